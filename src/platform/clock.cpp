@@ -1,0 +1,97 @@
+#include "platform/clock.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <cmath>
+
+namespace {
+struct ClockState {
+    bool manual = false;
+    double manualStart = 0;
+    qint64 manualElapsedMs = 0;
+};
+ClockState& state()
+{
+    static ClockState s;
+    return s;
+}
+QElapsedTimer& monotonic()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer;
+}
+const QDate epoch(1899, 12, 30);
+}
+
+double Clock::now()
+{
+    auto& s = state();
+    if (s.manual)
+        return s.manualStart + s.manualElapsedMs / msPerDay;
+    const QDateTime local = QDateTime::currentDateTime();
+    const QTime t = local.time();
+    return dayCountFromDateTime(local.date().year(), local.date().month(), local.date().day(),
+                                t.hour(), t.minute(), t.second(), t.msec());
+}
+
+qint64 Clock::monotonicMs()
+{
+    auto& s = state();
+    if (s.manual)
+        return s.manualElapsedMs;
+    return monotonic().elapsed();
+}
+
+void Clock::setManual(double startDayCount)
+{
+    auto& s = state();
+    s.manual = true;
+    s.manualStart = startDayCount;
+    s.manualElapsedMs = 0;
+}
+
+void Clock::setReal()
+{
+    state().manual = false;
+}
+
+bool Clock::isManual()
+{
+    return state().manual;
+}
+
+void Clock::advanceMs(qint64 ms)
+{
+    if (ms > 0)
+        state().manualElapsedMs += ms;
+}
+
+double dayCountFromDateTime(int year, int month, int day, int hour, int minute, int second, int ms)
+{
+    const qint64 days = epoch.daysTo(QDate(year, month, day));
+    const double fraction = ((hour * 60.0 + minute) * 60.0 + second + ms / 1000.0) / 86400.0;
+    return double(days) + fraction;
+}
+
+DateTimeParts dateTimeFromDayCount(double dayCount)
+{
+    // Round to the millisecond first so 0.99999999 of a day shows as the next day, not 23:59:59.999...
+    const double totalMs = std::round(dayCount * Clock::msPerDay);
+    qint64 days = qint64(std::floor(totalMs / Clock::msPerDay));
+    qint64 msOfDay = qint64(totalMs - double(days) * Clock::msPerDay);
+    const QDate date = epoch.addDays(days);
+    DateTimeParts p{};
+    p.year = date.year();
+    p.month = date.month();
+    p.day = date.day();
+    p.hour = int(msOfDay / 3600000);
+    p.minute = int(msOfDay / 60000 % 60);
+    p.second = int(msOfDay / 1000 % 60);
+    p.ms = int(msOfDay % 1000);
+    return p;
+}

@@ -1,0 +1,117 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+std::unique_ptr<Dialogs>& current()
+{
+    static std::unique_ptr<Dialogs> d = std::make_unique<QtDialogs>();
+    return d;
+}
+
+QWidget* parentWindow()
+{
+    return QApplication::activeWindow();
+}
+
+QString titleOr(const QString& title)
+{
+    return title.isEmpty() ? QApplication::applicationDisplayName() : title;
+}
+
+QMessageBox::StandardButton toQt(DialogButton b)
+{
+    switch (b) {
+    case DialogButton::Ok: return QMessageBox::Ok;
+    case DialogButton::Cancel: return QMessageBox::Cancel;
+    case DialogButton::Yes: return QMessageBox::Yes;
+    case DialogButton::No: return QMessageBox::No;
+    case DialogButton::Abort: return QMessageBox::Abort;
+    case DialogButton::Retry: return QMessageBox::Retry;
+    case DialogButton::Ignore: return QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+}
+
+Dialogs& dialogs()
+{
+    return *current();
+}
+
+void setDialogs(std::unique_ptr<Dialogs> implementation)
+{
+    current() = std::move(implementation);
+}
+
+void QtDialogs::information(const QString& text, const QString& title)
+{
+    QMessageBox::information(parentWindow(), titleOr(title), text);
+}
+
+void QtDialogs::warning(const QString& text, const QString& title)
+{
+    QMessageBox::warning(parentWindow(), titleOr(title), text);
+}
+
+void QtDialogs::error(const QString& text, const QString& title)
+{
+    QMessageBox::critical(parentWindow(), titleOr(title), text);
+}
+
+DialogButton QtDialogs::question(const QString& text, const QList<DialogButton>& buttons,
+                                 const QString& title)
+{
+    QMessageBox box(QMessageBox::Question, titleOr(title), text, QMessageBox::NoButton,
+                    parentWindow());
+    for (DialogButton b : buttons)
+        box.addButton(toQt(b));
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (DialogButton b : buttons)
+        if (toQt(b) == clicked)
+            return b;
+    return buttons.isEmpty() ? DialogButton::Cancel : buttons.back();
+}
+
+std::optional<QString> QtDialogs::input(const QString& title, const QString& prompt,
+                                        const QString& initial)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parentWindow(), titleOr(title), prompt,
+                                               QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> QtDialogs::openFile(const QString& title, const QString& folder,
+                                           const QString& filter)
+{
+    const QString name = QFileDialog::getOpenFileName(parentWindow(), title, folder, filter);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+std::optional<QString> QtDialogs::saveFile(const QString& title, const QString& folder,
+                                           const QString& filter, const QString& defaultSuffix)
+{
+    QFileDialog dialog(parentWindow(), title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+std::optional<QString> QtDialogs::chooseFolder(const QString& title, const QString& start)
+{
+    const QString folder = QFileDialog::getExistingDirectory(parentWindow(), title, start);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+enum class DialogButton { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
+
+// Every message box, confirmation, input and file or folder dialog of the program
+// goes through this interface. The program installs the Qt implementation; tests
+// install a scripted one, so no test ever blocks on a modal box.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual void information(const QString& text, const QString& title = {}) = 0;
+    virtual void warning(const QString& text, const QString& title = {}) = 0;
+    virtual void error(const QString& text, const QString& title = {}) = 0;
+    // A question with the given buttons; answers the button pressed, or the last
+    // button when the box is closed without one.
+    virtual DialogButton question(const QString& text, const QList<DialogButton>& buttons,
+                                  const QString& title = {}) = 0;
+    virtual std::optional<QString> input(const QString& title, const QString& prompt,
+                                         const QString& initial = {}) = 0;
+    // filter in Qt form, e.g. "Interface files (*.int)"
+    virtual std::optional<QString> openFile(const QString& title, const QString& folder,
+                                            const QString& filter) = 0;
+    virtual std::optional<QString> saveFile(const QString& title, const QString& folder,
+                                            const QString& filter, const QString& defaultSuffix) = 0;
+    virtual std::optional<QString> chooseFolder(const QString& title, const QString& start) = 0;
+
+    bool confirm(const QString& text, const QString& title = {})
+    {
+        return question(text, {DialogButton::Yes, DialogButton::No}, title) == DialogButton::Yes;
+    }
+};
+
+Dialogs& dialogs();
+void setDialogs(std::unique_ptr<Dialogs> implementation);
+
+// Modal Qt message boxes and file dialogs.
+class QtDialogs : public Dialogs {
+public:
+    void information(const QString& text, const QString& title) override;
+    void warning(const QString& text, const QString& title) override;
+    void error(const QString& text, const QString& title) override;
+    DialogButton question(const QString& text, const QList<DialogButton>& buttons,
+                          const QString& title) override;
+    std::optional<QString> input(const QString& title, const QString& prompt,
+                                 const QString& initial) override;
+    std::optional<QString> openFile(const QString& title, const QString& folder,
+                                    const QString& filter) override;
+    std::optional<QString> saveFile(const QString& title, const QString& folder,
+                                    const QString& filter, const QString& defaultSuffix) override;
+    std::optional<QString> chooseFolder(const QString& title, const QString& start) override;
+};

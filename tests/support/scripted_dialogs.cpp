@@ -1,0 +1,96 @@
+#include "support/scripted_dialogs.h"
+
+void ScriptedDialogs::record(const QString& kind, const QString& text, const QString& title)
+{
+    shown.push_back({kind, text, title});
+    if (onShow)
+        onShow(shown.back());
+}
+
+std::optional<QString> ScriptedDialogs::nextText()
+{
+    if (textAnswers.empty())
+        return std::nullopt;
+    auto answer = textAnswers.front();
+    textAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedDialogs::information(const QString& text, const QString& title)
+{
+    record("information", text, title);
+}
+
+void ScriptedDialogs::warning(const QString& text, const QString& title)
+{
+    record("warning", text, title);
+}
+
+void ScriptedDialogs::error(const QString& text, const QString& title)
+{
+    record("error", text, title);
+}
+
+DialogButton ScriptedDialogs::question(const QString& text, const QList<DialogButton>& buttons,
+                                       const QString& title)
+{
+    record("question", text, title);
+    if (!questionAnswers.empty()) {
+        const DialogButton b = questionAnswers.front();
+        questionAnswers.pop_front();
+        return b;
+    }
+    return buttons.isEmpty() ? DialogButton::Cancel : buttons.back();
+}
+
+std::optional<QString> ScriptedDialogs::input(const QString& title, const QString& prompt,
+                                              const QString&)
+{
+    record("input", prompt, title);
+    return nextText();
+}
+
+std::optional<QString> ScriptedDialogs::openFile(const QString& title, const QString&,
+                                                 const QString& filter)
+{
+    record("open", filter, title);
+    return nextText();
+}
+
+std::optional<QString> ScriptedDialogs::saveFile(const QString& title, const QString&,
+                                                 const QString& filter, const QString&)
+{
+    record("save", filter, title);
+    return nextText();
+}
+
+std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title, const QString& start)
+{
+    record("folder", start, title);
+    return nextText();
+}
+
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList out;
+    for (const auto& s : shown)
+        out << s.text;
+    return out;
+}
+
+QStringList ScriptedDialogs::texts(const QString& kind) const
+{
+    QStringList out;
+    for (const auto& s : shown)
+        if (s.kind == kind)
+            out << s.text;
+    return out;
+}
+
+void ScriptedDialogs::clear()
+{
+    shown.clear();
+    questionAnswers.clear();
+    textAnswers.clear();
+    onShow = nullptr;
+}
