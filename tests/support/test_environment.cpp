@@ -1,6 +1,7 @@
 #include "support/test_environment.h"
 
 #include "platform/clock.h"
+#include "platform/port_names.h"
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
 
@@ -14,6 +15,7 @@ void resetTestDoubles()
     recordingShell().openSucceeds = true;
     recordingShell().startSucceeds = true;
     fakeMarkers().running.clear();
+    clearTestComMappings();
     // 14 December 2026 10:00:00, a fixed moment so stamps in files are predictable.
     Clock::setManual(dayCountFromDateTime(2026, 12, 14, 10, 0, 0));
     QDir folder(testExecutableFolder());

@@ -1,0 +1,208 @@
+#include "platform/port_names.h"
+
+#include "platform/app_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct PortMapping {
+    QString name;
+    QString device;
+};
+
+std::vector<PortMapping>& testMappings()
+{
+    static std::vector<PortMapping> mappings;
+    return mappings;
+}
+
+constexpr int portsPerFamily = 32;
+constexpr int lastConventionalCom = 3 * portsPerFamily;
+
+struct ComportsFile {
+    std::vector<PortMapping> explicitMappings;   // "COM3 /dev/ttyUSB0", file order
+    QStringList namesOnly;                       // every other non-blank line, as written
+};
+
+ComportsFile readComportsFile(const QString& path)
+{
+    ComportsFile result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        // Port names are plain ASCII; Latin-1 keeps any other byte as one character.
+        const QString text = QString::fromLatin1(line);
+        if (text.trimmed().isEmpty())
+            continue;
+        const QStringList fields = text.trimmed().split(whitespace);
+        if (fields.size() == 2 && fields[1].startsWith(QLatin1Char('/')))
+            result.explicitMappings.push_back({fields[0], QDir::cleanPath(fields[1])});
+        else
+            result.namesOnly.append(text);
+    }
+    return result;
+}
+
+QString comportsPath(const PortScanPlaces& places)
+{
+    return places.comportsFile.isEmpty() ? besideExecutable(QStringLiteral("comports.txt"))
+                                         : places.comportsFile;
+}
+
+const PortMapping* findMapping(const std::vector<PortMapping>& mappings, const QString& name)
+{
+    const QString wanted = name.trimmed();
+    for (const PortMapping& mapping : mappings)
+        if (mapping.name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return &mapping;
+    return nullptr;
+}
+
+QString conventionalDevice(int number, const QString& deviceFolder)
+{
+    if (number < 1 || number > lastConventionalCom)
+        return {};
+    static const char* const families[] = {"ttyS", "ttyUSB", "ttyACM"};
+    const int index = number - 1;
+    const QString name = QLatin1String(families[index / portsPerFamily])
+                         + QString::number(index % portsPerFamily);
+    return QDir(deviceFolder).filePath(name);
+}
+
+bool containsName(const QStringList& names, const QString& name)
+{
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+// Names in COM order; names that are not "COMn" keep their order after them.
+void sortInComOrder(QStringList& names)
+{
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int na = comNumber(a);
+        const int nb = comNumber(b);
+        if (na == 0 || nb == 0)
+            return na != 0 && nb == 0;
+        return na < nb;
+    });
+}
+
+} // namespace
+
+int comNumber(const QString& portName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^com([0-9]{1,9})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(portName.trimmed());
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+QString deviceForComName(const QString& comName, const PortScanPlaces& places)
+{
+    if (const PortMapping* mapping = findMapping(testMappings(), comName))
+        return mapping->device;
+    const ComportsFile comports = readComportsFile(comportsPath(places));
+    if (const PortMapping* mapping = findMapping(comports.explicitMappings, comName))
+        return mapping->device;
+    return conventionalDevice(comNumber(comName), places.deviceFolder);
+}
+
+QString deviceForComName(const QString& comName)
+{
+    return deviceForComName(comName, PortScanPlaces{});
+}
+
+QStringList serialPortNames(const PortScanPlaces& places)
+{
+    const ComportsFile comports = readComportsFile(comportsPath(places));
+    QStringList names;
+    if (!testMappings().empty()) {
+        for (const PortMapping& mapping : testMappings())
+            if (!containsName(names, mapping.name))
+                names.append(mapping.name.toUpper());
+        sortInComOrder(names);
+    } else {
+        const auto hasUart = places.hasUart ? places.hasUart : serialDeviceHasUart;
+        for (int number = 1; number <= lastConventionalCom; ++number) {
+            const QString device = conventionalDevice(number, places.deviceFolder);
+            // A name the user mapped elsewhere, or a device the user named, is
+            // listed once, under the user's name.
+            const QString name = QStringLiteral("COM%1").arg(number);
+            if (findMapping(comports.explicitMappings, name))
+                continue;
+            const bool named = std::any_of(
+                comports.explicitMappings.begin(), comports.explicitMappings.end(),
+                [&](const PortMapping& m) { return m.device == QDir::cleanPath(device); });
+            if (named || !QFileInfo::exists(device))
+                continue;
+            if (number <= portsPerFamily && !hasUart(device))
+                continue;
+            names.append(name);
+        }
+    }
+    for (const PortMapping& mapping : comports.explicitMappings)
+        if (!containsName(names, mapping.name))
+            names.append(mapping.name.toUpper());
+    if (names.isEmpty())
+        names = comports.namesOnly;
+    return names;
+}
+
+QStringList serialPortNames()
+{
+    return serialPortNames(PortScanPlaces{});
+}
+
+void mapComNameForTest(const QString& comName, const QString& devicePath)
+{
+    auto& mappings = testMappings();
+    std::erase_if(mappings, [&](const PortMapping& m) {
+        return m.name.compare(comName.trimmed(), Qt::CaseInsensitive) == 0;
+    });
+    mappings.push_back({comName.trimmed(), devicePath});
+}
+
+void clearTestComMappings()
+{
+    testMappings().clear();
+}
+
+bool serialDeviceHasUart(const QString& devicePath)
+{
+    const QString sysEntry =
+        QStringLiteral("/sys/class/tty/") + QFileInfo(devicePath).fileName();
+    if (!QFileInfo::exists(sysEntry + QStringLiteral("/device")))
+        return false;
+    // The kernel publishes the UART type; reading it does not open the port, so
+    // an instrument on it sees no DTR blip.
+    QFile type(sysEntry + QStringLiteral("/type"));
+    if (type.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int value = type.readAll().trimmed().toInt(&ok);
+        if (ok)
+            return value != PORT_UNKNOWN;
+    }
+    const int fd = ::open(QFile::encodeName(devicePath).constData(),
+                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    serial_struct info{};
+    const bool known = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
+    ::close(fd);
+    return known;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Serial ports keep Windows-style names ("COM3"), because the program recognises
+// serial ports by such names and interface files store them. Each name maps to a
+// device: an explicit "COM3 /dev/ttyUSB0" line of "comports.txt" beside the
+// executable, otherwise COM1-32 -> ttyS0-31, COM33-64 -> ttyUSB0-31,
+// COM65-96 -> ttyACM0-31.
+
+// The device a port name opens; empty when the name maps to none.
+QString deviceForComName(const QString& comName);
+
+// The serial ports of this machine as the program lists them: the devices that
+// exist (a ttyS only with a UART behind it) in COM order, then the names
+// "comports.txt" maps explicitly; only when that gives no name at all, the
+// name-only lines of "comports.txt", as written.
+QStringList serialPortNames();
+
+// Tests map a port name to a pseudo-terminal. A test mapping wins over every
+// other mapping, and while any exists the mapped names stand in for the
+// machine's own devices in the port list.
+void mapComNameForTest(const QString& comName, const QString& devicePath);
+void clearTestComMappings();
+
+// The number of a "COMn" name (any case), 0 for any other name.
+int comNumber(const QString& portName);
+
+// Where the port list looks; tests point it at a fake device tree.
+struct PortScanPlaces {
+    QString deviceFolder = QStringLiteral("/dev");
+    QString comportsFile;   // empty: "comports.txt" beside the executable
+    std::function<bool(const QString& devicePath)> hasUart;   // empty: ask the kernel
+};
+QStringList serialPortNames(const PortScanPlaces& places);
+QString deviceForComName(const QString& comName, const PortScanPlaces& places);
+
+// Whether a ttyS device has a UART behind it (the kernel creates ttyS0-3 on
+// every PC, with or without one).
+bool serialDeviceHasUart(const QString& devicePath);

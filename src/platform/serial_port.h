@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Line settings of a port; parity is 'N', 'E' or 'O'.
+struct LineSettings {
+    int baud = 9600;
+    int dataBits = 8;
+    char parity = 'N';
+    int stopBits = 1;
+    bool operator==(const LineSettings&) const = default;
+};
+
+// A serial port opened by its COM name, exclusively: a second opener fails,
+// root and this same process included. Reads never block; every call reports
+// success or failure and leaves the caller to decide whether it matters.
+class SerialPort {
+public:
+    SerialPort() = default;
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Closes any port this object holds, then opens the device of comName.
+    bool open(const QString& comName);
+    bool close();
+    bool isOpen() const { return fd_ >= 0; }
+    QString devicePath() const { return devicePath_; }
+
+    // Raw mode with every kind of flow control off and DTR and RTS lowered.
+    bool configure(const LineSettings& settings);
+    // What configure last applied since the port was opened (a pseudo-terminal
+    // accepts 7E1 but shows 8N1 when asked).
+    std::optional<LineSettings> lineSettings() const { return settings_; }
+
+    // The requested state is kept even where the line cannot be driven (a
+    // pseudo-terminal has no modem lines); the return value says whether it was.
+    bool setRts(bool raised);
+    bool setDtr(bool raised);
+    bool rtsRaised() const { return rts_; }
+    bool dtrRaised() const { return dtr_; }
+
+    // Instrument windows ask for driver queue sizes; Linux sizes a tty's queues
+    // itself, so this only tells whether the port is open.
+    bool setQueueSizes(int inputBytes, int outputBytes);
+
+    int bytesWaiting() const;   // -1 when closed or when the driver cannot tell
+    std::optional<char> readByte();
+    QByteArray read(int maxBytes);
+
+    // The whole buffer is written or false is returned; a port that takes no byte
+    // for a second is given up on rather than waited for.
+    bool write(const QByteArray& bytes);
+    bool writeEachByte(const QByteArray& bytes);   // one driver write per byte
+
+    bool purge(bool input, bool output);
+
+private:
+    bool setModemLine(int line, bool raised);
+
+    int fd_ = -1;
+    QString devicePath_;
+    std::optional<LineSettings> settings_;
+    bool rts_ = false;
+    bool dtr_ = false;
+};

@@ -1,0 +1,144 @@
+#include "platform/app_paths.h"
+#include "platform/port_names.h"
+#include "support/test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PortNamesTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        clearTestComMappings();
+        QDir(testExecutableFolder()).mkpath(QStringLiteral("dev"));
+        places.deviceFolder = QDir(testExecutableFolder()).filePath(QStringLiteral("dev"));
+        places.comportsFile = besideExecutable(QStringLiteral("comports.txt"));
+        places.hasUart = [this](const QString& device) {
+            return withUart.contains(QFileInfo(device).fileName());
+        };
+    }
+    void TearDown() override { clearTestComMappings(); }
+
+    QString device(const QString& name) const { return QDir(places.deviceFolder).filePath(name); }
+    void makeDevices(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            QFile file(device(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+    void writeComports(const QByteArray& content)
+    {
+        QFile file(places.comportsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    PortScanPlaces places;
+    QSet<QString> withUart;
+};
+
+TEST_F(PortNamesTest, ListsExistingDevicesInComOrderAndTtySOnlyWithUart)
+{
+    makeDevices({"ttyACM2", "ttyUSB31", "ttyS3", "ttyS1", "ttyUSB0", "ttyS0", "ttyUSB32",
+                 "ttyACM32", "ttyS32", "tty0", "null"});
+    withUart = {"ttyS0", "ttyS3", "ttyS32"};
+    EXPECT_EQ(serialPortNames(places), QStringList({"COM1", "COM4", "COM33", "COM64", "COM67"}));
+}
+
+TEST_F(PortNamesTest, ExplicitMappingsFollowDevicesAndTakeOverTheirNames)
+{
+    makeDevices({"ttyS0", "ttyS3", "ttyUSB0", "ttyUSB31", "ttyACM2"});
+    withUart = {"ttyS0", "ttyS3"};
+    // COM4 now names ttyUSB0: its old device ttyS3 is unnamed and ttyUSB0 is not
+    // listed a second time as COM33. A name-only line is not used while ports exist.
+    writeComports("com12 /dev/ttyUSB9\r\n"
+                  "COM4   " + device("ttyUSB0").toLocal8Bit() + "\r\n"
+                  "COM5\r\n");
+    EXPECT_EQ(serialPortNames(places), QStringList({"COM1", "COM64", "COM67", "COM12", "COM4"}));
+    EXPECT_EQ(deviceForComName("Com12", places), "/dev/ttyUSB9");
+    EXPECT_EQ(deviceForComName("COM4", places), device("ttyUSB0"));
+    EXPECT_EQ(deviceForComName("COM33", places), device("ttyUSB0"));
+}
+
+TEST_F(PortNamesTest, NameOnlyLinesAreUsedAsWrittenOnlyWhenNothingElseGivesAName)
+{
+    writeComports("COM5\r\ncom6\r\n\r\nBench port \r\n");
+    EXPECT_EQ(serialPortNames(places), QStringList({"COM5", "com6", "Bench port "}));
+
+    writeComports("COM5\r\ncom6 /dev/ttyUSB3\r\n");
+    EXPECT_EQ(serialPortNames(places), QStringList({"COM6"}));
+
+    writeComports("COM5\ncom6\n");
+    makeDevices({"ttyACM0"});
+    EXPECT_EQ(serialPortNames(places), QStringList({"COM65"}));
+}
+
+TEST_F(PortNamesTest, NoDevicesAndNoComportsFileGiveNoPort)
+{
+    makeDevices({"ttyS0", "ttyS1"});
+    EXPECT_TRUE(serialPortNames(places).isEmpty());
+}
+
+TEST_F(PortNamesTest, ConventionalNamesMapToTheThreeDeviceFamilies)
+{
+    const struct {
+        const char* name;
+        const char* device;
+    } cases[] = {
+        {"COM1", "ttyS0"},    {"com32", "ttyS31"},   {"COM33", "ttyUSB0"}, {"Com64", "ttyUSB31"},
+        {"COM65", "ttyACM0"}, {"COM96", "ttyACM31"}, {" COM2 ", "ttyS1"},
+        {"COM97", nullptr},   {"COM0", nullptr},     {"COM", nullptr},     {"LPT1", nullptr},
+        {"COM1x", nullptr},   {"", nullptr},         {"COM99999999999", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString expected = c.device ? device(c.device) : QString();
+        EXPECT_EQ(deviceForComName(c.name, places), expected) << c.name;
+    }
+}
+
+TEST_F(PortNamesTest, TestMappingWinsAndStandsInForTheMachinesDevices)
+{
+    makeDevices({"ttyUSB0"});
+    writeComports("COM4 /dev/ttyUSB4\r\nCOM9 /dev/ttyUSB9\r\n");
+    mapComNameForTest("COM10", "/dev/pts/98");
+    mapComNameForTest("com4", "/dev/pts/99");
+    EXPECT_EQ(deviceForComName("COM4", places), "/dev/pts/99");
+    EXPECT_EQ(deviceForComName("COM10", places), "/dev/pts/98");
+    EXPECT_EQ(deviceForComName("COM9", places), "/dev/ttyUSB9");
+    EXPECT_EQ(serialPortNames(places), QStringList({"COM4", "COM10", "COM9"}));
+
+    mapComNameForTest("COM4", "/dev/pts/97");
+    EXPECT_EQ(deviceForComName("com4", places), "/dev/pts/97");
+
+    clearTestComMappings();
+    EXPECT_EQ(deviceForComName("COM4", places), "/dev/ttyUSB4");
+    EXPECT_EQ(serialPortNames(places), QStringList({"COM33", "COM4", "COM9"}));
+}
+
+TEST_F(PortNamesTest, DefaultsReadComportsBesideTheExecutable)
+{
+    writeComports("COM150 /dev/ttyUSB5\r\n");
+    EXPECT_EQ(deviceForComName("COM150"), "/dev/ttyUSB5");
+    EXPECT_EQ(deviceForComName("COM2"), "/dev/ttyS1");
+    ASSERT_FALSE(serialPortNames().isEmpty());
+    EXPECT_EQ(serialPortNames().last(), "COM150");
+}
+
+TEST_F(PortNamesTest, ComNumberAcceptsAnyCaseOnly)
+{
+    EXPECT_EQ(comNumber("COM3"), 3);
+    EXPECT_EQ(comNumber("cOm12"), 12);
+    EXPECT_EQ(comNumber("COM"), 0);
+    EXPECT_EQ(comNumber("\\\\.\\COM3"), 0);
+    EXPECT_EQ(comNumber("Ethernet"), 0);
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+#include "platform/port_names.h"
+#include "platform/serial_port.h"
+#include "sim/pty_simulator.h"
+#include "support/test_environment.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+// The harness every instrument simulator is built on, driven through the
+// program's own serial port as the instrument windows drive it.
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Binary frames: a length byte, then that many bytes; the answer is the frame's
+// payload reversed after a prefix the test can change while the harness runs.
+class FrameSimulator : public PtySimulator {
+public:
+    FrameSimulator() : PtySimulator(QByteArray()) {}
+    ~FrameSimulator() override { stop(); }
+
+    QByteArray prefix = "R";
+    int chunks = 0;
+
+protected:
+    qsizetype requestLength(const QByteArray& pending, const QByteArray&) override
+    {
+        if (pending.isEmpty())
+            return 0;
+        const qsizetype length = 1 + static_cast<unsigned char>(pending[0]);
+        return pending.size() >= length ? length : 0;
+    }
+    QByteArray answer(const QByteArray& request) override
+    {
+        QByteArray payload = request.mid(1);
+        std::reverse(payload.begin(), payload.end());
+        return prefix + payload;
+    }
+    QByteArray answerBytes(const QByteArray&) override
+    {
+        ++chunks;
+        return {};
+    }
+};
+
+class PtySimulatorTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        clearTestComMappings();
+        ASSERT_TRUE(sim.isOpen());
+        mapComNameForTest("COM5", sim.devicePath());
+        sim.setAnswer([](const QByteArray& request) -> QByteArray {
+            return request == "PING" ? "PONG\r\n" : QByteArray();
+        });
+        ASSERT_TRUE(port.open("COM5"));
+        ASSERT_TRUE(port.configure({9600, 8, 'N', 1}));
+    }
+    void TearDown() override { clearTestComMappings(); }
+
+    // Sends a request and returns what the port holds once the harness is done with it.
+    QByteArray ask(const QByteArray& request)
+    {
+        const int before = sim.requestCount();
+        EXPECT_TRUE(port.write(request));
+        EXPECT_TRUE(sim.waitForRequests(before + 1));
+        return port.read(100);
+    }
+
+    PtySimulator sim{"\r"};
+    SerialPort port;
+};
+
+TEST_F(PtySimulatorTest, MisbehavesOnDemandAndKeepsListening)
+{
+    EXPECT_EQ(ask("PING\r"), "PONG\r\n");
+    EXPECT_EQ(ask("HELLO\r"), "");   // an empty answer sends nothing
+
+    sim.dropNextReplies(2);
+    EXPECT_EQ(ask("PING\r"), "");
+    EXPECT_EQ(ask("PING\r"), "");
+    EXPECT_EQ(ask("PING\r"), "PONG\r\n");
+
+    sim.setSilent(true);
+    EXPECT_EQ(ask("PING\r"), "");
+    sim.setSilent(false);
+
+    sim.setGarbage(QByteArray("\xFF\x00?", 3));
+    EXPECT_EQ(ask("PING\r"), QByteArray("\xFF\x00?", 3));
+    sim.setGarbage({});
+    EXPECT_EQ(ask("PING\r"), "PONG\r\n");
+
+    EXPECT_EQ(sim.requests().size(), 8);
+    EXPECT_EQ(sim.requests().first(), "PING");
+    EXPECT_EQ(sim.replyCount(), 4);
+    EXPECT_EQ(sim.sentText(), QByteArray("PONG\r\nPONG\r\n\xFF\x00?PONG\r\n", 21));
+}
+
+TEST_F(PtySimulatorTest, RequestsSplitAcrossWritesAndJoinedInOneAreCutAtTheTerminator)
+{
+    ASSERT_TRUE(port.write("PI"));
+    ASSERT_TRUE(sim.waitForBytes(2));
+    EXPECT_EQ(sim.requestCount(), 0);
+    ASSERT_TRUE(port.write("NG\rPING\rPI"));
+    ASSERT_TRUE(sim.waitForRequests(2));
+    EXPECT_EQ(port.read(100), "PONG\r\nPONG\r\n");
+
+    sim.setTerminator("\r\n");
+    ASSERT_TRUE(port.write("NG\r\n"));
+    ASSERT_TRUE(sim.waitForRequests(3));
+    EXPECT_EQ(sim.requests().last(), "PING");
+    EXPECT_EQ(sim.receivedText(), "PING\rPING\rPING\r\n");
+}
+
+TEST_F(PtySimulatorTest, ADelayedReplyComesLateAndASplitOneInParts)
+{
+    sim.setReplyDelay(40);
+    auto start = Steady::now();
+    ASSERT_TRUE(port.write("PING\r"));
+    ASSERT_TRUE(sim.waitForReplies(1));
+    EXPECT_GE(Steady::now() - start, milliseconds(40));
+    EXPECT_EQ(port.read(100), "PONG\r\n");
+
+    sim.setReplyDelay(0);
+    sim.setReplySplit(2, 25);
+    start = Steady::now();
+    ASSERT_TRUE(port.write("PING\r"));
+    QByteArray reply;
+    std::vector<Steady::time_point> arrivals;
+    while (reply.size() < 6 && waitUntil([&] { return port.bytesWaiting() > 0; })) {
+        reply += port.read(100);
+        arrivals.push_back(Steady::now());
+    }
+    EXPECT_EQ(reply, "PONG\r\n");
+    ASSERT_GE(arrivals.size(), 2u);
+    EXPECT_GE(arrivals.back() - start, milliseconds(50));
+    EXPECT_TRUE(sim.waitForReplies(2));
+}
+
+TEST_F(PtySimulatorTest, RecordsEveryByteWithItsTime)
+{
+    const auto before = Steady::now();
+    ASSERT_TRUE(port.writeEachByte("AB"));
+    ASSERT_TRUE(sim.waitForBytes(2));
+    const auto after = Steady::now();
+    const auto received = sim.received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].byte, 'A');
+    EXPECT_EQ(received[1].byte, 'B');
+    EXPECT_LE(before, received[0].at);
+    EXPECT_LE(received[0].at, received[1].at);
+    EXPECT_LE(received[1].at, after);
+
+    sim.send("hello");
+    EXPECT_TRUE(waitUntil([&] { return port.bytesWaiting() == 5; }));
+    EXPECT_EQ(port.read(10), "hello");
+    EXPECT_EQ(sim.sentText(), "hello");
+    EXPECT_EQ(sim.replyCount(), 0);
+
+    sim.clearRecords();
+    EXPECT_TRUE(sim.receivedText().isEmpty());
+    EXPECT_TRUE(sim.sentText().isEmpty());
+    EXPECT_FALSE(sim.waitForBytes(1, 5));
+}
+
+class PtySimulatorFramesTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        clearTestComMappings();
+    }
+    void TearDown() override { clearTestComMappings(); }
+};
+
+TEST_F(PtySimulatorFramesTest, BinaryFramesAreCutByTheSimulatorsOwnRule)
+{
+    FrameSimulator sim;
+    ASSERT_TRUE(sim.isOpen());
+    mapComNameForTest("COM6", sim.devicePath());
+    SerialPort port;
+    ASSERT_TRUE(port.open("COM6"));
+    ASSERT_TRUE(port.configure({19200, 8, 'E', 1}));
+
+    // Two frames and the start of a third in one write; a zero byte and the
+    // carriage return are payload, not ends.
+    ASSERT_TRUE(port.write(QByteArray("\x03" "abc" "\x02\r\x00" "\x03" "x", 9)));
+    ASSERT_TRUE(sim.waitForRequests(2));
+    EXPECT_EQ(port.read(100), QByteArray("Rcba" "R\x00\r", 7));
+
+    sim.update([&] { sim.prefix = "Q"; });
+    ASSERT_TRUE(port.write("yz"));
+    ASSERT_TRUE(sim.waitForRequests(3));
+    EXPECT_EQ(port.read(100), "Qzyx");
+    EXPECT_EQ(sim.requests().last(), "\x03xyz");
+    int chunks = 0;
+    sim.update([&] { chunks = sim.chunks; });
+    EXPECT_GE(chunks, 2);
+}
+
+} // namespace

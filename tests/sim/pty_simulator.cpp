@@ -1,0 +1,403 @@
+#include "sim/pty_simulator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// The kernel moves bytes written to the master into the slave's queue a moment
+// later; this bounds the wait for that (the port side may also read them first).
+constexpr auto deliveryLimit = std::chrono::milliseconds(20);
+// Bytes that never make a complete request are not kept for ever.
+constexpr qsizetype pendingLimit = 1 << 20;
+
+void setCloseOnExec(int fd)
+{
+    ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+} // namespace
+
+PtySimulator::PtySimulator(const QByteArray& terminator)
+    : terminator_(terminator)
+{
+    termios raw{};
+    ::cfmakeraw(&raw);
+    raw.c_cflag |= CLOCAL | CREAD;
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+        return;
+    char name[PATH_MAX] = {};
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0 || ::ttyname_r(slave, name, sizeof name) != 0) {
+        ::close(master);
+        ::close(slave);
+        return;
+    }
+    ::tcsetattr(master, TCSANOW, &raw);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    setCloseOnExec(master);
+    setCloseOnExec(slave);
+    master_ = master;
+    // Held open for the harness's whole life, so the line does not hang up when
+    // the program closes its end, and so the port's input queue can be watched.
+    slave_ = slave;
+    devicePath_ = QString::fromLocal8Bit(name);
+    thread_ = std::thread([this] { run(); });
+}
+
+PtySimulator::~PtySimulator()
+{
+    stop();
+    for (int fd : {master_, slave_, wake_})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void PtySimulator::stop()
+{
+    {
+        std::lock_guard lock(stateMutex_);
+        stopping_ = true;
+    }
+    if (wake_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(wake_, &one, sizeof one);
+    }
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+void PtySimulator::setTerminator(const QByteArray& terminator)
+{
+    std::lock_guard lock(stateMutex_);
+    terminator_ = terminator;
+}
+
+void PtySimulator::setAnswer(AnswerFunction answer)
+{
+    std::lock_guard lock(modelMutex_);
+    answerFunction_ = std::move(answer);
+}
+
+void PtySimulator::update(const std::function<void()>& change)
+{
+    std::lock_guard lock(modelMutex_);
+    change();
+}
+
+void PtySimulator::setSilent(bool silent)
+{
+    std::lock_guard lock(stateMutex_);
+    silent_ = silent;
+}
+
+void PtySimulator::dropNextReplies(int count)
+{
+    std::lock_guard lock(stateMutex_);
+    repliesToDrop_ = std::max(count, 0);
+}
+
+void PtySimulator::setReplyDelay(int ms)
+{
+    std::lock_guard lock(stateMutex_);
+    replyDelayMs_ = std::max(ms, 0);
+}
+
+void PtySimulator::setReplySplit(int partBytes, int pauseMs)
+{
+    std::lock_guard lock(stateMutex_);
+    splitPartBytes_ = std::max(partBytes, 0);
+    splitPauseMs_ = std::max(pauseMs, 0);
+}
+
+void PtySimulator::setGarbage(const QByteArray& bytes)
+{
+    std::lock_guard lock(stateMutex_);
+    garbage_ = bytes;
+}
+
+void PtySimulator::send(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    {
+        std::lock_guard lock(stateMutex_);
+        enqueue({Steady::now(), bytes, false});
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(wake_, &one, sizeof one);
+}
+
+std::vector<PtySimulator::ReceivedByte> PtySimulator::received() const
+{
+    std::lock_guard lock(stateMutex_);
+    return received_;
+}
+
+QByteArray PtySimulator::receivedText() const
+{
+    std::lock_guard lock(stateMutex_);
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(received_.size()));
+    for (const ReceivedByte& received : received_)
+        text.append(received.byte);
+    return text;
+}
+
+QList<QByteArray> PtySimulator::requests() const
+{
+    std::lock_guard lock(stateMutex_);
+    return requests_;
+}
+
+int PtySimulator::requestCount() const
+{
+    std::lock_guard lock(stateMutex_);
+    return static_cast<int>(requests_.size());
+}
+
+QByteArray PtySimulator::sentText() const
+{
+    std::lock_guard lock(stateMutex_);
+    return sent_;
+}
+
+int PtySimulator::replyCount() const
+{
+    std::lock_guard lock(stateMutex_);
+    return replies_;
+}
+
+void PtySimulator::clearRecords()
+{
+    std::lock_guard lock(stateMutex_);
+    received_.clear();
+    requests_.clear();
+    sent_.clear();
+    replies_ = 0;
+}
+
+template <class Condition>
+bool PtySimulator::waitFor(int timeoutMs, Condition condition)
+{
+    std::unique_lock lock(stateMutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), condition);
+}
+
+bool PtySimulator::waitForBytes(int count, int timeoutMs)
+{
+    return waitFor(timeoutMs, [&] { return received_.size() >= static_cast<size_t>(count); });
+}
+
+bool PtySimulator::waitForRequests(int count, int timeoutMs)
+{
+    return waitFor(timeoutMs, [&] { return requests_.size() >= count; });
+}
+
+bool PtySimulator::waitForReplies(int count, int timeoutMs)
+{
+    return waitFor(timeoutMs, [&] { return replies_ >= count; });
+}
+
+QByteArray PtySimulator::answer(const QByteArray& request)
+{
+    return answerFunction_ ? answerFunction_(request) : QByteArray();
+}
+
+QByteArray PtySimulator::answerBytes(const QByteArray&)
+{
+    return {};
+}
+
+qsizetype PtySimulator::requestLength(const QByteArray& pending, const QByteArray& terminator)
+{
+    if (terminator.isEmpty())
+        return 0;
+    const qsizetype end = pending.indexOf(terminator);
+    return end < 0 ? 0 : end + terminator.size();
+}
+
+void PtySimulator::run()
+{
+    bool writeBlocked = false;
+    for (;;) {
+        int timeoutMs = -1;
+        {
+            std::lock_guard lock(stateMutex_);
+            if (stopping_)
+                return;
+            if (!outgoing_.empty()) {
+                const auto untilDue = outgoing_.front().due - Steady::now();
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(untilDue).count();
+                timeoutMs = static_cast<int>(std::clamp<long long>(ms, 0, 1000));
+            }
+        }
+        if (writeBlocked)
+            timeoutMs = timeoutMs < 0 ? 2 : std::min(timeoutMs, 2);
+
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t ignored = ::read(wake_, &count, sizeof count);
+        }
+        if (fds[0].revents & POLLIN) {
+            char buffer[4096];
+            const ssize_t got = ::read(master_, buffer, sizeof buffer);
+            if (got > 0)
+                handleIncoming(QByteArray(buffer, static_cast<qsizetype>(got)));
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            // Cannot happen while the slave is held open; avoid spinning if it does.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        writeBlocked = !sendDueParts();
+    }
+}
+
+void PtySimulator::handleIncoming(const QByteArray& bytes)
+{
+    QByteArray terminator;
+    {
+        std::lock_guard lock(stateMutex_);
+        const TimePoint now = Steady::now();
+        for (const char byte : bytes)
+            received_.push_back({byte, now});
+        terminator = terminator_;
+    }
+    changed_.notify_all();
+
+    QByteArray rawReply;
+    {
+        std::lock_guard lock(modelMutex_);
+        rawReply = answerBytes(bytes);
+    }
+    queueReply(rawReply);
+    sendDueParts();
+
+    pending_.append(bytes);
+    for (;;) {
+        qsizetype length = 0;
+        QByteArray reply;
+        QByteArray request;
+        {
+            std::lock_guard lock(modelMutex_);
+            length = requestLength(pending_, terminator);
+            if (length <= 0 || length > pending_.size())
+                break;
+            request = pending_.left(length);
+            pending_.remove(0, length);
+            if (!terminator.isEmpty() && request.endsWith(terminator))
+                request.chop(terminator.size());
+            reply = answer(request);
+        }
+        queueReply(reply);
+        sendDueParts();
+        {
+            std::lock_guard lock(stateMutex_);
+            requests_.append(request);
+        }
+        changed_.notify_all();
+    }
+    if (pending_.size() > pendingLimit)
+        pending_.clear();
+}
+
+void PtySimulator::queueReply(const QByteArray& reply)
+{
+    if (reply.isEmpty())
+        return;
+    std::lock_guard lock(stateMutex_);
+    if (silent_)
+        return;
+    if (repliesToDrop_ > 0) {
+        --repliesToDrop_;
+        return;
+    }
+    const QByteArray& bytes = garbage_.isEmpty() ? reply : garbage_;
+    TimePoint due = Steady::now() + std::chrono::milliseconds(replyDelayMs_);
+    const qsizetype partBytes = splitPartBytes_ > 0 ? splitPartBytes_ : bytes.size();
+    for (qsizetype start = 0; start < bytes.size(); start += partBytes) {
+        if (start > 0)
+            due += std::chrono::milliseconds(splitPauseMs_);
+        const bool last = start + partBytes >= bytes.size();
+        enqueue({due, bytes.mid(start, partBytes), last});
+    }
+}
+
+// Caller holds stateMutex_. Parts stay in due order, equal times in queue order,
+// so the part the harness thread is sending stays at the front.
+void PtySimulator::enqueue(OutgoingPart part)
+{
+    const auto position = std::upper_bound(
+        outgoing_.begin(), outgoing_.end(), part.due,
+        [](TimePoint due, const OutgoingPart& queued) { return due < queued.due; });
+    outgoing_.insert(position, std::move(part));
+}
+
+// Writes every part that is due; false when the pty would not take more now.
+bool PtySimulator::sendDueParts()
+{
+    for (;;) {
+        QByteArray bytes;
+        {
+            std::lock_guard lock(stateMutex_);
+            if (stopping_ || outgoing_.empty() || outgoing_.front().due > Steady::now())
+                return true;
+            bytes = outgoing_.front().bytes;
+        }
+        const int before = slaveBytesWaiting();
+        const ssize_t written = ::write(master_, bytes.constData(), static_cast<size_t>(bytes.size()));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return false;
+        bool replyDone = false;
+        {
+            std::lock_guard lock(stateMutex_);
+            OutgoingPart& front = outgoing_.front();
+            if (written <= 0 || written == front.bytes.size()) {
+                replyDone = written > 0 && front.endsReply;
+                outgoing_.pop_front();
+            } else {
+                front.bytes.remove(0, static_cast<qsizetype>(written));
+            }
+            if (written > 0)
+                sent_.append(bytes.constData(), static_cast<qsizetype>(written));
+        }
+        if (written > 0)
+            waitUntilReadable(before, static_cast<int>(written));
+        if (replyDone) {
+            {
+                std::lock_guard lock(stateMutex_);
+                ++replies_;
+            }
+            changed_.notify_all();
+        }
+    }
+}
+
+void PtySimulator::waitUntilReadable(int before, int added)
+{
+    const auto giveUpAt = Steady::now() + deliveryLimit;
+    while (slaveBytesWaiting() < before + added && Steady::now() < giveUpAt)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+int PtySimulator::slaveBytesWaiting() const
+{
+    int count = 0;
+    return ::ioctl(slave_, FIONREAD, &count) == 0 ? count : 0;
+}

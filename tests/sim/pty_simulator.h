@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// An instrument at the far end of a pseudo-terminal. The program opens the
+// slave side (map a COM name to devicePath()); a thread of this harness reads
+// the master side, records every byte, cuts requests at the terminator and
+// sends what answer() returns.
+//
+// A simulator derives from this class and overrides answer() (text protocols)
+// or requestLength() (binary frames); answerBytes() sees every chunk as it
+// arrives. The hooks run on the harness thread, under modelMutex(): state they
+// use is changed from a test through update(). A subclass whose hooks use its
+// own members calls stop() first thing in its destructor, so no hook runs while
+// those members are destroyed.
+class PtySimulator {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    struct ReceivedByte {
+        char byte;
+        TimePoint at;
+    };
+    using AnswerFunction = std::function<QByteArray(const QByteArray& request)>;
+
+    explicit PtySimulator(const QByteArray& terminator = "\r");
+    virtual ~PtySimulator();
+    PtySimulator(const PtySimulator&) = delete;
+    PtySimulator& operator=(const PtySimulator&) = delete;
+
+    bool isOpen() const { return master_ >= 0; }
+    QString devicePath() const { return devicePath_; }
+
+    void setTerminator(const QByteArray& terminator);
+    // Answers requests when answer() is not overridden, for simulators too small
+    // for a class of their own. Runs on the harness thread.
+    void setAnswer(AnswerFunction answer);
+    // Runs change under the lock the hooks run under.
+    void update(const std::function<void()>& change);
+
+    // Misbehaviour on demand, from any thread. Requests are still heard (the
+    // hooks run); only what goes back on the line changes.
+    void setSilent(bool silent);                  // no reply at all
+    void dropNextReplies(int count);              // the next replies are lost
+    void setReplyDelay(int ms);                   // each reply starts this late
+    void setReplySplit(int partBytes, int pauseMs);   // 0 bytes: in one piece
+    void setGarbage(const QByteArray& bytes);     // non-empty: sent instead of each reply
+    void send(const QByteArray& bytes);           // unsolicited bytes, now
+
+    // What has come and gone since the start or the last clearRecords().
+    std::vector<ReceivedByte> received() const;
+    QByteArray receivedText() const;
+    QList<QByteArray> requests() const;           // without their terminator
+    int requestCount() const;
+    QByteArray sentText() const;
+    int replyCount() const;                       // replies handed to the port side
+    void clearRecords();
+
+    // Real-time waits, bounded, true when the count was reached. A request
+    // counts once its immediate reply waits in the port's input queue, so a test
+    // can read or tick right after waitForRequests().
+    bool waitForBytes(int count, int timeoutMs = 500);
+    bool waitForRequests(int count, int timeoutMs = 500);
+    bool waitForReplies(int count, int timeoutMs = 500);
+
+    // Ends the harness thread; no hook runs after it returns.
+    void stop();
+
+protected:
+    // The reply to one complete request (given without its terminator); empty:
+    // the instrument says nothing.
+    virtual QByteArray answer(const QByteArray& request);
+    // The reply to a chunk of bytes as it arrives, before requests are cut.
+    virtual QByteArray answerBytes(const QByteArray& bytes);
+    // Length of the first complete request at the start of pending (with its
+    // end), 0 while it is incomplete. Binary protocols override this.
+    virtual qsizetype requestLength(const QByteArray& pending, const QByteArray& terminator);
+
+    std::mutex& modelMutex() { return modelMutex_; }
+
+private:
+    struct OutgoingPart {
+        TimePoint due;
+        QByteArray bytes;
+        bool endsReply;
+    };
+
+    void run();
+    void handleIncoming(const QByteArray& bytes);
+    void queueReply(const QByteArray& reply);
+    void enqueue(OutgoingPart part);
+    bool sendDueParts();
+    void waitUntilReadable(int before, int added);
+    int slaveBytesWaiting() const;
+    template <class Condition>
+    bool waitFor(int timeoutMs, Condition condition);
+
+    int master_ = -1;
+    int slave_ = -1;
+    int wake_ = -1;
+    QString devicePath_;
+    std::thread thread_;
+
+    std::mutex modelMutex_;   // held while hooks run
+    AnswerFunction answerFunction_;
+
+    mutable std::mutex stateMutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    QByteArray terminator_;
+    bool silent_ = false;
+    int repliesToDrop_ = 0;
+    int replyDelayMs_ = 0;
+    int splitPartBytes_ = 0;
+    int splitPauseMs_ = 0;
+    QByteArray garbage_;
+    std::deque<OutgoingPart> outgoing_;
+    std::vector<ReceivedByte> received_;
+    QList<QByteArray> requests_;
+    QByteArray sent_;
+    int replies_ = 0;
+
+    QByteArray pending_;   // harness thread only
+};
