@@ -1,0 +1,101 @@
+#include "forms/mdi_frame.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+
+namespace {
+
+MdiFrame* theFrame = nullptr;
+
+// The MDI client area, laid out like any aligned component.
+class MdiClient : public Control<QMdiArea> {
+public:
+    explicit MdiClient(QWidget* parent) : Control<QMdiArea>(parent, QString())
+    {
+        setProperty("formsComponent", false);
+        setAlign(Align::Client);
+    }
+};
+
+} // namespace
+
+MdiFrame* mdiFrame() { return theFrame; }
+
+MdiFrame::MdiFrame(const QString& className)
+    : Form(className, FormStyle::Normal), mdiArea_(new MdiClient(this))
+{
+    theFrame = this;
+    qApp->installEventFilter(this);
+}
+
+MdiFrame::~MdiFrame()
+{
+    qApp->removeEventFilter(this);
+    // Children unregister themselves while being deleted.
+    while (!children_.isEmpty())
+        delete children_.first();
+    if (theFrame == this)
+        theFrame = nullptr;
+}
+
+Form* MdiFrame::findChildByCaption(const QString& caption) const
+{
+    for (Form* child : children_)
+        if (child->caption() == caption)
+            return child;
+    return nullptr;
+}
+
+QList<Form*> MdiFrame::childrenOfClass(const QString& className) const
+{
+    QList<Form*> found;
+    for (Form* child : children_)
+        if (child->className() == className)
+            found.append(child);
+    return found;
+}
+
+void MdiFrame::addChild(Form* child)
+{
+    children_.removeAll(child);
+    children_.prepend(child);
+}
+
+void MdiFrame::removeChild(Form* child) { children_.removeAll(child); }
+
+void MdiFrame::moveToFront(Form* child)
+{
+    if (!children_.contains(child) || children_.first() == child)
+        return;
+    children_.removeAll(child);
+    children_.prepend(child);
+}
+
+void MdiFrame::moveToBack(Form* child)
+{
+    if (!children_.contains(child))
+        return;
+    children_.removeAll(child);
+    children_.append(child);
+}
+
+bool MdiFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // A user's press inside a child activates it; Qt's own activation signals are
+    // not relied on, so the order is the same on every platform.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
+            auto* sub = qobject_cast<QMdiSubWindow*>(w);
+            if (!sub)
+                continue;
+            if (sub->mdiArea() == mdiArea_)
+                if (auto* child = dynamic_cast<Form*>(sub->widget()); child && children_.contains(child)
+                    && children_.first() != child)
+                    child->bringToFront();
+            break;
+        }
+    }
+    return Form::eventFilter(watched, event);
+}

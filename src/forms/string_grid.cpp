@@ -1,0 +1,430 @@
+#include "forms/string_grid.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+// Serves the grid's stored texts to the view, within the row and column counts.
+class GridModel : public QAbstractTableModel {
+public:
+    explicit GridModel(StringGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : rows_;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : cols_;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return grid_->cells(index.column(), index.row());
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid() || role != Qt::EditRole)
+            return false;
+        grid_->setCell(index.column(), index.row(), value.toString());
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        if (grid_->isFixed(index.column(), index.row()))
+            return Qt::ItemIsEnabled;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (grid_->editing_)
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    void setSize(int rows, int cols)
+    {
+        if (cols > cols_) {
+            beginInsertColumns({}, cols_, cols - 1);
+            cols_ = cols;
+            endInsertColumns();
+        } else if (cols < cols_) {
+            beginRemoveColumns({}, cols, cols_ - 1);
+            cols_ = cols;
+            endRemoveColumns();
+        }
+        if (rows > rows_) {
+            beginInsertRows({}, rows_, rows - 1);
+            rows_ = rows;
+            endInsertRows();
+        } else if (rows < rows_) {
+            beginRemoveRows({}, rows, rows_ - 1);
+            rows_ = rows;
+            endRemoveRows();
+        }
+    }
+
+    void cellChanged(int col, int row)
+    {
+        if (row < rows_ && col < cols_) {
+            const QModelIndex i = index(row, col);
+            emit dataChanged(i, i);
+        }
+    }
+
+    void allChanged()
+    {
+        if (rows_ > 0 && cols_ > 0)
+            emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
+    }
+
+private:
+    StringGrid* grid_;
+    int rows_ = 0;
+    int cols_ = 0;
+};
+
+// Lets the current cell move only to a cell that is not fixed and that onSelectCell
+// allows, and keeps the selection to the current cell (or its row).
+class GridSelectionModel : public QItemSelectionModel {
+public:
+    GridSelectionModel(GridModel* model, StringGrid* grid) : QItemSelectionModel(model), grid_(grid) {}
+
+    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (!index.isValid() || index == currentIndex()) {
+            QItemSelectionModel::setCurrentIndex(index, command);
+            return;
+        }
+        if (!grid_->selecting_ && !grid_->selectAllowed(index.column(), index.row()))
+            return;
+        QItemSelectionModel::setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        grid_->selectCurrent();
+    }
+
+    void select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (grid_->selecting_)
+            QItemSelectionModel::select(index, command);
+    }
+
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (grid_->selecting_)
+            QItemSelectionModel::select(selection, command);
+    }
+
+private:
+    StringGrid* grid_;
+};
+
+// Paints every cell through the grid, and routes typed keys of the cell editor
+// through the grid's key handlers.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(StringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        grid_->paintCell(painter, option.rect, index.column(), index.row());
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor)
+            editor->installEventFilter(grid_);
+        return editor;
+    }
+
+private:
+    StringGrid* grid_;
+};
+
+StringGrid::StringGrid(QWidget* parent, const QString& name)
+    : Control<QTableView>(parent, name), model_(new GridModel(this)),
+      fixedColor_(palette().color(QPalette::Button))
+{
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setDefaultSectionSize(defaultColWidth_);
+    verticalHeader()->setDefaultSectionSize(defaultRowHeight_);
+    setItemDelegate(new GridDelegate(this));
+    setModel(model_);
+    QItemSelectionModel* qtSelection = selectionModel();
+    setSelectionModel(new GridSelectionModel(model_, this));
+    delete qtSelection;
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    model_->setSize(rowCount_, colCount_);
+    ensureCurrent();
+}
+
+StringGrid::~StringGrid() = default;
+
+QString StringGrid::cells(int col, int row) const { return texts_.value(key(col, row)); }
+
+void StringGrid::setCell(int col, int row, const QString& text)
+{
+    if (col < 0 || row < 0)
+        return;
+    if (text.isEmpty())
+        texts_.remove(key(col, row));
+    else
+        texts_.insert(key(col, row), text);
+    model_->cellChanged(col, row);
+}
+
+void StringGrid::clearCells()
+{
+    texts_.clear();
+    model_->allChanged();
+}
+
+void StringGrid::setRowCount(int rows)
+{
+    rowCount_ = std::max(0, rows);
+    model_->setSize(rowCount_, colCount_);
+    applySizes();
+    ensureCurrent();
+}
+
+void StringGrid::setColCount(int cols)
+{
+    colCount_ = std::max(0, cols);
+    model_->setSize(rowCount_, colCount_);
+    applySizes();
+    ensureCurrent();
+}
+
+void StringGrid::setFixedRows(int rows)
+{
+    fixedRows_ = std::max(0, rows);
+    model_->allChanged();
+    ensureCurrent();
+}
+
+void StringGrid::setFixedCols(int cols)
+{
+    fixedCols_ = std::max(0, cols);
+    model_->allChanged();
+    ensureCurrent();
+}
+
+void StringGrid::setDefaultColWidth(int width)
+{
+    defaultColWidth_ = std::max(0, width);
+    colWidths_.clear();
+    horizontalHeader()->setDefaultSectionSize(defaultColWidth_);
+    applySizes();
+}
+
+void StringGrid::setDefaultRowHeight(int height)
+{
+    defaultRowHeight_ = std::max(0, height);
+    rowHeights_.clear();
+    verticalHeader()->setDefaultSectionSize(defaultRowHeight_);
+    applySizes();
+}
+
+void StringGrid::setColWidth(int col, int width)
+{
+    if (col < 0)
+        return;
+    colWidths_.insert(col, std::max(0, width));
+    if (col < colCount_)
+        horizontalHeader()->resizeSection(col, std::max(0, width));
+}
+
+void StringGrid::setRowHeight(int row, int height)
+{
+    if (row < 0)
+        return;
+    rowHeights_.insert(row, std::max(0, height));
+    if (row < rowCount_)
+        verticalHeader()->resizeSection(row, std::max(0, height));
+}
+
+void StringGrid::applySizes()
+{
+    for (int c = 0; c < colCount_; ++c)
+        if (horizontalHeader()->sectionSize(c) != colWidths(c))
+            horizontalHeader()->resizeSection(c, colWidths(c));
+    for (int r = 0; r < rowCount_; ++r)
+        if (verticalHeader()->sectionSize(r) != rowHeights(r))
+            verticalHeader()->resizeSection(r, rowHeights(r));
+}
+
+int StringGrid::col() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : fixedCols_;
+}
+
+int StringGrid::row() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : fixedRows_;
+}
+
+void StringGrid::setCol(int col)
+{
+    if (col >= fixedCols_ && col < colCount_)
+        selectionModel()->setCurrentIndex(model_->index(row(), col), QItemSelectionModel::NoUpdate);
+}
+
+void StringGrid::setRow(int row)
+{
+    if (row >= fixedRows_ && row < rowCount_)
+        selectionModel()->setCurrentIndex(model_->index(row, col()), QItemSelectionModel::NoUpdate);
+}
+
+void StringGrid::mouseToCell(int x, int y, int* col, int* row) const
+{
+    const QModelIndex index = indexAt(QPoint(x, y));
+    if (col)
+        *col = index.isValid() ? index.column() : -1;
+    if (row)
+        *row = index.isValid() ? index.row() : -1;
+}
+
+QRect StringGrid::cellRect(int col, int row) const { return visualRect(model_->index(row, col)); }
+
+void StringGrid::setFixedColor(const QColor& color)
+{
+    fixedColor_ = color;
+    invalidate();
+}
+
+void StringGrid::setDefaultDrawing(bool on)
+{
+    defaultDrawing_ = on;
+    invalidate();
+}
+
+void StringGrid::setRowSelect(bool on)
+{
+    rowSelect_ = on;
+    selectCurrent();
+}
+
+void StringGrid::setEditing(bool on)
+{
+    editing_ = on;
+    setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+                       : QAbstractItemView::NoEditTriggers);
+}
+
+void StringGrid::setScrollBars(ScrollStyle style)
+{
+    const bool h = style == ScrollStyle::Horizontal || style == ScrollStyle::Both;
+    const bool v = style == ScrollStyle::Vertical || style == ScrollStyle::Both;
+    setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(v ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void StringGrid::invalidate() { viewport()->update(); }
+
+void StringGrid::drawCellText(QPainter& painter, const QRect& rect, const QString& text,
+                              Qt::Alignment alignment, int margin)
+{
+    QRect r = rect;
+    if (alignment & Qt::AlignLeft)
+        r.setLeft(r.left() + margin);
+    if (alignment & Qt::AlignRight)
+        r.setRight(r.right() - margin);
+    if (alignment & Qt::AlignTop)
+        r.setTop(r.top() + margin);
+    if (alignment & Qt::AlignBottom)
+        r.setBottom(r.bottom() - margin);
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.drawText(r, int(alignment) | Qt::TextSingleLine, text);
+    painter.restore();
+}
+
+bool StringGrid::selectAllowed(int col, int row)
+{
+    if (isFixed(col, row))
+        return false;
+    bool canSelect = true;
+    if (onSelectCell)
+        onSelectCell(col, row, canSelect);
+    return canSelect;
+}
+
+void StringGrid::selectCurrent()
+{
+    const QModelIndex current = currentIndex();
+    selecting_ = true;
+    selectionModel()->clearSelection();
+    if (current.isValid())
+        selectionModel()->select(current, rowSelect_ ? QItemSelectionModel::Select | QItemSelectionModel::Rows
+                                                     : QItemSelectionModel::Select);
+    selecting_ = false;
+    invalidate();
+}
+
+void StringGrid::ensureCurrent()
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && !isFixed(current.column(), current.row()))
+        return;
+    selecting_ = true;
+    if (fixedRows_ < rowCount_ && fixedCols_ < colCount_)
+        selectionModel()->setCurrentIndex(model_->index(fixedRows_, fixedCols_), QItemSelectionModel::NoUpdate);
+    selecting_ = false;
+    selectCurrent();
+}
+
+void StringGrid::paintCell(QPainter* painter, const QRect& rect, int col, int row)
+{
+    GridDrawState state;
+    state.fixed = isFixed(col, row);
+    const QModelIndex index = model_->index(row, col);
+    state.selected = !state.fixed && selectionModel()->isSelected(index);
+    state.focused = hasFocus() && index == currentIndex();
+    QColor background = color();
+    QColor text = palette().color(QPalette::Text);
+    if (state.fixed) {
+        background = fixedColor_;
+    } else if (state.selected && (!state.focused || rowSelect_)) {
+        background = palette().color(QPalette::Highlight);
+        text = palette().color(QPalette::HighlightedText);
+    }
+    painter->save();
+    painter->setFont(font());
+    painter->setBrush(background);
+    painter->setPen(text);
+    if (defaultDrawing_) {
+        painter->fillRect(rect, background);
+        drawCellText(*painter, rect, cells(col, row));
+        if (state.focused)
+            painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    }
+    if (onDrawCell)
+        onDrawCell(col, row, rect, state, *painter);
+    painter->restore();
+}
+
+bool StringGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched != this && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->parentWidget() == viewport()) {
+        if (filterKey(static_cast<QKeyEvent*>(event)))
+            return true;
+    }
+    return Control<QTableView>::eventFilter(watched, event);
+}

@@ -1,0 +1,168 @@
+#include "forms/form.h"
+#include "forms/string_grid.h"
+#include "forms_test_support.h"
+#include "support/test_environment.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSet>
+#include <memory>
+
+namespace {
+
+class StringGridTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        form = std::make_unique<Form>(QStringLiteral("TTestWindow"), FormStyle::Normal);
+        form->setBounds(0, 0, 600, 400);
+        grid = new StringGrid(form.get(), QStringLiteral("StringGrid1"));
+        grid->setBounds(0, 0, 500, 300);
+        grid->setColCount(7);
+        grid->setRowCount(3);
+    }
+
+    QString shown(int col, int row) const
+    {
+        return grid->model()->index(row, col).data().toString();
+    }
+
+    std::unique_ptr<Form> form;
+    StringGrid* grid = nullptr;
+};
+
+TEST_F(StringGridTest, CellsBeyondTheCountsKeepTheirTextsUntilTheCountsGrow)
+{
+    grid->setCell(1, 1, QStringLiteral("25.0"));
+    grid->setCell(1, 5, QStringLiteral("far row"));
+    grid->setCell(9, 2, QStringLiteral("far column"));
+
+    EXPECT_EQ(grid->cells(1, 5), QStringLiteral("far row"));
+    EXPECT_FALSE(grid->model()->index(5, 1).isValid());
+    EXPECT_EQ(grid->cells(3, 1), QString()); // never written
+
+    grid->setRowCount(6);
+    grid->setColCount(10);
+    EXPECT_EQ(shown(1, 5), QStringLiteral("far row"));
+    EXPECT_EQ(shown(9, 2), QStringLiteral("far column"));
+
+    grid->setRowCount(2); // shrinking erases nothing
+    grid->setRowCount(6);
+    EXPECT_EQ(shown(1, 5), QStringLiteral("far row"));
+    EXPECT_EQ(shown(1, 1), QStringLiteral("25.0"));
+
+    grid->setCell(-1, 0, QStringLiteral("ignored"));
+    grid->setCell(1, 1, QString());
+    EXPECT_EQ(grid->cells(1, 1), QString());
+    grid->clearCells();
+    EXPECT_EQ(grid->cells(1, 5), QString());
+}
+
+TEST_F(StringGridTest, ColumnWidthsSetBeyondTheCountApplyWhenTheColumnsExist)
+{
+    grid->setColCount(5);
+    grid->setColWidth(5, 17);
+    grid->setColWidth(6, 17);
+    grid->setColCount(7);
+    EXPECT_EQ(grid->colWidths(5), 17);
+    EXPECT_EQ(grid->columnWidth(6), 17);
+    EXPECT_EQ(grid->columnWidth(4), 64);
+    grid->setDefaultRowHeight(20);
+    EXPECT_EQ(grid->rowHeight(2), 20);
+    grid->setDefaultColWidth(60); // resets the columns' own widths
+    EXPECT_EQ(grid->columnWidth(5), 60);
+}
+
+TEST_F(StringGridTest, OwnerDrawnCellsAreDrawnWithTheCellsColourAndPosition)
+{
+    const QColor panelColour(128, 176, 236);
+    grid->setFixedColor(panelColour);
+    grid->setCell(1, 0, QStringLiteral("Value"));
+    QSet<QPair<int, int>> drawn;
+    QSet<QPair<int, int>> fixedOnes;
+    QColor brushOfFixedCell;
+    grid->onDrawCell = [&](int col, int row, const QRect& rect, GridDrawState state, QPainter& painter) {
+        drawn.insert({col, row});
+        if (state.fixed)
+            fixedOnes.insert({col, row});
+        if (col == 1 && row == 0)
+            brushOfFixedCell = painter.brush().color();
+        if (col == 5 && row == 2)
+            painter.fillRect(rect.adjusted(1, 1, -1, -1), Qt::red);
+    };
+
+    const QImage image = grid->grab().toImage();
+
+    EXPECT_EQ(drawn.size(), 7 * 3);
+    EXPECT_EQ(fixedOnes.size(), 7 + 2); // row 0 and column 0
+    EXPECT_TRUE(fixedOnes.contains({0, 2}));
+    EXPECT_EQ(brushOfFixedCell, panelColour);
+    const QPoint offset = grid->viewport()->pos();
+    EXPECT_EQ(QColor(image.pixel(grid->cellRect(5, 2).center() + offset)), QColor(Qt::red));
+    EXPECT_EQ(QColor(image.pixel(grid->cellRect(3, 0).center() + offset)), panelColour);
+    EXPECT_NE(QColor(image.pixel(grid->cellRect(5, 1).center() + offset)), QColor(Qt::red));
+
+    // Without default drawing the handler alone paints: nothing fills the fixed cells.
+    grid->setDefaultDrawing(false);
+    grid->setColor(Qt::white);
+    const QImage bare = grid->grab().toImage();
+    EXPECT_EQ(QColor(bare.pixel(grid->cellRect(3, 0).center() + offset)), QColor(Qt::white));
+    EXPECT_EQ(QColor(bare.pixel(grid->cellRect(5, 2).center() + offset)), QColor(Qt::red));
+}
+
+TEST_F(StringGridTest, CurrentCellMovesOnlyWhereOnSelectCellAllows)
+{
+    EXPECT_EQ(grid->col(), 1);
+    EXPECT_EQ(grid->row(), 1);
+    QList<QPair<int, int>> asked;
+    grid->onSelectCell = [&](int col, int row, bool& canSelect) {
+        asked.append({col, row});
+        canSelect = col != 4;
+    };
+
+    grid->setCol(4);
+    EXPECT_EQ(grid->col(), 1);
+    grid->setRow(2);
+    EXPECT_EQ(grid->row(), 2);
+    grid->setRow(0); // fixed: never current, not even asked
+    EXPECT_EQ(grid->row(), 2);
+    EXPECT_EQ(asked, (QList<QPair<int, int>>{{4, 1}, {1, 2}}));
+}
+
+TEST_F(StringGridTest, MouseDownSeesTheCellAlreadyCurrentAndMouseToCellFindsIt)
+{
+    form->show();
+    QList<int> atMouseDown;
+    grid->onMouseDown = [&](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        int col = -1;
+        int row = -1;
+        grid->mouseToCell(x, y, &col, &row);
+        atMouseDown = {col, row, grid->col(), grid->row()};
+    };
+    const QRect cell = grid->cellRect(5, 2);
+    pressMouse(grid->viewport(), cell.center());
+    releaseMouse(grid->viewport(), cell.center());
+    EXPECT_EQ(atMouseDown, (QList<int>{5, 2, 5, 2}));
+
+    // A click on a header cell does not move the current cell.
+    pressMouse(grid->viewport(), grid->cellRect(3, 0).center());
+    EXPECT_EQ(atMouseDown, (QList<int>{3, 0, 5, 2}));
+
+    int col = 0;
+    int row = 0;
+    grid->mouseToCell(499, 299, &col, &row); // below the last row
+    EXPECT_EQ(col, -1);
+    EXPECT_EQ(row, -1);
+}
+
+TEST_F(StringGridTest, ShrinkingTheRowsMovesTheCurrentRowIntoTheGrid)
+{
+    grid->setRowCount(6);
+    grid->setRow(5);
+    grid->setRowCount(3);
+    EXPECT_LT(grid->row(), 3);
+    EXPECT_GE(grid->row(), 1);
+}
+
+} // namespace
