@@ -22,5 +22,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     StartProgram();
-    return app.exec();
+    const int result = app.exec();
+    EndProgram();
+    return result;
 }

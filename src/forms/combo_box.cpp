@@ -16,7 +16,9 @@ ComboBox::ComboBox(QWidget* parent, const QString& name) : Control<QComboBox>(pa
 
 void ComboBox::setStyle(ComboStyle style)
 {
-    setEditable(style == ComboStyle::DropDown);
+    // Making an editable box editable again makes Qt connect its line edit twice and warn.
+    if (isEditable() != (style == ComboStyle::DropDown))
+        setEditable(style == ComboStyle::DropDown);
     if (lineEdit() && lineEdit() != watchedEdit_) {
         watchedEdit_ = lineEdit();
         lineEdit()->installEventFilter(this);

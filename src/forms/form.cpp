@@ -129,10 +129,11 @@ void Form::setVisible(bool visible)
         if (!alive || !shown_)
             return;
     }
+    // QWidget::show() of the subwindow reaches this override, not QWidget's own, so the
+    // form's widget must be shown here too or its components never become visible.
+    QWidget::setVisible(visible);
     if (subWindow_)
         subWindow_->setVisible(visible);
-    else
-        QWidget::setVisible(visible);
 }
 
 void Form::show()

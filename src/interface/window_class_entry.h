@@ -68,7 +68,7 @@ struct UnitsDialogRow {
 // What the setpoint dialog does for a window of the class that opened it: OK writes the
 // typed text into the window's Edit1 and runs send. A class without this gets nothing.
 struct SetpointDialogRow {
-    WindowHandler send;              // the window's Button8Click: act on Edit1
+    WindowHandler send;              // acts on Edit1; empty: the window's Button8Click as a setpoint receiver
     // The window reports its model in Label198 ("155", "350", "660") and the model's
     // range text in Label200; a value outside the model's range is refused.
     bool checksModelRange = false;

@@ -1,0 +1,950 @@
+#include "devices/common/instrument_window.h"
+
+#include "app/text_tables.h"
+#include "devices/common/instrument_window_host.h"
+#include "devices/common/reading_collector.h"
+#include "devices/common/reply_values.h"
+#include "devices/common/trend_graph_geometry.h"
+#include "forms/button.h"
+#include "forms/combo_box.h"
+#include "forms/edit.h"
+#include "forms/image.h"
+#include "forms/label.h"
+#include "forms/mdi_frame.h"
+#include "forms/memo.h"
+#include "forms/notebook.h"
+#include "forms/notebook_page.h"
+#include "forms/paint_box.h"
+#include "forms/panel.h"
+#include "forms/string_grid.h"
+#include "forms/timer.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/number_text.h"
+#include "platform/records.h"
+#include "platform/waits.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <cmath>
+
+namespace {
+
+const QColor cream(0xFF, 0xFB, 0xF0);
+const QColor navy(0, 0, 0x80);
+
+// Shows the lines of a memo to the traffic log.
+class MemoLog : public TrafficLog::Lines {
+public:
+    explicit MemoLog(Memo* memo) : memo_(memo) {}
+    int count() const override { return memo_ ? memo_->lines().count() : 0; }
+    void clear() override
+    {
+        if (memo_)
+            memo_->lines().clear();
+    }
+    void append(const QString& line) override
+    {
+        if (memo_)
+            memo_->lines().add(line);
+    }
+    void insertFirst(const QString& line) override
+    {
+        if (memo_)
+            memo_->lines().insert(0, line);
+    }
+
+private:
+    QPointer<Memo> memo_;
+};
+
+struct RangePreset {
+    const char* text;
+    double min;
+    double max;
+};
+const RangePreset rangePresets[] = {
+    {"0 to 100", 0, 100}, {"0 to 200", 0, 200}, {"0 to 500", 0, 500},
+    {"0 to 1000", 0, 1000}, {"-50 to +50", -50, 50},
+};
+const char* const ownRangeItem = "Specify...";
+const QStringList labelFormats = {"0.0", "0.00", "0.000", "0.0000", "0.00000"};
+
+QString currentText(const TextEntry& entry)
+{
+    return entry.current;
+}
+
+bool exactlyShiftAndLeft(Qt::MouseButton button, Qt::KeyboardModifiers shift)
+{
+    const QGuiApplication* app = qGuiApp;
+    const Qt::MouseButtons held = app ? QGuiApplication::mouseButtons() : Qt::MouseButtons();
+    return button == Qt::LeftButton && shift == Qt::ShiftModifier
+           && (held == Qt::NoButton || held == Qt::LeftButton);
+}
+
+template <class T>
+T* build(QWidget* parent, const QString& name)
+{
+    return name.isEmpty() ? nullptr : new T(parent, name);
+}
+
+}
+
+InstrumentWindowHost& instrumentWindowHost()
+{
+    static InstrumentWindowHost host;
+    return host;
+}
+
+InstrumentWindow::InstrumentWindow(const QString& className, const InstrumentFrameNames& names)
+    : Form(className), names_(names)
+{
+    setBorderless(true);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    buildFrame();
+    drawPictures();
+    log_.setLines(std::make_unique<MemoLog>(logMemo));
+    onClose = [this](CloseAction& action) { FormClose(action); };
+}
+
+InstrumentWindow::~InstrumentWindow() = default;
+
+void InstrumentWindow::buildFrame()
+{
+    setBounds(0, 0, 620, 520);
+    titlePanel = build<Panel>(this, names_.titlePanel);
+    if (titlePanel) {
+        titlePanel->setAlign(Align::Top);
+        titlePanel->setHeight(24);
+        QFont bold = titlePanel->font();
+        bold.setBold(true);
+        titlePanel->setFont(bold);
+        markerImage = build<Image>(titlePanel, names_.markerImage);
+        tickImage = build<Image>(titlePanel, names_.tickImage);
+        for (Image* picture : {markerImage, tickImage}) {
+            if (picture) {
+                picture->setBounds(4, 4, 17, 16);
+                picture->setVisible(false);
+            }
+        }
+    }
+
+    bar = build<Panel>(this, names_.bar);
+    QWidget* barParent = bar ? static_cast<QWidget*>(bar) : this;
+    if (bar) {
+        bar->setAlign(Align::Bottom);
+        bar->setHeight(79);
+        bar->onMouseMove = [this](Qt::KeyboardModifiers, int, int) { showHintOf(bar); };
+    }
+    portPanel = build<Panel>(barParent, names_.portPanel);
+    if (portPanel) {
+        portPanel->setBounds(8, 8, 140, 25);
+        portPanel->setColor(cream);
+        portPanel->onClick = [this] { showInterfacePage(); };
+    }
+    int buttonLeft = 8;
+    auto barButton = [&](const QString& name, const char* caption) {
+        Button* b = build<Button>(barParent, name);
+        if (b) {
+            b->setCaption(QString::fromLatin1(caption));
+            b->setBounds(buttonLeft, 42, 80, 25);
+            buttonLeft += 86;
+        }
+        return b;
+    };
+    interfaceButton = barButton(names_.interfaceButton, "Interface");
+    graphButton = barButton(names_.graphButton, "Graph");
+    startButton = barButton(names_.startButton, "Start Device");
+    removeButton = barButton(names_.removeButton, "Remove");
+    if (interfaceButton)
+        interfaceButton->onClick = [this] { showDataPage(); };
+    if (graphButton)
+        graphButton->onClick = [this] { showGraphPage(); };
+    if (startButton)
+        startButton->onClick = [this] { startClicked(); };
+    if (removeButton)
+        removeButton->onClick = [this] { removeClicked(); };
+    setImage = build<Image>(barParent, names_.setImage);
+    if (setImage) {
+        setImage->setBounds(buttonLeft, 8, 33, 17);
+        setImage->setVisible(false);
+    }
+
+    notebook = build<Notebook>(this, names_.notebook);
+    if (!notebook)
+        return;
+    notebook->setAlign(Align::Client);
+    notebook->onMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+        notebookMouseDown(b, s, x, y);
+    };
+    auto page = [this](const QString& pageName) -> NotebookPage* {
+        if (pageName.isEmpty())
+            return nullptr;
+        NotebookPage* p = notebook->addPage(pageName);
+        p->onMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+            notebookMouseDown(b, s, x, y);
+        };
+        return p;
+    };
+
+    if (NotebookPage* interfacePage = page(names_.interfacePage)) {
+        diagnosticsPanel = build<Panel>(interfacePage, names_.diagnosticsPanel);
+        QWidget* labelParent = diagnosticsPanel ? static_cast<QWidget*>(diagnosticsPanel) : interfacePage;
+        if (diagnosticsPanel) {
+            diagnosticsPanel->setAlign(Align::Bottom);
+            diagnosticsPanel->setHeight(60);
+        }
+        int labelLeft = 8;
+        for (const QString& name : names_.diagnosticLabels) {
+            Label* label = new Label(labelParent, name);
+            label->setCaption(QStringLiteral("Data"));
+            label->setLeft(labelLeft);
+            label->setTop(8);
+            labelLeft += 110;
+            diagnosticLabels << label;
+            if (name == names_.currentRowLabel)
+                currentRowLabel = label;
+        }
+        if (!currentRowLabel && !names_.currentRowLabel.isEmpty()) {
+            currentRowLabel = new Label(labelParent, names_.currentRowLabel);
+            currentRowLabel->setCaption(QStringLiteral("Data"));
+            currentRowLabel->setLeft(8);
+            currentRowLabel->setTop(32);
+        }
+        logMemo = build<Memo>(interfacePage, names_.log);
+        if (logMemo) {
+            logMemo->setAlign(Align::Client);
+            logMemo->setColor(cream);
+            logMemo->setReadOnly(true);
+            logMemo->setWordWrap(false);
+        }
+    }
+
+    if (NotebookPage* dataPage = page(names_.dataPage)) {
+        grid = build<StringGrid>(dataPage, names_.grid);
+        if (grid) {
+            grid->setAlign(Align::Client);
+            grid->setColCount(7);
+            grid->setDefaultColWidth(60);
+            grid->onDrawCell = [this](int c, int r, const QRect& rect, GridDrawState s, QPainter& p) {
+                gridDrawCell(c, r, rect, s, p);
+            };
+            grid->onMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+                gridMouseDown(b, s, x, y);
+            };
+            grid->onMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+                gridMouseUp(b, s, x, y);
+            };
+            grid->onMouseMove = [this](Qt::KeyboardModifiers, int, int) { showHintOf(grid); };
+        }
+    }
+
+    if (NotebookPage* graphPage = page(names_.graphPage)) {
+        graphPanel = build<Panel>(graphPage, names_.graphPanel);
+        QWidget* controls = graphPanel ? static_cast<QWidget*>(graphPanel) : graphPage;
+        if (graphPanel) {
+            graphPanel->setAlign(Align::Top);
+            graphPanel->setHeight(33);
+        }
+        auto label = [&](const QString& name, const char* caption, int left) {
+            if (Label* l = build<Label>(controls, name)) {
+                l->setCaption(QString::fromLatin1(caption));
+                l->setLeft(left);
+                l->setTop(10);
+            }
+        };
+        label(names_.rangeLabel, "Range:", 6);
+        rangeBox = build<ComboBox>(controls, names_.rangeBox);
+        if (rangeBox) {
+            QStringList items;
+            for (const RangePreset& preset : rangePresets)
+                items << QString::fromLatin1(preset.text);
+            items << QString::fromLatin1(ownRangeItem);
+            rangeBox->setItems(items);
+            rangeBox->setIgnoreTypedKeys(true);
+            rangeBox->setBounds(48, 6, 100, 21);
+            rangeBox->onChange = [this] { rangePresetChanged(); };
+        }
+        label(names_.decimalsLabel, "Decimals", 156);
+        decimalsBox = build<ComboBox>(controls, names_.decimalsBox);
+        if (decimalsBox) {
+            decimalsBox->setStyle(ComboStyle::DropDown);
+            decimalsBox->setItems(labelFormats);
+            decimalsBox->setBounds(204, 6, 72, 21);
+            decimalsBox->onChange = [this] { labelFormatChanged(); };
+        }
+        label(names_.maxLabel, "Max", 284);
+        maxEdit = build<Edit>(controls, names_.maxEdit);
+        if (maxEdit)
+            maxEdit->setGeometry(308, 6, 56, 21);
+        label(names_.minLabel, "Min", 372);
+        minEdit = build<Edit>(controls, names_.minEdit);
+        if (minEdit)
+            minEdit->setGeometry(394, 6, 56, 21);
+        applyButton = build<Button>(controls, names_.applyButton);
+        if (applyButton) {
+            applyButton->setCaption(QStringLiteral("Apply"));
+            applyButton->setBounds(458, 5, 60, 23);
+            applyButton->onClick = [this] { applyRange(); };
+        }
+        graphBox = build<PaintBox>(graphPage, names_.paintBox);
+        if (graphBox) {
+            graphBox->setAlign(Align::Client);
+            graphBox->onPaint = [this](QPainter& painter) {
+                trend_.ensureRow();
+                PaintTrendGraph(painter, graphBox->size());
+            };
+        }
+    }
+
+    if (NotebookPage* controlsPage = page(names_.controlsPage)) {
+        if (Label* l = build<Label>(controlsPage, names_.setpointLabel)) {
+            l->setCaption(QStringLiteral("Setpoint"));
+            l->setLeft(16);
+            l->setTop(20);
+        }
+        setpointEdit = build<Edit>(controlsPage, names_.setpointEdit);
+        if (setpointEdit)
+            setpointEdit->setGeometry(80, 16, 100, 21);
+        sendButton = build<Button>(controlsPage, names_.sendButton);
+        if (sendButton) {
+            sendButton->setCaption(QStringLiteral("Send"));
+            sendButton->setBounds(188, 14, 60, 25);
+            sendButton->onClick = [this] { Button8Click(sendButton); };
+        }
+    }
+    if (!names_.dataPage.isEmpty())
+        notebook->setActivePage(names_.dataPage);
+
+    pollTimer = names_.pollTimer.isEmpty() ? nullptr : new Timer(this, names_.pollTimer);
+    if (pollTimer) {
+        pollTimer->setEnabled(false);
+        pollTimer->setInterval(1000);
+        pollTimer->onTimer = [this] { pollTick(); };
+    }
+}
+
+void InstrumentWindow::drawPictures()
+{
+    if (markerImage) {
+        QPixmap marker(17, 16);
+        marker.fill(Qt::white);
+        QPainter p(&marker);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(navy);
+        p.drawPolygon(QPolygon({QPoint(4, 3), QPoint(13, 8), QPoint(4, 13)}));
+        p.end();
+        markerImage->setPicture(marker);
+    }
+    if (tickImage) {
+        QPixmap tick(17, 16);
+        tick.fill(Qt::white);
+        QPainter p(&tick);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 0x80, 0), 2.5));
+        p.drawPolyline(QPolygon({QPoint(3, 8), QPoint(7, 12), QPoint(14, 3)}));
+        p.end();
+        tickImage->setPicture(tick);
+    }
+    if (setImage) {
+        QPixmap set(33, 17);
+        set.fill(QColor(0xE0, 0xE0, 0xE0));
+        QPainter p(&set);
+        p.setPen(Qt::darkGray);
+        p.drawRect(0, 0, 32, 16);
+        p.setPen(Qt::black);
+        p.setFont(QFont(QStringLiteral("Tahoma"), 7));
+        p.drawText(QRect(0, 0, 33, 17), Qt::AlignCenter, QStringLiteral("Set"));
+        p.end();
+        setImage->setPicture(set);
+    }
+}
+
+void InstrumentWindow::setLogLimit(int lines, TrafficLog::Placement placement)
+{
+    log_.setLimit(lines);
+    log_.setPlacement(placement);
+}
+
+// ---------------------------------------------------------------- creation and closing
+
+void InstrumentWindow::FormCreate()
+{
+    const InstrumentWindowHost& host = instrumentWindowHost();
+    if (titlePanel && host.panelColour)
+        titlePanel->setColor(host.panelColour());
+    if (host.formColour)
+        setColor(host.formColour());
+    setLeft(host.interfaceWindowWidth ? host.interfaceWindowWidth() + 1 : 0);
+    setTop(0);
+    if (interfaceButton)
+        interfaceButton->setCaption(currentText(DynamicCaptions[67]));
+    if (removeButton)
+        removeButton->setCaption(currentText(DynamicCaptions[68]));
+    if (startButton)
+        startButton->setCaption(currentText(DynamicCaptions[69]));
+    if (graphButton)
+        graphButton->setCaption(currentText(DynamicCaptions[70]));
+    if (host.childWindowHeight)
+        setHeight(host.childWindowHeight());
+    show();
+    if (rangeBox)
+        rangeBox->setItemIndex(0);
+    if (decimalsBox)
+        decimalsBox->setItemIndex(0);
+    rangePresetChanged();
+    if (grid) {
+        if (tickImage)
+            grid->setColWidth(gridStyle_.tickColumn, tickImage->width());
+        if (markerImage)
+            grid->setColWidth(gridStyle_.markerColumn, markerImage->width());
+    }
+    if (tipsMode_ != TipsMode::None)
+        toggleBalloonTips();
+}
+
+void InstrumentWindow::FormClose(CloseAction& action)
+{
+    if (pollTimer)
+        pollTimer->setEnabled(false);
+    if (instrumentWindowHost().deleteOwnTreeNode)
+        instrumentWindowHost().deleteOwnTreeNode(*this);
+    sendLocalModeCommand();
+    port_.close();
+    running_ = false;
+    action = CloseAction::Free;
+}
+
+// ---------------------------------------------------------------- pages and titles
+
+void InstrumentWindow::setTitle(const QString& suffix)
+{
+    if (titlePanel)
+        titlePanel->setCaption(modelTitle() + suffix);
+}
+
+void InstrumentWindow::showDataPage()
+{
+    if (notebook)
+        notebook->setActivePage(names_.dataPage);
+    setTitle(QStringLiteral(" - Channel Data"));
+}
+
+void InstrumentWindow::showGraphPage()
+{
+    if (notebook)
+        notebook->setActivePage(names_.graphPage);
+    setTitle(QStringLiteral(" - Channel Graph"));
+}
+
+void InstrumentWindow::showInterfacePage()
+{
+    if (notebook)
+        notebook->setActivePage(names_.interfacePage);
+    setTitle(QStringLiteral(" - Interface"));
+}
+
+void InstrumentWindow::startClicked()
+{
+    runStart();
+    setTitle(QStringLiteral(" - Interface"));
+}
+
+void InstrumentWindow::removeClicked()
+{
+    const DialogButton answer =
+        dialogs().question(currentText(MessageTexts[15]), {DialogButton::Yes, DialogButton::No});
+    if (answer == DialogButton::Yes)
+        close();
+}
+
+// ---------------------------------------------------------------- connection and poll cycle
+
+void InstrumentWindow::prepareStart()
+{
+    trend_.setRowCount(readingRows_);
+    RowLogFlags.assign(std::max<std::size_t>(9, std::size_t(readingRows_) + 1), false);
+    for (int row = 1; row <= readingRows_; ++row)
+        RowLogFlags[std::size_t(row)] = true;
+    if (grid) {
+        for (int row = 1; row <= readingRows_; ++row)
+            grid->setCell(5, row, rowLogged(row) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        grid->invalidate();
+    }
+}
+
+void InstrumentWindow::runStart()
+{
+    prepareStart();
+    assembler_.clear();
+    running_ = false;
+    // Opening closes the handle of an earlier start first.
+    const QString portName = portPanel ? portPanel->caption() : QString();
+    if (!port_.open(portName)) {
+        reportOpenFailure();
+        return;
+    }
+    openFailureShown_ = false;
+    port_.configure(serialSetup_.line);
+    if (serialSetup_.raiseRts)
+        port_.setRts(true);
+    if (serialSetup_.raiseDtr)
+        port_.setDtr(true);
+    if (serialSetup_.setQueueSizes)
+        port_.setQueueSizes(2048, 2048);
+    running_ = true;
+    watchdog_.setTimeoutMs(watchdogMs_);
+    startCycle();
+}
+
+void InstrumentWindow::reportOpenFailure()
+{
+    // A watchdog restart that keeps failing reports once, not at every time-out.
+    if (restartingByWatchdog_ && openFailureShown_)
+        return;
+    openFailureShown_ = true;
+    dialogs().information(currentText(MessageTexts[14]));
+}
+
+void InstrumentWindow::startCycle()
+{
+    steps_.reset(0);
+    SendNextPollCommand();
+}
+
+void InstrumentWindow::writeCommand(const QByteArray& bytes)
+{
+    if (sendStyle_.purgeBefore)
+        port_.purge(true, true);
+    if (!sendStyle_.eachByte) {
+        port_.write(bytes);
+        return;
+    }
+    for (char byte : bytes) {
+        port_.write(QByteArray(1, byte));
+        if (sendStyle_.pauseAfterByteMs > 0)
+            sleepMs(sendStyle_.pauseAfterByteMs);
+    }
+}
+
+void InstrumentWindow::SendNextPollCommand()
+{
+    if (!running_)
+        return;
+    const QByteArray command = pollCommand(steps_.step());
+    if (!command.isEmpty()) {
+        writeCommand(command);
+        logCommand(command);
+    }
+    watchdog_.stamp();
+    if (pollTimer)
+        pollTimer->setEnabled(true);
+}
+
+void InstrumentWindow::logCommand(const QByteArray& command)
+{
+    log_.addStamped(fromWindows1252(command));
+}
+
+void InstrumentWindow::logReply(const QString& reply)
+{
+    log_.addStamped(reply);
+}
+
+void InstrumentWindow::pollTick()
+{
+    // A box opened while a reply is handled runs timers; a nested tick would
+    // read into the buffer the outer one is working on.
+    if (inTick_)
+        return;
+    inTick_ = true;
+    QPointer<InstrumentWindow> alive(this);
+    const int waiting = std::max(port_.bytesWaiting(), 0);
+    if (timeoutAction_ != TimeoutAction::None && watchdog_.expired()) {
+        replyTimedOut();
+    } else {
+        for (int i = 0; i < waiting && alive; ++i) {
+            const std::optional<char> byte = port_.readByte();
+            if (!byte)
+                break;
+            if (const auto reply = assembler_.feed(*byte))
+                replyReceived(fromWindows1252(*reply));
+            if (alive && !byteRead(*byte))
+                break;
+        }
+    }
+    if (alive)
+        inTick_ = false;
+}
+
+void InstrumentWindow::replyReceived(const QString& reply)
+{
+    QPointer<InstrumentWindow> alive(this);
+    parseReply(steps_.step(), reply);
+    handOverReadings();
+    if (!alive)
+        return;
+    trendAfterReply();
+    logReply(reply);
+    assembler_.clear();
+    steps_.advance();
+    SendNextPollCommand();
+}
+
+void InstrumentWindow::replyTimedOut()
+{
+    switch (timeoutAction_) {
+    case TimeoutAction::None:
+        return;
+    case TimeoutAction::MoveOn:
+        assembler_.clear();
+        steps_.advance();
+        SendNextPollCommand();
+        return;
+    case TimeoutAction::Resend:
+        log_.add(QStringLiteral("Restarted: ") + timeText(Clock::now()));
+        assembler_.clear();
+        SendNextPollCommand();
+        return;
+    case TimeoutAction::Restart:
+        log_.add(QStringLiteral("Restarted: ") + timeText(Clock::now()));
+        assembler_.clear();
+        restartingByWatchdog_ = true;
+        startClicked();
+        restartingByWatchdog_ = false;
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- reading grid and hand-over
+
+bool InstrumentWindow::rowLogged(int row) const
+{
+    return row >= 0 && std::size_t(row) < RowLogFlags.size() && RowLogFlags[std::size_t(row)];
+}
+
+void InstrumentWindow::setCurrentRow(int row)
+{
+    if (currentRowLabel)
+        currentRowLabel->setCaption(QString::number(gridStyle_.zeroBasedCurrentRow ? row - 1 : row));
+}
+
+int InstrumentWindow::currentRow() const
+{
+    if (!currentRowLabel)
+        return 0;
+    bool ok = false;
+    const int n = currentRowLabel->caption().trimmed().toInt(&ok);
+    if (!ok)
+        return 0;
+    return gridStyle_.zeroBasedCurrentRow ? n + 1 : n;
+}
+
+void InstrumentWindow::storeReading(int row, const QString& valueText, const QString& unitsText)
+{
+    const double now = Clock::now();
+    if (grid) {
+        grid->setCell(1, row, valueText);
+        grid->setCell(2, row, unitsText);
+        grid->setCell(3, row, timeText(now));
+        grid->setCell(4, row, dateText(now));
+    }
+    setCurrentRow(row);
+    if (grid)
+        grid->invalidate();
+}
+
+void InstrumentWindow::handOverReadings()
+{
+    MdiFrame* frame = mdiFrame();
+    if (!frame)
+        return;
+    // The list may change while a collector runs (it can open boxes).
+    QList<QPointer<Form>> children;
+    for (Form* child : frame->mdiChildren())
+        children << child;
+    for (const QPointer<Form>& child : children) {
+        if (!child || child->caption() != QLatin1String("Datalogger"))
+            continue;
+        if (auto* collector = dynamic_cast<ReadingCollector*>(child.data()))
+            collector->CollectDeviceReadings();
+    }
+}
+
+bool InstrumentWindow::markerOnRow(int row) const
+{
+    switch (gridStyle_.marker) {
+    case ReadingGridStyle::Marker::CurrentRowLabel:
+        return currentRow() == row;
+    case ReadingGridStyle::Marker::PolledRow:
+        return steps_.step() + 1 == row;
+    case ReadingGridStyle::Marker::None:
+        return false;
+    }
+    return false;
+}
+
+void InstrumentWindow::gridDrawCell(int col, int row, const QRect& rect, GridDrawState state,
+                                    QPainter& painter)
+{
+    Q_UNUSED(state);
+    if (row < 1)
+        return;
+    if (col == gridStyle_.markerColumn) {
+        painter.fillRect(rect, painter.brush());
+        if (markerImage && markerOnRow(row))
+            painter.drawPixmap(rect.left() + 1, rect.top(), markerImage->picture());
+    } else if (col == gridStyle_.tickColumn) {
+        painter.fillRect(rect, painter.brush());
+        if (tickImage && rowLogged(row))
+            painter.drawPixmap(rect.left() + 1, rect.top(), tickImage->picture());
+    } else if (col == 1 && row == 1 && gridStyle_.setpointCell) {
+        painter.fillRect(rect, painter.brush());
+        painter.setPen(Qt::black);
+        painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, grid->cells(1, 1));
+        if (setImage)
+            painter.drawPixmap(rect.right() + 1 - 30, rect.top() + 3, setImage->picture());
+    }
+}
+
+void InstrumentWindow::flagCellClicked(int row)
+{
+    if (gridStyle_.clickTogglesFlag) {
+        if (RowLogFlags.size() <= std::size_t(row))
+            RowLogFlags.resize(std::size_t(row) + 1, false);
+        RowLogFlags[std::size_t(row)] = !RowLogFlags[std::size_t(row)];
+    }
+    grid->setCell(5, row, rowLogged(row) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+}
+
+void InstrumentWindow::gridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+{
+    if (!grid)
+        return;
+    int col = -1;
+    int row = -1;
+    grid->mouseToCell(x, y, &col, &row);
+    if (col == gridStyle_.flagColumn && row >= 1 && row < grid->rowCount()) {
+        flagCellClicked(row);
+        // Unlogged rows show nothing, so no stale reading looks current.
+        for (int r = 1; r < grid->rowCount(); ++r) {
+            if (rowLogged(r))
+                continue;
+            for (int c = 1; c < grid->colCount(); ++c)
+                grid->setCell(c, r, QString());
+        }
+        grid->invalidate();
+    }
+    if (exactlyShiftAndLeft(button, shift) && notebook)
+        notebook->setActivePage(names_.interfacePage);
+}
+
+void InstrumentWindow::gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+{
+    Q_UNUSED(button);
+    Q_UNUSED(shift);
+    if (!grid || !gridStyle_.setpointCell)
+        return;
+    int col = -1;
+    int row = -1;
+    grid->mouseToCell(x, y, &col, &row);
+    if (col == 1 && row == 1 && instrumentWindowHost().openSetpointDialog)
+        instrumentWindowHost().openSetpointDialog(*this, grid->cells(1, 1));
+}
+
+void InstrumentWindow::notebookMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                         int y)
+{
+    Q_UNUSED(x);
+    Q_UNUSED(y);
+    if (exactlyShiftAndLeft(button, shift) && notebook)
+        notebook->setActivePage(names_.dataPage);
+}
+
+void InstrumentWindow::showHintOf(QWidget* control)
+{
+    const auto& show = instrumentWindowHost().showStatusHint;
+    if (!show)
+        return;
+    show(QString());
+    if (auto* component = dynamic_cast<ControlBase*>(control))
+        show(component->hint());
+}
+
+// ---------------------------------------------------------------- trend history and graph
+
+double InstrumentWindow::trendValue(int row) const
+{
+    return grid ? readingFromCell(grid->cells(1, row)) : missingReading;
+}
+
+void InstrumentWindow::addTrendPoint()
+{
+    std::vector<double> values;
+    const int rows = grid ? grid->rowCount() : 0;
+    for (int row = 1; row < rows; ++row)
+        values.push_back(trendValue(row));
+    const double now = Clock::now();
+    trend_.addPoint(values, now - std::floor(now));
+    if (graphBox)
+        graphBox->invalidate();
+}
+
+void InstrumentWindow::trendAfterReply()
+{
+    if (trendEvery_ <= 0)
+        return;
+    if (++repliesSinceTrend_ < trendEvery_)
+        return;
+    repliesSinceTrend_ = 0;
+    addTrendPoint();
+}
+
+void InstrumentWindow::PaintTrendGraph(QPainter& painter, const QSize& size)
+{
+    if (trend_.rowCount() == 0)
+        return;
+    const int w = size.width();
+    const int h = size.height();
+    if (w <= 0 || h <= 0)
+        return;
+    const int traced = grid ? grid->rowCount() - 1 : trend_.rowCount();
+    const QString pattern = decimalsBox ? decimalsBox->text() : labelFormats.first();
+    const TrendGraphGeometry g =
+        computeTrendGraphGeometry(trend_, traced, graphMin_, graphMax_, pattern, w, h);
+
+    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+    painter.setBrush(Qt::white);
+    painter.drawRect(0, 0, w - 1, h - 1);
+    QFont font(QStringLiteral("arial"));
+    font.setPointSize(7);
+    painter.setFont(font);
+    if (!g.scaled)
+        return;
+
+    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+    for (const auto& trace : g.traces)
+        for (const QLine& segment : trace)
+            painter.drawLine(segment);
+
+    auto textAt = [&painter](const QPoint& topLeft, const QString& text) {
+        painter.drawText(QRect(topLeft, QSize(200, 40)), Qt::AlignLeft | Qt::AlignTop, text);
+    };
+    painter.setBrush(Qt::NoBrush);
+    for (const auto& t : g.timeLines) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DashDotDotLine));
+        painter.drawLine(t.line);
+        if (t.labelled) {
+            painter.setPen(navy);
+            textAt(t.labelTopLeft, t.label);
+        }
+    }
+    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+    for (const QLine& axis : g.axes)
+        painter.drawLine(axis);
+    for (const auto& label : g.valueLabels) {
+        painter.setPen(navy);
+        textAt(label.textTopLeft, label.text);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawLine(label.tick);
+    }
+    painter.setPen(QPen(navy, 1));
+    for (const QLine& tick : g.minorTicks)
+        painter.drawLine(tick);
+    painter.setPen(QPen(navy, 2));
+    for (const QLine& tick : g.majorTicks)
+        painter.drawLine(tick);
+}
+
+void InstrumentWindow::rangePresetChanged()
+{
+    const int item = rangeBox ? rangeBox->itemIndex() : 0;
+    if (item >= 0 && item < int(std::size(rangePresets))) {
+        graphMin_ = rangePresets[item].min;
+        graphMax_ = rangePresets[item].max;
+        if (graphBox)
+            graphBox->invalidate();
+    }
+    if (maxEdit)
+        maxEdit->setText(formatGeneral(graphMax_));
+    if (minEdit)
+        minEdit->setText(formatGeneral(graphMin_));
+    if (item == int(std::size(rangePresets)) && maxEdit)
+        maxEdit->setFocus();
+}
+
+void InstrumentWindow::applyRange()
+{
+    double newMax = 0;
+    double newMin = 0;
+    const bool numbers = maxEdit && minEdit && parseNumber(maxEdit->text(), newMax)
+                         && parseNumber(minEdit->text(), newMin);
+    if (numbers && newMax > newMin) {
+        graphMax_ = newMax;
+        graphMin_ = newMin;
+        if (graphBox)
+            graphBox->invalidate();
+        return;
+    }
+    if (maxEdit)
+        maxEdit->setText(formatGeneral(graphMax_));
+    if (minEdit)
+        minEdit->setText(formatGeneral(graphMin_));
+    if (maxEdit)
+        maxEdit->setFocus();
+    dialogs().information(currentText(MessageTexts[16]));
+}
+
+void InstrumentWindow::labelFormatChanged()
+{
+    if (graphBox)
+        graphBox->invalidate();
+}
+
+// ---------------------------------------------------------------- balloon tips
+
+std::vector<InstrumentWindow::TipTool> InstrumentWindow::standardTips() const
+{
+    return {
+        {grid, QStringLiteral("Displays the most recently acquired data as it is received from the "
+                              "instrument, together with a date and time stamp.\r\n\r\nClick 'Set' to "
+                              "manually change the set-point")},
+        {portPanel, QStringLiteral("Displays the serial (RS232) port to which you have connected the "
+                                   "instrument.\r\n\r\nClick to show the 2-way serial communications in "
+                                   "operation ")},
+        {interfaceButton, QStringLiteral("Click to display the most recently acquired data as it is "
+                                         "received from the instrument, together with a date and time "
+                                         "stamp, and to manually change the set-point")},
+        {removeButton, QStringLiteral("Click to completely remove the instrument from the "
+                                      "interface\r\n\r\nNote:\r\n\r\nYou should not do this whilst a "
+                                      "test is in progress")},
+        {startButton, QStringLiteral("Click to start or re-start the serial communications between the "
+                                     "instrument and the computer.")},
+        {graphButton, QStringLiteral("Click to view a real-time trend-graph of the data received from "
+                                     "the instrument.")},
+        {logMemo, QStringLiteral("Live 2-way serial communications as sent to and received from the "
+                                 "instrument.")},
+        {graphPanel, QStringLiteral("Real-time trend-graph of the data received from the "
+                                    "instrument.\r\n\r\nUse the controls above the graph to change the "
+                                    "range and decimal places")},
+    };
+}
+
+void InstrumentWindow::BuildBalloonTips()
+{
+    // A rebuild replaces the tips, so a second build never doubles them.
+    tips_ = std::make_unique<BalloonTipWindow>();
+    for (const TipTool& tool : balloonTipTable())
+        tips_->addTool(tool.control, tool.text);
+}
+
+void InstrumentWindow::toggleBalloonTips()
+{
+    const auto& tipsShown = instrumentWindowHost().tipsShown;
+    if (tipsShown && tipsShown())
+        BuildBalloonTips();
+    else
+        tips_.reset();
+}

@@ -1,0 +1,317 @@
+#pragma once
+
+#include "devices/common/balloon_tip_window.h"
+#include "devices/common/line_assembler.h"
+#include "devices/common/poll_cycle.h"
+#include "devices/common/reply_watchdog.h"
+#include "devices/common/traffic_log.h"
+#include "devices/common/trend_history.h"
+#include "forms/form.h"
+#include "logger/setpoint_receiver.h"
+#include "platform/serial_port.h"
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class Button;
+class ComboBox;
+class Edit;
+class Image;
+class Label;
+class Memo;
+class Notebook;
+class PaintBox;
+class Panel;
+class StringGrid;
+class Timer;
+struct GridDrawState;
+
+// Names of the frame's components in one family of windows. The defaults are
+// those of the bath and controller windows; an empty name leaves that component
+// out (a window without a setpoint entry, without a current-row label ...).
+struct InstrumentFrameNames {
+    QString titlePanel = QStringLiteral("Panel2");
+    QString notebook = QStringLiteral("Notebook1");
+    QString bar = QStringLiteral("Panel3");
+    QString portPanel = QStringLiteral("Panel1");
+    QString startButton = QStringLiteral("Button1");
+    QString interfaceButton = QStringLiteral("Button7");   // shows the reading grid
+    QString graphButton = QStringLiteral("Button2");
+    QString removeButton = QStringLiteral("Button4");
+    QString log = QStringLiteral("Memo1");
+    QString diagnosticsPanel = QStringLiteral("Panel5");
+    QStringList diagnosticLabels = {QStringLiteral("Label196"), QStringLiteral("Label197"),
+                                    QStringLiteral("Label198"), QStringLiteral("Label199"),
+                                    QStringLiteral("Label200")};
+    // One of the diagnostic labels, or a name of its own (built on the diagnostics panel).
+    QString currentRowLabel = QStringLiteral("Label196");
+    QString grid = QStringLiteral("StringGrid1");
+    QString graphPanel = QStringLiteral("Panel4");
+    QString paintBox = QStringLiteral("PaintBox1");
+    QString rangeLabel = QStringLiteral("Label1");
+    QString rangeBox = QStringLiteral("ComboBox1");
+    QString decimalsLabel = QStringLiteral("Label10");
+    QString decimalsBox = QStringLiteral("ComboBox4");
+    QString maxLabel = QStringLiteral("Label8");
+    QString maxEdit = QStringLiteral("Edit4");
+    QString minLabel = QStringLiteral("Label9");
+    QString minEdit = QStringLiteral("Edit5");
+    QString applyButton = QStringLiteral("Button3");
+    QString setpointLabel = QStringLiteral("Label2");
+    QString setpointEdit = QStringLiteral("Edit1");
+    QString sendButton = QStringLiteral("Button8");
+    QString markerImage = QStringLiteral("Image1");
+    QString tickImage = QStringLiteral("Image2");
+    QString setImage = QStringLiteral("Image3");
+    QString pollTimer = QStringLiteral("BlockTimer");
+
+    QString interfacePage = QStringLiteral("Interface");
+    QString dataPage = QStringLiteral("User Data");
+    QString graphPage = QStringLiteral("Graph");
+    QString controlsPage = QStringLiteral("Controls");
+};
+
+// The serial line of an instrument, applied at every start.
+struct SerialSetup {
+    LineSettings line;
+    bool raiseRts = false;
+    bool raiseDtr = false;
+    bool setQueueSizes = false;   // 2048-byte driver queues
+};
+
+// How a command goes out.
+struct SendStyle {
+    bool eachByte = false;        // one driver write per byte
+    int pauseAfterByteMs = 0;     // blocking pause after each byte (with eachByte)
+    bool purgeBefore = false;     // both driver queues purged first
+};
+
+// What happens when the instrument has been silent for the watchdog time.
+enum class TimeoutAction {
+    None,      // no watchdog: the cycle waits until Start
+    MoveOn,    // clear the buffer, next step, send it
+    Resend,    // log "Restarted: ", clear the buffer, send the same step again
+    Restart,   // log "Restarted: ", clear the buffer, the full start
+};
+
+// How the reading grid marks its rows.
+struct ReadingGridStyle {
+    int tickColumn = 5;     // the log-flag tick, over the "TRUE"/"FALSE" text
+    int markerColumn = 6;   // the current-row marker
+    enum class Marker { CurrentRowLabel, PolledRow, None };
+    Marker marker = Marker::CurrentRowLabel;
+    // The current-row label counts rows from 0 instead of 1.
+    bool zeroBasedCurrentRow = false;
+    // The column whose click rewrites (or toggles) the log flag.
+    int flagColumn = 5;
+    bool clickTogglesFlag = false;
+    // Cell (1,1) is the setpoint cell: drawn with the "Set" picture, opens the setpoint dialog.
+    bool setpointCell = true;
+};
+
+// When the frame's tips button reaches the window's balloon tips.
+enum class TipsMode {
+    FrameToggled,      // at creation and whenever the frame's tips button is clicked
+    AtCreationOnly,    // built at creation when tips are on, kept until the window closes
+    None,
+};
+
+// The frame, connection, poll cycle, reading grid, trend graph and balloon tips
+// every instrument window shares. A window class builds this frame with its own
+// component names, sets its variation data in its constructor, adds its own
+// components and ends its constructor with FormCreate(). Its protocol lives in
+// pollCommand() and parseReply(); every other step of the cycle is virtual for
+// the windows that depart from it.
+class InstrumentWindow : public Form, public SetpointReceiver {
+public:
+    InstrumentWindow(const QString& className, const InstrumentFrameNames& names = {});
+    ~InstrumentWindow() override;
+
+    // ---- the frame, by role (null where the window has no such component)
+    Panel* titlePanel = nullptr;
+    Notebook* notebook = nullptr;
+    Panel* bar = nullptr;
+    Panel* portPanel = nullptr;
+    Button* startButton = nullptr;
+    Button* interfaceButton = nullptr;
+    Button* graphButton = nullptr;
+    Button* removeButton = nullptr;
+    Memo* logMemo = nullptr;
+    Panel* diagnosticsPanel = nullptr;
+    QList<Label*> diagnosticLabels;
+    Label* currentRowLabel = nullptr;
+    StringGrid* grid = nullptr;
+    Panel* graphPanel = nullptr;
+    PaintBox* graphBox = nullptr;
+    ComboBox* rangeBox = nullptr;
+    ComboBox* decimalsBox = nullptr;
+    Edit* maxEdit = nullptr;
+    Edit* minEdit = nullptr;
+    Button* applyButton = nullptr;
+    Edit* setpointEdit = nullptr;
+    Button* sendButton = nullptr;
+    Image* markerImage = nullptr;
+    Image* tickImage = nullptr;
+    Image* setImage = nullptr;
+    Timer* pollTimer = nullptr;
+
+    const InstrumentFrameNames& frameNames() const { return names_; }
+
+    // ---- creation and closing
+    // The shared creation steps: colours, position, captions, height, shown,
+    // range preset, grid columns, tips. Runs once, at the end of the window's constructor.
+    void FormCreate();
+    void FormClose(CloseAction& action);
+
+    // ---- pages and titles
+    // The model title the title panel texts begin with.
+    virtual QString modelTitle() const { return modelTitle_; }
+    void showDataPage();        // interface button: "User Data", " - Channel Data"
+    void showGraphPage();       // graph button: "Graph", " - Channel Graph"
+    void showInterfacePage();   // port panel: "Interface", " - Interface"
+    void setTitle(const QString& suffix);
+    // Start button: the start, then the " - Interface" title.
+    virtual void startClicked();
+    // Remove: asks MessageTexts entry 15, closes on Yes.
+    void removeClicked();
+
+    // ---- connection and poll cycle
+    // The start routine: prepares rows and flags, opens the port of the port
+    // panel (the previous handle closed first) with the window's line settings
+    // and begins the cycle. A port that can't be opened is reported and the
+    // window stays idle.
+    virtual void runStart();
+    // Sends the command of the current step while running, logs it, stamps the
+    // send time and enables the poll timer.
+    virtual void SendNextPollCommand();
+    // The poll timer's tick: the watchdog, then the waiting bytes into the receive buffer.
+    virtual void pollTick();
+
+    bool running() const { return running_; }
+    int pollStep() const { return steps_.step(); }
+    SerialPort& port() { return port_; }
+    LineAssembler& receiveBuffer() { return assembler_; }
+    TrafficLog& trafficLog() { return log_; }
+    ReplyWatchdog& watchdog() { return watchdog_; }
+
+    // ---- reading grid and hand-over
+    // One flag per row (index 0 unused): the datalogger takes rows whose column 5 reads "TRUE".
+    std::vector<bool> RowLogFlags;
+    bool rowLogged(int row) const;
+    // Column 1 := value text, column 2 := units, columns 3 and 4 := time and date;
+    // the current-row label names the row; the grid repaints.
+    void storeReading(int row, const QString& valueText, const QString& unitsText = {});
+    void setCurrentRow(int row);
+    // The row the current-row label names, 0 when none.
+    int currentRow() const;
+    // CollectDeviceReadings of every frame child captioned exactly "Datalogger".
+    void handOverReadings();
+    // The Send handler: what the setpoint push and the setpoint dialog run after
+    // writing the setpoint edit. Windows that take setpoints override it.
+    void Button8Click(QObject* sender = nullptr) override { Q_UNUSED(sender); }
+
+    // Grid handlers.
+    void gridDrawCell(int col, int row, const QRect& rect, GridDrawState state, QPainter& painter);
+    void gridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void notebookMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void showHintOf(QWidget* control);
+
+    // ---- trend history and graph
+    const TrendHistory& trendHistory() const { return trend_; }
+    double graphMin() const { return graphMin_; }
+    double graphMax() const { return graphMax_; }
+    // Shifts in column 1 of every grid row (-1000 for empty or no number) and repaints.
+    void addTrendPoint();
+    // Draws the graph of the trend history in a box of the given size.
+    void PaintTrendGraph(QPainter& painter, const QSize& size);
+    void rangePresetChanged();   // range box
+    void applyRange();           // Apply: MessageTexts entry 16 unless Max > Min
+    void labelFormatChanged();   // decimals box
+
+    // ---- balloon tips
+    struct TipTool {
+        QWidget* control;
+        QString text;
+    };
+    // The eight tips of the pattern on this window's grid, port panel, interface,
+    // remove, start and graph buttons, traffic log and graph panel.
+    std::vector<TipTool> standardTips() const;
+    virtual std::vector<TipTool> balloonTipTable() const { return standardTips(); }
+    void BuildBalloonTips();
+    // Builds the tips while the frame's tips button reads "Hide Tips", else destroys them.
+    void toggleBalloonTips();
+    const BalloonTipWindow* balloonTips() const { return tips_.get(); }
+    TipsMode tipsMode() const { return tipsMode_; }
+
+protected:
+    // ---- variation points: data, set in the window's constructor
+    QString modelTitle_;
+    SerialSetup serialSetup_;
+    SendStyle sendStyle_;
+    qint64 watchdogMs_ = 10000;
+    TimeoutAction timeoutAction_ = TimeoutAction::MoveOn;
+    int readingRows_ = 2;          // rows logged from Start on and kept in the trend
+    int trendEvery_ = 1;           // a trend point every n replies; 0 never
+    ReadingGridStyle gridStyle_;
+    TipsMode tipsMode_ = TipsMode::FrameToggled;
+    void setFraming(const LineFraming& framing) { assembler_.setFraming(framing); }
+    void setStepCount(int count) { steps_.setStepCount(count); }
+    void setStepSkip(std::function<bool(int)> skip) { steps_.setSkip(std::move(skip)); }
+    void setLogLimit(int lines, TrafficLog::Placement placement = TrafficLog::Placement::Append);
+
+    // ---- variation points: the protocol
+    // The command of a step with its terminator; empty sends nothing.
+    virtual QByteArray pollCommand(int step) { Q_UNUSED(step); return {}; }
+    // Handles a complete reply of a step (stores readings, diagnostic labels).
+    virtual void parseReply(int step, const QString& reply) { Q_UNUSED(step); Q_UNUSED(reply); }
+    // A complete reply: parse, hand over, trend, log, next step.
+    virtual void replyReceived(const QString& reply);
+    // Every byte read, after the receive buffer took it; false ends the reading
+    // for this tick and the rest waits for the next.
+    virtual bool byteRead(char byte) { Q_UNUSED(byte); return true; }
+    virtual void replyTimedOut();
+    // Start step 1: trend rows, log flags and their column-5 texts.
+    virtual void prepareStart();
+    // Once the port is open and set up: first step, first command.
+    virtual void startCycle();
+    virtual void reportOpenFailure();
+    virtual void logCommand(const QByteArray& command);
+    virtual void logReply(const QString& reply);
+    virtual void sendLocalModeCommand() {}
+    // Writes bytes the way the window's send style says.
+    void writeCommand(const QByteArray& bytes);
+    void advanceStep() { steps_.advance(); }
+    void resetStep(int step = 0) { steps_.reset(step); }
+    void setRunning(bool running) { running_ = running; }
+    // A reply has been handled: counts towards the next trend point.
+    void trendAfterReply();
+    void resetTrendPace() { repliesSinceTrend_ = 0; }
+    // The value a grid row enters the trend with.
+    virtual double trendValue(int row) const;
+    // The log-flag cell of a data row was clicked.
+    virtual void flagCellClicked(int row);
+    virtual bool markerOnRow(int row) const;
+
+private:
+    void buildFrame();
+    void drawPictures();
+
+    InstrumentFrameNames names_;
+    SerialPort port_;
+    LineAssembler assembler_;
+    PollCycle steps_;
+    ReplyWatchdog watchdog_;
+    TrafficLog log_;
+    TrendHistory trend_;
+    std::unique_ptr<BalloonTipWindow> tips_;
+    double graphMin_ = 0;
+    double graphMax_ = 100;
+    bool running_ = false;
+    bool inTick_ = false;
+    int repliesSinceTrend_ = 0;
+    // A failed restart by the watchdog is reported once, not at every time-out.
+    bool openFailureShown_ = false;
+    bool restartingByWatchdog_ = false;
+};

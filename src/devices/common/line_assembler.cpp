@@ -1,0 +1,62 @@
+#include "devices/common/line_assembler.h"
+
+#include <algorithm>
+
+LineAssembler::LineAssembler(const LineFraming& framing)
+{
+    setFraming(framing);
+}
+
+void LineAssembler::setFraming(const LineFraming& framing)
+{
+    framing_ = framing;
+    // A limit at or beyond the buffer would let a long reply run past its end.
+    framing_.clearAbove = std::clamp(framing_.clearAbove, 0, bufferSize - 1);
+    framing_.trimmedAtEnd = std::max(framing_.trimmedAtEnd, 0);
+    clear();
+}
+
+std::optional<QByteArray> LineAssembler::feed(char byte)
+{
+    const bool isTerminator = byte == framing_.terminator;
+    if (framing_.notStored.contains(byte)) {
+        // A dropped terminator is not in the buffer, so nothing is trimmed.
+        if (isTerminator && framing_.completeOnDroppedTerminator)
+            return finish(count_);
+        return std::nullopt;
+    }
+    if (framing_.clearBeforeStoring && count_ > framing_.clearAbove)
+        clear();
+    if (count_ >= bufferSize)
+        clear();
+    buffer_[count_++] = byte;
+    if (!framing_.clearBeforeStoring && count_ > framing_.clearAbove) {
+        // The byte just stored went with the rest, so it can't end a reply.
+        clear();
+        return std::nullopt;
+    }
+    if (!isTerminator)
+        return std::nullopt;
+    return finish(std::max(count_ - framing_.trimmedAtEnd, 0));
+}
+
+QByteArray LineAssembler::finish(int kept)
+{
+    QByteArray text(buffer_.data(), kept);
+    const int firstZero = text.indexOf('\0');
+    if (firstZero >= 0)
+        text.truncate(firstZero);
+    clear();
+    return text;
+}
+
+void LineAssembler::clear()
+{
+    buffer_.fill(0);
+    count_ = 0;
+}
+
+QByteArray LineAssembler::contents() const
+{
+    return QByteArray(buffer_.data(), count_);
+}

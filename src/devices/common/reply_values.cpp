@@ -1,0 +1,25 @@
+#include "devices/common/reply_values.h"
+
+#include "platform/number_text.h"
+
+QString withLocaleDecimal(const QString& instrumentText)
+{
+    QString text = instrumentText;
+    return text.replace(QLatin1Char('.'), localeFormats().decimalSeparator);
+}
+
+QString withPointDecimal(const QString& localeText)
+{
+    QString text = localeText;
+    return text.replace(localeFormats().decimalSeparator, QLatin1Char('.'));
+}
+
+double readingFromReply(const QString& instrumentText)
+{
+    return readingFromCell(withLocaleDecimal(instrumentText));
+}
+
+double readingFromCell(const QString& cellText)
+{
+    return parseNumberOr(cellText, missingReading);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Readings and setpoints as instruments send and take them: the instruments
+// always write "." as the decimal point, the program shows the locale's separator.
+
+// Stands for a missing or unusable reading, in grid cells and in the trend history.
+constexpr double missingReading = -1000;
+
+// Every "." becomes the locale decimal separator.
+QString withLocaleDecimal(const QString& instrumentText);
+// Every locale decimal separator becomes ".".
+QString withPointDecimal(const QString& localeText);
+// A reply's value text read as a number; missingReading when it is none.
+double readingFromReply(const QString& instrumentText);
+// A cell's text (locale separator) read as a number; missingReading when it is none.
+double readingFromCell(const QString& cellText);

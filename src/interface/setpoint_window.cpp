@@ -1,0 +1,138 @@
+#include "interface/setpoint_window.h"
+
+#include "forms/button.h"
+#include "forms/edit.h"
+#include "forms/label.h"
+#include "interface/device_registry.h"
+#include "logger/datalogger_window.h"
+#include "logger/setpoint_receiver.h"
+#include "platform/dialogs.h"
+#include "platform/number_text.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+TSetpointWindow* SetpointWindow = nullptr;
+std::function<bool(Form* window)> dataloggerTakesSetpointFrom;
+
+namespace {
+
+// The range of each model the window can report; anything else (no model yet) takes 0 only.
+struct ModelRange {
+    const char* model;
+    double lowest;
+    double highest;
+};
+constexpr ModelRange ModelRanges[] = {
+    {"155", -40, 155},
+    {"350", 33, 350},
+    {"660", 33, 660},
+};
+
+const SetpointDialogRow* setpointRowOf(const Form* window)
+{
+    if (window == nullptr)
+        return nullptr;
+    const WindowClassEntry* entry = deviceRegistry().windowClass(window->className());
+    return entry != nullptr && entry->setpointDialog ? &*entry->setpointDialog : nullptr;
+}
+
+QString labelText(const Form* window, const char* name)
+{
+    const Label* label = window->component<Label>(QString::fromLatin1(name));
+    return label != nullptr ? label->caption() : QString();
+}
+
+} // namespace
+
+TSetpointWindow::TSetpointWindow()
+    : Form(QStringLiteral("TSetpointWindow"), FormStyle::Normal)
+{
+    setCaption(QStringLiteral("Change setpoint value"));
+    setFixedSize(226, 155);
+
+    Label1 = new Label(this, QStringLiteral("Label1"));
+    Label1->setCaption(QStringLiteral("Selected setpoint"));
+    Label1->setBounds(16, 12, 193, 16);
+    Label28 = new Label(this, QStringLiteral("Label28"));
+    Label28->setBounds(16, 36, 193, 16);
+    Edit3 = new Edit(this, QStringLiteral("Edit3"));
+    Edit3->setText(QStringLiteral("25.0"));
+    Edit3->setBounds(16, 64, 193, 24);
+    Button1 = new Button(this, QStringLiteral("Button1"));
+    Button1->setCaption(QStringLiteral("OK"));
+    Button1->setBounds(24, 112, 75, 25);
+    Button1->onClick = [this] { Button1Click(); };
+    Button2 = new Button(this, QStringLiteral("Button2"));
+    Button2->setCaption(QStringLiteral("Cancel"));
+    Button2->setBounds(128, 112, 75, 25);
+    Button2->onClick = [this] { Button2Click(); };
+}
+
+void TSetpointWindow::serve(Form* window, const QString& setpointText)
+{
+    served_ = window;
+    Label28->setCaption(window != nullptr ? window->caption() : QString());
+    Edit3->setText(setpointText);
+}
+
+ModalResult TSetpointWindow::openFor(Form* window, const QString& setpointText)
+{
+    serve(window, setpointText);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    return showModal();
+}
+
+bool TSetpointWindow::modelRangeAccepts(Form* window, const QString& text) const
+{
+    double value = 0;
+    if (!parseNumber(text, value))
+        return false;
+    const QString model = labelText(window, "Label198");
+    double lowest = 0;
+    double highest = 0;
+    QString rangeText;
+    for (const ModelRange& range : ModelRanges) {
+        if (model == QLatin1String(range.model)) {
+            lowest = range.lowest;
+            highest = range.highest;
+            rangeText = labelText(window, "Label200");
+        }
+    }
+    if (value < lowest || value > highest) {
+        dialogs().information(QStringLiteral(" Please select a temperature in the range ") + rangeText);
+        return false;
+    }
+    return true;
+}
+
+void TSetpointWindow::Button1Click(QObject*)
+{
+    const QString text = Edit3->text();
+    QPointer<Form> window = served_;
+    if (const SetpointDialogRow* row = setpointRowOf(window)) {
+        // A refused value keeps the dialog open for the user to correct.
+        if (row->checksModelRange && !modelRangeAccepts(window, text))
+            return;
+        if (Edit* edit = window->component<Edit>(QStringLiteral("Edit1")))
+            edit->setText(text);
+        if (row->send)
+            row->send(window);
+        else if (auto* receiver = dynamic_cast<SetpointReceiver*>(window.data()))
+            receiver->Button8Click(this);
+    }
+    // Only the datalogger's own setpoint window may change what it pushes, so a value
+    // typed for one instrument never reaches another.
+    double value = 0;
+    if (parseNumber(text, value) && (!dataloggerTakesSetpointFrom || dataloggerTakesSetpointFrom(window)))
+        CurrentSetpoint = value;
+    setModalResult(ModalResult::Ok);
+    close();
+}
+
+void TSetpointWindow::Button2Click(QObject*)
+{
+    setModalResult(ModalResult::Cancel);
+    close();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "forms/form.h"
+
+#include <QPointer>
+#include <functional>
+
+class Button;
+class Edit;
+class Label;
+
+// The shared "Change setpoint value" dialog: a setpoint window opens it for itself, and
+// OK hands the typed text to that window's Edit1 and its send handler, as its class's
+// registry row says.
+class TSetpointWindow : public Form {
+public:
+    TSetpointWindow();
+
+    Label* Label1;    // "Selected setpoint"
+    Label* Label28;   // caption of the window served
+    Edit* Edit3;      // the setpoint text
+    Button* Button1;  // OK
+    Button* Button2;  // Cancel
+
+    void Button1Click(QObject* sender = nullptr);
+    void Button2Click(QObject* sender = nullptr);
+
+    // Makes the dialog serve `window` with the setpoint text shown: OK acts on that window
+    // alone, however other windows are captioned.
+    void serve(Form* window, const QString& setpointText);
+    // serve, then shows the dialog modally.
+    ModalResult openFor(Form* window, const QString& setpointText);
+
+    Form* servedWindow() const { return served_; }
+
+private:
+    // Whether the window's model takes the value; shows the refusal when it does not.
+    bool modelRangeAccepts(Form* window, const QString& text) const;
+
+    QPointer<Form> served_;
+};
+
+// Created hidden at program start; lives until the end.
+extern TSetpointWindow* SetpointWindow;
+
+// Whether a setpoint typed for `window` becomes the datalogger's CurrentSetpoint: the
+// datalogger answers true for the window of its current setpoint channel only. Unset
+// while there is no datalogger, and every setpoint then counts.
+extern std::function<bool(Form* window)> dataloggerTakesSetpointFrom;

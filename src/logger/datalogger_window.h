@@ -1,0 +1,379 @@
+#pragma once
+
+#include "devices/common/reading_collector.h"
+#include "forms/form.h"
+#include "forms/string_grid.h"
+#include "logger/channel_result_record.h"
+#include "logger/trace_history.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class BalloonTipWindow;
+class Button;
+class CheckBox;
+class ComboBox;
+class Edit;
+class GroupBox;
+class Image;
+class Label;
+class Memo;
+class PageControl;
+class PaintBox;
+class Panel;
+class RadioButton;
+class TabSheet;
+class Timer;
+class ToolButton;
+class TrackBar;
+struct LiveCollectionRow;
+
+// The setpoint the datalogger wants the setpoint channel to reach; also set by the
+// setpoint dialog's OK.
+extern double CurrentSetpoint;
+
+// The datalogger: the MDI child captioned "Datalogger" that gathers the logged rows of
+// every instrument window into its live channel grid, shows them with their display
+// formats, lets the user choose the setpoint and reference channels and plots the
+// logged values. Instrument windows reach it through ReadingCollector.
+class TDataloggerWindow : public Form, public ReadingCollector {
+public:
+    TDataloggerWindow();
+    ~TDataloggerWindow() override;
+
+    // ---- the window
+    Panel* Panel16;
+    PageControl* PageControl1;
+    TabSheet* TabSheet1;   // "Current Interface Data"
+    TabSheet* TabSheet2;   // "Last Data Logged"
+    TabSheet* TabSheet3;   // "Trend Graph"
+    TabSheet* TabSheet4;   // "Test Setup"
+    TabSheet* TabSheet8;   // "Units Under Test"
+    PaintBox* PaintBox2;
+    PaintBox* PaintBox3;
+    PaintBox* PaintBox4;
+    PaintBox* PaintBox5;
+    PaintBox* PaintBox6;
+    PaintBox* PaintBox7;
+    PaintBox* PaintBox8;
+    PaintBox* PaintBox9;
+    PaintBox* PaintBox10;
+    Image* Image1;    // current-row mark
+    Image* Image2;    // chosen setpoint or reference channel
+    Image* Image4;
+    Image* Image5;
+    Image* Image6;
+    Image* Image7;
+    Image* Image8;
+    Image* Image10;   // drop-down mark of the device-type column
+    Image* Image11;   // decimals column
+
+    // ---- "Current Interface Data"
+    StringGrid* DataGrid;
+
+    // ---- "Last Data Logged"
+    PageControl* PageControl2;
+    TabSheet* TabSheet5;   // "Last Scan"
+    TabSheet* TabSheet6;   // "Run Data"
+    TabSheet* TabSheet7;   // "Data Files"
+    StringGrid* InterfaceGrid;
+    StringGrid* InfoGrid;
+    PageControl* TabControl1;   // tabs only: one per channel of the run data
+    Memo* Memo1;
+    Panel* Panel4;
+    Label* Label5;
+    Label* Label7;
+    Label* Label10;
+    Label* Label34;
+    Label* Label36;
+    Label* Label38;
+    Label* Label40;
+
+    // ---- "Trend Graph"
+    Panel* Panel9;    // holds the graph
+    PaintBox* PaintBox1;
+    Panel* Panel12;   // heading "Trace Colours"
+    StringGrid* ColourGrid;
+    Panel* Panel11;   // heading "Trace Settings"
+    Panel* Panel10;   // trace settings
+    ComboBox* ComboBox2;
+    ComboBox* ComboBox4;
+    Edit* Edit4;
+    Edit* Edit5;
+    Button* Button3;
+
+    // ---- "Test Setup"
+    PageControl* PageControl3;
+    TabSheet* TabSheet9;    // "Test Parameters"
+    TabSheet* TabSheet10;   // "Reference Standard"
+    TabSheet* TabSheet11;   // "Default Decimal Places"
+    TabSheet* TabSheet12;   // "Infrared Calibration Data"
+
+    // "Test Parameters"
+    Panel* Panel8;   // test controls
+    ToolButton* SpeedButton1;   // Stop
+    ToolButton* SpeedButton2;   // Start
+    ToolButton* SpeedButton3;   // Pause
+    Button* BitBtn2;   // back one set-point
+    Button* BitBtn3;   // forward one set-point
+    GroupBox* GroupBox1;   // "Number of Test Points"
+    TrackBar* TrackBar3;
+    Label* Label15;
+    StringGrid* StringGrid4;
+    CheckBox* ManualSetpointBox = nullptr;   // made at creation, after the first collection
+    GroupBox* GroupBox2;   // "Spread Tolerance"
+    Edit* Edit2;
+    GroupBox* GroupBox3;   // "Offset Limit"
+    Edit* Edit3;
+    GroupBox* GroupBox4;   // "Stability of Refererence Temperature"
+    TrackBar* TrackBar4;
+    Label* Label22;
+    GroupBox* GroupBox5;   // "Readings Per Setpoint AFTER Stability"
+    TrackBar* TrackBar2;
+    Label* Label2;
+    GroupBox* GroupBox6;   // "Setpoint Parking Temperature °C"
+    Edit* Edit1;
+    CheckBox* CheckBox1;
+    GroupBox* GroupBox7;   // "Logging Interval"
+    ComboBox* ComboBox1;
+    CheckBox* CheckBox6;
+    CheckBox* CheckBox2;   // hidden: the immediate-log request
+    Label* Label95;
+    Label* Label96;
+    Timer* Timer1;
+
+    // The block windows' service panel; hidden in this configuration.
+    Panel* Panel19;
+    RadioButton* Controller;
+    RadioButton* Indicator;
+    Edit* Edit38;
+    Edit* Edit39;
+    Edit* Edit40;
+    StringGrid* CalCoeffGrid;
+    Label* WaitLabel;
+
+    // "Default Decimal Places"
+    ComboBox* ComboBox5;
+    ComboBox* ComboBox6;
+    CheckBox* CheckBox3;
+    Button* Button4;
+    Button* Button6;
+
+    // "Infrared Calibration Data"
+    Edit* Edit41;
+    Edit* Edit42;
+    Edit* Edit43;
+    Edit* Edit44;
+    Edit* Edit45;
+    Edit* Edit46;
+    Edit* Edit47;
+    Edit* Edit48;
+
+    // ---- "Units Under Test"
+    GroupBox* GroupBox8;
+    StringGrid* StringGrid1;
+    ComboBox* ComboBox3;
+    Button* Button5;
+    PageControl* PageControl4;
+    TabSheet* TabSheet13;   // "Comments 1-6"
+    TabSheet* TabSheet14;   // "Comments 7-12"
+    TabSheet* TabSheet15;   // "Test Memo"
+    QList<Edit*> CommentEdits;   // Edit13 to Edit18, then Edit49 to Edit54
+    Memo* Memo3;
+
+    // ---- status panel
+    Panel* Panel13;
+    Panel* Panel14;   // setpoint
+    Panel* Panel15;   // reference
+    Panel* Panel17;   // point
+    Label* Label29;   // uncorrected reference
+    Label* Label85;
+    Label* Label86;
+    Label* Label30;   // hidden: raw reference text
+    Label* Label79;   // hidden: trigger channel name
+    Label* Label80;   // hidden: process-value mean
+    Edit* Edit37;     // trigger channel value
+    Button* BitBtn1;  // tips
+
+    // ---- channel state
+    int SetpointChannel = 0;    // DataGrid row, 0 = none
+    int ReferenceChannel = 0;   // DataGrid row, 0 = none
+    bool SendSetpoint = false;
+    double CorrectedReference = 0;
+    QStringList ChannelFormats;   // entry r - 1 for DataGrid row r
+    QString DefaultTemperatureFormat = QStringLiteral("0.0");
+    QString DefaultProbeFormat = QStringLiteral("0.000");
+    bool UseDefaultFormats = false;
+    int TriggerChannel = 2;
+    QList<QColor> TraceColours;
+    TraceHistory DataloggerGraphHistory;
+
+    // The number of live channels of the last collection: DataGrid rows 1 to this.
+    // The grid shows at least one data row, blank when there is no channel; records,
+    // files, lists and the graph follow this count, never the grid's row count.
+    int liveChannelCount() const { return liveChannels_; }
+
+    // ---- run state (the test run)
+    enum class RunModeKind { LoggingOnly, Test };
+    RunModeKind RunMode = RunModeKind::LoggingOnly;
+    QStringList SetpointList;
+    int CurrentPoint = 0;
+    double LastScanTime = 0;
+    double PointStartTime = 0;
+    bool BackRequested = false;
+    bool ForwardRequested = false;
+    bool StabilityReached = false;
+    bool CaptureAtStability = false;
+    QString StoreFileBase;
+    QString ComparisonFileName;
+    QString PointReferenceText;
+    double LastPointTime = 0;
+    std::vector<ChannelResultRecord> ChannelRecords;
+    // Per-point texts of the current test shown in Label95 and Label96 (entry
+    // CurrentPoint); nothing fills them in this configuration.
+    QStringList PointTexts1;
+    QStringList PointTexts2;
+
+    // Files beside the executable, formed at creation.
+    QString ReferenceCoeffsPath;
+    QString DisplayFormatsPath;
+
+    // ---- creation, sizing, tips, handbooks
+    void FormCreate();
+    // Fills the frame's client area below its tool bar and above its status panel.
+    void FormShow();
+    void BitBtn1Click(QObject* sender = nullptr);
+    void AttachDataloggerTips();
+    void OpenInterfaceHandbook();
+    void OpenBuilderHandbook();
+
+    // ---- live channel collection
+    void CollectDeviceReadings() override;
+
+    // ---- display formats
+    void LoadDisplayFormats();
+    void SaveDisplayFormats();
+    void Button4Click(QObject* sender = nullptr);
+    void Button6Click(QObject* sender = nullptr);
+    // The decimals box of DataGrid row channelRow; OK stores the chosen pattern.
+    void ChooseChannelDecimals(int channelRow);
+    static const QStringList& channelDecimalPatterns();
+    // The modal decimals box: shown text, patterns, current pattern; the chosen
+    // pattern, or nothing on Cancel. Replaceable so tests never open a box.
+    std::function<std::optional<QString>(const QString&, const QStringList&, const QString&)> decimalsChooser;
+
+    // ---- channel choice
+    void DataGridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // Setting ManualSetpointBox: ticked, there is no setpoint channel.
+    void ManualSetpointBoxClick(QObject* sender = nullptr);
+    // Panel14, Panel15 and the reference row as the chosen channels show them.
+    void RefreshChannelChoice();
+
+    // ---- grid painting
+    void DataGridDrawCell(int col, int row, const QRect& rect, GridDrawState state, QPainter& painter);
+    void InterfaceGridDrawCell(int col, int row, const QRect& rect, GridDrawState state, QPainter& painter);
+    void InfoGridDrawCell(int col, int row, const QRect& rect, GridDrawState state, QPainter& painter);
+    void StringGrid1DrawCell(int col, int row, const QRect& rect, GridDrawState state, QPainter& painter);
+    void TabControl1Change();
+    // One "Run Data" tab per name (the channel names at Start), the first selected.
+    void setRunDataTabs(const QStringList& names);
+    void PageControl1DrawTab(int index, const QRect& rect, bool active, QPainter& painter);
+    void PaintBox2Paint(PaintBox* box, QPainter& painter);
+    // Writes the hint of the control under the mouse into the frame's status panel.
+    void PaintBox1MouseMove(QWidget* control);
+
+    // ---- units under test
+    void StringGrid1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void StringGrid1KeyPress(QChar& key);
+    void Button5Click(QObject* sender = nullptr);
+
+    // ---- trend graph
+    void AppendGraphSample();
+    void PaintDataloggerGraph(QPainter& painter);
+    void ComboBox2Change();
+    void ComboBox4Change();
+    // Apply: MessageTexts entry 16 unless both limits are numbers with max above min.
+    void Button3Click(QObject* sender = nullptr);
+    // The Y range of Edit4 and Edit5 when both are numbers and max is above min.
+    std::optional<std::pair<double, double>> graphRange() const;
+    void ColourGridDrawCell(int col, int row, const QRect& rect, GridDrawState state, QPainter& painter);
+    void ColourGridSelectCell(int col, int row, bool& canSelect);
+    void ColourGridDblClick();
+    // The colour dialog: current colour in, chosen colour or nothing out.
+    std::function<std::optional<QColor>(const QColor&)> colourChooser;
+
+    // ---- test parameters
+    void TrackBar2Change();
+    void TrackBar3Change();
+    void TrackBar4Change();
+
+    // ---- the test run (built with the run loop)
+    void SpeedButton1Click(QObject* sender = nullptr);
+    void SpeedButton2Click(QObject* sender = nullptr);
+    void SpeedButton3Click(QObject* sender = nullptr);
+    void BitBtn2Click(QObject* sender = nullptr);
+    void BitBtn3Click(QObject* sender = nullptr);
+    void Timer1Timer();
+    void Edit37Change();
+
+    // ---- test setup files (built with the setup files)
+    void LoadTestSetupDialog();
+    void LoadDefaultTestSetup();
+    void SaveTestSetupDialog();
+    void SaveDefaultTestSetup();
+
+    // ---- reference standard (built with the "Reference Standard" page)
+    double CorrectReference(double raw);
+    void FillReferenceStandardBoxes();
+    void LoadReferenceStandard();
+    void FillThermocoupleTable();
+
+private:
+    // The components a collection reads of one instrument window.
+    struct WindowParts {
+        QPointer<QObject> window;
+        QPointer<StringGrid> grid;
+        QPointer<QObject> currentRowLabel;
+        QPointer<QObject> setpointEdit;
+        QPointer<QObject> portPanel;
+        QPointer<StringGrid> valueGrid;
+    };
+
+    void buildWindow();
+    void buildLastDataLoggedPage();
+    void buildTrendGraphPage();
+    void buildTestSetupPage();
+    void buildTestParametersPage(TabSheet* page);
+    void buildDecimalPlacesPage(TabSheet* page);
+    void buildInfraredPage(TabSheet* page);
+    void buildUnitsUnderTestPage();
+    void buildStatusPanel();
+    void buildPictures();
+
+    WindowParts partsOf(Form* window, const LiveCollectionRow& row);
+    void collectWindow(QPointer<Form> window, const LiveCollectionRow& row, int& r);
+    void showReference();
+    void showPerPointLabels();
+    void showSetpoint();
+    void sizeChannelLists();
+    void applyDefaultFormats();
+    void applyChannelFormats();
+    void chooseTriggerChannel();
+    QString channelFormat(int row) const;
+    void setCellIfChanged(StringGrid* grid, int col, int row, const QString& text);
+
+    int liveChannels_ = 0;
+    int highestRowWritten_ = 0;
+    QHash<const QObject*, WindowParts> partsCache_;
+    std::unique_ptr<BalloonTipWindow> tips_;
+    int colourRow_ = 0;
+    int unitsCol_ = -1;
+    int unitsRow_ = -1;
+};
