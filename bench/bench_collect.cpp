@@ -52,9 +52,9 @@ void BM_CollectDeviceReadings(benchmark::State& state)
     const int windows = int(state.range(0));
     auto frame = std::make_unique<MdiFrame>(QStringLiteral("TMainForm"));
     frame->setBounds(0, 0, 1600, 1000);
-    std::vector<Form*> instruments;
+    std::vector<StringGrid*> grids;
     for (int i = 0; i < windows; ++i)
-        instruments.push_back(makeWindow(i));
+        grids.push_back(makeWindow(i)->component<StringGrid>(QStringLiteral("StringGrid1")));
     auto* datalogger = new TDataloggerWindow;
     datalogger->ReferenceChannel = 2;
     datalogger->SetpointChannel = 1;
@@ -62,8 +62,7 @@ void BM_CollectDeviceReadings(benchmark::State& state)
     int tick = 0;
     for (auto _ : state) {
         // One new reading per collection, as when a window has just stored a reply.
-        auto* grid = instruments[std::size_t(tick % windows)]->component<StringGrid>(QStringLiteral("StringGrid1"));
-        grid->setCell(1, 1 + tick % LoggedRows, QString::number(20.0 + (tick % 100) * 0.01, 'f', 3));
+        grids[std::size_t(tick % windows)]->setCell(1, 1 + tick % LoggedRows, QString::number(20.0 + (tick % 100) * 0.01, 'f', 3));
         ++tick;
         datalogger->CollectDeviceReadings();
     }

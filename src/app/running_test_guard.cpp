@@ -22,6 +22,6 @@ bool ConfirmDiscardRunningTest()
 {
     if (!TestIsRunning())
         return true;
-    return dialogs().confirm(QStringLiteral("You have a test running. This command closes the datalogger "
-                                            "and the test ends.\r\n\r\nDo you want to continue?"));
+    return dialogs().confirm(QStringLiteral("You have a test running. Going on closes the datalogger and "
+                                            "ends the test.\r\n\r\nDo you want to go on?"));
 }

@@ -358,15 +358,18 @@ private:
     void buildPictures();
 
     WindowParts partsOf(Form* window, const LiveCollectionRow& row);
-    void collectWindow(QPointer<Form> window, const LiveCollectionRow& row, int& r);
+    void collectWindow(QPointer<Form> window, const LiveCollectionRow& row, int& r, std::vector<char>& formatted);
     void showReference();
     void showPerPointLabels();
     void showSetpoint();
     void sizeChannelLists();
     void applyDefaultFormats();
-    void applyChannelFormats();
+    void applyChannelFormats(const std::vector<char>& formatted);
     void chooseTriggerChannel();
     QString channelFormat(int row) const;
+    QString defaultFormat(const QString& units) const;
+    // The pattern the end of this collection gives the row.
+    QString collectedFormat(int row, const QString& units) const;
     void setCellIfChanged(StringGrid* grid, int col, int row, const QString& text);
 
     int liveChannels_ = 0;

@@ -98,6 +98,8 @@ void TDataloggerWindow::CollectDeviceReadings()
         it = it->window ? std::next(it) : partsCache_.erase(it);
 
     int r = 1;
+    // Rows whose value the loop already wrote in its final pattern.
+    std::vector<char> formatted(1, 0);
     for (const QPointer<Form>& window : collectionOrder()) {
         if (!window)
             continue;
@@ -107,7 +109,7 @@ void TDataloggerWindow::CollectDeviceReadings()
         const LiveCollectionRow row = *entry->liveCollection;
         if (row.onlyWithLink && !LinkEnabled)
             continue;
-        collectWindow(window, row, r);
+        collectWindow(window, row, r, formatted);
         if (!self)
             return;
     }
@@ -128,7 +130,7 @@ void TDataloggerWindow::CollectDeviceReadings()
     sizeChannelLists();
     if (UseDefaultFormats)
         applyDefaultFormats();
-    applyChannelFormats();
+    applyChannelFormats(formatted);
 
     ColourGrid->setRowCount(liveChannels_);
     ColourGrid->invalidate();
@@ -141,12 +143,25 @@ void TDataloggerWindow::CollectDeviceReadings()
     DataGrid->invalidate();
 }
 
-void TDataloggerWindow::collectWindow(QPointer<Form> window, const LiveCollectionRow& row, int& r)
+void TDataloggerWindow::collectWindow(QPointer<Form> window, const LiveCollectionRow& row, int& r,
+                                      std::vector<char>& formatted)
 {
     using Kind = LiveCollectionRow::Kind;
     using Label = LiveCollectionRow::CurrentRowLabel;
     const WindowParts parts = partsOf(window, row);
     QPointer<TDataloggerWindow> self(this);
+
+    // Read once per window; a send may change them, so they are read again after one.
+    QString port;
+    QString userName;
+    bool labelIsNumber = false;
+    int labelledRow = 0;
+    const auto readWindowTexts = [&] {
+        port = textOf(parts.portPanel);
+        userName = textOf(parts.setpointEdit);
+        labelledRow = textOf(parts.currentRowLabel).toInt(&labelIsNumber);
+    };
+    readWindowTexts();
 
     for (int i = 1; window && parts.grid && i < parts.grid->rowCount(); ++i) {
         StringGrid* grid = parts.grid;
@@ -158,14 +173,13 @@ void TDataloggerWindow::collectWindow(QPointer<Form> window, const LiveCollectio
         const QString number = QString::number(r);
         switch (row.nameForm) {
         case LiveCollectionRow::NameForm::PortAfterName:
-            cells[0] = number + row.groupPrefix + rowName + QLatin1Char(' ') + textOf(parts.portPanel);
+            cells[0] = number + row.groupPrefix + rowName + QLatin1Char(' ') + port;
             break;
         case LiveCollectionRow::NameForm::NoPort:
             cells[0] = number + row.groupPrefix + rowName;
             break;
         case LiveCollectionRow::NameForm::Universal:
-            cells[0] = number + QLatin1Char(' ') + textOf(parts.setpointEdit) + QLatin1Char(' ') + rowName
-                       + QLatin1Char(' ') + textOf(parts.portPanel);
+            cells[0] = number + QLatin1Char(' ') + userName + QLatin1Char(' ') + rowName + QLatin1Char(' ') + port;
             break;
         case LiveCollectionRow::NameForm::RowNameOnly:
             cells[0] = rowName;
@@ -183,6 +197,18 @@ void TDataloggerWindow::collectWindow(QPointer<Form> window, const LiveCollectio
             cells[4] = grid->cells(4, i);
         if (row.markWrittenFirst)
             cells[5] = QStringLiteral("*");
+
+        // The value goes in as the end of the collection would leave it, so a reading
+        // is written once. The reference and setpoint rows keep their raw text until
+        // the end, where the reference correction and the setpoint display read it.
+        if (formatted.size() <= std::size_t(r))
+            formatted.resize(std::size_t(r) + 1, 0);
+        formatted[std::size_t(r)] = 0;
+        double value = 0;
+        if (r != ReferenceChannel && r != SetpointChannel && !cells[1].isEmpty() && parseNumber(cells[1], value)) {
+            cells[1] = formatNumber(collectedFormat(r, cells[2]), value);
+            formatted[std::size_t(r)] = 1;
+        }
 
         bool setpointRow = false;
         if (row.kind == Kind::ReadingSource) {
@@ -222,6 +248,7 @@ void TDataloggerWindow::collectWindow(QPointer<Form> window, const LiveCollectio
                     return;
                 if (!window || !parts.grid)
                     break;
+                readWindowTexts();
             }
         }
 
@@ -233,15 +260,12 @@ void TDataloggerWindow::collectWindow(QPointer<Form> window, const LiveCollectio
             cells[5] = QStringLiteral("*");
             break;
         case Label::OneBased:
-        case Label::ZeroBased: {
-            bool whole = false;
-            const int labelled = textOf(parts.currentRowLabel).toInt(&whole);
-            if (whole) {
+        case Label::ZeroBased:
+            if (labelIsNumber) {
                 const int expected = row.currentRowLabel == Label::OneBased ? i : i - 1;
-                cells[5] = labelled == expected ? QStringLiteral("*") : QString();
+                cells[5] = labelledRow == expected ? QStringLiteral("*") : QString();
             }
             break;
-        }
         }
         setCellIfChanged(DataGrid, 5, r, cells[5]);
         highestRowWritten_ = std::max(highestRowWritten_, r);
@@ -254,12 +278,23 @@ QString TDataloggerWindow::channelFormat(int row) const
     if (row >= 1 && row <= ChannelFormats.size() && !ChannelFormats[row - 1].isEmpty())
         return ChannelFormats[row - 1];
     // A row beyond the previous collection: the pattern this collection will give it.
-    if (UseDefaultFormats) {
-        const QString units = DataGrid->cells(2, row).toLower();
-        const bool probe = units.contains(QLatin1String("probe")) || units.contains(QLatin1String("ohm"))
-                           || units.contains(QLatin1String("volt"));
-        return probe ? DefaultProbeFormat : DefaultTemperatureFormat;
-    }
+    return collectedFormat(row, DataGrid->cells(2, row));
+}
+
+QString TDataloggerWindow::defaultFormat(const QString& units) const
+{
+    const QString lower = units.toLower();
+    const bool probe = lower.contains(QLatin1String("probe")) || lower.contains(QLatin1String("ohm"))
+                       || lower.contains(QLatin1String("volt"));
+    return probe ? DefaultProbeFormat : DefaultTemperatureFormat;
+}
+
+QString TDataloggerWindow::collectedFormat(int row, const QString& units) const
+{
+    if (UseDefaultFormats)
+        return defaultFormat(units);
+    if (row >= 1 && row <= ChannelFormats.size() && !ChannelFormats[row - 1].isEmpty())
+        return ChannelFormats[row - 1];
     return QStringLiteral("0.000000");
 }
 
@@ -338,17 +373,15 @@ void TDataloggerWindow::sizeChannelLists()
 
 void TDataloggerWindow::applyDefaultFormats()
 {
-    for (int k = 0; k < ChannelFormats.size(); ++k) {
-        const QString units = DataGrid->cells(2, k + 1).toLower();
-        const bool probe = units.contains(QLatin1String("probe")) || units.contains(QLatin1String("ohm"))
-                           || units.contains(QLatin1String("volt"));
-        ChannelFormats[k] = probe ? DefaultProbeFormat : DefaultTemperatureFormat;
-    }
+    for (int k = 0; k < ChannelFormats.size(); ++k)
+        ChannelFormats[k] = defaultFormat(DataGrid->cells(2, k + 1));
 }
 
-void TDataloggerWindow::applyChannelFormats()
+void TDataloggerWindow::applyChannelFormats(const std::vector<char>& formatted)
 {
     for (int k = 0; k < ChannelFormats.size(); ++k) {
+        if (std::size_t(k + 1) < formatted.size() && formatted[std::size_t(k + 1)])
+            continue;
         const QString text = DataGrid->cells(1, k + 1);
         double value = 0;
         if (!text.isEmpty() && parseNumber(text, value))

@@ -91,9 +91,10 @@ protected:
         start();
         MainForm->ToolButton7Click();
         MainForm->Interface1Click();
-        auto* interfaceWindow = dynamic_cast<PlaceholderInterfaceWindow*>(MainForm->interfaceWindow());
-        ASSERT_NE(interfaceWindow, nullptr);
-        interfaceWindow->Button1->onClick = [this] { calls << QStringLiteral("TInterfaceWindow.Button1Click"); };
+        ASSERT_NE(MainForm->interfaceWindow(), nullptr);
+        auto* interfaceTips = MainForm->interfaceWindow()->component<Button>(QStringLiteral("Button1"));
+        ASSERT_NE(interfaceTips, nullptr);
+        interfaceTips->onClick = [this] { calls << QStringLiteral("TInterfaceWindow.Button1Click"); };
         auto* viewer = dynamic_cast<PlaceholderViewerWindow*>(MainForm->findChildByCaption(QStringLiteral("Data Viewer")));
         ASSERT_NE(viewer, nullptr);
         viewer->BitBtn5->onClick = [this] { calls << QStringLiteral("TViewerForm.BitBtn5Click"); };

@@ -19,11 +19,13 @@
 #include "logger/datalogger_window.h"
 #include "logger/results_folder_window.h"
 #include "platform/app_paths.h"
+#include "platform/instance_marker.h"
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
 
@@ -85,6 +87,12 @@ TEST_F(ShellTest, FrameCreationArmsTheStartTimerAndNamesTheProgram)
     EXPECT_FALSE(LinkEnabled);
     EXPECT_FALSE(ViewerOpened);
     EXPECT_EQ(MainForm->color(), FormColour);
+
+    // Other programs find the running program by its marker.
+    QLocalSocket finder;
+    finder.connectToServer(markerSocketName(KelmarMarkerClass));
+    EXPECT_TRUE(finder.waitForConnected(1000));
+    finder.abort();
 
     // The shared dialogs exist, hidden, created after the frame in this order.
     ASSERT_TRUE(SelectUnitsWindow && SetpointWindow && ResultsFolderWindow);
