@@ -50,6 +50,21 @@ void readHistoriesHead(RecordReader& in, ChannelResultRecord& record)
         state = in.int32();
 }
 
+// The fields after the scan reals lie alike in both layouts.
+void readTail(RecordReader& in, ChannelResultRecord& record)
+{
+    readTexts(in, record.longTexts, longTextCapacity);
+    record.referenceSerialNumber = in.shortString(serialCapacity);
+    record.unitSerialNumber = in.shortString(serialCapacity);
+    in.skip(2);
+    record.deviceType = in.int32();
+    readTexts(in, record.testSettingsTexts, shortTextCapacity);
+    in.skip(1);
+    record.dateTime = in.real8();
+    readTexts(in, record.referenceCoefficientTexts, shortTextCapacity);
+    record.reservedInteger = in.int32();
+}
+
 void readCurrent(RecordReader& in, ChannelResultRecord& record)
 {
     readHistoriesHead(in, record);
@@ -69,16 +84,7 @@ void readCurrent(RecordReader& in, ChannelResultRecord& record)
     in.skip(1);
     for (float& value : record.scanReals)
         value = in.real4();
-    readTexts(in, record.longTexts, longTextCapacity);
-    record.referenceSerialNumber = in.shortString(serialCapacity);
-    record.unitSerialNumber = in.shortString(serialCapacity);
-    in.skip(2);
-    record.deviceType = in.int32();
-    readTexts(in, record.testSettingsTexts, shortTextCapacity);
-    in.skip(1);
-    record.dateTime = in.real8();
-    readTexts(in, record.referenceCoefficientTexts, shortTextCapacity);
-    record.reservedInteger = in.int32();
+    readTail(in, record);
 }
 
 void readOlder(RecordReader& in, ChannelResultRecord& record)
@@ -99,16 +105,7 @@ void readOlder(RecordReader& in, ChannelResultRecord& record)
         if (i < 20)
             record.scanReals[std::size_t(i)] = value;
     }
-    readTexts(in, record.longTexts, longTextCapacity);
-    record.referenceSerialNumber = in.shortString(serialCapacity);
-    record.unitSerialNumber = in.shortString(serialCapacity);
-    in.skip(2);
-    record.deviceType = in.int32();
-    readTexts(in, record.testSettingsTexts, shortTextCapacity);
-    in.skip(1);
-    record.dateTime = in.real8();
-    readTexts(in, record.referenceCoefficientTexts, shortTextCapacity);
-    record.reservedInteger = in.int32();
+    readTail(in, record);
 }
 
 } // namespace

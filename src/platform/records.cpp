@@ -1,6 +1,7 @@
 #include "platform/records.h"
 
 #include <QtEndian>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,14 @@ char byteOf(char32_t c)
         if (highControls[i] == c)
             return char(0x80 + i);
     return '?';
+}
+
+template <class T>
+void appendLittleEndian(QByteArray& data, T value)
+{
+    char bytes[sizeof(T)];
+    qToLittleEndian(value, bytes);
+    data.append(bytes, sizeof(T));
 }
 
 } // namespace
@@ -51,27 +60,17 @@ QString fromWindows1252(const QByteArray& bytes)
 
 void RecordWriter::int32(qint32 v)
 {
-    char b[4];
-    qToLittleEndian(v, b);
-    data_.append(b, 4);
+    appendLittleEndian(data_, v);
 }
 
 void RecordWriter::real4(float v)
 {
-    quint32 bits;
-    std::memcpy(&bits, &v, 4);
-    char b[4];
-    qToLittleEndian(bits, b);
-    data_.append(b, 4);
+    appendLittleEndian(data_, std::bit_cast<quint32>(v));
 }
 
 void RecordWriter::real8(double v)
 {
-    quint64 bits;
-    std::memcpy(&bits, &v, 8);
-    char b[8];
-    qToLittleEndian(bits, b);
-    data_.append(b, 8);
+    appendLittleEndian(data_, std::bit_cast<quint64>(v));
 }
 
 void RecordWriter::boolean(bool v)
@@ -123,23 +122,13 @@ qint32 RecordReader::int32()
 float RecordReader::real4()
 {
     const char* p = take(4);
-    if (!p)
-        return 0;
-    const quint32 bits = qFromLittleEndian<quint32>(p);
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
+    return p ? std::bit_cast<float>(qFromLittleEndian<quint32>(p)) : 0.0f;
 }
 
 double RecordReader::real8()
 {
     const char* p = take(8);
-    if (!p)
-        return 0;
-    const quint64 bits = qFromLittleEndian<quint64>(p);
-    double v;
-    std::memcpy(&v, &bits, 8);
-    return v;
+    return p ? std::bit_cast<double>(qFromLittleEndian<quint64>(p)) : 0.0;
 }
 
 bool RecordReader::boolean()
