@@ -4,9 +4,11 @@
 #include "devices/baths/julabo_bath_window.h"
 #include "devices/common/instrument_window.h"
 #include "devices/common/instrument_window_host.h"
+#include "forms/mdi_frame.h"
 #include "interface/device_registry.h"
 #include "interface/interface_window_registration.h"
 #include "interface/setpoint_window.h"
+#include "logger/datalogger_window.h"
 
 void registerWindowClasses()
 {
@@ -16,6 +18,15 @@ void registerWindowClasses()
     instrumentWindowHost().openSetpointDialog = [](InstrumentWindow& window, const QString& shown) {
         if (SetpointWindow)
             SetpointWindow->openFor(&window, shown);
+    };
+    // A typed setpoint becomes the test's setpoint only for the window the datalogger
+    // steps; a value typed for another instrument must never reach it.
+    dataloggerTakesSetpointFrom = [](Form* window) {
+        auto* frame = mdiFrame();
+        auto* logger = frame ? dynamic_cast<TDataloggerWindow*>(
+                                   frame->findChildByCaption(QStringLiteral("Datalogger")))
+                             : nullptr;
+        return !logger || logger->setpointChannelWindow() == window;
     };
     registerJulaboBathWindow();
 }

@@ -34,7 +34,7 @@ void TDataloggerWindow::DataGridMouseUp(Qt::MouseButton button, Qt::KeyboardModi
         if (answer != DialogButton::No) {
             SetpointChannel = 0;
             ReferenceChannel = 0;
-            RefreshChannelChoice();
+            refreshChannelChoice();
             DataGrid->invalidate();
             return;
         }
@@ -59,7 +59,7 @@ void TDataloggerWindow::DataGridMouseUp(Qt::MouseButton button, Qt::KeyboardModi
     default:
         return;
     }
-    RefreshChannelChoice();
+    refreshChannelChoice();
     DataGrid->invalidate();
 }
 
@@ -82,7 +82,7 @@ void TDataloggerWindow::ChooseChannelDecimals(int channelRow)
         ChannelFormats[channelRow - 1] = *chosen;
 }
 
-void TDataloggerWindow::RefreshChannelChoice()
+void TDataloggerWindow::refreshChannelChoice()
 {
     if (SetpointChannel != 0) {
         if (DataGrid->cells(7, SetpointChannel) == QLatin1String("TRUE"))

@@ -48,6 +48,9 @@ public:
     TDataloggerWindow();
     ~TDataloggerWindow() override;
 
+    // The window whose row is the setpoint channel in the last collection, or null.
+    Form* setpointChannelWindow() const { return setpointChannelWindow_; }
+
     // ---- the window
     Panel* Panel16;
     PageControl* PageControl1;
@@ -274,7 +277,7 @@ public:
     // Setting ManualSetpointBox: ticked, there is no setpoint channel.
     void ManualSetpointBoxClick(QObject* sender = nullptr);
     // Panel14, Panel15 and the reference row as the chosen channels show them.
-    void RefreshChannelChoice();
+    void refreshChannelChoice();
 
     // ---- grid painting
     void DataGridDrawCell(int col, int row, const QRect& rect, GridDrawState state, QPainter& painter);
@@ -358,6 +361,7 @@ private:
     void buildPictures();
 
     WindowParts partsOf(Form* window, const LiveCollectionRow& row);
+    QPointer<Form> setpointChannelWindow_;
     void collectWindow(QPointer<Form> window, const LiveCollectionRow& row, int& r, std::vector<char>& formatted);
     void showReference();
     void showPerPointLabels();

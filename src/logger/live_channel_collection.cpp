@@ -97,6 +97,7 @@ void TDataloggerWindow::CollectDeviceReadings()
     for (auto it = partsCache_.begin(); it != partsCache_.end();)
         it = it->window ? std::next(it) : partsCache_.erase(it);
 
+    setpointChannelWindow_ = nullptr;
     int r = 1;
     // Rows whose value the loop already wrote in its final pattern.
     std::vector<char> formatted(1, 0);
@@ -139,7 +140,7 @@ void TDataloggerWindow::CollectDeviceReadings()
         setCellIfChanged(StringGrid1, 0, row, DataGrid->cells(0, row));
 
     chooseTriggerChannel();
-    RefreshChannelChoice();
+    refreshChannelChoice();
     DataGrid->invalidate();
 }
 
@@ -238,6 +239,7 @@ void TDataloggerWindow::collectWindow(QPointer<Form> window, const LiveCollectio
         // Edit1 is written before the send, so a collection nested inside the send finds
         // the setpoint already there and does not send it again.
         if (setpointRow && row.kind == Kind::SetpointSource && r == SetpointChannel) {
+            setpointChannelWindow_ = window;
             auto* edit = qobject_cast<QLineEdit*>(parts.setpointEdit.data());
             const QString text = formatGeneral(CurrentSetpoint);
             if (edit && text != edit->text() && SendSetpoint) {
