@@ -81,16 +81,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    InitDynamicCaptions();
-    InitPropertyCaptions();
-    InitMessageTexts();
-    InitBalloonTipTexts();
-    for (TextEntry& e : DynamicCaptions)
-        e.current = e.defaultText;
-    for (TextEntry& e : PropertyCaptions)
-        e.current = e.defaultText;
-    for (TextEntry& e : MessageTexts)
-        e.current = e.defaultText;
+    InitTextTablesWithoutTranslations();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

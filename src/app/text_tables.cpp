@@ -274,3 +274,17 @@ QString applicationTitleFor(const QString& executablePath)
     const QString name = QFileInfo(executablePath).completeBaseName();
     return name.left(1) + name.mid(1).toLower();
 }
+
+void InitTextTablesWithoutTranslations()
+{
+    InitMessageTexts();
+    InitDynamicCaptions();
+    InitPropertyCaptions();
+    InitBalloonTipTexts();
+    for (TextEntry& entry : MessageTexts)
+        entry.current = entry.defaultText;
+    for (TextEntry& entry : DynamicCaptions)
+        entry.current = entry.defaultText;
+    for (TextEntry& entry : PropertyCaptions)
+        entry.current = entry.defaultText;
+}

@@ -34,6 +34,8 @@ void InitDynamicCaptions();
 void InitBalloonTipTexts();
 void InitPropertyCaptions();
 void InitMessageTexts();
+// Every table at its defaults, shown as they are when no translation file exists.
+void InitTextTablesWithoutTranslations();
 
 // The English default of a MessageTexts entry, whether or not the table has been
 // filled yet; boxes that can appear before InitMessageTexts use it.

@@ -160,17 +160,7 @@ protected:
         savedCaptions_ = DynamicCaptions;
         savedProperties_ = PropertyCaptions;
         savedTips_ = BalloonTips;
-        InitMessageTexts();
-        InitDynamicCaptions();
-        InitPropertyCaptions();
-        InitBalloonTipTexts();
-        // As with no translation file.
-        for (TextEntry& entry : MessageTexts)
-            entry.current = entry.defaultText;
-        for (TextEntry& entry : DynamicCaptions)
-            entry.current = entry.defaultText;
-        for (TextEntry& entry : PropertyCaptions)
-            entry.current = entry.defaultText;
+        InitTextTablesWithoutTranslations();
 
         for (const QString& name : FakeClasses) {
             savedFactories_[name] = deviceRegistry().windowClass(name)->factory;

@@ -108,16 +108,7 @@ public:
 
 inline void fillTextTables()
 {
-    InitDynamicCaptions();
-    InitPropertyCaptions();
-    InitMessageTexts();
-    InitBalloonTipTexts();
-    for (TextEntry& e : DynamicCaptions)
-        e.current = e.defaultText;
-    for (TextEntry& e : PropertyCaptions)
-        e.current = e.defaultText;
-    for (TextEntry& e : MessageTexts)
-        e.current = e.defaultText;
+    InitTextTablesWithoutTranslations();
 }
 
 // A frame with the components the datalogger reads of it, and a datalogger in it.
