@@ -24,6 +24,9 @@ extern std::array<TextEntry, DynamicCaptionCount> DynamicCaptions;
 extern std::array<TextEntry, PropertyCaptionCount> PropertyCaptions;
 extern std::array<QString, BalloonTipCount> BalloonTips; // current text only
 
+inline QString dynamicCaption(int index) { return DynamicCaptions.at(std::size_t(index)).current; }
+inline QString propertyCaption(int index) { return PropertyCaptions.at(std::size_t(index)).current; }
+
 // Empties every text of the four tables, as the frame window finds them at creation.
 void ClearTextTables();
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-QString dynamicCaption(int index) { return DynamicCaptions[std::size_t(index)].current; }
 
 }
 

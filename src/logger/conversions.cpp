@@ -211,6 +211,8 @@ double ThermocoupleToTemperature(char type, double emfMillivolts)
     return sumPolynomial(kThermocoupleInverse[thermocoupleRow(type, emfMillivolts)], emfMillivolts).value;
 }
 
+const ThermocoupleInverseCoefficients& thermocoupleInverseTable() { return kThermocoupleInverse; }
+
 double CallendarVanDusenInverse(double a, double b, double c, double r0, double resistance)
 {
     if (!allFinite({a, b, c, r0, resistance}) || r0 == 0.0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 // Conversions of a reference standard's raw reading into a temperature in °C.
 // None of them returns NaN or infinity: each failure gives the value documented
 // beside the function, which callers show and log like a reading.
@@ -18,6 +20,12 @@ inline constexpr double kCallendarVanDusenFailed = -6000.0;
 // Never fails: when a term or the running sum overflows (or the EMF is not
 // finite), the sum of the terms added before it is returned.
 double ThermocoupleToTemperature(char type, double emfMillivolts);
+
+// The coefficients c0 to c10 ThermocoupleToTemperature sums, by row: 0-1 B, 2-3 E,
+// 4-6 J, 7-9 K, 10-12 N, 13-16 R, 17-20 S, 21-22 T, each type's ranges in rising
+// order, as published; row 23 is the identity.
+using ThermocoupleInverseCoefficients = std::array<std::array<double, 11>, 24>;
+const ThermocoupleInverseCoefficients& thermocoupleInverseTable();
 
 // Temperature of a Callendar-Van Dusen resistance thermometer with coefficients
 // a, b, c (c applies below 0 °C only) and ice-point resistance r0.

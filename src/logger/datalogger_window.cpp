@@ -24,7 +24,6 @@ double CurrentSetpoint = 0;
 
 namespace {
 
-QString dynamicCaption(int index) { return DynamicCaptions[std::size_t(index)].current; }
 
 const QStringList& graphDecimalPatterns()
 {
@@ -452,6 +451,7 @@ void TDataloggerWindow::buildTestSetupPage()
     makeStrip(PaintBox9, TabSheet12, QStringLiteral("PaintBox9"));
 
     buildTestParametersPage(TabSheet9);
+    buildReferenceStandardPage(TabSheet10);
     buildDecimalPlacesPage(TabSheet11);
     buildInfraredPage(TabSheet12);
 }

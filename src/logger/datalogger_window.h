@@ -4,6 +4,7 @@
 #include "forms/form.h"
 #include "forms/string_grid.h"
 #include "logger/channel_result_record.h"
+#include "logger/reference_standard.h"
 #include "logger/trace_history.h"
 
 #include <QColor>
@@ -325,18 +326,86 @@ public:
     void BitBtn3Click(QObject* sender = nullptr);
     void Timer1Timer();
     void Edit37Change();
+    // Whether a test (not logging only) runs: the run loop is on and has setpoints.
+    bool testRunning() const;
+
+    // ---- results of the scans and points
+    // Every channel record takes the newest readings of the last-scan grid.
+    void UpdateChannelRecords();
+    // Writes the point just left: comparison line, one record per channel, capture.
+    // A file that cannot be written is reported once; the others are still written.
+    void CompletePoint();
+    // False, after the error box, when the store file could not be written.
+    bool AppendStoreFileLine();
+
+    // ---- screen capture at a completed point
+    // Saves the stamped picture of the whole screen beside the data block's files;
+    // false, after the error box, when it could not be taken or saved.
+    bool CaptureScreen();
 
     // ---- test setup files (built with the setup files)
     void LoadTestSetupDialog();
     void LoadDefaultTestSetup();
     void SaveTestSetupDialog();
     void SaveDefaultTestSetup();
+    void ReadTestSetupFile(const QString& fileName);
+    // False when the file could not be written (the error box has been shown).
+    bool WriteTestSetupFile(const QString& fileName);
 
-    // ---- reference standard (built with the "Reference Standard" page)
+    // ---- "Reference Standard" page
+    GroupBox* GroupBox12 = nullptr;   // "Reference Temperature Conversion"
+    RadioButton* RadioButton1 = nullptr;   // "None"
+    RadioButton* RadioButton2 = nullptr;   // polynomial
+    RadioButton* RadioButton3 = nullptr;   // thermocouple
+    RadioButton* RadioButton4 = nullptr;   // ITS-90
+    RadioButton* RadioButton5 = nullptr;   // Callendar Van Dusen
+    Edit* Edit22 = nullptr;   // polynomial A to D
+    Edit* Edit23 = nullptr;
+    Edit* Edit24 = nullptr;
+    Edit* Edit25 = nullptr;
+    ComboBox* ComboBox7 = nullptr;   // thermocouple type
+    ComboBox* ComboBox8 = nullptr;   // output units
+    Edit* Edit26 = nullptr;   // thermocouple deviation A to C (microvolts)
+    Edit* Edit27 = nullptr;
+    Edit* Edit28 = nullptr;
+    Edit* Edit29 = nullptr;   // ITS-90 a, b, c, d above the water triple point
+    Edit* Edit30 = nullptr;
+    Edit* Edit31 = nullptr;
+    Edit* Edit32 = nullptr;
+    Edit* Edit33 = nullptr;   // ITS-90 a, b below it
+    Edit* Edit34 = nullptr;
+    Edit* Edit35 = nullptr;   // W Al
+    Edit* Edit36 = nullptr;   // Rwtp
+    Edit* Edit108 = nullptr;  // Ro
+    Edit* Edit110 = nullptr;  // Callendar-Van Dusen A to C
+    Edit* Edit111 = nullptr;
+    Edit* Edit112 = nullptr;
+    Edit* Edit10 = nullptr;   // serial number of the reference standard
+    Edit* Edit21 = nullptr;   // "Test Correction" value
+    Button* Button7 = nullptr;
+    Label* Label73 = nullptr;   // "Result"
+    Button* Button1 = nullptr;  // OK
+    Button* Button2 = nullptr;  // Cancel
+
+    // Of "ReferenceCoeffs.txt" as last loaded (or as written when it was missing):
+    // lines 1 to 4 as texts, line 5 (standard code) and line 7 (output units code).
+    QStringList ReferenceCoefficientTexts{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"),
+                                          QStringLiteral("0")};
+    int ReferenceStandardCode = 0;
+    int ReferenceUnitsCode = 0;
+
     double CorrectReference(double raw);
     void FillReferenceStandardBoxes();
     void LoadReferenceStandard();
+    bool SaveReferenceStandard();
     void FillThermocoupleTable();
+    void Button1Click(QObject* sender = nullptr);
+    void Button2Click(QObject* sender = nullptr);
+    void Button7Click(QObject* sender = nullptr);
+    // The NIST ITS-90 thermocouple inverse polynomials, filled at creation.
+    ThermocoupleInverseCoefficients ThermocoupleInverseTable{};
+    // What CorrectReference converts with; changed only by loading the settings file.
+    ReferenceStandardSettings ReferenceInEffect;
 
 private:
     // The components a collection reads of one instrument window.
@@ -356,6 +425,7 @@ private:
     void buildTestParametersPage(TabSheet* page);
     void buildDecimalPlacesPage(TabSheet* page);
     void buildInfraredPage(TabSheet* page);
+    void buildReferenceStandardPage(TabSheet* page);
     void buildUnitsUnderTestPage();
     void buildStatusPanel();
     void buildPictures();
@@ -375,6 +445,18 @@ private:
     // The pattern the end of this collection gives the row.
     QString collectedFormat(int row, const QString& units) const;
     void setCellIfChanged(StringGrid* grid, int col, int row, const QString& text);
+
+    void putStopDown();
+    void refreshLastScanGrid();
+    void evaluateStability();
+    void changePoint();
+    void applyStartValues(ChannelResultRecord& record, int channelRow) const;
+    void resetForNextPoint(ChannelResultRecord& record) const;
+    // Serial number of the channel's own row of the units-under-test grid, or nothing
+    // when the grid no longer holds that channel there.
+    std::optional<QString> unitSerialOf(int recordIndex) const;
+    int lastScanChannels_ = 0;   // rows of the last-scan grid that hold channels
+    bool runLoopBusy_ = false;
 
     int liveChannels_ = 0;
     int highestRowWritten_ = 0;

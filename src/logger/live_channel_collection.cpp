@@ -22,8 +22,6 @@ constexpr int ClearedRows = 20;
 constexpr int ProcVarCaption = 31;
 constexpr int SetpointCaption = 32;
 
-QString dynamicCaption(int index) { return DynamicCaptions[std::size_t(index)].current; }
-QString propertyCaption(int index) { return PropertyCaptions[std::size_t(index)].current; }
 
 QString textOf(const QObject* component)
 {
