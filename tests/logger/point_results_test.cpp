@@ -3,6 +3,8 @@
 #include "logger/channel_result_record.h"
 #include "logger/store_file.h"
 
+#include "platform/screen_grabber.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -152,6 +154,36 @@ TEST_F(PointResultsTest, AnIndicatorTakesTheMeanOfTheChannelBeforeIt)
     EXPECT_EQ(records[2].coefficientTexts[49], records[1].channelMeans[0]);
     EXPECT_EQ(datalogger->Label80->caption(), records[1].channelMeans[0]);
     EXPECT_TRUE(records[0].standardDeviations[1].isEmpty());
+}
+
+// A plain picture in place of the desktop.
+class PlainScreen : public ScreenGrabber {
+public:
+    ScreenGrab grab() override
+    {
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        return {image, {}};
+    }
+};
+
+TEST_F(PointResultsTest, EveryCompletedPointIsCapturedWhenAskedAtStart)
+{
+    std::unique_ptr<ScreenGrabber> real = setScreenGrabber(std::make_unique<PlainScreen>());
+    datalogger->CheckBox6->setChecked(true);
+    start();
+    // Unticking during the run changes nothing: the choice is taken at Start.
+    datalogger->CheckBox6->setChecked(false);
+    scan();
+    datalogger->BitBtn3Click();
+    tick();
+    setScreenGrabber(std::move(real));
+
+    const QStringList captures =
+        QDir(testExecutableFolder()).entryList({QStringLiteral("Block Screen Capture *.jpg")}, QDir::Files);
+    EXPECT_EQ(captures.size(), 1) << captures.join(u',').toStdString();
+    EXPECT_EQ(datalogger->PointReferenceText, QStringLiteral("30.000000"));
+    EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("error")).isEmpty());
 }
 
 } // namespace

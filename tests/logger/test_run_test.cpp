@@ -299,28 +299,33 @@ TEST_F(TestRunTest, PauseReleasedWithoutADataBlockDoesNotLog)
 
 TEST_F(TestRunTest, StoreFileHoldsHeaderAndOneLinePerScan)
 {
+    // Two channels: the bath alone.
+    delete readout;
+    datalogger->CollectDeviceReadings();
+    ASSERT_EQ(datalogger->liveChannelCount(), 2);
     datalogger->StringGrid1->setCell(1, 1, QStringLiteral("SN-7"));
     start();
     scan();
-    const QByteArray bytes = fileBytes(blockBase() + QStringLiteral(".txt"));
-    const QList<QByteArray> lines = bytes.split('\n');
-    ASSERT_EQ(lines.size(), 3);   // header, one scan, the empty rest after the last CR LF
-    const QString header = padColumn(QStringLiteral("Time Logged")) + u'\t' + padColumn(QStringLiteral("Date Logged"))
-                           + u'\t' + padColumn(QStringLiteral("Channel")) + QStringLiteral(" (SN-7)\t");
-    EXPECT_TRUE(QString::fromLatin1(lines[0]).startsWith(header)) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith(QByteArray("Raw Standard        \tRun State           \r")));
-    const QString now = timeText(Clock::now());
-    const QString data = QString::fromLatin1(lines[1]);
-    EXPECT_TRUE(data.startsWith(padColumn(now) + u'\t')) << data.toStdString();
-    EXPECT_TRUE(data.contains(padColumn(QStringLiteral("2 Bath  Proc Var COM3")) + u'\t'
-                              + padColumn(QStringLiteral("30.000000")) + u'\t'))
-        << data.toStdString();
-    // The run state is the one shown when the line is written: none before the first scan.
-    EXPECT_TRUE(data.endsWith(u'\t' + padColumn(QStringLiteral("30.000000")) + u'\t' + u'\r'));
     scan();
-    const QString second = QString::fromLatin1(fileBytes(blockBase() + QStringLiteral(".txt")).split('\n').value(2));
-    EXPECT_TRUE(second.endsWith(u'\t' + padColumn(QStringLiteral("30.000000")) + QStringLiteral("\t0\r")))
-        << second.toStdString();
+
+    const auto pad = [](const QString& text) { return padColumn(text); };
+    const QString header = pad("Time Logged") + u'\t' + pad("Date Logged") + u'\t'
+                           + pad("Channel") + " (SN-7)\t" + pad("Value") + " (SN-7)\t" + pad("Units") + " (SN-7)\t"
+                           + pad("Time Acquired") + " (SN-7)\t"
+                           + pad("Channel") + u'\t' + pad("Value") + u'\t' + pad("Units") + u'\t'
+                           + pad("Time Acquired") + u'\t' + pad("Raw Standard") + u'\t' + pad("Run State") + "\r\n";
+    // The run state is the one shown when the line is written: none at the first scan.
+    // The bath reports its new setpoint with its next reading.
+    const auto line = [&](const QString& time, const QString& setpoint, const QString& state) {
+        return pad(time) + u'\t' + pad("14/12/2026") + u'\t' + pad("1 Bath  Setpoint COM3") + u'\t'
+               + pad(setpoint) + u'\t' + pad(QStringLiteral("\u00B0C")) + u'\t' + pad("10:00:01") + u'\t'
+               + pad("2 Bath  Proc Var COM3") + u'\t' + pad("30.000000") + u'\t' + pad(QStringLiteral("\u00B0C"))
+               + u'\t' + pad("10:00:02") + u'\t' + pad("30.000000") + u'\t' + state + "\r\n";
+    };
+    const QByteArray expected =
+        (header + line("10:00:16", "25.000000", "") + line("10:00:31", "30.000000", "0")).toLatin1();
+    EXPECT_EQ(QString::fromLatin1(fileBytes(blockBase() + QStringLiteral(".txt"))).toStdString(),
+              QString::fromLatin1(expected).toStdString());
     EXPECT_EQ(datalogger->Memo1->lines().at(0), blockBase() + QStringLiteral(".txt"));
 }
 
