@@ -2,6 +2,7 @@
 // file and the correction of the reference channel.
 
 #include "logger/datalogger_window.h"
+#include "logger/datalogger_page_parts.h"
 
 #include "app/text_tables.h"
 #include "forms/forms.h"
@@ -128,20 +129,10 @@ std::optional<QStringList> readReferenceCoeffs(const QString& path)
     return std::nullopt;
 }
 
-Label* labelAt(QWidget* parent, const QString& name, const QString& text, int left, int top)
-{
-    auto* label = new Label(parent, name);
-    label->setCaption(text);
-    label->setLeft(left);
-    label->setTop(top);
-    return label;
-}
-
+// Coefficient boxes are wider than the other pages' boxes.
 Edit* box(QWidget* parent, const QString& name, int left, int top, int width = 100)
 {
-    auto* edit = new Edit(parent, name);
-    edit->setBounds(left, top, width, 21);
-    return edit;
+    return makeEdit(parent, name, left, top, width);
 }
 
 RadioButton* standardButton(QWidget* parent, const QString& name, const QString& text, int top)
@@ -169,7 +160,7 @@ void coefficientRow(QWidget* parent, const QString& prefix, const std::array<Edi
     for (std::size_t i = 0; i < N; ++i) {
         const QString letter = QString(QChar('A' + int(i)));
         const int left = 30 + int(i) * 110;
-        labelAt(parent, prefix + QStringLiteral("Coeff") + letter + QStringLiteral("Caption"),
+        makeLabel(parent, prefix + QStringLiteral("Coeff") + letter + QStringLiteral("Caption"),
                 QStringLiteral("Coeff ") + letter, left, top);
         *boxes[i] = box(parent, names[i], left, top + 16);
     }
@@ -196,36 +187,36 @@ void TDataloggerWindow::buildReferenceStandardPage(TabSheet* page)
                       72);
 
     RadioButton3 = standardButton(group, QStringLiteral("RadioButton3"), QStringLiteral("Thermocouple"), 122);
-    labelAt(group, QStringLiteral("ThermocoupleTypeCaption"), QStringLiteral("Type"), 30, 146);
+    makeLabel(group, QStringLiteral("ThermocoupleTypeCaption"), QStringLiteral("Type"), 30, 146);
     ComboBox7 = listBox(group, QStringLiteral("ComboBox7"), 30, 162, 180);
-    labelAt(group, QStringLiteral("OutputUnitsCaption"), QStringLiteral("Output Units"), 250, 146);
+    makeLabel(group, QStringLiteral("OutputUnitsCaption"), QStringLiteral("Output Units"), 250, 146);
     ComboBox8 = listBox(group, QStringLiteral("ComboBox8"), 250, 162, 120);
     coefficientRow<3>(group, QStringLiteral("Thermocouple"), {&Edit26, &Edit27, &Edit28},
                       {QStringLiteral("Edit26"), QStringLiteral("Edit27"), QStringLiteral("Edit28")}, 192);
-    labelAt(group, QStringLiteral("MicrovoltsNote"),
+    makeLabel(group, QStringLiteral("MicrovoltsNote"),
             QStringLiteral("Note:  Calibration Coefficients - must be calculated using MICROVOLTS"), 360, 211);
 
     RadioButton4 = standardButton(group, QStringLiteral("RadioButton4"), QStringLiteral("ITS-90"), 242);
-    labelAt(group, QStringLiteral("AboveWaterTpCaption"), QStringLiteral("Above Water TP"), 30, 266);
+    makeLabel(group, QStringLiteral("AboveWaterTpCaption"), QStringLiteral("Above Water TP"), 30, 266);
     coefficientRow<4>(group, QStringLiteral("Above"), {&Edit29, &Edit30, &Edit31, &Edit32},
                       {QStringLiteral("Edit29"), QStringLiteral("Edit30"), QStringLiteral("Edit31"),
                        QStringLiteral("Edit32")},
                       284);
-    labelAt(group, QStringLiteral("BelowWaterTpCaption"), QStringLiteral("Below Water TP"), 30, 328);
+    makeLabel(group, QStringLiteral("BelowWaterTpCaption"), QStringLiteral("Below Water TP"), 30, 328);
     coefficientRow<2>(group, QStringLiteral("Below"), {&Edit33, &Edit34},
                       {QStringLiteral("Edit33"), QStringLiteral("Edit34")}, 346);
-    labelAt(group, QStringLiteral("WAlCaption"), QStringLiteral("W Al"), 250, 346);
+    makeLabel(group, QStringLiteral("WAlCaption"), QStringLiteral("W Al"), 250, 346);
     Edit35 = box(group, QStringLiteral("Edit35"), 250, 362);
-    labelAt(group, QStringLiteral("RwtpCaption"), QStringLiteral("Rwtp"), 360, 346);
+    makeLabel(group, QStringLiteral("RwtpCaption"), QStringLiteral("Rwtp"), 360, 346);
     Edit36 = box(group, QStringLiteral("Edit36"), 360, 362);
 
     RadioButton5 = standardButton(group, QStringLiteral("RadioButton5"), QStringLiteral("Callendar Van Dusen"), 398);
     coefficientRow<3>(group, QStringLiteral("Cvd"), {&Edit110, &Edit111, &Edit112},
                       {QStringLiteral("Edit110"), QStringLiteral("Edit111"), QStringLiteral("Edit112")}, 422);
-    labelAt(group, QStringLiteral("RoCaption"), QStringLiteral("Ro"), 360, 422);
+    makeLabel(group, QStringLiteral("RoCaption"), QStringLiteral("Ro"), 360, 422);
     Edit108 = box(group, QStringLiteral("Edit108"), 360, 438);
 
-    labelAt(group, QStringLiteral("SerialNumberCaption"), QStringLiteral("Serial Number"), 10, 482);
+    makeLabel(group, QStringLiteral("SerialNumberCaption"), QStringLiteral("Serial Number"), 10, 482);
     Edit10 = box(group, QStringLiteral("Edit10"), 110, 478, 200);
 
     Edit21 = box(group, QStringLiteral("Edit21"), 600, 40);
@@ -234,7 +225,7 @@ void TDataloggerWindow::buildReferenceStandardPage(TabSheet* page)
     Button7->setCaption(QStringLiteral("Test Correction"));
     Button7->setBounds(710, 38, 120, 25);
     Button7->onClick = [this] { Button7Click(Button7); };
-    Label73 = labelAt(group, QStringLiteral("Label73"), QStringLiteral("Result"), 600, 72);
+    Label73 = makeLabel(group, QStringLiteral("Label73"), QStringLiteral("Result"), 600, 72);
 
     Button1 = new Button(group, QStringLiteral("Button1"));
     Button1->setCaption(QStringLiteral("OK"));

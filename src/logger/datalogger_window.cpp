@@ -1,4 +1,5 @@
 #include "logger/datalogger_window.h"
+#include "logger/datalogger_page_parts.h"
 
 #include "app/frame_state.h"
 #include "app/main_form.h"
@@ -50,41 +51,6 @@ QStringList loggingIntervals()
     for (int index = 4; index <= 15; ++index)
         items << QString::number(5 * (index - 3)) + QStringLiteral(" minutes");
     return items;
-}
-
-Label* makeLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top)
-{
-    auto* label = new Label(parent, name);
-    label->setCaption(caption);
-    label->setLeft(left);
-    label->setTop(top);
-    return label;
-}
-
-Edit* makeEdit(QWidget* parent, const QString& name, int left, int top, int width = 80)
-{
-    auto* edit = new Edit(parent, name);
-    edit->setBounds(left, top, width, 21);
-    return edit;
-}
-
-ComboBox* makeChoiceBox(QWidget* parent, const QString& name, const QStringList& items, int left, int top,
-                        int width = 90)
-{
-    auto* box = new ComboBox(parent, name);
-    box->setItems(items);
-    box->setIgnoreTypedKeys(true);
-    box->setBounds(left, top, width, 21);
-    return box;
-}
-
-GroupBox* makeGroup(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
-                    int height)
-{
-    auto* group = new GroupBox(parent, name);
-    group->setCaption(caption);
-    group->setBounds(left, top, width, height);
-    return group;
 }
 
 void makeStrip(PaintBox*& box, QWidget* page, const QString& name)

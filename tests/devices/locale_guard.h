@@ -11,6 +11,7 @@ public:
         f.decimalSeparator = decimalSeparator;
         setLocaleFormats(f);
     }
+    explicit LocaleGuard(const LocaleFormats& formats) : saved_(localeFormats()) { setLocaleFormats(formats); }
     ~LocaleGuard() { setLocaleFormats(saved_); }
     LocaleGuard(const LocaleGuard&) = delete;
     LocaleGuard& operator=(const LocaleGuard&) = delete;

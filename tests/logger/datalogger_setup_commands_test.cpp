@@ -15,19 +15,6 @@ namespace {
 
 using SetupCommandsTest = DataloggerTest;
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 QString setupPath(const QString& name) { return QDir(testExecutableFolder()).filePath(name); }
 
 // Every control a setup file restores, one readable line each.

@@ -10,19 +10,6 @@ namespace {
 
 using DataloggerWindowTest = DataloggerTest;
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 TEST_F(DataloggerWindowTest, CreationSetsTheDesignedDefaults)
 {
     makeDatalogger();

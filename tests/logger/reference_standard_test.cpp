@@ -25,19 +25,6 @@ QByteArray crlfLines(const QStringList& lines)
     return bytes;
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 void writeCoeffs(const QStringList& lines) { writeFile(coeffsPath(), crlfLines(lines)); }
 
 // Polynomial A to D; every other line as the polynomial column has it.

@@ -1,6 +1,7 @@
 #include "logger/screen_capture.h"
 
 #include "datalogger_test_support.h"
+#include "devices/locale_guard.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
@@ -24,21 +25,17 @@ double pointTime()
 }
 
 // Date and time separators for one test; the previous formats come back afterwards.
-class SeparatorsGuard {
-public:
-    SeparatorsGuard(QChar date, QChar time) : saved_(localeFormats())
-    {
-        LocaleFormats formats;
-        formats.dateSeparator = date;
-        formats.timeSeparator = time;
-        setLocaleFormats(formats);
-    }
-    ~SeparatorsGuard() { setLocaleFormats(saved_); }
-    SeparatorsGuard(const SeparatorsGuard&) = delete;
-    SeparatorsGuard& operator=(const SeparatorsGuard&) = delete;
+LocaleFormats withSeparators(QChar date, QChar time)
+{
+    LocaleFormats formats;
+    formats.dateSeparator = date;
+    formats.timeSeparator = time;
+    return formats;
+}
 
-private:
-    LocaleFormats saved_;
+class SeparatorsGuard : public LocaleGuard {
+public:
+    SeparatorsGuard(QChar date, QChar time) : LocaleGuard(withSeparators(date, time)) {}
 };
 
 // What the program saw when it took the picture.

@@ -87,11 +87,7 @@ protected:
     QString point() const { return datalogger->Panel17->caption(); }
 
     QString blockBase() const { return QDir(testExecutableFolder()).filePath(blockName); }
-    QByteArray fileBytes(const QString& path) const
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray fileBytes(const QString& path) const { return readFile(path); }
     // The result file of a channel (1-based): the name holds the record's first 20 characters.
     QString resultFile(int channel, const QString& serial = QString()) const
     {
