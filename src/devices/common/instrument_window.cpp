@@ -24,6 +24,7 @@
 #include "platform/records.h"
 #include "platform/waits.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
 #include <cmath>
