@@ -10,6 +10,7 @@
 #include "interface/interface_file_commands.h"
 #include "interface/interface_file_host.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_files.h"
 #include "support/test_environment.h"
 
 #include <QDir>
@@ -233,22 +234,9 @@ protected:
         return QDir(testExecutableFolder()).filePath(name);
     }
 
-    static QByteArray contentsOf(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    static void writeFile(const QString& path, const QByteArray& contents)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-    }
-
     static std::vector<InterfaceFileRecord> recordsIn(const QString& path)
     {
-        return ParseInterfaceFile(contentsOf(path)).value_or(std::vector<InterfaceFileRecord>{});
+        return ParseInterfaceFile(readFile(path)).value_or(std::vector<InterfaceFileRecord>{});
     }
 
     std::map<QString, QString> knownClasses() const
@@ -592,7 +580,7 @@ TEST_F(InterfaceFileTest, ASaveThatFailsHalfWayLeavesTheEarlierFileAsItWas)
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(scriptedDialogs().texts().last(), "Sorry, there was a problem saving this file.");
-    EXPECT_EQ(contentsOf(target), earlier.toBytes());
+    EXPECT_EQ(readFile(target), earlier.toBytes());
     EXPECT_EQ(texts(QDir(testExecutableFolder()).entryList(QDir::Files)), (Texts{DefaultInterfaceFileName.toStdString()}));
 }
 
@@ -626,7 +614,7 @@ TEST_F(InterfaceFileTest, SavingTheDefaultOverAnExistingOneNeedsAYes)
     bench.place(QStringLiteral("COM1"), Julabo);
 
     saveDefaultInterface(bench);   // unanswered: No
-    EXPECT_EQ(contentsOf(target), QByteArray());
+    EXPECT_EQ(readFile(target), QByteArray());
     EXPECT_EQ(texts(scriptedDialogs().texts("question")),
               (Texts{"Default File: " + target.toStdString() + " already exists, do you wish to replace it?"}));
 
@@ -637,7 +625,7 @@ TEST_F(InterfaceFileTest, SavingTheDefaultOverAnExistingOneNeedsAYes)
     // The chosen file of the other two commands.
     scriptedDialogs().answerText(filePath());
     saveInterfaceWithDialog(bench);
-    EXPECT_EQ(contentsOf(filePath()), contentsOf(target));
+    EXPECT_EQ(readFile(filePath()), readFile(target));
     scriptedDialogs().answerText(filePath());
     FakeInterface other({QStringLiteral("COM1")}, knownClasses());
     loadInterfaceWithDialog(other);

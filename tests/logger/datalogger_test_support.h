@@ -8,6 +8,7 @@
 #include "logger/setpoint_receiver.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QFile>
 #include <QPointer>
@@ -106,19 +107,6 @@ public:
     QObject* lastSender = nullptr;
     std::function<void()> onSend;
 };
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 inline void fillTextTables()
 {
