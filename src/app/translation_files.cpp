@@ -25,18 +25,22 @@ constexpr int TextCapacity = 255;
 constexpr int ClassNameCapacity = 25;
 constexpr int ComponentNameCapacity = 100;
 
-enum class FileRead { Missing, Failed, Read };
-
-FileRead readWholeFile(const QString& name, QByteArray& data)
+// The file's bytes; nothing when it is missing (no box) or unreadable (failureText
+// shown).
+std::optional<QByteArray> readTranslationFile(const QString& name, const QString& failureText)
 {
     const QString path = besideExecutable(name);
     if (!QFileInfo::exists(path))
-        return FileRead::Missing;
+        return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return FileRead::Failed;
-    data = file.readAll();
-    return file.error() == QFileDevice::NoError ? FileRead::Read : FileRead::Failed;
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly))
+        data = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        dialogs().information(failureText);
+        return std::nullopt;
+    }
+    return data;
 }
 
 // A trailing partial record is not read, and records beyond the table are not stored.
@@ -59,36 +63,22 @@ void loadTableFile(const QString& name, std::array<TextEntry, N>& table)
 {
     for (TextEntry& entry : table)
         entry.current = entry.defaultText;
-    QByteArray data;
-    switch (readWholeFile(name, data)) {
-    case FileRead::Missing:
+    const std::optional<QByteArray> data = readTranslationFile(name, defaultMessageText(3));
+    if (!data)
         return;
-    case FileRead::Failed:
-        dialogs().information(defaultMessageText(3));
-        return;
-    case FileRead::Read:
-        break;
-    }
-    const int records = usableRecords(data, TranslationTextRecordSize, int(N));
+    const int records = usableRecords(*data, TranslationTextRecordSize, int(N));
     for (int n = 0; n < records; ++n)
-        table[std::size_t(n)].current = translatedText(data, TranslationTextRecordSize, n);
+        table[std::size_t(n)].current = translatedText(*data, TranslationTextRecordSize, n);
 }
 
 void loadBalloonTips()
 {
-    QByteArray data;
-    switch (readWholeFile(BalloonTipFileName, data)) {
-    case FileRead::Missing:
+    const std::optional<QByteArray> data = readTranslationFile(BalloonTipFileName, defaultMessageText(3));
+    if (!data)
         return;
-    case FileRead::Failed:
-        dialogs().information(defaultMessageText(3));
-        return;
-    case FileRead::Read:
-        break;
-    }
-    const int records = usableRecords(data, TranslationCaptionRecordSize, BalloonTipCount);
+    const int records = usableRecords(*data, TranslationCaptionRecordSize, BalloonTipCount);
     for (int n = 0; n < records; ++n)
-        BalloonTips[std::size_t(n)] = translatedText(data, TranslationCaptionRecordSize, n);
+        BalloonTips[std::size_t(n)] = translatedText(*data, TranslationCaptionRecordSize, n);
 }
 
 struct CaptionRecord {
@@ -193,23 +183,15 @@ void applyCaptionRecord(const CaptionRecord& record, const QList<QWidget*>& wind
 
 void applyCaptionFile(const QList<QWidget*>& windows, const WindowClassName& classNameOf)
 {
-    QByteArray data;
-    switch (readWholeFile(CaptionFileName, data)) {
-    case FileRead::Missing:
+    // The current text, as the table file may have translated it; never an empty box.
+    const QString failureText = MessageTexts[3].current.isEmpty() ? defaultMessageText(3) : MessageTexts[3].current;
+    const std::optional<QByteArray> data = readTranslationFile(CaptionFileName, failureText);
+    if (!data)
         return;
-    case FileRead::Failed: {
-        // The current text, as the table file may have translated it; never an empty box.
-        const QString text = MessageTexts[3].current;
-        dialogs().information(text.isEmpty() ? defaultMessageText(3) : text);
-        return;
-    }
-    case FileRead::Read:
-        break;
-    }
     const QSet<QObject*> windowSet(windows.begin(), windows.end());
-    const int records = int(data.size() / TranslationCaptionRecordSize);
+    const int records = int(data->size() / TranslationCaptionRecordSize);
     for (int n = 0; n < records; ++n)
-        applyCaptionRecord(captionRecord(data, n), windows, windowSet, classNameOf);
+        applyCaptionRecord(captionRecord(*data, n), windows, windowSet, classNameOf);
 }
 
 } // namespace

@@ -86,7 +86,7 @@ void TDataloggerWindow::refreshChannelChoice()
     if (SetpointChannel != 0) {
         if (DataGrid->cells(7, SetpointChannel) == QLatin1String("TRUE"))
             Panel14->setCaption(QStringLiteral("Setpoint = ") + DataGrid->cells(1, SetpointChannel));
-    } else if (ManualSetpointBox && ManualSetpointBox->checked()) {
+    } else if (manualSetpoints()) {
         Panel14->setCaption(QStringLiteral("Setpoint = ") + StringGrid4->cells(1, CurrentPoint + 1));
     } else {
         Panel14->setCaption(dynamicCaption(9));

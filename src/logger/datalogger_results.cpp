@@ -73,7 +73,6 @@ void TDataloggerWindow::resetForNextPoint(ChannelResultRecord& record) const
 
 void TDataloggerWindow::UpdateChannelRecords()
 {
-    const bool manual = ManualSetpointBox && ManualSetpointBox->checked();
     const QStringList deviceTypeItems = ComboBox3->items();
     const QString indicatorCaption = propertyCaption(33);
     const double now = Clock::now();
@@ -128,7 +127,7 @@ void TDataloggerWindow::UpdateChannelRecords()
             ReferenceChannel != 0 ? InterfaceGrid->cells(1, ReferenceChannel) : QStringLiteral("0.000");
         if (SetpointChannel != 0)
             record.setpoints[0] = formatNumber(channelFormat(SetpointChannel), CurrentSetpoint);
-        else if (manual)
+        else if (manualSetpoints())
             record.setpoints[0] = StringGrid4->cells(1, CurrentPoint + 1);
         else
             record.setpoints[0] = QStringLiteral("0.000");
@@ -170,7 +169,8 @@ bool TDataloggerWindow::AppendStoreFileLine()
     else
         Memo1->lines().set(0, fileName);
 
-    const int channels = std::min(lastScanChannels_, InterfaceGrid->rowCount() - 1);
+    // The last-scan grid was just copied from the live grid: its live rows are the channels.
+    const int channels = std::min(liveChannelCount(), InterfaceGrid->rowCount() - 1);
     QStringList serials;
     std::vector<LastScanCells> rows;
     for (int row = 1; row <= channels; ++row) {

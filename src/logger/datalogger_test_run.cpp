@@ -97,7 +97,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
     }
     setRunDataTabs(names);
 
-    const bool manual = ManualSetpointBox && ManualSetpointBox->checked();
+    const bool manual = manualSetpoints();
     if (ReferenceChannel == 0 || (SetpointChannel == 0 && !manual)) {
         if (!dialogs().confirm(MessageTexts[24].current)) {
             putStopDown();
@@ -164,10 +164,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
     }
 
     Timer1->setEnabled(false);
-    lastScanChannels_ = channels;
-    for (int row = 1; row < DataGrid->rowCount(); ++row)
-        for (int col = 0; col <= 3; ++col)
-            InterfaceGrid->setCell(col, row, DataGrid->cells(col, row));
+    copyToLastScanGrid(false);
 
     if (newBlock)
         CaptureAtStability = CheckBox6->checked();
@@ -231,16 +228,17 @@ void TDataloggerWindow::Edit37Change()
 
 // ---- the run loop
 
-void TDataloggerWindow::refreshLastScanGrid()
+void TDataloggerWindow::copyToLastScanGrid(bool stamped)
 {
     const double now = Clock::now();
     InterfaceGrid->setRowCount(DataGrid->rowCount());
-    lastScanChannels_ = liveChannelCount();
     for (int row = 1; row < DataGrid->rowCount(); ++row) {
         for (int col = 0; col <= 3; ++col)
             InterfaceGrid->setCell(col, row, DataGrid->cells(col, row));
-        InterfaceGrid->setCell(4, row, timeText(now));
-        InterfaceGrid->setCell(5, row, dateText(now));
+        if (stamped) {
+            InterfaceGrid->setCell(4, row, timeText(now));
+            InterfaceGrid->setCell(5, row, dateText(now));
+        }
     }
 }
 
@@ -277,7 +275,7 @@ void TDataloggerWindow::Timer1Timer()
     if (CheckBox2->checked()) {
         CheckBox2->setChecked(false);
         if (!scanDue) {
-            refreshLastScanGrid();
+            copyToLastScanGrid(true);
             if (!AppendStoreFileLine())
                 return;
             Label10->setCaption(timeText(now));
@@ -291,14 +289,13 @@ void TDataloggerWindow::Timer1Timer()
 
     Label10->setCaption(timeText(now));
     LastScanTime += interval;
-    refreshLastScanGrid();
+    copyToLastScanGrid(true);
     AppendGraphSample();
     if (!AppendStoreFileLine())
         return;
     UpdateChannelRecords();
 
-    const bool manual = ManualSetpointBox && ManualSetpointBox->checked();
-    if (!((SetpointChannel == 0 && !manual) || ReferenceChannel == 0 || SetpointList.isEmpty()))
+    if (!((SetpointChannel == 0 && !manualSetpoints()) || ReferenceChannel == 0 || SetpointList.isEmpty()))
         evaluateStability();
     InfoGrid->invalidate();
 }
@@ -388,7 +385,7 @@ void TDataloggerWindow::changePoint()
     if (CurrentPoint < points) {
         CurrentSetpoint = roundedSetpoint(SetpointList[CurrentPoint]);
         SendSetpoint = true;
-        promptPending = ManualSetpointBox && ManualSetpointBox->checked();
+        promptPending = manualSetpoints();
     }
     Panel17->setCaption(pointCaption(CurrentPoint + 1, points));
     Label85->setCaption(QStringLiteral("unspecified"));

@@ -114,7 +114,7 @@ bool TDataloggerWindow::WriteTestSetupFile(const QString& fileName)
     for (int point = 1; point <= setup.pointCount; ++point)
         setup.setpointTexts << StringGrid4->cells(1, point);
     setup.parkWhenFinished = CheckBox1->checked();
-    setup.manualSetpoints = ManualSetpointBox && ManualSetpointBox->checked();
+    setup.manualSetpoints = manualSetpoints();
     setup.useDefaultFormats = UseDefaultFormats;
     setup.spreadTolerance = Edit2->text();
     setup.offsetLimit = Edit3->text();

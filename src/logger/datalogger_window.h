@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/common/reading_collector.h"
+#include "forms/check_box.h"
 #include "forms/form.h"
 #include "forms/string_grid.h"
 #include "logger/channel_result_record.h"
@@ -447,7 +448,11 @@ private:
     void setCellIfChanged(StringGrid* grid, int col, int row, const QString& text);
 
     void putStopDown();
-    void refreshLastScanGrid();
+    // Columns 0 to 3 of every live-grid row into the last-scan grid; with the log
+    // time and date too when stamped.
+    void copyToLastScanGrid(bool stamped);
+    // Ticked "Set Temperature Manually": the user sets each setpoint at a prompt.
+    bool manualSetpoints() const { return ManualSetpointBox && ManualSetpointBox->checked(); }
     void evaluateStability();
     void changePoint();
     void applyStartValues(ChannelResultRecord& record, int channelRow) const;
@@ -455,7 +460,6 @@ private:
     // Serial number of the channel's own row of the units-under-test grid, or nothing
     // when the grid no longer holds that channel there.
     std::optional<QString> unitSerialOf(int recordIndex) const;
-    int lastScanChannels_ = 0;   // rows of the last-scan grid that hold channels
     bool runLoopBusy_ = false;
 
     int liveChannels_ = 0;
