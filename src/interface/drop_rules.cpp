@@ -30,7 +30,7 @@ const std::initializer_list<int> SB250Switchboxes = {DeviceNameIndex::SB250Sixte
 bool isF250ChannelNode(const DropTarget& target)
 {
     return !target.isPortNode && target.parentText == deviceName(DeviceNameIndex::F250)
-           && (target.text.contains(QStringLiteral("B0")) || target.text.contains(QStringLiteral("A0")));
+           && (target.text.contains(F250FreeChannelB) || target.text.contains(F250FreeChannelA));
 }
 
 DropDecision refuse(DropRefusal refusal, int messageIndex, const QString& draggedName = {})
@@ -115,10 +115,10 @@ std::optional<QString> ChannelTextAfterDrop(const QString& draggedName, const Dr
         return std::nullopt;
     // Both tests run, so a text holding both ends as channel B.
     std::optional<QString> text;
-    if (target.text.contains(QStringLiteral("A0")))
-        text = QStringLiteral("Channel A");
-    if (target.text.contains(QStringLiteral("B0")))
-        text = QStringLiteral("Channel B");
+    if (target.text.contains(F250FreeChannelA))
+        text = F250SwitchboxChannelA;
+    if (target.text.contains(F250FreeChannelB))
+        text = F250SwitchboxChannelB;
     return text;
 }
 

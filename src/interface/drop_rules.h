@@ -41,6 +41,12 @@ struct DropDecision {
 // switchbox only on a free channel node ("A0", "B0") of an F250.
 DropDecision CanDropDevice(const QString& draggedName, const DropTarget& target);
 
+// The texts of an F250's channel nodes: free, and holding a switchbox.
+inline const QString F250FreeChannelA = QStringLiteral("A0");
+inline const QString F250FreeChannelB = QStringLiteral("B0");
+inline const QString F250SwitchboxChannelA = QStringLiteral("Channel A");
+inline const QString F250SwitchboxChannelB = QStringLiteral("Channel B");
+
 // The new text of the target after an accepted drop: an F250 channel node that took
 // a switchbox reads "Channel A" or "Channel B"; every other node keeps its text.
 std::optional<QString> ChannelTextAfterDrop(const QString& draggedName, const DropTarget& target);

@@ -5,6 +5,7 @@
 #include "forms/tree_node.h"
 #include "interface/device_names.h"
 #include "interface/device_registry.h"
+#include "interface/drop_rules.h"
 #include "interface/interface_file_host.h"
 #include "platform/dialogs.h"
 
@@ -21,10 +22,6 @@ constexpr int OpenFailedMessage = 12;
 constexpr int SaveFailedMessage = 13;
 
 const QString On = QStringLiteral(" on ");
-const QString F250ChannelA = QStringLiteral("A0");
-const QString F250ChannelB = QStringLiteral("B0");
-const QString F250SwitchboxA = QStringLiteral("Channel A");
-const QString F250SwitchboxB = QStringLiteral("Channel B");
 constexpr int EightChannels = 8;
 constexpr int SixteenChannels = 16;
 
@@ -67,7 +64,7 @@ const InterfaceFileOptions* optionsFor(const Form* window, const QString& device
 // The F250 keeps no window options: its channel nodes tell which switchboxes sit on it.
 void captureF250Switchboxes(const NodeCopy& f250, InterfaceFileRecord& record)
 {
-    const QString channelTexts[] = {F250SwitchboxA, F250SwitchboxB};
+    const QString channelTexts[] = {F250SwitchboxChannelA, F250SwitchboxChannelB};
     for (std::size_t i = 0; i < std::size(channelTexts) && i < f250.children.size(); ++i) {
         const NodeCopy& channel = f250.children[i];
         if (channel.text != channelTexts[i])
@@ -170,11 +167,11 @@ void placeRecord(InterfaceFileHost& host, const DeviceRegistry& registry, const 
         options->restore(window, record);
 
     if (record.device == DeviceNames[DeviceNameIndex::F250]) {
-        TreeNode* channelA = host.addNode(node, F250ChannelA);
-        TreeNode* channelB = host.addNode(node, F250ChannelB);
+        TreeNode* channelA = host.addNode(node, F250FreeChannelA);
+        TreeNode* channelB = host.addNode(node, F250FreeChannelB);
         host.expandNode(port);
-        placeF250Switchbox(host, channelA, F250SwitchboxA, record.flags[0], record.values[0]);
-        placeF250Switchbox(host, channelB, F250SwitchboxB, record.flags[1], record.values[1]);
+        placeF250Switchbox(host, channelA, F250SwitchboxChannelA, record.flags[0], record.values[0]);
+        placeF250Switchbox(host, channelB, F250SwitchboxChannelB, record.flags[1], record.values[1]);
     }
 }
 

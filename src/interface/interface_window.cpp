@@ -39,8 +39,6 @@ namespace {
 
 const QString SelectorCaption = QStringLiteral("Device Selector");
 const QString BackdropCaption = QStringLiteral("NoDevices");
-const QString FreeChannelA = QStringLiteral("A0");
-const QString FreeChannelB = QStringLiteral("B0");
 
 constexpr int ComputerImage = 0;
 constexpr int PortImage = 1;
@@ -192,6 +190,16 @@ TInterfaceWindow::~TInterfaceWindow()
     }
 }
 
+// A caption strip across the top of its parent.
+static Panel* headingPanel(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* panel = new Panel(parent, name);
+    panel->setHeight(HeadingHeight);
+    panel->setAlign(Align::Top);
+    panel->setCaption(caption);
+    return panel;
+}
+
 void TInterfaceWindow::buildPalette()
 {
     Panel2 = new Panel(this, QStringLiteral("Panel2"));
@@ -199,10 +207,7 @@ void TInterfaceWindow::buildPalette()
     Panel2->setAlign(Align::Left);
     Panel2->setBevelOuter(BevelKind::None);
 
-    Panel3 = new Panel(Panel2, QStringLiteral("Panel3"));
-    Panel3->setHeight(HeadingHeight);
-    Panel3->setAlign(Align::Top);
-    Panel3->setCaption(QStringLiteral("Device Palette"));
+    Panel3 = headingPanel(Panel2, QStringLiteral("Panel3"), QStringLiteral("Device Palette"));
 
     ScrollBar1 = new ScrollBar(Panel2, QStringLiteral("ScrollBar1"));
     ScrollBar1->setOrientation(Qt::Vertical);
@@ -306,15 +311,9 @@ void TInterfaceWindow::buildTreeSide()
     Panel8->setAlign(Align::Client);
     Panel8->setBevelOuter(BevelKind::None);
 
-    Panel33 = new Panel(Panel8, QStringLiteral("Panel33"));
-    Panel33->setHeight(HeadingHeight);
-    Panel33->setAlign(Align::Top);
-    Panel33->setCaption(QStringLiteral("Connected Devices"));
+    Panel33 = headingPanel(Panel8, QStringLiteral("Panel33"), QStringLiteral("Connected Devices"));
 
-    Panel9 = new Panel(Panel8, QStringLiteral("Panel9"));
-    Panel9->setHeight(HeadingHeight);
-    Panel9->setAlign(Align::Top);
-    Panel9->setCaption(QStringLiteral("Click on connected devices to view and configure"));
+    Panel9 = headingPanel(Panel8, QStringLiteral("Panel9"), QStringLiteral("Click on connected devices to view and configure"));
 
     PaintBox5 = new PaintBox(Panel8, QStringLiteral("PaintBox5"));
     PaintBox5->setWidth(41);
@@ -485,7 +484,7 @@ bool TInterfaceWindow::showChannelNodeWindow(TreeNode* node)
     if (form == nullptr)
         return false;
     const QString text = node->text();
-    if (text.contains(FreeChannelA) || text.contains(FreeChannelB))
+    if (text.contains(F250FreeChannelA) || text.contains(F250FreeChannelB))
         showChannelSetup(*window, *form);
     if (text.contains(form->channelA.channelText) || text.contains(form->channelB.channelText)) {
         showTabs(*window, form->channelSetupTabs, false);
@@ -576,8 +575,8 @@ void TInterfaceWindow::TreeView1DragDrop(QObject* sender, QObject* source, int x
     expandWithDescendants(target);
     TreeView1->setSelected(node);
     if (name == deviceName(DeviceNameIndex::F250)) {
-        addNode(node, FreeChannelA);
-        addNode(node, FreeChannelB);
+        addNode(node, F250FreeChannelA);
+        addNode(node, F250FreeChannelB);
     }
     if (const std::optional<QString> channelText = ChannelTextAfterDrop(name, before))
         target->setText(*channelText);
