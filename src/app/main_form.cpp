@@ -10,6 +10,7 @@
 #include "app/text_tables.h"
 #include "app/tips_switch.h"
 #include "app/translation_files.h"
+#include "app/window_captions.h"
 #include "devices/common/instrument_window_host.h"
 #include "forms/image.h"
 #include "forms/main_menu.h"
@@ -41,11 +42,7 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-const QString DataloggerCaption = QStringLiteral("Datalogger");
-const QString ViewerCaption = QStringLiteral("Data Viewer");
 const QString HelpCaption = QStringLiteral("HelpHTMLWindow");
-const QString InterfaceCaption = QStringLiteral("Device Selector");
-const QString BackdropCaption = QStringLiteral("NoDevices");
 
 QFont frameFont()
 {
@@ -367,9 +364,9 @@ void TMainForm::Datalogger1Click()
 
 void TMainForm::ToolButton7Click()
 {
-    Panel7->setCaption(ViewerCaption);
+    Panel7->setCaption(DataViewerCaption);
     FrameHooks& hooks = frameHooks();
-    if (Form* viewer = findChildByCaption(ViewerCaption)) {
+    if (Form* viewer = findChildByCaption(DataViewerCaption)) {
         viewer->bringToFront();
         if (hooks.showDataViewer)
             hooks.showDataViewer(*viewer);
@@ -411,7 +408,7 @@ void TMainForm::Interface1Click()
         if (!child)
             continue;
         const QString caption = child->caption();
-        if (caption == DataloggerCaption || caption == ViewerCaption || caption == HelpCaption) {
+        if (caption == DataloggerCaption || caption == DataViewerCaption || caption == HelpCaption) {
             child->setWidth(50);
             child->sendToBack();
         }
@@ -434,7 +431,7 @@ void TMainForm::CloseAllDeviceWindows()
     QList<QPointer<Form>> walk = guarded(mdiChildren());
     std::reverse(walk.begin(), walk.end());
     for (const QPointer<Form>& child : walk) {
-        if (!child || child->caption() == InterfaceCaption || child->caption() == BackdropCaption)
+        if (!child || child->caption() == InterfaceWindowCaption || child->caption() == BackdropCaption)
             continue;
         closeAndFree(child);
     }
@@ -540,7 +537,7 @@ void TMainForm::ClearALLdevicesfromInterface1Click()
 void TMainForm::OpenResultFile1Click()
 {
     for (const QPointer<Form>& child : guarded(mdiChildren())) {
-        if (child && child->caption() == ViewerCaption && frameHooks().openResultFile)
+        if (child && child->caption() == DataViewerCaption && frameHooks().openResultFile)
             frameHooks().openResultFile(*child);
     }
 }

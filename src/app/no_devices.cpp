@@ -3,6 +3,7 @@
 #include "app/frame_state.h"
 #include "app/main_form.h"
 #include "app/text_tables.h"
+#include "app/window_captions.h"
 #include "forms/image.h"
 #include "platform/dialogs.h"
 
@@ -12,7 +13,7 @@
 TNoDevices::TNoDevices()
     : Form(QStringLiteral("TNoDevices"))
 {
-    setCaption(QStringLiteral("NoDevices"));
+    setCaption(BackdropCaption);
     setBorderless(true);
     setBounds(0, 0, DesignedWidth, 400);
     Image1 = new Image(this, QStringLiteral("Image1"));

@@ -3,13 +3,14 @@
 #include "app/frame_state.h"
 #include "app/main_form.h"
 #include "app/screen_width.h"
+#include "app/window_captions.h"
 #include "forms/button.h"
 #include "forms/panel.h"
 
 PlaceholderInterfaceWindow::PlaceholderInterfaceWindow()
     : Form(QStringLiteral("TInterfaceWindow"))
 {
-    setCaption(QStringLiteral("Device Selector"));
+    setCaption(InterfaceWindowCaption);
     Panel1 = new Panel(this, QStringLiteral("Panel1"));
     Panel1->setAlign(Align::Top);
     Panel1->setHeight(41);

@@ -2,13 +2,14 @@
 
 #include "app/frame_state.h"
 #include "app/main_form.h"
+#include "app/window_captions.h"
 #include "forms/button.h"
 #include "forms/panel.h"
 
 PlaceholderViewerWindow::PlaceholderViewerWindow()
     : Form(QStringLiteral("TViewerForm"))
 {
-    setCaption(QStringLiteral("Data Viewer"));
+    setCaption(DataViewerCaption);
     setBorderless(true);
     Panel1 = new Panel(this, QStringLiteral("Panel1"));
     Panel1->setAlign(Align::Bottom);

@@ -1,6 +1,7 @@
 #include "app/tips_switch.h"
 
 #include "app/named_handler.h"
+#include "app/window_captions.h"
 #include "forms/form.h"
 #include "interface/device_registry.h"
 
@@ -9,7 +10,7 @@
 std::vector<TipsSwitchRow> tipsSwitchRows(const DeviceRegistry& registry)
 {
     std::vector<TipsSwitchRow> rows{
-        {QStringLiteral("Data Viewer"), QString(), QStringLiteral("BitBtn5Click")},
+        {DataViewerCaption, QString(), QStringLiteral("BitBtn5Click")},
         {QString(), QStringLiteral("TDataloggerWindow"), QStringLiteral("BitBtn1Click")},
         {QString(), QStringLiteral("TInterfaceWindow"), QStringLiteral("Button1Click")},
     };

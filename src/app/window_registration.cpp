@@ -1,6 +1,7 @@
 #include "app/window_registration.h"
 
 #include "app/tips_switch.h"
+#include "app/window_captions.h"
 #include "devices/baths/julabo_bath_window.h"
 #include "devices/common/instrument_window.h"
 #include "devices/common/instrument_window_host.h"
@@ -24,7 +25,7 @@ void registerWindowClasses()
     dataloggerTakesSetpointFrom = [](Form* window) {
         auto* frame = mdiFrame();
         auto* logger = frame ? dynamic_cast<TDataloggerWindow*>(
-                                   frame->findChildByCaption(QStringLiteral("Datalogger")))
+                                   frame->findChildByCaption(DataloggerCaption))
                              : nullptr;
         return !logger || logger->setpointChannelWindow() == window;
     };

@@ -3,6 +3,7 @@
 #include "app/frame_state.h"
 #include "app/screen_width.h"
 #include "app/text_tables.h"
+#include "app/window_captions.h"
 #include "devices/common/balloon_tip_window.h"
 #include "devices/common/instrument_window_host.h"
 #include "forms/button.h"
@@ -37,8 +38,6 @@ QString DraggedDeviceName;
 
 namespace {
 
-const QString SelectorCaption = QStringLiteral("Device Selector");
-const QString BackdropCaption = QStringLiteral("NoDevices");
 
 constexpr int ComputerImage = 0;
 constexpr int PortImage = 1;
@@ -139,7 +138,7 @@ void closeDeviceWindowsHere()
     for (Form* child : frame->mdiChildren())
         children.prepend(child);
     for (const QPointer<Form>& child : children) {
-        if (!child || child->caption() == SelectorCaption || child->caption() == BackdropCaption)
+        if (!child || child->caption() == InterfaceWindowCaption || child->caption() == BackdropCaption)
             continue;
         child->close();
         delete child.data();
@@ -151,7 +150,7 @@ void closeDeviceWindowsHere()
 TInterfaceWindow::TInterfaceWindow()
     : Form(QStringLiteral("TInterfaceWindow"))
 {
-    setCaption(SelectorCaption);
+    setCaption(InterfaceWindowCaption);
 
     Panel1 = new Panel(this, QStringLiteral("Panel1"));
     Panel1->setHeight(41);
@@ -473,14 +472,18 @@ void TInterfaceWindow::OpenDeviceForSelectedNode(const QString& hint)
     }
 }
 
+std::pair<Form*, const ChannelNodeForm*> TInterfaceWindow::channelNodeWindow(TreeNode* instrument) const
+{
+    if (instrument == nullptr || instrument->level() < 2)
+        return {nullptr, nullptr};
+    Form* window = windowOfNode(instrument);
+    return {window, window != nullptr ? channelFormOf(*window) : nullptr};
+}
+
 // A free or switchbox channel of an instrument whose window serves its channels.
 bool TInterfaceWindow::showChannelNodeWindow(TreeNode* node)
 {
-    TreeNode* instrument = node->parentNode();
-    if (instrument == nullptr || instrument->level() < 2)
-        return false;
-    Form* window = windowOfNode(instrument);
-    const ChannelNodeForm* form = window != nullptr ? channelFormOf(*window) : nullptr;
+    const auto [window, form] = channelNodeWindow(node->parentNode());
     if (form == nullptr)
         return false;
     const QString text = node->text();
@@ -499,11 +502,7 @@ bool TInterfaceWindow::showChannelNodeWindow(TreeNode* node)
 bool TInterfaceWindow::showSwitchboxNodeWindow(TreeNode* node)
 {
     TreeNode* channel = node->parentNode();
-    TreeNode* instrument = channel != nullptr ? channel->parentNode() : nullptr;
-    if (instrument == nullptr || instrument->level() < 2)
-        return false;
-    Form* window = windowOfNode(instrument);
-    const ChannelNodeForm* form = window != nullptr ? channelFormOf(*window) : nullptr;
+    const auto [window, form] = channelNodeWindow(channel != nullptr ? channel->parentNode() : nullptr);
     if (form == nullptr)
         return false;
     showTabs(*window, form->channelSetupTabs, false);

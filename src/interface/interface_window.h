@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <utility>
 
 class BalloonTipWindow;
 class Button;
@@ -26,6 +27,8 @@ struct PaletteTab;
 // instruments onto the port tree "Connected Devices" on the right. Every instrument
 // node stands for one instrument window: the node that created a window is linked to
 // it, and that window, closing, deletes exactly that node.
+struct ChannelNodeForm;
+
 class TInterfaceWindow : public Form, public InterfaceFileHost {
 public:
     TInterfaceWindow();
@@ -125,6 +128,9 @@ private:
     void showStatusText(const QString& text);
     DropTarget dropTargetOf(TreeNode* node) const;
     bool pointOnNodeLabel(TreeNode* node, int x, int y) const;
+    // The window of an instrument node and its channel-node form, when its window
+    // serves channel nodes (the form is null otherwise).
+    std::pair<Form*, const ChannelNodeForm*> channelNodeWindow(TreeNode* instrument) const;
     bool showChannelNodeWindow(TreeNode* node);
     bool showSwitchboxNodeWindow(TreeNode* node);
 

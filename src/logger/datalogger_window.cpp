@@ -1,4 +1,5 @@
 #include "logger/datalogger_window.h"
+#include "app/window_captions.h"
 #include "logger/datalogger_page_parts.h"
 
 #include "app/frame_state.h"
@@ -108,7 +109,7 @@ void fillHeaderCell(StringGrid* grid, int col, int row, const QRect& rect, QPain
 TDataloggerWindow::TDataloggerWindow()
     : Form(QStringLiteral("TDataloggerWindow"))
 {
-    setCaption(QStringLiteral("Datalogger"));
+    setCaption(DataloggerCaption);
     setBorderless(true);
     setBounds(0, 0, 1000, 700);
     buildWindow();

@@ -1,6 +1,7 @@
 #include "devices/common/instrument_window.h"
 
 #include "app/text_tables.h"
+#include "app/window_captions.h"
 #include "devices/common/instrument_window_host.h"
 #include "devices/common/reading_collector.h"
 #include "devices/common/reply_values.h"
@@ -667,7 +668,7 @@ void InstrumentWindow::handOverReadings()
     for (Form* child : frame->mdiChildren())
         children << child;
     for (const QPointer<Form>& child : children) {
-        if (!child || child->caption() != QLatin1String("Datalogger"))
+        if (!child || child->caption() != DataloggerCaption)
             continue;
         if (auto* collector = dynamic_cast<ReadingCollector*>(child.data()))
             collector->CollectDeviceReadings();
