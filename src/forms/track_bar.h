@@ -1,23 +1,14 @@
 #pragma once
 
-#include "forms/control.h"
+#include "forms/range_control.h"
 
 #include <QSlider>
 
-// A track bar (horizontal, 0 to 10, unless set otherwise). onChange runs when the
-// position changes, by the user or by setPosition from code.
-class TrackBar : public Control<QSlider> {
+// A track bar, 0 to 10 with a tick at each step unless set otherwise.
+class TrackBar : public RangeControl<QSlider> {
 public:
     TrackBar(QWidget* parent, const QString& name);
 
-    int position() const { return value(); }
-    void setPosition(int position) { setValue(position); }
-    int min() const { return minimum(); }
-    void setMin(int min) { setMinimum(min); }
-    int max() const { return maximum(); }
-    void setMax(int max) { setMaximum(max); }
     // Distance between tick marks.
     void setFrequency(int frequency) { setTickInterval(frequency); }
-
-    std::function<void()> onChange;
 };
