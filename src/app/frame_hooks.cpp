@@ -1,7 +1,7 @@
 #include "app/frame_hooks.h"
 
 #include "app/main_form.h"
-#include "app/named_handler.h"
+#include "forms/named_handler.h"
 #include "app/placeholder_interface_window.h"
 #include "app/placeholder_viewer_window.h"
 #include "interface/interface_file_commands.h"

@@ -1,6 +1,6 @@
 #include "app/tips_switch.h"
 
-#include "app/named_handler.h"
+#include "forms/named_handler.h"
 #include "app/window_captions.h"
 #include "forms/form.h"
 #include "interface/device_registry.h"

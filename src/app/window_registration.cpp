@@ -2,12 +2,13 @@
 
 #include "app/tips_switch.h"
 #include "app/window_captions.h"
-#include "devices/baths/julabo_bath_window.h"
 #include "devices/common/instrument_window.h"
+#include "devices/window_classes.h"
 #include "devices/common/instrument_window_host.h"
 #include "forms/mdi_frame.h"
 #include "interface/device_registry.h"
 #include "interface/interface_window_registration.h"
+#include "interface/select_units_window.h"
 #include "interface/setpoint_window.h"
 #include "logger/datalogger_window.h"
 
@@ -20,6 +21,12 @@ void registerWindowClasses()
         if (SetpointWindow)
             SetpointWindow->openFor(&window, shown);
     };
+    // The units cell of a reading window opens the shared units dialog for that window only.
+    instrumentWindowHost().openUnitsDialog = [](InstrumentWindow& window, const QString& channel,
+                                                const QString& units) {
+        if (SelectUnitsWindow)
+            SelectUnitsWindow->openFor(&window, channel, TSelectUnitsWindow::unitChoiceFor(units));
+    };
     // A typed setpoint becomes the test's setpoint only for the window the datalogger
     // steps; a value typed for another instrument must never reach it.
     dataloggerTakesSetpointFrom = [](Form* window) {
@@ -29,5 +36,5 @@ void registerWindowClasses()
                              : nullptr;
         return !logger || logger->setpointChannelWindow() == window;
     };
-    registerJulaboBathWindow();
+    registerInstrumentWindowClasses();
 }

@@ -36,6 +36,11 @@ MdiFrame::~MdiFrame()
     // Children unregister themselves while being deleted.
     while (!children_.isEmpty())
         delete children_.first();
+    // A form already freed (out of the list, its deletion still queued) goes with the
+    // MDI area after this destructor: it must not call back into a frame that is gone.
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+        if (auto* form = dynamic_cast<Form*>(sub->widget()))
+            form->frame_ = nullptr;
     if (theFrame == this)
         theFrame = nullptr;
 }

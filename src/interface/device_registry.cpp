@@ -1,6 +1,8 @@
 #include "interface/device_registry.h"
 
 #include "interface/device_names.h"
+#include "forms/named_handler.h"
+#include "forms/form.h"
 
 #include <initializer_list>
 #include <utility>
@@ -360,6 +362,56 @@ std::vector<std::pair<QString, LiveCollectionRow>> liveCollectionRows()
     return rows;
 }
 
+// The windows the setpoint dialog serves, in the order its OK tests them. Each gets
+// the typed text in its Edit1 and a call of its Button8Click.
+const char* const setpointDialogClasses[] = {
+    "TMensorCPC3000Window", "TKambicBathWindow", "TWIKABathWindow", "TWIKACTD9300Window",
+    "TRCKFB900Window", "THartSurfaceProbeWindow", "THartWellWindow", "TFluke9173Window",
+    "TFluke4180IRWindow", "TFluke6109WellWindow", "THartFurnaceWindow", "THart7012Window",
+    "TJulaboBathWindow", "TLaudaBathWindow", "TTechneBlockWindow", "TTecal700Window",
+    "TVWRBathWindow", "THaakeBathWindow", "TJofraCTCWindow", "TDravenorBathWindow",
+    "TSelbrynWindow", "TEurotherm2000Window", "TAccuthermFTBWindow", "TDruckDBCWindow",
+    "TDravenorAdvancedWindow", "TAdditel875Window", "TDravenorLiquidBathWindow",
+    "TDravenorBathWindowS", "TDravenorBlackBodyWindow", "TASLBxxxWindow",
+};
+const char* const rangeCheckedSetpointClass = "TAdditel875Window";
+
+// The windows the units dialog serves, with the handler that applies the unit.
+struct UnitsDialogClass {
+    const char* className;
+    const char* applyHandler;   // empty: the unit radio buttons of inputs "A0" and "B0"
+    bool cancelClearsUnit;
+};
+const UnitsDialogClass unitsDialogClasses[] = {
+    {"TDostmannDMM1000Window", "Button8Click", false}, {"TDostmann4200Window", "Button8Click", false},
+    {"TPrema3040Window", "Button3Click", false},       {"THART1529Window", "Button2Click", true},
+    {"TF250Window", "Button6Click", true},             {"TCTR3000Window", "Button7Click", false},
+    {"TF150Window", "Button3Click", false},            {"TVexa7Window", "Button3Click", false},
+    {"TMartel3001Window", "Button3Click", false},      {"TVexa1Window", "Button3Click", false},
+    {"TVexa2Window", "Button3Click", false},           {"TVexa22Window", "Button3Click", false},
+    {"TCropico3001Window", "Button3Click", false},     {"TAccuTemp2Window", "Button3Click", false},
+    {"TBlackStackWindow", "Button6Click", false},      {"TFlukeSTIKWindow", "Button6Click", false},
+    {"TPyxantWindow", "Button3Click", false},          {"TPyxantSBWindow", "Button3Click", false},
+    {"TTempmasterWindow", "", false},                  {"TLabCalPlusWindow", "", false},
+};
+
+UnitsDialogRow unitsRow(const UnitsDialogClass& served)
+{
+    UnitsDialogRow row;
+    const QString handler = QString::fromLatin1(served.applyHandler);
+    if (handler.isEmpty()) {
+        row.target = UnitsDialogRow::Target::UnitRadioButtons;
+        return row;
+    }
+    row.target = UnitsDialogRow::Target::UnitLabel;
+    row.apply = [handler](Form* window) {
+        if (window != nullptr)
+            runClickHandler(*window, handler);
+    };
+    row.cancelClearsUnit = served.cancelClearsUnit;
+    return row;
+}
+
 } // namespace
 
 std::vector<ModelSetting> CreationPlan::settingsAt(SettingStage stage) const
@@ -395,6 +447,13 @@ DeviceRegistry::DeviceRegistry()
         if (WindowClassEntry* entry = windowClass(className))
             entry->liveCollection = std::move(row);
     }
+    for (const char* className : setpointDialogClasses) {
+        SetpointDialogRow row;
+        row.checksModelRange = qstrcmp(className, rangeCheckedSetpointClass) == 0;
+        windowClass(QString::fromLatin1(className))->setpointDialog = row;
+    }
+    for (const UnitsDialogClass& served : unitsDialogClasses)
+        windowClass(QString::fromLatin1(served.className))->unitsDialog = unitsRow(served);
 }
 
 const WindowClassEntry* DeviceRegistry::windowClass(const QString& className) const

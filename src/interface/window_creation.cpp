@@ -1,6 +1,6 @@
 #include "interface/window_creation.h"
 
-#include "app/named_handler.h"
+#include "forms/named_handler.h"
 #include "app/text_tables.h"
 #include "forms/form.h"
 #include "forms/label.h"

@@ -20,7 +20,7 @@ public:
     {
         modelTitle_ = QStringLiteral("Two Step");
         setStepCount(2);
-        timeoutAction_ = action;
+        watchdogPolicy_.action = action;
         sendStyle_ = style;
         portPanel->setCaption(QStringLiteral("COM9"));
         grid->setRowCount(3);

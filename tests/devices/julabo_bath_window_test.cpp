@@ -1,5 +1,6 @@
 #include "app/text_tables.h"
 #include "devices/baths/julabo_bath_window.h"
+#include "devices/window_classes.h"
 #include "devices/common/instrument_window_host.h"
 #include "devices/common/reading_collector.h"
 #include "forms/forms.h"
@@ -690,7 +691,7 @@ TEST_F(JulaboBathWindowTest, ClosingAWindowThatNeverStartedIsQuiet)
 
 TEST_F(JulaboBathWindowTest, TheRegistryCreatesTheWindow)
 {
-    registerJulaboBathWindow();
+    registerInstrumentWindowClasses();
     const WindowClassEntry* entry = deviceRegistry().windowClass(QStringLiteral("TJulaboBathWindow"));
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(static_cast<bool>(entry->factory));

@@ -319,6 +319,14 @@ void InstrumentWindow::buildFrame()
     if (!names_.dataPage.isEmpty())
         notebook->setActivePage(names_.dataPage);
 
+    if (!names_.portStateLabel.isEmpty()) {
+        portStateLabel = component<Label>(names_.portStateLabel);
+        if (!portStateLabel) {
+            portStateLabel = new Label(barParent, names_.portStateLabel);
+            portStateLabel->setBounds(160, 12, 200, 16);
+        }
+    }
+
     pollTimer = names_.pollTimer.isEmpty() ? nullptr : new Timer(this, names_.pollTimer);
     if (pollTimer) {
         pollTimer->setEnabled(false);
@@ -411,12 +419,21 @@ void InstrumentWindow::FormClose(CloseAction& action)
 {
     if (pollTimer)
         pollTimer->setEnabled(false);
+    for (Timer* timer : ownTimers_)
+        timer->setEnabled(false);
     if (instrumentWindowHost().deleteOwnTreeNode)
         instrumentWindowHost().deleteOwnTreeNode(*this);
     sendLocalModeCommand();
-    port_.close();
+    connection().close();
+    setPortState(QStringLiteral(" Port Closed"));
     running_ = false;
     action = CloseAction::Free;
+}
+
+void InstrumentWindow::sendLocalModeCommand()
+{
+    if (!localModeCommand_.isEmpty() && connection().isOpen())
+        writeCommand(localModeCommand_);
 }
 
 // ---------------------------------------------------------------- pages and titles
@@ -464,41 +481,72 @@ void InstrumentWindow::removeClicked()
 
 // ---------------------------------------------------------------- connection and poll cycle
 
+InstrumentConnection& InstrumentWindow::connection()
+{
+    return network_ ? *network_ : static_cast<InstrumentConnection&>(serial_);
+}
+
+void InstrumentWindow::useConnection(std::unique_ptr<InstrumentConnection> connection)
+{
+    network_ = std::move(connection);
+    if (!network_)
+        return;
+    QPointer<InstrumentWindow> alive(this);
+    network_->onBytesArrived = [this, alive] {
+        if (alive)
+            connectionBytesArrived();
+    };
+}
+
 void InstrumentWindow::prepareStart()
 {
     trend_.setRowCount(readingRows_);
-    RowLogFlags.assign(std::max<std::size_t>(9, std::size_t(readingRows_) + 1), false);
-    for (int row = 1; row <= readingRows_; ++row)
-        RowLogFlags[std::size_t(row)] = true;
+    const std::size_t size = std::max<std::size_t>(9, std::size_t(readingRows_) + 1);
+    if (!gridStyle_.flagsKeptAcrossStart || RowLogFlags.empty()) {
+        RowLogFlags.assign(size, false);
+        for (int row = 1; row <= readingRows_; ++row)
+            RowLogFlags[std::size_t(row)] = true;
+    }
+    RowLogFlags.resize(std::max(RowLogFlags.size(), size), false);
+    for (int row : gridStyle_.forcedRows)
+        if (row > 0 && std::size_t(row) < RowLogFlags.size())
+            RowLogFlags[std::size_t(row)] = true;
     if (grid) {
         for (int row = 1; row <= readingRows_; ++row)
-            grid->setCell(5, row, rowLogged(row) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            grid->setCell(gridStyle_.flagTextColumn, row, rowLogged(row) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
         grid->invalidate();
     }
 }
 
 void InstrumentWindow::runStart()
 {
+    ++cycleGeneration_;
+    resetTrendPace();
     prepareStart();
-    assembler_.clear();
+    framing_.clear();
+    unread_.clear();
     running_ = false;
-    // Opening closes the handle of an earlier start first.
+    awaitingReply_ = false;
+    firstByteRead_ = false;
+    if (setpointPolicy_.kind == SetpointPolicy::Kind::Pending)
+        setpointPending_ = false;
     const QString portName = portPanel ? portPanel->caption() : QString();
-    if (!port_.open(portName)) {
+    serial_.setSetup(serialSetup_);
+    if (!connection().open(portName)) {
         reportOpenFailure();
         return;
     }
     openFailureShown_ = false;
-    port_.configure(serialSetup_.line);
-    if (serialSetup_.raiseRts)
-        port_.setRts(true);
-    if (serialSetup_.raiseDtr)
-        port_.setDtr(true);
-    if (serialSetup_.setQueueSizes)
-        port_.setQueueSizes(2048, 2048);
+    setPortState(QStringLiteral(" Port Open"));
     running_ = true;
-    watchdog_.setTimeoutMs(watchdogMs_);
+    watchdog_.setTimeoutMs(watchdogPolicy_.ms);
     startCycle();
+}
+
+void InstrumentWindow::setPortState(const QString& state)
+{
+    if (portStateLabel)
+        portStateLabel->setCaption((portPanel ? portPanel->caption() : QString()) + state);
 }
 
 void InstrumentWindow::reportOpenFailure()
@@ -507,25 +555,36 @@ void InstrumentWindow::reportOpenFailure()
     if (restartingByWatchdog_ && openFailureShown_)
         return;
     openFailureShown_ = true;
-    dialogs().information(currentText(MessageTexts[14]));
+    switch (openFailure_) {
+    case OpenFailureReport::MessageText14:
+        dialogs().information(currentText(MessageTexts[14]));
+        return;
+    case OpenFailureReport::CannotOpenWarning:
+        setPortState(QStringLiteral(" Port Open FAILED"));
+        dialogs().warning(QStringLiteral("Cannot open serial port"));
+        return;
+    }
 }
 
 void InstrumentWindow::startCycle()
 {
-    steps_.reset(0);
+    if (!cycle_.startKeepsStep)
+        steps_.reset(0);
+    watchdog_.stamp();
     SendNextPollCommand();
 }
 
 void InstrumentWindow::writeCommand(const QByteArray& bytes)
 {
+    InstrumentConnection& link = connection();
     if (sendStyle_.purgeBefore)
-        port_.purge(true, true);
+        link.purge(true, true);
     if (!sendStyle_.eachByte) {
-        port_.write(bytes);
+        link.write(bytes);
         return;
     }
     for (char byte : bytes) {
-        port_.write(QByteArray(1, byte));
+        link.write(QByteArray(1, byte));
         if (sendStyle_.pauseAfterByteMs > 0)
             sleepMs(sendStyle_.pauseAfterByteMs);
     }
@@ -535,14 +594,43 @@ void InstrumentWindow::SendNextPollCommand()
 {
     if (!running_)
         return;
+    QPointer<InstrumentWindow> alive(this);
+    inSend_ = true;
+    if (setpointPending_)
+        writePendingSetpoint();
+    if (cycle_.advance == StepAdvance::BeforeSend)
+        steps_.advance();
+    lastSentStep_ = steps_.step();
     const QByteArray command = pollCommand(steps_.step());
     if (!command.isEmpty()) {
         writeCommand(command);
         logCommand(command);
+        lastRequest_ = command;
+        awaitingReply_ = true;
     }
-    watchdog_.stamp();
+    if (cycle_.advance == StepAdvance::AtSend)
+        steps_.advance();
+    if (watchdogPolicy_.stampedBySends)
+        watchdog_.stamp();
     if (pollTimer)
         pollTimer->setEnabled(true);
+    inSend_ = false;
+    // Reported once the step's command is out, so the cycle's state is whole while the box is open.
+    if (alive && refusalToShow_)
+        showSetpointRefusal();
+}
+
+bool InstrumentWindow::SendCommand(const QByteArray& command, bool replyExpected)
+{
+    if (!running_ || !connection().isOpen())
+        return false;
+    writeCommand(command);
+    logCommand(command);
+    lastRequest_ = command;
+    awaitingReply_ = replyExpected;
+    if (replyExpected)
+        watchdog_.stamp();
+    return true;
 }
 
 void InstrumentWindow::logCommand(const QByteArray& command)
@@ -555,68 +643,279 @@ void InstrumentWindow::logReply(const QString& reply)
     log_.addStamped(reply);
 }
 
+QString InstrumentWindow::replyText(const QByteArray& bytes) const
+{
+    return fromWindows1252(bytes);
+}
+
+bool InstrumentWindow::watchdogArmed() const
+{
+    if (watchdogPolicy_.action == TimeoutAction::None)
+        return false;
+    if (watchdogPolicy_.onlyUntilFirstRead && firstByteRead_)
+        return false;
+    if (watchdogPolicy_.onlyWhileAwaiting && !awaitingReply_)
+        return false;
+    return true;
+}
+
 void InstrumentWindow::pollTick()
 {
     // A box opened while a reply is handled runs timers; a nested tick would
     // read into the buffer the outer one is working on.
-    if (inTick_)
+    if (inTick_ || writingSetpoint_)
         return;
     inTick_ = true;
     QPointer<InstrumentWindow> alive(this);
-    const int waiting = std::max(port_.bytesWaiting(), 0);
-    if (timeoutAction_ != TimeoutAction::None && watchdog_.expired()) {
+    InstrumentConnection& link = connection();
+    const int queued = link.eventDriven() ? 0 : std::max(link.bytesWaiting(), 0);
+    const bool armed = watchdogArmed();
+    const bool nothing = queued == 0 && unread_.isEmpty() && !link.eventDriven();
+    if (armed && watchdog_.expired()) {
         replyTimedOut();
-    } else {
-        for (int i = 0; i < waiting && alive; ++i) {
-            const std::optional<char> byte = port_.readByte();
-            if (!byte)
+    } else if (armed && nothing && watchdogPolicy_.restartOnEmptyTick) {
+        replyTimedOut();
+    } else if (armed && nothing && watchdogPolicy_.countdownLines) {
+        log_.addBeyondLimit(QStringLiteral("Interface re-starting in: ")
+                          + timeText(double(watchdog_.remainingMs()) / 86400000.0));
+    } else if (!nothing) {
+        QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        unread_.clear();
+        firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
+        for (qsizetype i = 0; i < bytes.size() && alive; ++i) {
+            if (const auto reply = framing_.feed(bytes.at(i)))
+                completeReply(*reply);
+            if (alive && !byteRead(bytes.at(i))) {
+                // The rest is read at the next tick.
+                unread_ = bytes.mid(i + 1);
                 break;
-            if (const auto reply = assembler_.feed(*byte))
-                replyReceived(fromWindows1252(*reply));
-            if (alive && !byteRead(*byte))
-                break;
+            }
         }
+        if (alive)
+            if (const auto reply = framing_.endOfTick())
+                completeReply(*reply);
     }
     if (alive)
         inTick_ = false;
 }
 
-void InstrumentWindow::replyReceived(const QString& reply)
+void InstrumentWindow::connectionBytesArrived()
+{
+    if (inTick_ || writingSetpoint_)
+        return;
+    InstrumentConnection& link = connection();
+    const QByteArray bytes = link.read(std::max(link.bytesWaiting(), 0));
+    if (bytes.isEmpty())
+        return;
+    firstByteRead_ = true;
+    QPointer<InstrumentWindow> alive(this);
+    if (framing_.completion() == ReplyCompletion::ReadEvent) {
+        completeReply(framing_.takeReadEvent(bytes, framing_.cap()));
+        return;
+    }
+    for (qsizetype i = 0; i < bytes.size() && alive; ++i)
+        if (const auto reply = framing_.feed(bytes.at(i)))
+            completeReply(*reply);
+}
+
+void InstrumentWindow::completeReply(const QByteArray& bytes)
 {
     QPointer<InstrumentWindow> alive(this);
+    const int generation = cycleGeneration_;
+    awaitingReply_ = false;
+    if (watchdogPolicy_.stampedByReplies)
+        watchdog_.stamp();
+    const QString reply = replyText(bytes);
     parseReply(steps_.step(), reply);
+    if (!alive)
+        return;
     handOverReadings();
     if (!alive)
         return;
     trendAfterReply();
     logReply(reply);
-    assembler_.clear();
-    steps_.advance();
+    framing_.clear();
+    // A handler that restarted the cycle meanwhile (a setpoint written from the
+    // hand-over) has sent its own command; sending again would shift the steps.
+    if (generation != cycleGeneration_)
+        return;
+    continueAfterReply();
+}
+
+void InstrumentWindow::continueAfterReply()
+{
+    if (cycle_.advance == StepAdvance::AtReply)
+        steps_.advance();
     SendNextPollCommand();
 }
 
 void InstrumentWindow::replyTimedOut()
 {
-    switch (timeoutAction_) {
+    const TimeoutAction action = watchdogPolicy_.action;
+    if (action == TimeoutAction::None)
+        return;
+    if (action != TimeoutAction::MoveOn)
+        log_.add(QStringLiteral("Restarted: ") + timeText(Clock::now()));
+    framing_.clear();
+    awaitingReply_ = false;
+    if (watchdogPolicy_.purgeOnTimeout && connection().isOpen())
+        connection().purge(true, true);
+    switch (action) {
     case TimeoutAction::None:
         return;
     case TimeoutAction::MoveOn:
-        assembler_.clear();
         steps_.advance();
         SendNextPollCommand();
         return;
     case TimeoutAction::Resend:
-        log_.add(QStringLiteral("Restarted: ") + timeText(Clock::now()));
-        assembler_.clear();
-        SendNextPollCommand();
+        resendLastCommand();
         return;
     case TimeoutAction::Restart:
-        log_.add(QStringLiteral("Restarted: ") + timeText(Clock::now()));
-        assembler_.clear();
         restartingByWatchdog_ = true;
         startClicked();
         restartingByWatchdog_ = false;
         return;
+    case TimeoutAction::Own:
+        restartingByWatchdog_ = true;
+        restartAfterSilence();
+        restartingByWatchdog_ = false;
+        return;
+    }
+}
+
+void InstrumentWindow::resendLastCommand()
+{
+    steps_.reset(lastSentStep_);
+    SendNextPollCommand();
+}
+
+// ---------------------------------------------------------------- setpoints
+
+std::optional<QString> InstrumentWindow::usableSetpointText()
+{
+    const QString text = setpointEdit ? setpointEdit->text() : QString();
+    // Reported once per text: a text the user has since changed may be reported again.
+    if (!refusedSetpoint_.isNull() && text != refusedSetpoint_)
+        refusedSetpoint_ = QString();
+    for (QChar c : text) {
+        if (c.unicode() < 32) {
+            // A pasted line end would smuggle a second command onto the line.
+            refuseSetpoint(text);
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
+void InstrumentWindow::refuseSetpoint(const QString& text)
+{
+    if (!refusedSetpoint_.isNull() && text == refusedSetpoint_)
+        return;
+    refusedSetpoint_ = text.isNull() ? QStringLiteral("") : text;
+    refusalToShow_ = true;
+    if (!inSend_)
+        showSetpointRefusal();
+}
+
+void InstrumentWindow::showSetpointRefusal()
+{
+    refusalToShow_ = false;
+    dialogs().information(currentText(MessageTexts[27]));
+}
+
+void InstrumentWindow::Button8Click(QObject* sender)
+{
+    Q_UNUSED(sender);
+    switch (setpointPolicy_.kind) {
+    case SetpointPolicy::Kind::SentByCycle:
+    case SetpointPolicy::Kind::None:
+        return;
+    case SetpointPolicy::Kind::Pending:
+        setpointPending_ = true;
+        return;
+    case SetpointPolicy::Kind::Immediate:
+        writeSetpointNow();
+        return;
+    }
+}
+
+bool InstrumentWindow::writeSetpoint(const QString& text)
+{
+    const SetpointCommand command = setpointCommand(text);
+    if (command.refused) {
+        refuseSetpoint(text);
+        return false;
+    }
+    if (command.bytes.isEmpty())
+        return false;
+    writeCommand(command.bytes);
+    if (setpointPolicy_.logCommand)
+        logCommand(command.bytes);
+    if (!setpointPolicy_.logText.isEmpty())
+        log_.addBeyondLimit(setpointPolicy_.logText);
+    return true;
+}
+
+void InstrumentWindow::writePendingSetpoint()
+{
+    const SetpointPolicy& p = setpointPolicy_;
+    setpointPending_ = false;
+    refusedSetpoint_ = QString();
+    const std::optional<QString> text = usableSetpointText();
+    if (!text)
+        return;
+    if (p.stopTimer && pollTimer)
+        pollTimer->setEnabled(false);
+    writingSetpoint_ = true;
+    if (writeSetpoint(*text)) {
+        if (p.waitAfterMs > 0)
+            p.pumpWhileWaiting ? pumpMessagesFor(p.waitAfterMs) : sleepMs(p.waitAfterMs);
+        if (p.purgeOutputAfter)
+            connection().purge(false, true);
+        if (p.purgeInputAfter)
+            connection().purge(true, false);
+    }
+    writingSetpoint_ = false;
+}
+
+void InstrumentWindow::writeSetpointNow()
+{
+    // A second Send while the first still waits would interleave two writes.
+    if (writingSetpoint_)
+        return;
+    const SetpointPolicy& p = setpointPolicy_;
+    QPointer<InstrumentWindow> alive(this);
+    refusedSetpoint_ = QString();
+    const std::optional<QString> text = usableSetpointText();
+    if (!text)
+        return;
+    writingSetpoint_ = true;
+    if (p.stopTimer && pollTimer)
+        pollTimer->setEnabled(false);
+    if (p.pauseBeforeMs > 0)
+        sleepMs(p.pauseBeforeMs);
+    if (p.purgeInputBefore && connection().isOpen())
+        connection().purge(true, false);
+    if ((p.needsRunning && !running_) || !writeSetpoint(*text)) {
+        writingSetpoint_ = false;
+        return;
+    }
+    if (p.waitAfterMs > 0)
+        p.pumpWhileWaiting ? pumpMessagesFor(p.waitAfterMs) : sleepMs(p.waitAfterMs);
+    if (!alive)
+        return;
+    writingSetpoint_ = false;
+    if (p.purgeOutputAfter)
+        connection().purge(false, true);
+    if (p.purgeInputAfter)
+        connection().purge(true, false);
+    if (p.restartCycleAfter) {
+        ++cycleGeneration_;
+        framing_.clear();
+        steps_.reset(0);
+        SendNextPollCommand();
+    } else if (p.stopTimer && pollTimer && running_) {
+        pollTimer->setEnabled(true);
     }
 }
 
@@ -682,6 +981,8 @@ bool InstrumentWindow::markerOnRow(int row) const
         return currentRow() == row;
     case ReadingGridStyle::Marker::PolledRow:
         return steps_.step() + 1 == row;
+    case ReadingGridStyle::Marker::AllRows:
+        return true;
     case ReadingGridStyle::Marker::None:
         return false;
     }
@@ -708,17 +1009,25 @@ void InstrumentWindow::gridDrawCell(int col, int row, const QRect& rect, GridDra
         painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, grid->cells(1, 1));
         if (setImage)
             painter.drawPixmap(rect.right() + 1 - 30, rect.top() + 3, setImage->picture());
+    } else if (col == 2 && gridStyle_.unitsCell) {
+        painter.fillRect(rect, painter.brush());
+        painter.setPen(Qt::black);
+        painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, grid->cells(2, row));
+        if (setImage)
+            painter.drawPixmap(rect.right() + 1 - 30, rect.top() + 3, setImage->picture());
     }
 }
 
 void InstrumentWindow::flagCellClicked(int row)
 {
-    if (gridStyle_.clickTogglesFlag) {
+    const auto& forced = gridStyle_.forcedRows;
+    const bool isForced = std::find(forced.begin(), forced.end(), row) != forced.end();
+    if (gridStyle_.clickTogglesFlag && !isForced) {
         if (RowLogFlags.size() <= std::size_t(row))
             RowLogFlags.resize(std::size_t(row) + 1, false);
         RowLogFlags[std::size_t(row)] = !RowLogFlags[std::size_t(row)];
     }
-    grid->setCell(5, row, rowLogged(row) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    grid->setCell(gridStyle_.flagTextColumn, row, rowLogged(row) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
 }
 
 void InstrumentWindow::gridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
@@ -747,13 +1056,23 @@ void InstrumentWindow::gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers
 {
     Q_UNUSED(button);
     Q_UNUSED(shift);
-    if (!grid || !gridStyle_.setpointCell)
+    if (!grid)
         return;
     int col = -1;
     int row = -1;
     grid->mouseToCell(x, y, &col, &row);
-    if (col == 1 && row == 1 && instrumentWindowHost().openSetpointDialog)
+    if (gridStyle_.setpointCell && col == 1 && row == 1 && instrumentWindowHost().openSetpointDialog)
         instrumentWindowHost().openSetpointDialog(*this, grid->cells(1, 1));
+    else if (gridStyle_.unitsCell && col == 2 && row >= 1 && row < grid->rowCount())
+        unitsCellClicked(row);
+}
+
+void InstrumentWindow::unitsCellClicked(int row)
+{
+    if (auto* channel = component<Label>(QStringLiteral("ChannelLabel")))
+        channel->setCaption(QString::number(row - 1));
+    if (instrumentWindowHost().openUnitsDialog)
+        instrumentWindowHost().openUnitsDialog(*this, grid->cells(0, row), grid->cells(2, row));
 }
 
 void InstrumentWindow::notebookMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "devices/common/balloon_tip_window.h"
-#include "devices/common/line_assembler.h"
+#include "devices/common/instrument_connection.h"
+#include "devices/common/reply_framing.h"
 #include "devices/common/poll_cycle.h"
 #include "devices/common/reply_watchdog.h"
 #include "devices/common/traffic_log.h"
 #include "devices/common/trend_history.h"
 #include "forms/form.h"
 #include "logger/setpoint_receiver.h"
-#include "platform/serial_port.h"
 
 #include <QStringList>
 #include <memory>
@@ -65,19 +65,13 @@ struct InstrumentFrameNames {
     QString tickImage = QStringLiteral("Image2");
     QString setImage = QStringLiteral("Image3");
     QString pollTimer = QStringLiteral("BlockTimer");
+    // A label showing whether the port is open (" Port Open", " Port Closed"); empty: none.
+    QString portStateLabel;
 
     QString interfacePage = QStringLiteral("Interface");
     QString dataPage = QStringLiteral("User Data");
     QString graphPage = QStringLiteral("Graph");
     QString controlsPage = QStringLiteral("Controls");
-};
-
-// The serial line of an instrument, applied at every start.
-struct SerialSetup {
-    LineSettings line;
-    bool raiseRts = false;
-    bool raiseDtr = false;
-    bool setQueueSizes = false;   // 2048-byte driver queues
 };
 
 // How a command goes out.
@@ -93,21 +87,96 @@ enum class TimeoutAction {
     MoveOn,    // clear the buffer, next step, send it
     Resend,    // log "Restarted: ", clear the buffer, send the same step again
     Restart,   // log "Restarted: ", clear the buffer, the full start
+    Own,       // log "Restarted: ", clear the buffer, the window's restartAfterSilence()
+};
+
+// The reply watchdog of a window.
+struct WatchdogPolicy {
+    qint64 ms = 10000;
+    TimeoutAction action = TimeoutAction::MoveOn;
+    bool stampedBySends = true;      // every poll command stamps it (SendCommand says for itself)
+    bool stampedByReplies = false;   // every complete reply stamps it
+    // Armed at Start and quiet once the first byte has been read.
+    bool onlyUntilFirstRead = false;
+    // Armed only while a command that expects a reply is unanswered.
+    bool onlyWhileAwaiting = false;
+    // A tick that finds no byte logs "Interface re-starting in: " and the time left
+    // (outside the log's line limit).
+    bool countdownLines = false;
+    // A tick that finds no byte runs the time-out action at once.
+    bool restartOnEmptyTick = false;
+    // Purge both driver queues before the time-out action.
+    bool purgeOnTimeout = false;
+};
+
+// When the poll step moves on.
+enum class StepAdvance {
+    AtReply,      // a complete reply moves to the next step and sends it
+    AtSend,       // the send routine moves on right after writing the command
+    BeforeSend,   // the send routine moves on, then writes the command of the new step
+};
+
+struct CycleOptions {
+    StepAdvance advance = StepAdvance::AtReply;
+    bool startKeepsStep = false;   // Start goes on with the step where it was
+};
+
+// How a setpoint typed into the setpoint edit reaches the instrument.
+struct SetpointPolicy {
+    enum class Kind {
+        SentByCycle,   // every cycle sends the edit; Send does nothing
+        Pending,       // Send raises a flag; the next send routine writes the setpoint first
+        Immediate,     // Send writes the setpoint at once
+        None,          // the window takes no setpoint
+    };
+    Kind kind = Kind::SentByCycle;
+    bool stopTimer = true;           // the poll timer stops for the write
+    int pauseBeforeMs = 0;           // blocking pause before the write
+    bool purgeInputBefore = false;
+    bool needsRunning = true;        // Immediate: nothing is written while not running
+    int waitAfterMs = 0;             // after the write
+    bool pumpWhileWaiting = false;   // the wait processes events (other windows go on)
+    bool purgeOutputAfter = false;
+    bool purgeInputAfter = false;
+    QString logText;                 // a fixed log line for the write, outside the line limit
+    bool logCommand = false;         // the command logged like a poll command
+    bool restartCycleAfter = false;  // Immediate: step 0 and its command after the write
+};
+
+// A setpoint command built from the edit's text.
+struct SetpointCommand {
+    QByteArray bytes;        // empty and not refused: nothing to write
+    bool refused = false;    // not a number, or too long: MessageTexts entry 27, not sent
+    static SetpointCommand refuse() { return {{}, true}; }
+};
+
+// How a window reports a port that cannot be opened.
+enum class OpenFailureReport {
+    MessageText14,     // information box with MessageTexts entry 14
+    CannotOpenWarning, // warning "Cannot open serial port"; port state "<port> Port Open FAILED"
 };
 
 // How the reading grid marks its rows.
 struct ReadingGridStyle {
     int tickColumn = 5;     // the log-flag tick, over the "TRUE"/"FALSE" text
     int markerColumn = 6;   // the current-row marker
-    enum class Marker { CurrentRowLabel, PolledRow, None };
+    enum class Marker { CurrentRowLabel, PolledRow, AllRows, None };
     Marker marker = Marker::CurrentRowLabel;
     // The current-row label counts rows from 0 instead of 1.
     bool zeroBasedCurrentRow = false;
-    // The column whose click rewrites (or toggles) the log flag.
+    // The column whose click rewrites (or toggles) the log flag, and the column that
+    // holds the "TRUE"/"FALSE" text the datalogger reads.
     int flagColumn = 5;
+    int flagTextColumn = 5;
     bool clickTogglesFlag = false;
+    // Start keeps the flags the user set instead of logging the first rows.
+    bool flagsKeptAcrossStart = false;
+    // Rows whose flag a click never changes (logged for good).
+    std::vector<int> forcedRows;
     // Cell (1,1) is the setpoint cell: drawn with the "Set" picture, opens the setpoint dialog.
     bool setpointCell = true;
+    // Column 2 shows the units with a small picture and opens the units dialog.
+    bool unitsCell = false;
 };
 
 // When the frame's tips button reaches the window's balloon tips.
@@ -118,11 +187,11 @@ enum class TipsMode {
 };
 
 // The frame, connection, poll cycle, reading grid, trend graph and balloon tips
-// every instrument window shares. A window class builds this frame with its own
-// component names, sets its variation data in its constructor, adds its own
-// components and ends its constructor with FormCreate(). Its protocol lives in
-// pollCommand() and parseReply(); every other step of the cycle is virtual for
-// the windows that depart from it.
+// every instrument window shares. A window class (usually through its family
+// layer) builds this frame with its own component names, sets its variation data
+// in its constructor, adds its own components and ends its constructor with
+// FormCreate(). Its protocol lives in pollCommand() and parseReply(); every other
+// step of the cycle is a hook for the windows that depart from it.
 class InstrumentWindow : public Form, public SetpointReceiver {
 public:
     InstrumentWindow(const QString& className, const InstrumentFrameNames& names = {});
@@ -141,6 +210,7 @@ public:
     Panel* diagnosticsPanel = nullptr;
     QList<Label*> diagnosticLabels;
     Label* currentRowLabel = nullptr;
+    Label* portStateLabel = nullptr;
     StringGrid* grid = nullptr;
     Panel* graphPanel = nullptr;
     PaintBox* graphBox = nullptr;
@@ -157,6 +227,8 @@ public:
     Timer* pollTimer = nullptr;
 
     const InstrumentFrameNames& frameNames() const { return names_; }
+    // A label of the diagnostics row by its place (0 for the first), or null.
+    Label* diagnosticLabel(int index) const { return diagnosticLabels.value(index); }
 
     // ---- creation and closing
     // The shared creation steps: colours, position, captions, height, shown,
@@ -177,26 +249,32 @@ public:
     void removeClicked();
 
     // ---- connection and poll cycle
-    // The start routine: prepares rows and flags, opens the port of the port
-    // panel (the previous handle closed first) with the window's line settings
-    // and begins the cycle. A port that can't be opened is reported and the
-    // window stays idle.
+    // The start routine: prepares rows and flags, opens the connection named by the
+    // port panel (the previous one closed first) and begins the cycle. A port that
+    // can't be opened is reported and the window stays idle.
     virtual void runStart();
-    // Sends the command of the current step while running, logs it, stamps the
-    // send time and enables the poll timer.
+    // Sends the command of the current step while running (a pending setpoint first),
+    // logs it, stamps the send time and enables the poll timer.
     virtual void SendNextPollCommand();
+    // Writes a command outside the step table, remembering it so its reply is read
+    // by what asked; false when nothing could be sent (not running, not connected).
+    bool SendCommand(const QByteArray& command, bool replyExpected = true);
+    QByteArray lastRequest() const { return lastRequest_; }
+    bool awaitingReply() const { return awaitingReply_; }
     // The poll timer's tick: the watchdog, then the waiting bytes into the receive buffer.
     virtual void pollTick();
 
     bool running() const { return running_; }
     int pollStep() const { return steps_.step(); }
-    SerialPort& port() { return port_; }
-    LineAssembler& receiveBuffer() { return assembler_; }
+    InstrumentConnection& connection();
+    // The serial port of a window on a serial line.
+    SerialPort& port() { return serial_.port(); }
+    ReplyFraming& receiveBuffer() { return framing_; }
     TrafficLog& trafficLog() { return log_; }
     ReplyWatchdog& watchdog() { return watchdog_; }
 
     // ---- reading grid and hand-over
-    // One flag per row (index 0 unused): the datalogger takes rows whose column 5 reads "TRUE".
+    // One flag per row (index 0 unused): the datalogger takes rows whose flag text reads "TRUE".
     std::vector<bool> RowLogFlags;
     bool rowLogged(int row) const;
     // Column 1 := value text, column 2 := units, columns 3 and 4 := time and date;
@@ -208,14 +286,15 @@ public:
     // CollectDeviceReadings of every frame child captioned exactly "Datalogger".
     void handOverReadings();
     // The Send handler: what the setpoint push and the setpoint dialog run after
-    // writing the setpoint edit. Windows that take setpoints override it.
-    void Button8Click(QObject* sender = nullptr) override { Q_UNUSED(sender); }
+    // writing the setpoint edit; it acts as the window's setpoint policy says.
+    void Button8Click(QObject* sender = nullptr) override;
+    bool setpointPending() const { return setpointPending_; }
 
     // Grid handlers.
-    void gridDrawCell(int col, int row, const QRect& rect, GridDrawState state, QPainter& painter);
-    void gridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void notebookMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    virtual void gridDrawCell(int col, int row, const QRect& rect, GridDrawState state, QPainter& painter);
+    virtual void gridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    virtual void gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    virtual void notebookMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void showHintOf(QWidget* control);
 
     // ---- trend history and graph
@@ -250,36 +329,59 @@ protected:
     QString modelTitle_;
     SerialSetup serialSetup_;
     SendStyle sendStyle_;
-    qint64 watchdogMs_ = 10000;
-    TimeoutAction timeoutAction_ = TimeoutAction::MoveOn;
+    WatchdogPolicy watchdogPolicy_;
+    CycleOptions cycle_;
+    SetpointPolicy setpointPolicy_;
+    OpenFailureReport openFailure_ = OpenFailureReport::MessageText14;
     int readingRows_ = 2;          // rows logged from Start on and kept in the trend
     int trendEvery_ = 1;           // a trend point every n replies; 0 never
     ReadingGridStyle gridStyle_;
     TipsMode tipsMode_ = TipsMode::FrameToggled;
-    void setFraming(const LineFraming& framing) { assembler_.setFraming(framing); }
+    // Written to the instrument when the window closes with its port open.
+    QByteArray localModeCommand_;
+    // The window's own timers, stopped when it closes.
+    QList<Timer*> ownTimers_;
+    void setFraming(const LineFraming& framing) { framing_.setLineFraming(framing); }
+    void setCompletion(ReplyCompletion completion) { framing_.setCompletion(completion); }
     void setStepCount(int count) { steps_.setStepCount(count); }
     void setStepSkip(std::function<bool(int)> skip) { steps_.setSkip(std::move(skip)); }
     void setLogLimit(int lines, TrafficLog::Placement placement = TrafficLog::Placement::Append);
+    // Makes the window talk through another connection (a TCP client) instead of its serial port.
+    void useConnection(std::unique_ptr<InstrumentConnection> connection);
 
     // ---- variation points: the protocol
     // The command of a step with its terminator; empty sends nothing.
     virtual QByteArray pollCommand(int step) { Q_UNUSED(step); return {}; }
     // Handles a complete reply of a step (stores readings, diagnostic labels).
     virtual void parseReply(int step, const QString& reply) { Q_UNUSED(step); Q_UNUSED(reply); }
-    // A complete reply: parse, hand over, trend, log, next step.
-    virtual void replyReceived(const QString& reply);
+    // The reply text handed to parseReply and the log, from the bytes completion cut out.
+    virtual QString replyText(const QByteArray& bytes) const;
+    // After a reply was parsed, handed over, trended and logged: what comes next.
+    // By default the next step (when the step moves at reply) and its command.
+    virtual void continueAfterReply();
+    // The setpoint command of the edit's text (Pending and Immediate policies).
+    virtual SetpointCommand setpointCommand(const QString& text) { Q_UNUSED(text); return {}; }
+    // The edit's text for sending, or nothing when it holds a control character: such a
+    // text is refused as not a number (reported once per text) and never sent.
+    std::optional<QString> usableSetpointText();
+    // Reports MessageTexts entry 27 once for this text; shown when the current send is done.
+    void refuseSetpoint(const QString& text);
     // Every byte read, after the receive buffer took it; false ends the reading
     // for this tick and the rest waits for the next.
     virtual bool byteRead(char byte) { Q_UNUSED(byte); return true; }
     virtual void replyTimedOut();
-    // Start step 1: trend rows, log flags and their column-5 texts.
+    // TimeoutAction::Own.
+    virtual void restartAfterSilence() {}
+    // Sends the command of the step last sent again.
+    void resendLastCommand();
+    // Start step 1: trend rows, log flags and their flag texts.
     virtual void prepareStart();
-    // Once the port is open and set up: first step, first command.
+    // Once the connection is open and set up: first step, first command.
     virtual void startCycle();
     virtual void reportOpenFailure();
     virtual void logCommand(const QByteArray& command);
     virtual void logReply(const QString& reply);
-    virtual void sendLocalModeCommand() {}
+    virtual void sendLocalModeCommand();
     // Writes bytes the way the window's send style says.
     void writeCommand(const QByteArray& bytes);
     void advanceStep() { steps_.advance(); }
@@ -293,14 +395,25 @@ protected:
     // The log-flag cell of a data row was clicked.
     virtual void flagCellClicked(int row);
     virtual bool markerOnRow(int row) const;
+    // The units cell of a channel row was clicked (units-cell grids).
+    virtual void unitsCellClicked(int row);
 
 private:
     void buildFrame();
     void drawPictures();
+    void completeReply(const QByteArray& bytes);
+    void connectionBytesArrived();
+    void writePendingSetpoint();
+    void writeSetpointNow();
+    bool writeSetpoint(const QString& text);
+    void showSetpointRefusal();
+    void setPortState(const QString& state);
+    bool watchdogArmed() const;
 
     InstrumentFrameNames names_;
-    SerialPort port_;
-    LineAssembler assembler_;
+    SerialConnection serial_;
+    std::unique_ptr<InstrumentConnection> network_;
+    ReplyFraming framing_;
     PollCycle steps_;
     ReplyWatchdog watchdog_;
     TrafficLog log_;
@@ -310,6 +423,18 @@ private:
     double graphMax_ = 100;
     bool running_ = false;
     bool inTick_ = false;
+    bool inSend_ = false;
+    bool writingSetpoint_ = false;
+    bool setpointPending_ = false;
+    bool firstByteRead_ = false;
+    bool awaitingReply_ = false;
+    QByteArray lastRequest_;
+    QByteArray unread_;   // read from the port but left for the next tick
+    QString refusedSetpoint_;
+    bool refusalToShow_ = false;
+    // Counts starts and setpoint restarts: a reply handled across one must not send again.
+    int cycleGeneration_ = 0;
+    int lastSentStep_ = 0;
     int repliesSinceTrend_ = 0;
     // A failed restart by the watchdog is reported once, not at every time-out.
     bool openFailureShown_ = false;

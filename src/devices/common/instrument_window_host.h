@@ -25,6 +25,9 @@ struct InstrumentWindowHost {
     // Opens the setpoint dialog for this window, showing the setpoint text given;
     // the dialog serves the window that opened it.
     std::function<void(InstrumentWindow& window, const QString& shownSetpoint)> openSetpointDialog;
+    // Opens the units dialog for this window's channel row (its name and units text).
+    std::function<void(InstrumentWindow& window, const QString& channelName, const QString& unitsText)>
+        openUnitsDialog;
     // Deletes the port-tree node that stands for this window, and no other.
     std::function<void(Form& window)> deleteOwnTreeNode;
 };

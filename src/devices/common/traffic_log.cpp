@@ -33,6 +33,18 @@ void TrafficLog::add(const QString& line)
         lines_->append(line);
 }
 
+void TrafficLog::addBeyondLimit(const QString& line)
+{
+    if (!lines_)
+        return;
+    if (lines_->count() >= std::max(hardCap, limit_))
+        lines_->clear();
+    if (placement_ == Placement::InsertFirst)
+        lines_->insertFirst(line);
+    else
+        lines_->append(line);
+}
+
 void TrafficLog::addStamped(const QString& text)
 {
     add(stamped(text));

@@ -31,6 +31,10 @@ public:
     int limit() const { return limit_; }
 
     void add(const QString& line);
+    // A line the instrument's own rule adds without the line limit (countdown lines,
+    // setpoint notes). The log still never grows past a hard cap.
+    void addBeyondLimit(const QString& line);
+    static constexpr int hardCap = 1000;
     // text + 12 spaces + the current time in the locale's long time format.
     void addStamped(const QString& text);
     void clear();

@@ -1,4 +1,4 @@
-#include "app/named_handler.h"
+#include "forms/named_handler.h"
 
 #include "forms/control_base.h"
 #include "forms/form.h"

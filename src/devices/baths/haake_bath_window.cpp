@@ -1,0 +1,50 @@
+#include "devices/baths/haake_bath_window.h"
+
+#include "devices/baths/haake_protocol.h"
+#include "devices/common/reply_values.h"
+#include "devices/window_class_registration.h"
+#include "forms/check_box.h"
+#include "forms/label.h"
+#include "forms/panel.h"
+#include "platform/number_text.h"
+
+THaakeBathWindow::THaakeBathWindow()
+    : SetpointSourceWindow(QStringLiteral("THaakeBathWindow"), QStringLiteral("Thermo Haake Liquid Bath"))
+{
+    modelTitle_ = QStringLiteral("Thermo Haake");
+    serialSetup_.line = {9600, 8, 'N', 1};
+    setFraming({.terminator = '\r', .trimmedAtEnd = 2});
+    setStepCount(HaakeProtocol::stepCount);
+    sendStyle_ = {.eachByte = true, .pauseAfterByteMs = 20};
+    watchdogPolicy_.action = TimeoutAction::Resend;
+    setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 750,
+                       .purgeOutputAfter = true, .purgeInputAfter = true};
+    tipsMode_ = TipsMode::AtCreationOnly;
+
+    CheckBox1 = new CheckBox(Panel3, QStringLiteral("CheckBox1"));
+    CheckBox1->setCaption(QStringLiteral("H-Series"));
+    CheckBox1->setVisible(false);
+
+    FormCreate();
+}
+
+QByteArray THaakeBathWindow::pollCommand(int step)
+{
+    return HaakeProtocol::pollCommand(step);
+}
+
+SetpointCommand THaakeBathWindow::setpointCommand(const QString& text)
+{
+    const std::optional<QByteArray> command = HaakeProtocol::setpointCommand(text);
+    return command ? SetpointCommand{*command} : SetpointCommand::refuse();
+}
+
+void THaakeBathWindow::parseReply(int step, const QString& reply)
+{
+    const QString value = HaakeProtocol::valueText(reply);
+    (step == 0 ? Label197 : Label199)->setCaption(value);
+    storeReading(HaakeProtocol::rowOfStep(step), formatNumber(QStringLiteral("0.00"), readingFromReply(value)),
+                 QStringLiteral("CEL"));
+}
+
+REGISTER_WINDOW_CLASS(THaakeBathWindow)

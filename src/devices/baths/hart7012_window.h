@@ -1,0 +1,23 @@
+#pragma once
+
+#include "devices/common/setpoint_source_window.h"
+
+class Label;
+
+// A Hart 7012 calibration bath: reads its temperature and setpoint with their unit
+// letter; the step moves on as each command goes out, so a reply lands in the row
+// of the step before.
+class THart7012Window : public SetpointSourceWindow {
+public:
+    THart7012Window();
+
+    Label* Label3;   // the line settings on the bar
+
+protected:
+    QByteArray pollCommand(int step) override;
+    void parseReply(int step, const QString& reply) override;
+    SetpointCommand setpointCommand(const QString& text) override;
+    void logCommand(const QByteArray&) override {}
+    void logReply(const QString& reply) override;
+    void restartAfterSilence() override;
+};

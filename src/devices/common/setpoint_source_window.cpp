@@ -1,0 +1,57 @@
+#include "devices/common/setpoint_source_window.h"
+
+#include "forms/button.h"
+#include "forms/panel.h"
+#include "forms/timer.h"
+
+namespace {
+
+Button* hiddenBarButton(Panel* bar, const QString& name, int left, std::function<void()> click)
+{
+    auto* button = new Button(bar, name);
+    button->setBounds(left, 8, 17, 25);
+    button->setVisible(false);
+    button->onClick = std::move(click);
+    return button;
+}
+
+}
+
+SetpointSourceWindow::SetpointSourceWindow(const QString& className, const QString& title,
+                                           const InstrumentFrameNames& names)
+    : InstrumentWindow(className, names)
+{
+    Panel1 = portPanel;
+    Panel2 = titlePanel;
+    Panel3 = bar;
+    Panel4 = graphPanel;
+    Panel5 = diagnosticsPanel;
+    Notebook1 = notebook;
+    Button1 = startButton;
+    Button2 = graphButton;
+    Button3 = applyButton;
+    Button4 = removeButton;
+    Button7 = interfaceButton;
+    Button8 = sendButton;
+    Label196 = diagnosticLabel(0);
+    Label197 = diagnosticLabel(1);
+    Label198 = diagnosticLabel(2);
+    Label199 = diagnosticLabel(3);
+    Label200 = diagnosticLabel(4);
+    Memo1 = logMemo;
+    StringGrid1 = grid;
+    ComboBox1 = rangeBox;
+    ComboBox4 = decimalsBox;
+    Edit1 = setpointEdit;
+    Edit4 = maxEdit;
+    Edit5 = minEdit;
+    PaintBox1 = graphBox;
+    Image1 = markerImage;
+    Image2 = tickImage;
+    Image3 = setImage;
+    BlockTimer = pollTimer;
+    BlockTimer->setInterval(1000);
+    Panel2->setCaption(title);
+    Button30 = hiddenBarButton(Panel3, QStringLiteral("Button30"), 560, [this] { Button30Click(); });
+    Button5 = hiddenBarButton(Panel3, QStringLiteral("Button5"), 580, [this] { Button5Click(); });
+}

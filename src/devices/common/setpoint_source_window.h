@@ -1,0 +1,55 @@
+#pragma once
+
+#include "devices/common/instrument_window.h"
+
+// The family of the baths, controllers, blocks and furnaces: the frame under its
+// component names (Start `Button1`, Interface `Button7`, Graph `Button2`, Remove
+// `Button4`, current row `Label196`), the hidden Run and tips buttons and the
+// one-line handlers. A window of the family declares only what is its own.
+class SetpointSourceWindow : public InstrumentWindow {
+public:
+    SetpointSourceWindow(const QString& className, const QString& title,
+                         const InstrumentFrameNames& names = {});
+
+    Panel* Panel1;      // port
+    Panel* Panel2;      // title
+    Panel* Panel3;      // bar
+    Panel* Panel4;      // graph controls
+    Panel* Panel5;      // diagnostic labels (null where they sit below the log)
+    Notebook* Notebook1;
+    Button* Button1;    // Start
+    Button* Button2;    // Graph
+    Button* Button3;    // Apply
+    Button* Button4;    // Remove
+    Button* Button5;    // hidden: the tips toggle
+    Button* Button7;    // Interface: shows the readings
+    Button* Button8;    // Send
+    Button* Button30;   // hidden "Run": the start routine
+    Label* Label196;    // current row
+    Label* Label197;
+    Label* Label198;
+    Label* Label199;
+    Label* Label200;
+    Memo* Memo1;
+    StringGrid* StringGrid1;
+    ComboBox* ComboBox1;   // range presets
+    ComboBox* ComboBox4;   // label format
+    Edit* Edit1;        // setpoint text
+    Edit* Edit4;        // Max
+    Edit* Edit5;        // Min
+    PaintBox* PaintBox1;
+    Image* Image1;
+    Image* Image2;
+    Image* Image3;
+    Timer* BlockTimer;
+
+    void Button1Click() { startClicked(); }
+    void Button2Click() { showGraphPage(); }
+    void Button3Click() { applyRange(); }
+    void Button4Click() { removeClicked(); }
+    void Button5Click() { toggleBalloonTips(); }
+    void Button7Click() { showDataPage(); }
+    void Button30Click() { runStart(); }
+    void Panel1Click() { showInterfacePage(); }
+    void BlockTimerTimer() { pollTick(); }
+};

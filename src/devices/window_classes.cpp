@@ -1,0 +1,16 @@
+#include "devices/window_classes.h"
+
+// One line per built window class; its own file defines the registration.
+#define INSTRUMENT_WINDOW_CLASSES(X) \
+    X(TJulaboBathWindow)             \
+    X(THaakeBathWindow)              \
+    X(THart7012Window)
+
+#define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
+INSTRUMENT_WINDOW_CLASSES(DECLARE_REGISTRATION)
+
+void registerInstrumentWindowClasses()
+{
+#define CALL_REGISTRATION(Class) registerWindowClass_##Class();
+    INSTRUMENT_WINDOW_CLASSES(CALL_REGISTRATION)
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers every built instrument window class with the device registry.
+void registerInstrumentWindowClasses();

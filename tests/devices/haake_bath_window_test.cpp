@@ -1,0 +1,153 @@
+#include "app/text_tables.h"
+#include "devices/baths/haake_bath_window.h"
+#include "devices/baths/haake_protocol.h"
+#include "forms/forms.h"
+#include "locale_guard.h"
+#include "logger/datalogger_window.h"
+#include "platform/clock.h"
+#include "sim/haake_simulator.h"
+#include "support/scripted_dialogs.h"
+#include "support/started_program.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HaakeProtocolTest, SetpointGoesOutInHundredthsWithAtLeastFiveCharacters)
+{
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"25", "S  02500\r"},   {"150", "S  15000\r"},  {"-5", "S  -0500\r"},
+        {"0.5", "S  00050\r"},  {"25.456", "S  02546\r"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(HaakeProtocol::setpointCommand(QString::fromLatin1(text)), expected) << text;
+    EXPECT_FALSE(HaakeProtocol::setpointCommand(QStringLiteral("abc")));
+    EXPECT_FALSE(HaakeProtocol::setpointCommand(QStringLiteral("1e9")));
+    // The reply lost its CR and the byte before it; two more characters are not the value.
+    EXPECT_EQ(HaakeProtocol::valueText(QStringLiteral("ABCDEF")), QStringLiteral("ABCD"));
+}
+
+class HaakeBathWindowTest : public StartedProgramTest {
+protected:
+    void SetUp() override
+    {
+        StartedProgramTest::SetUp();
+        sim = std::make_unique<HaakeSimulator>(21.5, 30.0);
+        ASSERT_TRUE(sim->isOpen());
+        bath = placeWindow<THaakeBathWindow>(QStringLiteral("Haake B7 Liquid Bath"), QStringLiteral("COM5"), sim.get());
+        ASSERT_NE(bath, nullptr);
+    }
+    void TearDown() override
+    {
+        StartedProgramTest::TearDown();
+        sim.reset();
+    }
+
+    // Polls until the simulator has heard n requests, ticking the window after each.
+    void pollUntilRequests(int n)
+    {
+        for (int i = 0; i < 20 && sim->requestCount() < n; ++i)
+            runWindow(bath, 1000);
+    }
+
+    std::unique_ptr<HaakeSimulator> sim;
+    THaakeBathWindow* bath = nullptr;
+};
+
+TEST_F(HaakeBathWindowTest, PolledReadingsReachTheGridAndTheDatalogger)
+{
+    EXPECT_EQ(bath->Panel2->caption(), QStringLiteral("Thermo Haake Liquid Bath"));
+    bath->Button1Click();
+    ASSERT_TRUE(bath->running());
+    EXPECT_EQ(*bath->port().lineSettings(), (LineSettings{9600, 8, 'N', 1}));
+    EXPECT_FALSE(bath->port().rtsRaised());
+    pollUntilRequests(3);
+    EXPECT_EQ(sim->requests().mid(0, 3), (QList<QByteArray>{"F1", "S", "F1"}));
+    EXPECT_EQ(bath->StringGrid1->cells(1, 2), QStringLiteral("21.50"));
+    EXPECT_EQ(bath->StringGrid1->cells(2, 2), QStringLiteral("CEL"));
+    EXPECT_EQ(bath->StringGrid1->cells(1, 1), QStringLiteral("30.00"));
+    EXPECT_EQ(bath->Label197->caption(), QStringLiteral("21.50"));
+    EXPECT_EQ(bath->Label199->caption(), QStringLiteral("30.00"));
+
+    // Each byte goes out on its own, 20 ms apart on the program's clock.
+    const auto bytes = sim->received();
+    ASSERT_GE(bytes.size(), 3u);
+    EXPECT_EQ(bytes[0].byte, 'F');
+
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_NE(logger, nullptr);
+    ASSERT_EQ(logger->liveChannelCount(), 2);
+    EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 Bath  Setpoint COM5"));
+    EXPECT_EQ(logger->DataGrid->cells(0, 2), QStringLiteral("2 Bath  Proc Var COM5"));
+}
+
+TEST_F(HaakeBathWindowTest, ASetpointFromTheDialogIsWrittenBeforeTheNextPoll)
+{
+    bath->Button1Click();
+    pollUntilRequests(2);
+    typeSetpointInDialog(bath, QStringLiteral("45.5"));
+    EXPECT_EQ(bath->Edit1->text(), QStringLiteral("45.5"));
+    EXPECT_TRUE(bath->setpointPending());
+    const int before = sim->requestCount();
+    pollUntilRequests(before + 3);
+    const QList<QByteArray> requests = sim->requests().mid(before);
+    ASSERT_GE(requests.size(), 2);
+    EXPECT_EQ(requests[0], QByteArray("S  04550"));
+    EXPECT_TRUE(requests[1] == "F1" || requests[1] == "S");
+    EXPECT_DOUBLE_EQ(sim->setpoint(), 45.5);
+    EXPECT_FALSE(bath->setpointPending());
+    // The write is not logged.
+    EXPECT_FALSE(bath->Memo1->lines().toStringList().join(QLatin1Char(10)).contains(QStringLiteral("S  04550")));
+}
+
+TEST_F(HaakeBathWindowTest, ASetpointThatIsNoNumberIsRefusedOnceAndPollingGoesOn)
+{
+    bath->Button1Click();
+    pollUntilRequests(2);
+    bath->Edit1->setText(QStringLiteral("abc"));
+    bath->Button8Click();
+    const int before = sim->requestCount();
+    pollUntilRequests(before + 2);
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")),
+              QStringList{MessageTexts[27].current});
+    for (const QByteArray& request : sim->requests().mid(before))
+        EXPECT_FALSE(request.startsWith("S  ")) << request.constData();
+    EXPECT_GE(sim->requestCount(), before + 2);
+    EXPECT_TRUE(bath->BlockTimer->enabled());
+
+    // A line end pasted into the setpoint never reaches the line.
+    bath->Edit1->setText(QStringLiteral("26\rS  09900"));
+    bath->Button8Click();
+    pollUntilRequests(sim->requestCount() + 2);
+    EXPECT_DOUBLE_EQ(sim->setpoint(), 30.0);
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")).size(), 2);
+}
+
+TEST_F(HaakeBathWindowTest, SilenceResendsTheSameCommandWithARestartLine)
+{
+    bath->Button1Click();
+    ASSERT_TRUE(sim->waitForRequests(1));
+    sim->setSilent(true);
+    runWindow(bath, 1000);   // the first answer may already wait
+    const QByteArray last = bath->lastRequest().chopped(1);
+    ASSERT_TRUE(waitUntil([&] { return sim->requests().last() == last; }));
+    const int before = sim->requestCount();
+    Clock::advanceMs(10001);
+    bath->BlockTimerTimer();
+    ASSERT_TRUE(sim->waitForRequests(before + 1));
+    EXPECT_EQ(sim->requests().last(), last);
+    EXPECT_TRUE(bath->Memo1->lines().toStringList().join(QLatin1Char(10)).contains(QStringLiteral("Restarted: ")));
+}
+
+TEST_F(HaakeBathWindowTest, TheTrendReadsCellsWithTheLocaleSeparator)
+{
+    LocaleGuard comma(QLatin1Char(','));
+    bath->Button1Click();
+    pollUntilRequests(3);
+    EXPECT_EQ(bath->StringGrid1->cells(1, 2), QStringLiteral("21,50"));
+    ASSERT_GT(bath->trendHistory().rowCount(), 1);
+    EXPECT_DOUBLE_EQ(bath->trendHistory().values(1).back(), 21.5);
+}
+
+}

@@ -1,0 +1,86 @@
+#include "support/started_program.h"
+
+#include "app/frame_hooks.h"
+#include "app/main_form.h"
+#include "app/program.h"
+#include "app/screen_width.h"
+#include "devices/common/instrument_window.h"
+#include "devices/common/instrument_window_host.h"
+#include "forms/forms.h"
+#include "interface/interface_window.h"
+#include "interface/setpoint_window.h"
+#include "logger/datalogger_window.h"
+#include "platform/clock.h"
+#include "platform/port_names.h"
+#include "sim/pty_simulator.h"
+#include "support/wait_until.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+
+void StartedProgramTest::SetUp()
+{
+    ProgramTest::SetUp();
+    setScreenWidthOverride(1920);
+    frameHooks() = defaultFrameHooks();
+    StartProgram();
+    MainForm->Timer1Timer();
+}
+
+void StartedProgramTest::TearDown()
+{
+    EndProgram();
+    frameHooks() = defaultFrameHooks();
+    setScreenWidthOverride(std::nullopt);
+    instrumentWindowHost() = {};
+    clearTestComMappings();
+}
+
+TInterfaceWindow* StartedProgramTest::selector() const
+{
+    return dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow());
+}
+
+TDataloggerWindow* StartedProgramTest::datalogger() const
+{
+    return dynamic_cast<TDataloggerWindow*>(MainForm->findChildByCaption(QStringLiteral("Datalogger")));
+}
+
+Form* StartedProgramTest::place(const QString& deviceName, const QString& port, PtySimulator* sim)
+{
+    if (sim)
+        mapComNameForTest(port, sim->devicePath());
+    TInterfaceWindow* interfaceWindow = selector();
+    if (!interfaceWindow)
+        return nullptr;
+    TreeNode* portNode = nullptr;
+    for (int i = 0; i < interfaceWindow->root()->count(); ++i)
+        if (interfaceWindow->root()->item(i)->text() == port)
+            portNode = interfaceWindow->root()->item(i);
+    if (!portNode)
+        portNode = interfaceWindow->addNode(interfaceWindow->root(), port);
+    DraggedDeviceName = deviceName;
+    interfaceWindow->selectNode(interfaceWindow->addNode(portNode, deviceName));
+    interfaceWindow->OpenDeviceForSelectedNode(QString());
+    return MainForm->findChildByCaption(deviceName + QStringLiteral(" on ") + port);
+}
+
+void StartedProgramTest::runWindow(InstrumentWindow* window, int ms, int tickMs)
+{
+    for (int t = 0; t < ms && window; t += tickMs) {
+        Clock::advanceMs(tickMs);
+        waitUntil([window] { return window->port().bytesWaiting() > 0; }, 25);
+        window->pollTick();
+    }
+}
+
+void StartedProgramTest::typeSetpointInDialog(InstrumentWindow* window, const QString& text)
+{
+    QTimer::singleShot(0, SetpointWindow, [text] {
+        SetpointWindow->Edit3->setText(text);
+        SetpointWindow->Button1Click();
+    });
+    const QPoint at = window->grid->cellRect(1, 1).center();
+    window->gridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "support/test_environment.h"
+
+#include <QString>
+
+class Form;
+class InstrumentWindow;
+class TDataloggerWindow;
+class TInterfaceWindow;
+class PtySimulator;
+
+// The program as a user starts it: frame, interface window and datalogger, the real
+// registry and windows. Instruments are placed as a palette drop places them.
+class StartedProgramTest : public ProgramTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    TInterfaceWindow* selector() const;
+    TDataloggerWindow* datalogger() const;
+    // Maps the COM name to the simulator and drops the device on that port; the
+    // window created for it, or null.
+    Form* place(const QString& deviceName, const QString& port, PtySimulator* sim = nullptr);
+    template <class Window>
+    Window* placeWindow(const QString& deviceName, const QString& port, PtySimulator* sim = nullptr)
+    {
+        return dynamic_cast<Window*>(place(deviceName, port, sim));
+    }
+    // Gives the window its poll ticks for ms of program time, each tick after the
+    // reply to what went out before it had a moment to arrive.
+    void runWindow(InstrumentWindow* window, int ms, int tickMs = 1000);
+    // Opens the setpoint dialog from the window's setpoint cell, types text and presses OK.
+    void typeSetpointInDialog(InstrumentWindow* window, const QString& text);
+};
