@@ -268,12 +268,7 @@ TEST_F(JulaboBathWindowTest, ThePollTimerDrivesTheCycleOnItsOwn)
 {
     window->Button1Click();
     ASSERT_TRUE(sim->waitForRequests(1));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return window->StringGrid1->cells(1, 2) == "21.25";
-        },
-        2000));
+    EXPECT_TRUE(processEventsUntil([&] { return window->StringGrid1->cells(1, 2) == "21.25"; }, 2000));
 }
 
 TEST_F(JulaboBathWindowTest, AReplyThatIsNoNumberIsStoredAsTheSentinel)

@@ -1,9 +1,9 @@
 #include "forms/forms.h"
 #include "forms_test_support.h"
 #include "support/test_environment.h"
+#include "support/wait_until.h"
 
 #include <QAbstractItemView>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <memory>
@@ -186,11 +186,7 @@ TEST_F(ControlsTest, TimerTickRunsOnTimer)
     int ticks = 0;
     timer.onTimer = [&] { ++ticks; };
     timer.setInterval(1);
-    QElapsedTimer waited;
-    waited.start();
-    while (ticks == 0 && waited.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_GE(ticks, 1);
+    EXPECT_TRUE(processEventsUntil([&] { return ticks > 0; }, 2000));
 }
 
 TEST_F(ControlsTest, MemoLinesCountEmptyLinesAndShowInTheText)

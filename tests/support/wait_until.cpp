@@ -1,5 +1,7 @@
 #include "support/wait_until.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <thread>
 
@@ -13,4 +15,14 @@ bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
+}
+
+bool processEventsUntil(const std::function<bool()>& predicate, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return predicate();
+        },
+        timeoutMs);
 }

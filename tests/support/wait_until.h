@@ -6,3 +6,7 @@
 // passed; true when it held. For what another thread (a simulator, the kernel)
 // does; the program's own time-outs are tested by moving its clock instead.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 500);
+
+// The same while processing this thread's events, for what reaches the program
+// through its event loop (sockets, timers that really run).
+bool processEventsUntil(const std::function<bool()>& predicate, int timeoutMs = 500);
