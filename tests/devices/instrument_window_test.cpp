@@ -1,6 +1,8 @@
 #include "app/text_tables.h"
 #include "devices/common/instrument_window.h"
 #include "devices/common/instrument_window_host.h"
+#include "devices/common/network_connection.h"
+#include "devices/common/reply_framing.h"
 #include "forms/forms.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
@@ -8,6 +10,11 @@
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
 
+#include "support/wait_until.h"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,4 +127,146 @@ TEST_F(InstrumentWindowTest, ByteByByteSendingPausesOnTheProgramsClock)
     EXPECT_EQ(Clock::monotonicMs() - before, 40);
     ASSERT_TRUE(sim->waitForRequests(1));
     EXPECT_EQ(sim->receivedText(), QByteArray("A\r"));
+}
+
+namespace {
+
+// The same two steps over TCP, to a server of the test's on the loopback address.
+class TcpTwoStepWindow : public InstrumentWindow {
+public:
+    explicit TcpTwoStepWindow(quint16 port) : InstrumentWindow(QStringLiteral("TTcpTwoStepWindow"))
+    {
+        useConnection(std::make_unique<NetworkConnection>(port));
+        setStepCount(2);
+        watchdogPolicy_.action = TimeoutAction::Restart;
+        grid->setRowCount(3);
+        FormCreate();
+    }
+    QStringList replies;
+
+protected:
+    QString connectionTarget() const override { return QStringLiteral("127.0.0.1"); }
+    QByteArray pollCommand(int step) override { return step == 0 ? "A\r" : "B\r"; }
+    void parseReply(int, const QString& reply) override { replies << reply; }
+};
+
+class TcpWindowTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        InitMessageTexts();
+        instrumentWindowHost() = {};
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* peer = server.nextPendingConnection()) {
+                peers << peer;
+                QObject::connect(peer, &QTcpSocket::readyRead, [this, peer] { heard += peer->readAll(); });
+            }
+        });
+    }
+    QString log(const InstrumentWindow& w) const { return w.logMemo->lines().toStringList().join(QLatin1Char('|')); }
+
+    QTcpServer server;
+    QList<QPointer<QTcpSocket>> peers;
+    QByteArray heard;
+};
+
+TEST_F(TcpWindowTest, TheCycleStartsWhenTheInstrumentAcceptsAndRepliesArriveByEvent)
+{
+    TcpTwoStepWindow w(server.serverPort());
+    w.startClicked();
+    EXPECT_TRUE(heard.isEmpty());   // nothing goes out before the connection is up
+    ASSERT_TRUE(processEventsUntil([&] { return heard == "A\r"; }));
+    peers.last()->write("21.5\r\n");
+    ASSERT_TRUE(processEventsUntil([&] { return heard == "A\rB\r"; }));
+    EXPECT_EQ(w.replies, QStringList{QStringLiteral("21.5")});
+}
+
+TEST_F(TcpWindowTest, APeerThatNeverAnswersIsReconnectedByTheWatchdog)
+{
+    TcpTwoStepWindow w(server.serverPort());
+    w.startClicked();
+    ASSERT_TRUE(processEventsUntil([&] { return heard == "A\r"; }));
+    Clock::advanceMs(10001);
+    w.pollTick();
+    EXPECT_TRUE(log(w).contains(QStringLiteral("Restarted: ")));
+    ASSERT_TRUE(processEventsUntil([&] { return peers.size() == 2 && heard == "A\rA\r"; }));
+}
+
+TEST_F(TcpWindowTest, AfterThePeerClosesNothingIsLoggedAsSentUntilTheWatchdogReconnects)
+{
+    TcpTwoStepWindow w(server.serverPort());
+    w.startClicked();
+    ASSERT_TRUE(processEventsUntil([&] { return heard == "A\r"; }));
+    peers.last()->disconnectFromHost();
+    ASSERT_TRUE(processEventsUntil([&] { return log(w).contains(QStringLiteral("Disconnected")); }));
+    EXPECT_FALSE(w.SendCommand("B\r"));
+    EXPECT_TRUE(log(w).contains(QStringLiteral("not connected")));
+    EXPECT_FALSE(log(w).contains(QStringLiteral("B\r")));
+    Clock::advanceMs(10001);
+    w.pollTick();
+    ASSERT_TRUE(processEventsUntil([&] { return peers.size() == 2 && heard.endsWith("A\r"); }));
+}
+
+// Replies cut by the completion the window chose, handed over without any check.
+TEST(ReplyFramingTest, EachCompletionCutsWhatItShould)
+{
+    ReplyFraming frame;
+    auto feedAll = [&frame](const QByteArray& bytes) {
+        QList<QByteArray> replies;
+        for (char b : bytes)
+            if (auto r = frame.feed(b))
+                replies << *r;
+        return replies;
+    };
+    frame.setCompletion(ReplyCompletion::StxEtxCheck);
+    // Noise before the frame is dropped; the check byte may itself be ETX.
+    EXPECT_EQ(feedAll(QByteArray("x\x02" "ab\x03\x03", 6)), (QList<QByteArray>{QByteArray("\x02" "ab\x03\x03", 5)}));
+    EXPECT_EQ(feedAll(QByteArray("\x06")), (QList<QByteArray>{QByteArray("\x06")}));
+
+    frame.setCompletion(ReplyCompletion::KnownLength);
+    frame.setLengthRule([](const QByteArray& sofar) { return sofar.size() >= 2 && (sofar[1] & 0x80) ? 5 : 7; });
+    EXPECT_EQ(feedAll(QByteArray("\x01\x83\x02\xc0\xf1" "\x01\x03\x02\x00\x10\xb9\x88", 12)).size(), 2);
+
+    frame.setCompletion(ReplyCompletion::WaitingAtTick);
+    frame.setCap(4);
+    EXPECT_TRUE(feedAll("abcdef").isEmpty());
+    EXPECT_EQ(frame.endOfTick(), QByteArray("abcd"));
+    EXPECT_FALSE(frame.endOfTick());
+}
+
+// A window whose step moves at send, with a countdown while it waits.
+class AtSendWindow : public InstrumentWindow {
+public:
+    AtSendWindow() : InstrumentWindow(QStringLiteral("TAtSendWindow"))
+    {
+        portPanel->setCaption(QStringLiteral("COM9"));
+        setStepCount(2);
+        cycle_ = {.advance = StepAdvance::AtSend, .startKeepsStep = true};
+        watchdogPolicy_ = {.action = TimeoutAction::Restart, .countdownLines = true};
+        grid->setRowCount(3);
+        FormCreate();
+    }
+    QList<int> steps;
+
+protected:
+    QByteArray pollCommand(int step) override { return step == 0 ? "A\r" : "B\r"; }
+    void parseReply(int step, const QString&) override { steps << step; }
+};
+
+}
+
+TEST_F(InstrumentWindowTest, AStepMovedAtSendIsKeptAcrossStartAndASilentTickCountsDown)
+{
+    AtSendWindow w;
+    w.startClicked();
+    ASSERT_TRUE(sim->waitForRequests(1));
+    EXPECT_EQ(w.pollStep(), 1);
+    w.startClicked();
+    ASSERT_TRUE(sim->waitForRequests(2));
+    EXPECT_EQ(sim->requests(), (QList<QByteArray>{"A", "B"}));
+    Clock::advanceMs(4000);
+    w.pollTick();
+    EXPECT_TRUE(w.logMemo->lines().toStringList().last().startsWith(QStringLiteral("Interface re-starting in: ")));
 }

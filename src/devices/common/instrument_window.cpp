@@ -496,6 +496,28 @@ void InstrumentWindow::useConnection(std::unique_ptr<InstrumentConnection> conne
         if (alive)
             connectionBytesArrived();
     };
+    // The cycle begins once the connection is up; a failure waits for the watchdog,
+    // whose restart connects again.
+    network_->onConnected = [this, alive] {
+        if (alive && running_) {
+            openFailureShown_ = false;
+            setPortState(QStringLiteral(" Port Open"));
+            startCycle();
+        }
+    };
+    network_->onFailed = [this, alive](const QString& why) {
+        if (alive)
+            log_.add(why);
+    };
+    network_->onClosedByPeer = [this, alive] {
+        if (alive)
+            log_.add(QStringLiteral("Disconnected"));
+    };
+}
+
+QString InstrumentWindow::connectionTarget() const
+{
+    return portPanel ? portPanel->caption() : QString();
 }
 
 void InstrumentWindow::prepareStart()
@@ -530,16 +552,24 @@ void InstrumentWindow::runStart()
     firstByteRead_ = false;
     if (setpointPolicy_.kind == SetpointPolicy::Kind::Pending)
         setpointPending_ = false;
-    const QString portName = portPanel ? portPanel->caption() : QString();
     serial_.setSetup(serialSetup_);
-    if (!connection().open(portName)) {
+    InstrumentConnection& link = connection();
+    if (!link.open(connectionTarget())) {
         reportOpenFailure();
+        return;
+    }
+    watchdog_.setTimeoutMs(watchdogPolicy_.ms);
+    if (link.eventDriven()) {
+        // Connecting: the cycle starts when the instrument accepts.
+        running_ = true;
+        watchdog_.stamp();
+        if (pollTimer)
+            pollTimer->setEnabled(true);
         return;
     }
     openFailureShown_ = false;
     setPortState(QStringLiteral(" Port Open"));
     running_ = true;
-    watchdog_.setTimeoutMs(watchdogPolicy_.ms);
     startCycle();
 }
 
@@ -602,7 +632,10 @@ void InstrumentWindow::SendNextPollCommand()
         steps_.advance();
     lastSentStep_ = steps_.step();
     const QByteArray command = pollCommand(steps_.step());
-    if (!command.isEmpty()) {
+    if (!command.isEmpty() && !connection().isOpen()) {
+        // Nothing goes out: the log must not show it as sent. The watchdog reconnects.
+        log_.add(QStringLiteral("not connected"));
+    } else if (!command.isEmpty()) {
         writeCommand(command);
         logCommand(command);
         lastRequest_ = command;
@@ -622,8 +655,12 @@ void InstrumentWindow::SendNextPollCommand()
 
 bool InstrumentWindow::SendCommand(const QByteArray& command, bool replyExpected)
 {
-    if (!running_ || !connection().isOpen())
+    if (!running_)
         return false;
+    if (!connection().isOpen()) {
+        log_.add(QStringLiteral("not connected"));
+        return false;
+    }
     writeCommand(command);
     logCommand(command);
     lastRequest_ = command;

@@ -346,6 +346,8 @@ protected:
     void setStepCount(int count) { steps_.setStepCount(count); }
     void setStepSkip(std::function<bool(int)> skip) { steps_.setSkip(std::move(skip)); }
     void setLogLimit(int lines, TrafficLog::Placement placement = TrafficLog::Placement::Append);
+    // What the connection opens: the port panel's port name, or a network window's address.
+    virtual QString connectionTarget() const;
     // Makes the window talk through another connection (a TCP client) instead of its serial port.
     void useConnection(std::unique_ptr<InstrumentConnection> connection);
 
