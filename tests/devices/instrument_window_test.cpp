@@ -2,6 +2,9 @@
 #include "devices/common/instrument_window.h"
 #include "devices/common/instrument_window_host.h"
 #include "devices/common/network_connection.h"
+#include "devices/common/readout_window.h"
+#include "devices/common/setpoint_source_window.h"
+#include "devices/common/thermometer_window.h"
 #include "devices/common/reply_framing.h"
 #include "forms/forms.h"
 #include "platform/clock.h"
@@ -269,4 +272,50 @@ TEST_F(InstrumentWindowTest, AStepMovedAtSendIsKeptAcrossStartAndASilentTickCoun
     Clock::advanceMs(4000);
     w.pollTick();
     EXPECT_TRUE(w.logMemo->lines().toStringList().last().startsWith(QStringLiteral("Interface re-starting in: ")));
+}
+
+TEST_F(InstrumentWindowTest, FamilyLayersNameEachComponentOnceUnderTheirFamilysNames)
+{
+    ThermometerWindow thermometer(QStringLiteral("TTestThermometer"), QStringLiteral("Thermometer"));
+    ReadoutWindow readout(QStringLiteral("TTestReadout"), QStringLiteral("Readout"));
+    SetpointSourceWindow source(QStringLiteral("TTestSource"), QStringLiteral("Source"));
+    const std::pair<Form*, QStringList> families[] = {
+        {&thermometer, {"Panel1", "Button1", "Button2", "Button3", "Button4", "Button5", "Button6", "Label2",
+                        "Label11", "UnitLabel", "ChannelLabel", "StringGrid1", "Memo1"}},
+        {&readout, {"Panel1", "Button1", "Button2", "Button3", "Button4", "Button5", "Button6", "Label2", "Label11",
+                    "UnitLabel", "ChannelLabel", "StringGrid1", "PaintBox1"}},
+        {&source, {"Panel1", "Button1", "Button2", "Button4", "Button5", "Button7", "Button8", "Button30",
+                   "Label196", "Edit1", "BlockTimer", "StringGrid1"}},
+    };
+    for (const auto& [window, names] : families) {
+        SCOPED_TRACE(window->className().toStdString());
+        QStringList seen;
+        for (QObject* c : window->components()) {
+            EXPECT_FALSE(seen.contains(c->objectName())) << c->objectName().toStdString();
+            seen << c->objectName();
+        }
+        for (const QString& name : names)
+            EXPECT_NE(window->component(name), nullptr) << name.toStdString();
+    }
+}
+
+TEST_F(InstrumentWindowTest, AThermometerFlipsItsFlagInColumnSixAndOpensTheUnitsDialogFromColumnTwo)
+{
+    ThermometerWindow w(QStringLiteral("TTestThermometer"), QStringLiteral("Thermometer"));
+    w.StringGrid1->setRowCount(3);
+    w.StringGrid1->setCell(0, 2, QStringLiteral("B1"));
+    w.StringGrid1->setCell(2, 2, QStringLiteral("K"));
+    QString openedFor;
+    instrumentWindowHost().openUnitsDialog = [&](InstrumentWindow&, const QString& channel, const QString& units) {
+        openedFor = channel + QLatin1Char('/') + units;
+    };
+    const auto at = [&](int col, int row) { return w.StringGrid1->cellRect(col, row).center(); };
+    w.gridMouseDown(Qt::LeftButton, Qt::NoModifier, at(6, 2).x(), at(6, 2).y());
+    EXPECT_TRUE(w.rowLogged(2));
+    EXPECT_EQ(w.StringGrid1->cells(5, 2), QStringLiteral("TRUE"));
+    w.gridMouseUp(Qt::LeftButton, Qt::NoModifier, at(2, 2).x(), at(2, 2).y());
+    EXPECT_EQ(openedFor, QStringLiteral("B1/K"));
+    EXPECT_EQ(w.ChannelLabel->caption(), QStringLiteral("1"));
+    w.setCurrentRow(2);
+    EXPECT_EQ(w.Label2->caption(), QStringLiteral("1"));
 }

@@ -425,7 +425,7 @@ void InstrumentWindow::FormClose(CloseAction& action)
         instrumentWindowHost().deleteOwnTreeNode(*this);
     sendLocalModeCommand();
     connection().close();
-    setPortState(QStringLiteral(" Port Closed"));
+    setPortState(portStateTexts_.closed);
     running_ = false;
     action = CloseAction::Free;
 }
@@ -501,7 +501,7 @@ void InstrumentWindow::useConnection(std::unique_ptr<InstrumentConnection> conne
     network_->onConnected = [this, alive] {
         if (alive && running_) {
             openFailureShown_ = false;
-            setPortState(QStringLiteral(" Port Open"));
+            setPortState(portStateTexts_.open);
             startCycle();
         }
     };
@@ -554,6 +554,8 @@ void InstrumentWindow::runStart()
         setpointPending_ = false;
     serial_.setSetup(serialSetup_);
     InstrumentConnection& link = connection();
+    link.close();
+    setPortState(portStateTexts_.closed);
     if (!link.open(connectionTarget())) {
         reportOpenFailure();
         return;
@@ -568,7 +570,7 @@ void InstrumentWindow::runStart()
         return;
     }
     openFailureShown_ = false;
-    setPortState(QStringLiteral(" Port Open"));
+    setPortState(portStateTexts_.open);
     running_ = true;
     startCycle();
 }
@@ -590,7 +592,7 @@ void InstrumentWindow::reportOpenFailure()
         dialogs().information(currentText(MessageTexts[14]));
         return;
     case OpenFailureReport::CannotOpenWarning:
-        setPortState(QStringLiteral(" Port Open FAILED"));
+        setPortState(portStateTexts_.failed);
         dialogs().warning(QStringLiteral("Cannot open serial port"));
         return;
     }
@@ -1104,10 +1106,20 @@ void InstrumentWindow::gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers
         unitsCellClicked(row);
 }
 
+void InstrumentWindow::buildUnitsExchange()
+{
+    QWidget* page = notebook ? notebook->page(int(notebook->pages().indexOf(names_.interfacePage))) : nullptr;
+    QWidget* parent = page ? page : static_cast<QWidget*>(this);
+    unitLabel = new Label(parent, QStringLiteral("UnitLabel"));
+    channelLabel = new Label(parent, QStringLiteral("ChannelLabel"));
+    unitLabel->setVisible(false);
+    channelLabel->setVisible(false);
+}
+
 void InstrumentWindow::unitsCellClicked(int row)
 {
-    if (auto* channel = component<Label>(QStringLiteral("ChannelLabel")))
-        channel->setCaption(QString::number(row - 1));
+    if (channelLabel)
+        channelLabel->setCaption(QString::number(row - 1));
     if (instrumentWindowHost().openUnitsDialog)
         instrumentWindowHost().openUnitsDialog(*this, grid->cells(0, row), grid->cells(2, row));
 }

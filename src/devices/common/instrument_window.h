@@ -150,6 +150,13 @@ struct SetpointCommand {
     static SetpointCommand refuse() { return {{}, true}; }
 };
 
+// What the port-state label shows, after the port name.
+struct PortStateTexts {
+    QString open = QStringLiteral(" Port Open");
+    QString closed = QStringLiteral(" Port Closed");
+    QString failed = QStringLiteral(" Port Open FAILED");
+};
+
 // How a window reports a port that cannot be opened.
 enum class OpenFailureReport {
     MessageText14,     // information box with MessageTexts entry 14
@@ -225,6 +232,8 @@ public:
     Image* tickImage = nullptr;
     Image* setImage = nullptr;
     Timer* pollTimer = nullptr;
+    Label* unitLabel = nullptr;      // the units dialog's exchange labels, where the window has them
+    Label* channelLabel = nullptr;
 
     const InstrumentFrameNames& frameNames() const { return names_; }
     // A label of the diagnostics row by its place (0 for the first), or null.
@@ -333,6 +342,7 @@ protected:
     CycleOptions cycle_;
     SetpointPolicy setpointPolicy_;
     OpenFailureReport openFailure_ = OpenFailureReport::MessageText14;
+    PortStateTexts portStateTexts_;
     int readingRows_ = 2;          // rows logged from Start on and kept in the trend
     int trendEvery_ = 1;           // a trend point every n replies; 0 never
     ReadingGridStyle gridStyle_;
@@ -346,6 +356,8 @@ protected:
     void setStepCount(int count) { steps_.setStepCount(count); }
     void setStepSkip(std::function<bool(int)> skip) { steps_.setSkip(std::move(skip)); }
     void setLogLimit(int lines, TrafficLog::Placement placement = TrafficLog::Placement::Append);
+    // The hidden "UnitLabel" and "ChannelLabel" the units dialog exchanges its choice through.
+    void buildUnitsExchange();
     // What the connection opens: the port panel's port name, or a network window's address.
     virtual QString connectionTarget() const;
     // Makes the window talk through another connection (a TCP client) instead of its serial port.

@@ -1,0 +1,63 @@
+#include "devices/common/readout_window.h"
+
+#include "forms/button.h"
+#include "forms/label.h"
+#include "forms/notebook.h"
+#include "forms/panel.h"
+
+InstrumentFrameNames ReadoutWindow::frameNames(const ReadoutNames& readout)
+{
+    InstrumentFrameNames n;
+    n.interfaceButton = readout.interfaceButton;
+    n.graphButton = QStringLiteral("Button4");
+    n.removeButton = QStringLiteral("Button5");
+    n.applyButton = QStringLiteral("Button6");
+    n.diagnosticLabels.clear();
+    n.currentRowLabel = readout.currentRowLabel;
+    n.portStateLabel = QStringLiteral("Label11");
+    n.dataPage = QStringLiteral("User");
+    n.controlsPage.clear();
+    n.setpointLabel.clear();
+    n.setpointEdit.clear();
+    n.sendButton.clear();
+    return n;
+}
+
+ReadoutWindow::ReadoutWindow(const QString& className, const QString& title, const ReadoutNames& readout)
+    : InstrumentWindow(className, frameNames(readout))
+{
+    setpointPolicy_.kind = SetpointPolicy::Kind::None;
+    openFailure_ = OpenFailureReport::CannotOpenWarning;
+    portStateTexts_ = {QStringLiteral(" Port OPEN"), QStringLiteral(" Port CLOSED"), QStringLiteral(" Port Open FAILED")};
+    serialSetup_.raiseRts = true;
+    serialSetup_.setQueueSizes = true;
+    gridStyle_.markerColumn = 5;
+    gridStyle_.tickColumn = 6;
+    gridStyle_.zeroBasedCurrentRow = readout.zeroBasedCurrentRow;
+    gridStyle_.clickTogglesFlag = true;
+    gridStyle_.setpointCell = false;
+    gridStyle_.unitsCell = true;
+    tipsMode_ = TipsMode::None;
+
+    Panel1 = portPanel;
+    Panel2 = titlePanel;
+    Notebook1 = notebook;
+    Button1 = startButton;
+    Button4 = graphButton;
+    Button5 = removeButton;
+    Button6 = applyButton;
+    InterfaceButton = interfaceButton;
+    Label11 = portStateLabel;
+    Memo1 = logMemo;
+    StringGrid1 = grid;
+    PaintBox1 = graphBox;
+    Panel2->setCaption(title);
+    Label11->setCaption(QStringLiteral("Port Closed"));
+
+    UnitsApplyButton = new Button(bar, readout.unitsApplyButton);
+    UnitsApplyButton->setVisible(false);
+    UnitsApplyButton->onClick = [this] { unitsApplied(); };
+    buildUnitsExchange();
+    UnitLabel = unitLabel;
+    ChannelLabel = channelLabel;
+}

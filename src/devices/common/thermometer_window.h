@@ -1,0 +1,46 @@
+#pragma once
+
+#include "devices/common/instrument_window.h"
+
+// The family of the multi-channel thermometers, bridges and indicators: Start
+// `Button1`, Interface `Button2`, Graph `Button4`, Remove `Button5`, Setup `Button6`,
+// the port state in `Label11`, the current channel counted from 0 in `Label2`, a
+// log flag flipped in column 6 and shown in column 5, a units cell that opens the
+// units dialog. None of them takes a setpoint. The trend graph page is empty unless
+// a window names its graph components.
+class ThermometerWindow : public InstrumentWindow {
+public:
+    ThermometerWindow(const QString& className, const QString& title,
+                      const InstrumentFrameNames& names = frameNames());
+    // The family's names; a window changes what differs before passing them on.
+    static InstrumentFrameNames frameNames();
+
+    Panel* Panel1;      // port
+    Panel* Panel2;      // heading
+    Notebook* Notebook1;
+    Button* Button1;    // Start
+    Button* Button2;    // Interface
+    Button* Button3;    // hidden: units apply, run by the units dialog
+    Button* Button4;    // Graph
+    Button* Button5;    // Remove
+    Button* Button6;    // Setup
+    Label* Label2;      // current channel, from 0
+    Label* Label11;     // port state
+    Label* UnitLabel;   // the unit code the units dialog wrote
+    Label* ChannelLabel;   // the channel the units dialog was opened for, from 0
+    Memo* Memo1;
+    StringGrid* StringGrid1;
+
+    void Button1Click() { startClicked(); }
+    virtual void Button2Click() { showDataPage(); }
+    // Units apply: the code in UnitLabel for the channel in ChannelLabel.
+    virtual void Button3Click() {}
+    void Button4Click() { showGraphPage(); }
+    void Button5Click() { removeClicked(); }
+    virtual void Button6Click();
+    void Panel1Click() { showInterfacePage(); }
+
+protected:
+    // The setup page Button6 shows; empty: none.
+    QString setupPage_;
+};
