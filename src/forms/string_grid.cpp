@@ -428,3 +428,10 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event)
     }
     return Control<QTableView>::eventFilter(watched, event);
 }
+
+void StringGrid::setColWidths(std::initializer_list<int> widths)
+{
+    int col = 0;
+    for (int width : widths)
+        setColWidth(col++, width);
+}

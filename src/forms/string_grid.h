@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include "forms/control.h"
 #include "forms/scroll_style.h"
 
@@ -63,6 +65,8 @@ public:
     void setDefaultRowHeight(int height);
     int colWidths(int col) const { return colWidths_.value(col, defaultColWidth_); }
     void setColWidth(int col, int width);
+    // Widths of the columns from 0 on, as a design lists them.
+    void setColWidths(std::initializer_list<int> widths);
     int rowHeights(int row) const { return rowHeights_.value(row, defaultRowHeight_); }
     void setRowHeight(int row, int height);
 

@@ -19,5 +19,4 @@ protected:
     SetpointCommand setpointCommand(const QString& text) override;
     void logCommand(const QByteArray&) override {}
     void logReply(const QString& reply) override;
-    void restartAfterSilence() override;
 };

@@ -430,6 +430,16 @@ void InstrumentWindow::FormClose(CloseAction& action)
     action = CloseAction::Free;
 }
 
+Timer* InstrumentWindow::addOwnTimer(const QString& name, int intervalMs, std::function<void()> tick)
+{
+    auto* timer = new Timer(this, name);
+    timer->setEnabled(false);
+    timer->setInterval(intervalMs);
+    timer->onTimer = std::move(tick);
+    ownTimers_ << timer;
+    return timer;
+}
+
 void InstrumentWindow::sendLocalModeCommand()
 {
     if (!localModeCommand_.isEmpty() && connection().isOpen())
@@ -793,6 +803,14 @@ void InstrumentWindow::replyTimedOut()
     const TimeoutAction action = watchdogPolicy_.action;
     if (action == TimeoutAction::None)
         return;
+    if (watchdogPolicy_.silenceMarksRowsMissing) {
+        QPointer<InstrumentWindow> alive(this);
+        for (int row = 1; row <= readingRows_; ++row)
+            storeReading(row, formatGeneral(missingReading), grid ? grid->cells(2, row) : QString());
+        handOverReadings();
+        if (!alive)
+            return;
+    }
     if (action != TimeoutAction::MoveOn)
         log_.add(QStringLiteral("Restarted: ") + timeText(Clock::now()));
     framing_.clear();

@@ -107,6 +107,9 @@ struct WatchdogPolicy {
     bool restartOnEmptyTick = false;
     // Purge both driver queues before the time-out action.
     bool purgeOnTimeout = false;
+    // Silence shows -1000 in the reading rows (handed over) before the action, so
+    // readings that stopped coming never look live to a running test.
+    bool silenceMarksRowsMissing = false;
 };
 
 // When the poll step moves on.
@@ -148,6 +151,11 @@ struct SetpointCommand {
     QByteArray bytes;        // empty and not refused: nothing to write
     bool refused = false;    // not a number, or too long: MessageTexts entry 27, not sent
     static SetpointCommand refuse() { return {{}, true}; }
+    // A built command, or a refusal where none could be built.
+    static SetpointCommand from(const std::optional<QByteArray>& built)
+    {
+        return built ? SetpointCommand{*built} : refuse();
+    }
 };
 
 // What the port-state label shows, after the port name.
@@ -351,6 +359,9 @@ protected:
     QByteArray localModeCommand_;
     // The window's own timers, stopped when it closes.
     QList<Timer*> ownTimers_;
+    // A timer of the window's own (a pacing or switching timer), disabled until the
+    // window enables it and stopped when the window closes.
+    Timer* addOwnTimer(const QString& name, int intervalMs, std::function<void()> tick);
     void setFraming(const LineFraming& framing) { framing_.setLineFraming(framing); }
     void setCompletion(ReplyCompletion completion) { framing_.setCompletion(completion); }
     void setStepCount(int count) { steps_.setStepCount(count); }
