@@ -10,6 +10,7 @@
 #include "interface/interface_window_registration.h"
 #include "interface/setpoint_window.h"
 #include "logger/datalogger_window.h"
+#include "logger/video_window.h"
 #include "logger/viewer_form.h"
 
 void registerWindowClasses()
@@ -32,4 +33,5 @@ void registerWindowClasses()
         return !logger || logger->setpointChannelWindow() == window;
     };
     registerJulaboBathWindow();
+    registerVideoWindow();
 }

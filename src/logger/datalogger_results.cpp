@@ -8,6 +8,7 @@
 #include "logger/datalogger_window.h"
 #include "logger/result_data_file.h"
 #include "logger/store_file.h"
+#include "logger/video_window.h"
 #include "logger/viewer_form.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -246,4 +247,10 @@ void TDataloggerWindow::CompletePoint()
         dialogs().error(QStringLiteral("These result files could not be written:\n") + failures.join(u'\n'));
     if (CaptureAtStability)
         CaptureScreen();
+    // From the last child window to the first, each webcam with a connected camera.
+    QList<QPointer<TVideoWindow>> webcams = childWindows<TVideoWindow>(mdiFrame());
+    std::reverse(webcams.begin(), webcams.end());
+    for (const QPointer<TVideoWindow>& webcam : webcams)
+        if (webcam && webcam->capturing())
+            webcam->CaptureButtonClick();
 }

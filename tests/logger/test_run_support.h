@@ -91,6 +91,14 @@ protected:
             scan();
     }
 
+    // A scan, then Forward: the point is completed at the next tick.
+    void forwardAfterAScan()
+    {
+        scan();
+        datalogger->BitBtn3Click();
+        tick();
+    }
+
     int state() const { return datalogger->Label86->caption().toInt(); }
     QString point() const { return datalogger->Panel17->caption(); }
 
