@@ -18,6 +18,15 @@ struct GridDrawState {
     bool fixed = false;    // in a fixed (header) row or column
 };
 
+// A block of cells, inclusive: columns left to right, rows top to bottom.
+struct GridRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    friend bool operator==(const GridRect&, const GridRect&) = default;
+};
+
 // A grid of text cells addressed as (col, row), fixed rows and columns included
 // (row 0 is the header row when fixedRows is 1). Defaults: 5 x 5 cells, 1 fixed row
 // and column, columns 64 and rows 24 pixels.
@@ -33,6 +42,9 @@ struct GridDrawState {
 // then onDrawCell(col, row, rect, state, painter) runs, if set, with the painter's
 // brush set to that background colour, its pen to the text colour and its font to
 // the grid's. With defaultDrawing off the handler draws everything.
+//
+// With rangeSelect on, the user selects a block of cells: from the cell where the
+// mouse went down to the cell it is dragged to, or to a shift-clicked cell.
 //
 // The current cell (col(), row()) is never a fixed cell. Changing it (by the user or
 // by setCol/setRow) asks onSelectCell(col, row, bool& canSelect) first. Mouse
@@ -85,6 +97,13 @@ public:
     void setDefaultDrawing(bool on);
     bool rowSelect() const { return rowSelect_; }
     void setRowSelect(bool on);
+    bool rangeSelect() const { return rangeSelect_; }
+    void setRangeSelect(bool on);
+    // The selected block: the current cell alone (its whole row with rowSelect), or
+    // with rangeSelect the block between the anchor cell and the current cell.
+    GridRect selection() const;
+    // Anchors the block at its top-left cell and makes its bottom-right cell current.
+    void setSelection(const GridRect& block);
     // Lets the user type into cells that are not fixed.
     bool editing() const { return editing_; }
     void setEditing(bool on);
@@ -104,6 +123,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     friend class GridModel;
@@ -130,6 +151,9 @@ private:
     QColor fixedColor_;
     bool defaultDrawing_ = true;
     bool rowSelect_ = false;
+    bool rangeSelect_ = false;
+    bool extending_ = false;   // the current cell is moving with the block's anchor kept
+    QPoint anchor_;            // (col, row) where the selected block started
     bool editing_ = false;
     bool selecting_ = false;
 };

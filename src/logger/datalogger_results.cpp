@@ -2,15 +2,20 @@
 // every scan, the store file line, and the result files written at each point.
 
 #include "app/text_tables.h"
+#include "app/window_captions.h"
 #include "forms/forms.h"
 #include "logger/comparison_file.h"
 #include "logger/datalogger_window.h"
 #include "logger/result_data_file.h"
 #include "logger/store_file.h"
+#include "logger/video_window.h"
+#include "logger/viewer_form.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 
+#include <QDir>
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -32,6 +37,29 @@ double meanOfNewest(const ChannelResultRecord::TextHistory& history, int n)
             sum += value;
     }
     return n > 0 ? sum / n : 0;
+}
+
+// Every child window of the frame, as guarded pointers: a window may close while
+// another is served.
+template <class Window>
+QList<QPointer<Window>> childWindows(const MdiFrame* frame)
+{
+    QList<QPointer<Window>> windows;
+    if (frame)
+        for (Form* child : frame->mdiChildren())
+            if (auto* window = dynamic_cast<Window*>(child))
+                windows << window;
+    return windows;
+}
+
+// A viewer showing this very file shows what was just appended to it.
+void reloadViewersOf(const QString& fileName)
+{
+    const QString file = QDir::cleanPath(fileName);
+    for (const QPointer<TViewerForm>& viewer : childWindows<TViewerForm>(mdiFrame()))
+        if (viewer && viewer->caption() == DataViewerCaption
+            && QDir::cleanPath(viewer->OpenDialog1.fileName) == file)
+            viewer->LoadResultFile();
 }
 
 } // namespace
@@ -207,7 +235,9 @@ void TDataloggerWindow::CompletePoint()
         const QString fileName = resultFileName(StoreFileBase, k + 1, record.channelName, serials[std::size_t(k)]);
         Memo1->lines().add(fileName);
         QString error;
-        if (!appendResultRecord(fileName, record, &error))
+        if (appendResultRecord(fileName, record, &error))
+            reloadViewersOf(fileName);
+        else
             failures << fileName + QStringLiteral(": ") + error;
     }
 
@@ -217,4 +247,10 @@ void TDataloggerWindow::CompletePoint()
         dialogs().error(QStringLiteral("These result files could not be written:\n") + failures.join(u'\n'));
     if (CaptureAtStability)
         CaptureScreen();
+    // From the last child window to the first, each webcam with a connected camera.
+    QList<QPointer<TVideoWindow>> webcams = childWindows<TVideoWindow>(mdiFrame());
+    std::reverse(webcams.begin(), webcams.end());
+    for (const QPointer<TVideoWindow>& webcam : webcams)
+        if (webcam && webcam->capturing())
+            webcam->CaptureButtonClick();
 }
