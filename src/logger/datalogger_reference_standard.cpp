@@ -7,11 +7,11 @@
 #include "app/text_tables.h"
 #include "forms/forms.h"
 #include "platform/dialogs.h"
+#include "platform/file_access.h"
 #include "platform/number_text.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -104,13 +104,9 @@ SaveOutcome saveReferenceStandard(const TDataloggerWindow& w)
         dialogs().information(MessageTexts[std::size_t(*refused)].current);
         return SaveOutcome::Refused;
     }
-    // Written beside the file and renamed over it, so a failure leaves the old file whole.
-    QSaveFile file(w.ReferenceCoeffsPath);
-    const QByteArray bytes = ReferenceCoeffsFileBytes(ReferenceStandardLines(entries));
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString reason;
+    if (writeWholeFile(w.ReferenceCoeffsPath, ReferenceCoeffsFileBytes(ReferenceStandardLines(entries)), &reason))
         return SaveOutcome::Saved;
-    const QString reason = file.errorString();
-    file.cancelWriting();
     dialogs().error(QStringLiteral("Cannot create file \"%1\". %2").arg(w.ReferenceCoeffsPath, reason));
     return SaveOutcome::WriteFailed;
 }

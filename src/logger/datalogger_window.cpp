@@ -9,6 +9,7 @@
 #include "forms/forms.h"
 #include "platform/app_paths.h"
 #include "platform/dialogs.h"
+#include "platform/file_access.h"
 #include "platform/number_text.h"
 #include "platform/shell.h"
 
@@ -813,14 +814,10 @@ void TDataloggerWindow::LoadDisplayFormats()
 
 void TDataloggerWindow::SaveDisplayFormats()
 {
-    QFile file(DisplayFormatsPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        dialogs().error(MessageTexts[13].current);
-        return;
-    }
     const QString text = ComboBox5->text() + QStringLiteral("\r\n") + ComboBox6->text() + QStringLiteral("\r\n")
                          + (CheckBox3->checked() ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral("\r\n");
-    file.write(text.toLatin1());
+    if (!writeWholeFile(DisplayFormatsPath, text.toLatin1()))
+        dialogs().error(MessageTexts[13].current);
 }
 
 void TDataloggerWindow::Button4Click(QObject*)

@@ -7,6 +7,7 @@
 #include "forms/label.h"
 #include "platform/app_paths.h"
 #include "platform/dialogs.h"
+#include "platform/file_access.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScreen>
 
 TResultsFolderWindow* ResultsFolderWindow = nullptr;
@@ -167,12 +167,9 @@ void TResultsFolderWindow::FormShow(QObject*)
 void TResultsFolderWindow::FormClose(QObject*, CloseAction&)
 {
     const QString fileName = besideExecutable(SavePathFile);
-    // Written whole or not at all, so a failed write never leaves a cut folder text.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QFile::encodeName(Label1->caption())) < 0
-        || !file.commit()) {
-        dialogs().error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    }
+    QString reason;
+    if (!writeWholeFile(fileName, QFile::encodeName(Label1->caption()), &reason))
+        dialogs().error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
 }
 
 void TResultsFolderWindow::BitBtn1Click(QObject*)

@@ -1,9 +1,9 @@
 #include "logger/test_setup_record.h"
 
+#include "platform/file_access.h"
 #include "platform/records.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -96,13 +96,7 @@ std::optional<TestSetupRecord> readTestSetupRecord(const QByteArray& fileBytes)
 
 bool writeTestSetupFile(const QString& fileName, const TestSetupRecord& setup, QString* error)
 {
-    QSaveFile file(fileName);
-    const QByteArray bytes = writeTestSetupRecord(setup);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return writeWholeFile(fileName, writeTestSetupRecord(setup), error);
 }
 
 std::optional<TestSetupRecord> readTestSetupFile(const QString& fileName)

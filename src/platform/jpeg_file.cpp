@@ -1,7 +1,8 @@
 #include "platform/jpeg_file.h"
 
+#include "platform/file_access.h"
+
 #include <QImage>
-#include <QSaveFile>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -133,16 +134,7 @@ bool writeJpegFile(const QImage& image, const QString& fileName, int quality, QS
                 encoded, message))
         return fail(error, QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(message)));
 
-    // No fallback to writing the target directly: a failure must leave no half file.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, file.errorString());
-    if (file.write(reinterpret_cast<const char*>(encoded.data), qint64(encoded.size)) != qint64(encoded.size)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(error, reason);
-    }
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
+    return writeWholeFile(
+        fileName, QByteArray::fromRawData(reinterpret_cast<const char*>(encoded.data), qsizetype(encoded.size)),
+        error);
 }
