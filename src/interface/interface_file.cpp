@@ -10,7 +10,6 @@
 #include "platform/dialogs.h"
 #include "platform/file_access.h"
 
-#include <QFile>
 #include <QPointer>
 #include <algorithm>
 #include <iterator>
@@ -20,6 +19,8 @@ namespace {
 constexpr int LoadedMessage = 11;
 constexpr int OpenFailedMessage = 12;
 constexpr int SaveFailedMessage = 13;
+// Far more ports and instruments than a bench holds.
+constexpr int MaxRecords = 1024;
 
 const QString On = QStringLiteral(" on ");
 constexpr int EightChannels = 8;
@@ -101,13 +102,10 @@ bool saveFailed()
 
 std::optional<std::vector<InterfaceFileRecord>> readInterfaceFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileContents file = readRegularFile(path, qint64(MaxRecords) * InterfaceFileRecord::Size);
+    if (!file.ok())
         return std::nullopt;
-    const QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return ParseInterfaceFile(contents);
+    return ParseInterfaceFile(file.bytes);
 }
 
 // Port nodes are the children of the root, whatever their text.

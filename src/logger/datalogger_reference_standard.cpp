@@ -10,7 +10,6 @@
 #include "platform/file_access.h"
 #include "platform/number_text.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -114,14 +113,10 @@ SaveOutcome saveReferenceStandard(const TDataloggerWindow& w)
 // The file's lines, or nothing after the error box when it cannot be read.
 std::optional<QStringList> readReferenceCoeffs(const QString& path)
 {
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) {
-        bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            return ReferenceCoeffsFileLines(bytes);
-    }
-    dialogs().error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    const FileContents file = readRegularFile(path, SettingsFileMaxSize);
+    if (file.ok())
+        return ReferenceCoeffsFileLines(file.bytes);
+    dialogs().error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.error));
     return std::nullopt;
 }
 

@@ -16,7 +16,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -790,9 +789,9 @@ void TDataloggerWindow::LoadDisplayFormats()
     QString temperature = QStringLiteral("0.0");
     QString probe = QStringLiteral("0.000");
     bool useDefaults = false;
-    QFile file(DisplayFormatsPath);
-    if (file.open(QIODevice::ReadOnly)) {
-        QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    const FileContents file = readRegularFile(DisplayFormatsPath, SettingsFileMaxSize);
+    if (file.ok()) {
+        QStringList lines = QString::fromLatin1(file.bytes).split(QLatin1Char('\n'));
         for (QString& line : lines) {
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);

@@ -50,11 +50,12 @@ bool isValidBlockName(const QString& name)
 // The first line of the file, without its line end; empty when there is none.
 QString firstLine(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileContents file = readRegularFile(fileName, SettingsFileMaxSize);
+    if (!file.ok())
         return {};
-    QByteArray line = file.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
+    const qsizetype end = file.bytes.indexOf('\n');
+    QByteArray line = end < 0 ? file.bytes : file.bytes.left(end);
+    while (line.endsWith('\r'))
         line.chop(1);
     // The folder text is a path of this machine, so it keeps the file system's
     // encoding: any folder the user can pick is found again.

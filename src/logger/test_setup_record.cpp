@@ -3,8 +3,6 @@
 #include "platform/file_access.h"
 #include "platform/records.h"
 
-#include <QFile>
-
 namespace {
 
 constexpr int setpointCapacity = 10;
@@ -101,8 +99,8 @@ bool writeTestSetupFile(const QString& fileName, const TestSetupRecord& setup, Q
 
 std::optional<TestSetupRecord> readTestSetupFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileContents file = readRegularFile(fileName, TestSetupRecord::currentSize);
+    if (!file.ok())
         return std::nullopt;
-    return readTestSetupRecord(file.read(TestSetupRecord::currentSize));
+    return readTestSetupRecord(file.bytes);
 }

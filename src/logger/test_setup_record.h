@@ -47,5 +47,6 @@ std::optional<TestSetupRecord> readTestSetupRecord(const QByteArray& fileBytes);
 // The record as the only contents of the file, replaced whole or not at all.
 bool writeTestSetupFile(const QString& fileName, const TestSetupRecord& setup,
                         QString* error = nullptr);
-// Nothing when the file cannot be read or is too short.
+// Nothing when the file is not a regular file, is too short or too long, or cannot
+// be read.
 std::optional<TestSetupRecord> readTestSetupFile(const QString& fileName);

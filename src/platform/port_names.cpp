@@ -1,6 +1,7 @@
 #include "platform/port_names.h"
 
 #include "platform/app_paths.h"
+#include "platform/file_access.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,14 +37,17 @@ struct ComportsFile {
     QStringList namesOnly;                       // every other non-blank line, as written
 };
 
+// Thousands of ports stay far below the cap; anything near it is not this file.
+constexpr qint64 maxComportsFileSize = 1024 * 1024;
+
 ComportsFile readComportsFile(const QString& path)
 {
     ComportsFile result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileContents file = readRegularFile(path, maxComportsFileSize);
+    if (!file.ok())
         return result;
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    for (QByteArray line : file.readAll().split('\n')) {
+    for (QByteArray line : file.bytes.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
         // Port names are plain ASCII; Latin-1 keeps any other byte as one character.

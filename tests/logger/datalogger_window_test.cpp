@@ -4,6 +4,7 @@
 #include "platform/number_text.h"
 #include "support/recording_shell.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -198,6 +199,27 @@ TEST_F(DataloggerWindowTest, AShortFileKeepsTheDefaultsOfTheLinesItLacks)
     EXPECT_EQ(datalogger->DefaultTemperatureFormat, QStringLiteral("0.00"));
     EXPECT_EQ(datalogger->DefaultProbeFormat, QStringLiteral("0.000"));
     EXPECT_FALSE(datalogger->UseDefaultFormats);
+}
+
+TEST_F(DataloggerWindowTest, ADisplayFormatsFileThatIsNoRegularFileGivesTheDefaults)
+{
+    const QString path = besideExecutable(QStringLiteral("dps.txt"));
+    const auto expectDefaults = [this] {
+        makeDatalogger();
+        EXPECT_EQ(datalogger->DefaultTemperatureFormat, QStringLiteral("0.0"));
+        EXPECT_EQ(datalogger->DefaultProbeFormat, QStringLiteral("0.000"));
+        EXPECT_FALSE(datalogger->UseDefaultFormats);
+        delete datalogger;
+    };
+    ASSERT_TRUE(makeFifo(path));
+    expectDefaults();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir(testExecutableFolder()).mkdir(QStringLiteral("dps.txt")));
+    expectDefaults();
+    ASSERT_TRUE(QDir(testExecutableFolder()).rmdir(QStringLiteral("dps.txt")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+    expectDefaults();
+    EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
 }
 
 TEST_F(DataloggerWindowTest, TheDeviceTypeIsChosenFromTheListAndTypingIsIgnored)

@@ -1,5 +1,6 @@
-// The program's files when the disk fills up part-way: the user is told, and the
-// file already there stays as it was, byte for byte.
+// The program's files when the disk fills up part-way, and when something that
+// is no file stands in their place: the user is told, nothing hangs, and the file
+// already there stays as it was, byte for byte.
 
 #include "app/frame_hooks.h"
 #include "app/main_form.h"
@@ -189,6 +190,53 @@ TEST_F(FileFailuresTest, EveryWriterOnAFullDiskReportsAndKeepsTheFileAsItWas)
         ASSERT_FALSE(boxes.isEmpty());
         EXPECT_TRUE(boxes.last().contains(writer.file) || boxes.last().contains(QStringLiteral("problem saving")))
             << boxes.last().toStdString();
+    }
+}
+
+TEST_F(FileFailuresTest, WhatIsNoRegularFileInPlaceOfAFileIsRefusedAndNeverRead)
+{
+    // Every file the program reads at start, with the datalogger, and for the
+    // default interface and test setup.
+    const QStringList names{"interface-p.trn", "interface-prop.trn", "interface-m.trn", "interface-b.trn",
+                            "interface-c.trn", "comports.txt",       "savepath.txt",    "dps.txt",
+                            "ReferenceCoeffs.txt", "default.int",    "default.tsu"};
+    const struct {
+        const char* kind;
+        std::function<bool(const QString& path)> make;
+    } kinds[] = {
+        // A FIFO without a writer never answers, a device never ends.
+        {"FIFO", makeFifo},
+        {"device", [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
+        {"folder", [](const QString& path) { return QDir().mkdir(path); }},
+    };
+    const QString translation = QStringLiteral("Cannot load translation file, using English captions.");
+    // The table files at start, then again when the datalogger opens.
+    const QStringList expected = QStringList(5, translation)
+                                 << QStringLiteral("Cannot open file \"%1\". Not a regular file")
+                                        .arg(besideExecutable(QStringLiteral("ReferenceCoeffs.txt")))
+                                 << QStringList(4, translation)
+                                 << QStringLiteral("Sorry, there was a problem opening this file.")
+                                 << QStringLiteral("There is a problem with setup, please try another.");
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.kind);
+        for (const QString& name : names)
+            ASSERT_TRUE(kind.make(besideExecutable(name))) << name.toStdString();
+        scriptedDialogs().clear();
+
+        start();
+        MainForm->LoadDefaultInterface1->click();
+        MainForm->LoadDefaultTestSetup1->click();
+
+        EXPECT_EQ(scriptedDialogs().texts(), expected);
+        // What could not be read counts as missing or keeps its default.
+        EXPECT_EQ(ResultsFolderWindow->Label1->caption(), executableFolder() + u'/');
+        EXPECT_EQ(datalogger->DefaultTemperatureFormat, QStringLiteral("0.0"));
+        EXPECT_EQ(datalogger->TrackBar3->position(), 4);
+        end();
+        for (const QString& name : names) {
+            QFile::remove(besideExecutable(name));
+            QDir().rmdir(besideExecutable(name));
+        }
     }
 }
 

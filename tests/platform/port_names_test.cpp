@@ -1,6 +1,7 @@
 #include "platform/app_paths.h"
 #include "platform/port_names.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +80,18 @@ TEST_F(PortNamesTest, NameOnlyLinesAreUsedAsWrittenOnlyWhenNothingElseGivesAName
     writeComports("COM5\ncom6\n");
     makeDevices({"ttyACM0"});
     EXPECT_EQ(serialPortNames(places), QStringList({"COM65"}));
+}
+
+TEST_F(PortNamesTest, AComportsFileThatIsNoRegularFileGivesNoPort)
+{
+    ASSERT_TRUE(QDir(testExecutableFolder()).mkdir(QStringLiteral("folder")));
+    const QString fifo = besideExecutable(QStringLiteral("fifo"));
+    ASSERT_TRUE(makeFifo(fifo));
+    for (const QString& path : {fifo, besideExecutable(QStringLiteral("folder")), QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        places.comportsFile = path;
+        EXPECT_TRUE(serialPortNames(places).isEmpty());
+    }
 }
 
 TEST_F(PortNamesTest, NoDevicesAndNoComportsFileGiveNoPort)
