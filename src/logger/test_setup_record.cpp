@@ -22,9 +22,9 @@ constexpr SetupLayout olderLayout {TestSetupRecord::olderSize, olderSetpointSlot
 
 std::optional<TestSetupRecord> readLayout(const QByteArray& fileBytes, const SetupLayout& layout)
 {
-    if (fileBytes.size() < layout.size)
+    if (fileBytes.size() != layout.size)
         return std::nullopt;
-    RecordReader in(fileBytes.left(layout.size));
+    RecordReader in(fileBytes);
     TestSetupRecord setup;
     setup.pointCount = qBound(TestSetupRecord::minPoints, in.int32(), TestSetupRecord::maxPoints);
     setup.stabilityReadings =

@@ -264,6 +264,7 @@ TEST_F(SetupCommandsTest, AnUnreadableFileSaysSoAndChangesNothing)
     const auto before = testParameters(datalogger);
 
     const QByteArray garbage = QByteArray(100, '\x7f');
+    const QByteArray setup = currentRecord(6, 1, 2, numberedTexts(6)).bytes;
     const QString fifo = setupPath(QStringLiteral("fifo.tsu"));
     ASSERT_TRUE(makeFifo(fifo));
     ASSERT_TRUE(QDir(testExecutableFolder()).mkdir(QStringLiteral("folder.tsu")));
@@ -274,7 +275,10 @@ TEST_F(SetupCommandsTest, AnUnreadableFileSaysSoAndChangesNothing)
     } cases[] = {
         {"empty", QByteArray(), {}},
         {"garbage", garbage, {}},
-        {"one byte short of the older record", currentRecord(6, 1, 2, numberedTexts(6)).bytes.left(2607), {}},
+        {"one byte short of the older record", setup.left(2607), {}},
+        {"cut between the two sizes", setup.left(2650), {}},
+        {"cut by one byte", setup.left(2719), {}},
+        {"one byte too many", setup + '\0', {}},
         {"missing", std::nullopt, {}},
         // Read for ever, or never answering, were they opened as files.
         {"a FIFO", std::nullopt, fifo},
