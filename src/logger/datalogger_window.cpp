@@ -796,10 +796,11 @@ void TDataloggerWindow::LoadDisplayFormats()
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);
         }
-        // A line the file lacks keeps its default rather than giving an empty pattern.
-        if (!lines.value(0).isEmpty())
+        // Only a pattern the boxes offer is taken: any other text would become the
+        // format of every logged reading. A line missing or unknown keeps its default.
+        if (defaultDecimalPatterns().contains(lines.value(0)))
             temperature = lines.value(0);
-        if (!lines.value(1).isEmpty())
+        if (defaultDecimalPatterns().contains(lines.value(1)))
             probe = lines.value(1);
         useDefaults = lines.value(2) == QLatin1String("1");
     }
