@@ -7,11 +7,10 @@
 #include "app/text_tables.h"
 #include "forms/forms.h"
 #include "platform/dialogs.h"
+#include "platform/file_access.h"
 #include "platform/number_text.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -104,13 +103,9 @@ SaveOutcome saveReferenceStandard(const TDataloggerWindow& w)
         dialogs().information(MessageTexts[std::size_t(*refused)].current);
         return SaveOutcome::Refused;
     }
-    // Written beside the file and renamed over it, so a failure leaves the old file whole.
-    QSaveFile file(w.ReferenceCoeffsPath);
-    const QByteArray bytes = ReferenceCoeffsFileBytes(ReferenceStandardLines(entries));
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString reason;
+    if (writeWholeFile(w.ReferenceCoeffsPath, ReferenceCoeffsFileBytes(ReferenceStandardLines(entries)), &reason))
         return SaveOutcome::Saved;
-    const QString reason = file.errorString();
-    file.cancelWriting();
     dialogs().error(QStringLiteral("Cannot create file \"%1\". %2").arg(w.ReferenceCoeffsPath, reason));
     return SaveOutcome::WriteFailed;
 }
@@ -118,14 +113,10 @@ SaveOutcome saveReferenceStandard(const TDataloggerWindow& w)
 // The file's lines, or nothing after the error box when it cannot be read.
 std::optional<QStringList> readReferenceCoeffs(const QString& path)
 {
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) {
-        bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            return ReferenceCoeffsFileLines(bytes);
-    }
-    dialogs().error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    const FileContents file = readRegularFile(path, SettingsFileMaxSize);
+    if (file.ok())
+        return ReferenceCoeffsFileLines(file.bytes);
+    dialogs().error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.error));
     return std::nullopt;
 }
 

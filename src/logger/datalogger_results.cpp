@@ -223,13 +223,16 @@ void TDataloggerWindow::CompletePoint()
     std::vector<std::optional<QString>> serials;
     for (int p = 0; p < int(ChannelRecords.size()); ++p)
         serials.push_back(unitSerialOf(p));
-    if (!ComparisonFileName.isEmpty())
-        appendComparisonLine(ComparisonFileName, ChannelRecords, ReferenceChannel, serials);
+    // The comparison file fails like a result file: listed in the same box.
+    QStringList failures;
+    QString comparisonError;
+    if (!ComparisonFileName.isEmpty()
+        && !appendComparisonLine(ComparisonFileName, ChannelRecords, ReferenceChannel, serials, &comparisonError))
+        failures << ComparisonFileName + QStringLiteral(": ") + comparisonError;
 
     const QString storeLine = Memo1->lines().count() > 0 ? Memo1->lines().at(0) : QString();
     Memo1->lines().setStrings(storeLine.isEmpty() ? QStringList{} : QStringList{storeLine});
 
-    QStringList failures;
     for (int k = 0; k < int(ChannelRecords.size()); ++k) {
         const ChannelResultRecord& record = ChannelRecords[std::size_t(k)];
         const QString fileName = resultFileName(StoreFileBase, k + 1, record.channelName, serials[std::size_t(k)]);

@@ -1,8 +1,8 @@
 #include "platform/jpeg_file.h"
 
-#include <QFile>
+#include "platform/file_access.h"
+
 #include <QImage>
-#include <QSaveFile>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -176,28 +176,20 @@ bool writeJpegFile(const QImage& image, const QString& fileName, int quality, QS
                 encoded, message))
         return fail(error, QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(message)));
 
-    // No fallback to writing the target directly: a failure must leave no half file.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, file.errorString());
-    if (file.write(reinterpret_cast<const char*>(encoded.data), qint64(encoded.size)) != qint64(encoded.size)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(error, reason);
-    }
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
+    return writeWholeFile(
+        fileName, QByteArray::fromRawData(reinterpret_cast<const char*>(encoded.data), qsizetype(encoded.size)),
+        error);
 }
 
 QImage readJpegFile(const QString& fileName, QString* error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, file.errorString());
+    // A still is a few hundred kilobytes; anything but a regular file is refused.
+    const FileContents contents = readRegularFile(fileName, 64 * 1024 * 1024);
+    if (!contents.ok()) {
+        fail(error, contents.error);
         return {};
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = contents.bytes;
     if (bytes.isEmpty()) {
         fail(error, QStringLiteral("The file holds no picture."));
         return {};
