@@ -440,7 +440,7 @@ void InstrumentWindow::sendLocalModeCommand()
 
 void InstrumentWindow::setTitle(const QString& suffix)
 {
-    if (titlePanel)
+    if (titlePanel && titleNamesPage_)
         titlePanel->setCaption(modelTitle() + suffix);
 }
 
@@ -768,7 +768,8 @@ void InstrumentWindow::completeReply(const QByteArray& bytes)
     parseReply(steps_.step(), reply);
     if (!alive)
         return;
-    handOverReadings();
+    if (handOverEveryReply_)
+        handOverReadings();
     if (!alive)
         return;
     trendAfterReply();
