@@ -6,7 +6,8 @@
     X(THaakeBathWindow)              \
     X(THart7012Window)               \
     X(TSwitchboxWindow)              \
-    X(TTCSwitchboxWindow)
+    X(TTCSwitchboxWindow)            \
+    X(TVexa7Window)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
 INSTRUMENT_WINDOW_CLASSES(DECLARE_REGISTRATION)

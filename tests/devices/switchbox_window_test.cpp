@@ -2,10 +2,12 @@
 #include "app/text_tables.h"
 #include "devices/switchbox/switchbox_protocol.h"
 #include "devices/switchbox/switchbox_window.h"
+#include "devices/switchbox/vexa7_window.h"
 #include "forms/forms.h"
 #include "interface/interface_window.h"
 #include "platform/port_names.h"
 #include "sim/switchbox_simulator.h"
+#include "sim/vexa7_simulator.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 #include "support/wait_until.h"
@@ -235,6 +237,78 @@ TEST_F(SwitchboxWindowTest, RemoveWithoutAVexa7AsksOnlyWhetherToRemove)
     // No master keeps naming a box that is gone.
     EXPECT_EQ(other->box, QStringLiteral("None"));
     delete other;
+}
+
+TEST_F(SwitchboxWindowTest, RemoveAsksOnceAndDetachesTheBoxFromEveryVexa7NamingIt)
+{
+    Vexa7Simulator thermometer;
+    auto* user = placeWindow<TVexa7Window>(QStringLiteral("Dravenor Vexa-7"), QStringLiteral("COM6"), &thermometer);
+    auto* bystander = placeWindow<TVexa7Window>(QStringLiteral("Dravenor Vexa-7"), QStringLiteral("COM7"));
+    TSwitchboxWindow* box = placeBox();
+    ASSERT_NE(user, nullptr);
+    ASSERT_NE(bystander, nullptr);
+    ASSERT_NE(box, nullptr);
+    user->RefreshBoxLists();
+    user->SBoxB->setText(box->caption());
+    user->SBoxBChange();
+    ASSERT_TRUE(user->CheckBox3->checked());
+    bystander->RefreshBoxLists();
+
+    // Answered No: nothing changes.
+    box->Button2Click();
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("question")), QStringList{MessageTexts[28].current});
+    EXPECT_EQ(user->SBoxB->text(), box->caption());
+    EXPECT_FALSE(thermometer.waitForRequests(1, 50));
+
+    scriptedDialogs().clear();
+    scriptedDialogs().answerQuestion(DialogButton::Yes);
+    box->Button2Click();
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("question")), QStringList{MessageTexts[28].current});
+    EXPECT_EQ(user->SBoxB->text(), QStringLiteral("None"));
+    EXPECT_FALSE(user->CheckBox3->checked());
+    EXPECT_TRUE(user->RadioButton11->checked());
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[29].current});
+    // The user of the box is restarted; the bystander is not.
+    EXPECT_TRUE(thermometer.waitForRequests(2));
+    EXPECT_EQ(thermometer.requests().first(), QByteArray("System:Remote\r"));
+    EXPECT_EQ(user->ChannelNames, (QStringList{"A0", "B0"}));
+    EXPECT_EQ(bystander->SBoxA->text(), QStringLiteral("None"));
+    EXPECT_TRUE(bystander->ChannelNames.isEmpty());
+    EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("warning")).isEmpty());
+    EXPECT_EQ(MainForm->findChildByCaption(QStringLiteral("Dravenor PRT Switch on COM5")), nullptr);
+}
+
+TEST_F(SwitchboxWindowTest, ABoxChosenByHandIsRestartedWithTheMasterAndBringsNoSlaveChannels)
+{
+    Vexa7Simulator thermometer;
+    auto* vexa = placeWindow<TVexa7Window>(QStringLiteral("Dravenor Vexa-7"), QStringLiteral("COM6"), &thermometer);
+    TSwitchboxWindow* box = placeBox();
+    ASSERT_NE(vexa, nullptr);
+    ASSERT_NE(box, nullptr);
+    newTokens(2);
+    vexa->Button6Click();
+    EXPECT_EQ(vexa->SBoxA->items(), (QStringList{"None", box->caption()}));
+    vexa->SBoxA->setItemIndex(1);
+    vexa->SBoxA->onChange();
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[29].current});
+    EXPECT_TRUE(vexa->RadioButton10->checked());
+    EXPECT_TRUE(vexa->Panel6->isVisibleTo(vexa));
+    // The same box on both inputs is worth a caution.
+    vexa->RefreshBoxLists();
+    vexa->SBoxB->setItemIndex(1);
+    vexa->SBoxB->onChange();
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")).mid(1),
+              (QStringList{MessageTexts[36].current, MessageTexts[29].current}));
+    vexa->SBoxB->setItemIndex(0);
+    vexa->SBoxB->onChange();
+
+    vexa->Button1Click();
+    EXPECT_EQ(newTokens(), QList<QByteArray>{"C01R"});
+    QStringList names;
+    for (int k = 1; k <= 8; ++k)
+        names << QStringLiteral("A%1").arg(k);
+    EXPECT_EQ(vexa->ChannelNames, names << "B0");
+    EXPECT_EQ(vexa->AChannelCount, 8);
 }
 
 }
