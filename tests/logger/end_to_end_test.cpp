@@ -12,10 +12,10 @@
 #include "interface/interface_window.h"
 #include "logger/channel_result_record.h"
 #include "logger/datalogger_window.h"
-#include "logger/results_folder_window.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
 #include "sim/julabo_simulator.h"
+#include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
 #include "support/wait_until.h"
@@ -67,12 +67,6 @@ protected:
             datalogger->Timer1Timer();
     }
 
-    void clickDataGrid(int col, int row)
-    {
-        const QPoint at = datalogger->DataGrid->cellRect(col, row).center();
-        datalogger->DataGridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
-    }
-
     QByteArray fileBytes(const QString& path) const
     {
         QFile file(path);
@@ -109,23 +103,13 @@ TEST_F(EndToEndTest, ATwoPointTestStepsTheBathAndLeavesItsResults)
     ASSERT_EQ(datalogger->DataGrid->cells(0, 2), QStringLiteral("2 Bath  Proc Var COM5"));
 
     // The setpoint row drives the test, the process value is the reference.
-    clickDataGrid(7, 1);
-    clickDataGrid(6, 2);
+    clickLiveChannel(datalogger, 7, 1);
+    clickLiveChannel(datalogger, 6, 2);
     ASSERT_EQ(datalogger->SetpointChannel, 1);
     ASSERT_EQ(datalogger->ReferenceChannel, 2);
 
-    datalogger->TrackBar3->setPosition(2);
-    datalogger->StringGrid4->setCell(1, 1, QStringLiteral("30"));
-    datalogger->StringGrid4->setCell(1, 2, QStringLiteral("40"));
-    datalogger->TrackBar4->setPosition(3);
-    datalogger->TrackBar2->setPosition(2);
-    datalogger->ComboBox1->setItemIndex(1);   // every 15 seconds
-    datalogger->Edit1->setText(QStringLiteral("25"));
-    ResultsFolderWindow->modalRunner = [](TResultsFolderWindow& dialog) {
-        dialog.Edit1->setText(QStringLiteral("Run 1"));
-        dialog.BitBtn2Click();
-    };
-    datalogger->SpeedButton2->click();
+    startCalibrationRun(datalogger, {QStringLiteral("30"), QStringLiteral("40")}, QStringLiteral("25"),
+                        QStringLiteral("Run 1"));
     ASSERT_TRUE(datalogger->Timer1->enabled());
     const QString base = QDir(testExecutableFolder()).filePath(QStringLiteral("Run 1"));
     ASSERT_EQ(datalogger->StoreFileBase, base);
