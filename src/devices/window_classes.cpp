@@ -5,6 +5,9 @@
     X(TJulaboBathWindow)             \
     X(THaakeBathWindow)              \
     X(THart7012Window)               \
+    X(TSwitchboxWindow)              \
+    X(TTCSwitchboxWindow)            \
+    X(TVexa7Window)                  \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

@@ -450,7 +450,7 @@ void InstrumentWindow::sendLocalModeCommand()
 
 void InstrumentWindow::setTitle(const QString& suffix)
 {
-    if (titlePanel)
+    if (titlePanel && titleNamesPage_)
         titlePanel->setCaption(modelTitle() + suffix);
 }
 
@@ -778,7 +778,8 @@ void InstrumentWindow::completeReply(const QByteArray& bytes)
     parseReply(steps_.step(), reply);
     if (!alive)
         return;
-    handOverReadings();
+    if (handOverEveryReply_)
+        handOverReadings();
     if (!alive)
         return;
     trendAfterReply();

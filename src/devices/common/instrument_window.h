@@ -353,6 +353,11 @@ protected:
     PortStateTexts portStateTexts_;
     int readingRows_ = 2;          // rows logged from Start on and kept in the trend
     int trendEvery_ = 1;           // a trend point every n replies; 0 never
+    // Every complete reply is handed to the datalogger; false: the window hands over
+    // itself, after the replies that store a reading.
+    bool handOverEveryReply_ = true;
+    // The title panel names the page shown (" - Channel Data" ...); false: it keeps its text.
+    bool titleNamesPage_ = true;
     ReadingGridStyle gridStyle_;
     TipsMode tipsMode_ = TipsMode::FrameToggled;
     // Written to the instrument when the window closes with its port open.
