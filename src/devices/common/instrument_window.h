@@ -68,6 +68,13 @@ struct InstrumentFrameNames {
     // A label showing whether the port is open (" Port Open", " Port Closed"); empty: none.
     QString portStateLabel;
 
+    // Families that take no setpoint have no "Controls" page.
+    void dropSetpointControls()
+    {
+        for (QString* name : {&controlsPage, &setpointLabel, &setpointEdit, &sendButton})
+            name->clear();
+    }
+
     QString interfacePage = QStringLiteral("Interface");
     QString dataPage = QStringLiteral("User Data");
     QString graphPage = QStringLiteral("Graph");

@@ -25,10 +25,7 @@ InstrumentFrameNames ThermometerWindow::frameNames()
     for (QString* graphPart : {&n.graphPanel, &n.rangeLabel, &n.rangeBox, &n.decimalsLabel, &n.decimalsBox,
                                &n.maxLabel, &n.maxEdit, &n.minLabel, &n.minEdit, &n.applyButton})
         graphPart->clear();
-    n.controlsPage.clear();
-    n.setpointLabel.clear();
-    n.setpointEdit.clear();
-    n.sendButton.clear();
+    n.dropSetpointControls();
     return n;
 }
 
