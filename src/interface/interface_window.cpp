@@ -670,6 +670,12 @@ QList<Form*> TInterfaceWindow::childWindows() const
     return frame != nullptr ? frame->mdiChildren() : QList<Form*>{};
 }
 
+bool TInterfaceWindow::mayReplaceInterface()
+{
+    const auto& ask = interfaceFrameServices().mayReplaceInterface;
+    return !ask || ask();
+}
+
 void TInterfaceWindow::clearInterface()
 {
     if (interfaceFrameServices().closeAllDeviceWindows)
