@@ -8,6 +8,7 @@
 #include "forms/image.h"
 #include "forms/menu_item.h"
 #include "forms/page_control.h"
+#include "forms/scroll_bar.h"
 #include "forms/panel.h"
 #include "forms/tab_sheet.h"
 #include "forms/timer.h"
@@ -156,6 +157,27 @@ TEST_F(ShellTest, InterfaceWindowAndBackdropShareTheScreenWidth)
         EXPECT_EQ(MainForm->backdrop()->left(), c.backdropLeft);
         EXPECT_EQ(instrumentWindowHost().interfaceWindowWidth(), c.interfaceWidth);
     }
+}
+
+TEST_F(ShellTest, PaletteTabsWrapOntoRowsWithinThePalette)
+{
+    start();
+    auto* selector = dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow());
+    ASSERT_NE(selector, nullptr);
+    PageControl* palette = selector->PageControl1;
+    ASSERT_EQ(palette->pageCount(), 7);
+    EXPECT_FALSE(palette->tabBar()->usesScrollButtons());
+    EXPECT_GT(palette->tabRowCount(), 1);
+    const QRect bar(QPoint(0, 0), palette->tabBar()->size());
+    for (int i = 0; i < palette->pageCount(); ++i) {
+        SCOPED_TRACE(palette->page(i)->caption().toStdString());
+        EXPECT_FALSE(palette->tabRect(i).isEmpty());
+        EXPECT_TRUE(bar.contains(palette->tabRect(i)));
+    }
+    EXPECT_LE(bar.width(), palette->width());
+    // The palette scrolls over the page control with all its rows.
+    EXPECT_EQ(selector->ScrollBar1->max(), palette->height() - 100);
+    EXPECT_GT(palette->height(), bar.height() + 100);
 }
 
 TEST_F(ShellTest, BackdropShowsNoDevicesConnectedAndItsSizeOnDoubleClick)
