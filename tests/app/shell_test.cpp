@@ -29,8 +29,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -157,6 +159,15 @@ TEST_F(ShellTest, InterfaceWindowAndBackdropShareTheScreenWidth)
         EXPECT_EQ(MainForm->backdrop()->left(), c.backdropLeft);
         EXPECT_EQ(instrumentWindowHost().interfaceWindowWidth(), c.interfaceWidth);
     }
+}
+
+TEST_F(ShellTest, FrameIsGivenTheScreensAvailableAreaBeforeItIsMaximised)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    // Where nothing carries out the maximise, the frame keeps the size it was given.
+    EXPECT_EQ(MainForm->normalGeometry(), screen->availableGeometry());
+    EXPECT_TRUE(MainForm->isMaximized());
 }
 
 TEST_F(ShellTest, PaletteTabsWrapOntoRowsWithinThePalette)
