@@ -28,7 +28,7 @@ void TDataloggerWindow::DataGridMouseUp(Qt::MouseButton button, Qt::KeyboardModi
     if (button == Qt::RightButton) {
         if (row == 0 || col == 0)
             return;
-        const DialogButton answer = dialogs().question(QStringLiteral("Clear All Setpoints and References ?"),
+        const DialogButton answer = boxes().question(QStringLiteral("Clear All Setpoints and References ?"),
                                                        {DialogButton::Yes, DialogButton::No});
         if (answer != DialogButton::No) {
             SetpointChannel = 0;
@@ -75,8 +75,8 @@ void TDataloggerWindow::ChooseChannelDecimals(int channelRow)
         return;
     const QString text = dynamicCaption(30) + QStringLiteral(" \n") + DataGrid->cells(0, channelRow)
                          + QStringLiteral("\n\n\n\n\n");
-    const std::optional<QString> chosen =
-        decimalsChooser(text, channelDecimalPatterns(), ChannelFormats[channelRow - 1]);
+    const std::optional<QString> chosen = boxes().whileOpen(
+        [&] { return decimalsChooser(text, channelDecimalPatterns(), ChannelFormats[channelRow - 1]); });
     if (chosen)
         ChannelFormats[channelRow - 1] = *chosen;
 }

@@ -184,7 +184,7 @@ bool TDataloggerWindow::AppendStoreFileLine()
     if (appendStoreFileLine(StoreFileBase, storeFileHeader(headers, serials),
                             storeFileDataLine(Clock::now(), rows, Label29->caption(), Label86->caption()), &error))
         return true;
-    dialogs().error(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") + error);
+    boxes().error(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") + error);
     return false;
 }
 
@@ -214,7 +214,7 @@ void TDataloggerWindow::CompletePoint()
     LastPointTime = Clock::now();
     // One box for every file that failed, after the others have been written.
     if (!failures.isEmpty())
-        dialogs().error(QStringLiteral("These result files could not be written:\n") + failures.join(u'\n'));
+        boxes().error(QStringLiteral("These result files could not be written:\n") + failures.join(u'\n'));
     if (CaptureAtStability)
         CaptureScreen();
 }

@@ -71,7 +71,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
         QString listed;
         for (QChar c : forbidden)
             listed += c + QLatin1Char(' ');
-        dialogs().information(QStringLiteral("Invalid characters (") + listed + QStringLiteral(") in Serial Number ")
+        boxes().information(QStringLiteral("Invalid characters (") + listed + QStringLiteral(") in Serial Number ")
                         + serial + QStringLiteral(" replaced with _ in QRX filename"));
     }
 
@@ -99,7 +99,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
 
     const bool manual = manualSetpoints();
     if (ReferenceChannel == 0 || (SetpointChannel == 0 && !manual)) {
-        if (!dialogs().confirm(MessageTexts[24].current)) {
+        if (!boxes().confirm(MessageTexts[24].current)) {
             putStopDown();
             return;
         }
@@ -111,7 +111,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
 
     bool newBlock = false;
     if (StoreFileBase.isEmpty()) {
-        dialogs().information(MessageTexts[25].current);
+        boxes().information(MessageTexts[25].current);
         if (!ResultsFolderWindow) {
             putStopDown();
             return;
@@ -119,14 +119,14 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
         ResultsFolderWindow->FolderAccepted = false;
         ResultsFolderWindow->RememberedFolder = ResultsFolderWindow->Label1->caption();
         ResultsFolderWindow->RememberedBlockName = ResultsFolderWindow->Edit1->text();
-        ResultsFolderWindow->execute();
+        boxes().whileOpen([] { return ResultsFolderWindow->execute(); });
         if (!ResultsFolderWindow->FolderAccepted) {
             putStopDown();
             return;
         }
         StoreFileBase = ResultsFolderWindow->StoreFileBase;
         ComparisonFileName = ResultsFolderWindow->ComparisonFileName;
-        if (QFileInfo::exists(storeFileName(StoreFileBase)) && !dialogs().confirm(MessageTexts[26].current)) {
+        if (QFileInfo::exists(storeFileName(StoreFileBase)) && !boxes().confirm(MessageTexts[26].current)) {
             putStopDown();
             StoreFileBase.clear();
             return;
@@ -144,7 +144,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
             const QString text = StringGrid4->cells(1, row);
             double value = 0;
             if (text.isEmpty() || !parseNumber(text, value)) {
-                dialogs().information((text.isEmpty() ? QStringLiteral("BLANK") : text) + QLatin1Char(' ')
+                boxes().information((text.isEmpty() ? QStringLiteral("BLANK") : text) + QLatin1Char(' ')
                                 + MessageTexts[38].current);
                 putStopDown();
                 StoreFileBase.clear();
@@ -155,7 +155,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
         // Checked first, so the user is not asked to set a setpoint for a test that
         // will not start.
         if (manual)
-            dialogs().information(QStringLiteral("Please change setpoint to ") + StringGrid4->cells(1, 1));
+            boxes().information(QStringLiteral("Please change setpoint to ") + StringGrid4->cells(1, 1));
         SetpointList = setpoints;
         CurrentSetpoint = roundedSetpoint(SetpointList.front());
         SendSetpoint = true;
@@ -244,9 +244,10 @@ void TDataloggerWindow::copyToLastScanGrid(bool stamped)
 
 void TDataloggerWindow::Timer1Timer()
 {
-    // A tick inside a box (this window's own, the folder dialog) or inside a tick of its
-    // own would change the records under the code that is waiting.
-    if (runLoopBusy_ || modalBoxOpen())
+    // A tick inside a box of this window's own (the folder dialog among them) or inside a
+    // tick of its own would change the records under the code that is waiting. Other
+    // windows' boxes hold nothing of the run: a test goes on while they are open.
+    if (runLoopBusy_ || ownBoxes_.open())
         return;
     // Without an open data block there is no file to log to (never ".txt" in the
     // working folder).
@@ -414,5 +415,5 @@ void TDataloggerWindow::changePoint()
     StabilityReached = false;
 
     if (promptPending && !complete)
-        dialogs().information(QStringLiteral("Please change setpoint to ") + StringGrid4->cells(1, CurrentPoint + 1));
+        boxes().information(QStringLiteral("Please change setpoint to ") + StringGrid4->cells(1, CurrentPoint + 1));
 }

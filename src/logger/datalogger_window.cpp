@@ -769,18 +769,18 @@ void TDataloggerWindow::AttachDataloggerTips()
 
 namespace {
 
-void openHandbook(const QString& fileName)
+void openHandbook(const QString& fileName, Dialogs& boxes)
 {
     const QString path = besideExecutable(QStringLiteral("PDFHandbooks/") + fileName);
     if (!shell().openDocument(path))
-        dialogs().information(QStringLiteral("Cannot Locate Manual."));
+        boxes.information(QStringLiteral("Cannot Locate Manual."));
 }
 
 }
 
-void TDataloggerWindow::OpenInterfaceHandbook() { openHandbook(QStringLiteral("NorvickInterface.pdf")); }
+void TDataloggerWindow::OpenInterfaceHandbook() { openHandbook(QStringLiteral("NorvickInterface.pdf"), boxes()); }
 
-void TDataloggerWindow::OpenBuilderHandbook() { openHandbook(QStringLiteral("NorvickBuilder.pdf")); }
+void TDataloggerWindow::OpenBuilderHandbook() { openHandbook(QStringLiteral("NorvickBuilder.pdf"), boxes()); }
 
 // ---- display formats
 
@@ -815,7 +815,7 @@ void TDataloggerWindow::SaveDisplayFormats()
 {
     QFile file(DisplayFormatsPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        dialogs().error(MessageTexts[13].current);
+        boxes().error(MessageTexts[13].current);
         return;
     }
     const QString text = ComboBox5->text() + QStringLiteral("\r\n") + ComboBox6->text() + QStringLiteral("\r\n")

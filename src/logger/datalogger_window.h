@@ -7,6 +7,7 @@
 #include "logger/channel_result_record.h"
 #include "logger/reference_standard.h"
 #include "logger/trace_history.h"
+#include "platform/dialogs.h"
 
 #include <QColor>
 #include <QHash>
@@ -52,6 +53,10 @@ public:
 
     // The window whose row is the setpoint channel in the last collection, or null.
     Form* setpointChannelWindow() const { return setpointChannelWindow_; }
+
+    // Every box and dialog of the datalogger's own goes through these; the run loop
+    // ignores its ticks while one of them is open.
+    OwnBoxes& boxes() const { return ownBoxes_; }
 
     // ---- the window
     Panel* Panel16;
@@ -461,6 +466,7 @@ private:
     // when the grid no longer holds that channel there.
     std::optional<QString> unitSerialOf(int recordIndex) const;
     bool runLoopBusy_ = false;
+    mutable OwnBoxes ownBoxes_;
 
     int liveChannels_ = 0;
     int highestRowWritten_ = 0;

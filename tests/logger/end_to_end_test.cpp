@@ -1,11 +1,12 @@
-// A calibration run as a technician does it: the program's own windows, a Julabo bath
-// placed on a serial port that leads to its simulator, a two-point test on the
-// program's clock, and the files it leaves.
+// Calibration runs as a technician does them: the program's own windows, Julabo baths
+// placed on serial ports that lead to their simulators, tests on the program's clock,
+// and the files they leave.
 
 #include "app/frame_hooks.h"
 #include "app/main_form.h"
 #include "app/program.h"
 #include "app/screen_width.h"
+#include "app/text_tables.h"
 #include "devices/baths/julabo_bath_window.h"
 #include "devices/common/instrument_window_host.h"
 #include "forms/forms.h"
@@ -18,12 +19,16 @@
 #include "sim/julabo_simulator.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <functional>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -32,14 +37,21 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        sim = std::make_unique<JulaboSimulator>(21.25, 21.25);
-        ASSERT_TRUE(sim->isOpen());
-        sim->setDriftStep(5);
-        mapComNameForTest(QStringLiteral("COM5"), sim->devicePath());
+        // COM5 warms from 21.25 towards its setpoint; COM6 stays at 30.
+        sims[QStringLiteral("COM5")] = std::make_unique<JulaboSimulator>(21.25, 21.25);
+        sims[QStringLiteral("COM6")] = std::make_unique<JulaboSimulator>(30.0, 30.0);
+        sims[QStringLiteral("COM5")]->setDriftStep(5);
+        sims[QStringLiteral("COM6")]->setDriftStep(0);
+        for (const auto& [port, sim] : sims) {
+            ASSERT_TRUE(sim->isOpen());
+            mapComNameForTest(port, sim->devicePath());
+        }
         setScreenWidthOverride(1920);
         frameHooks() = defaultFrameHooks();
         StartProgram();
         MainForm->Timer1Timer();
+        datalogger = dynamic_cast<TDataloggerWindow*>(MainForm->findChildByCaption(QStringLiteral("Datalogger")));
+        ASSERT_NE(datalogger, nullptr);
     }
 
     void TearDown() override
@@ -49,19 +61,45 @@ protected:
         setScreenWidthOverride(std::nullopt);
         instrumentWindowHost() = {};
         clearTestComMappings();
-        sim.reset();
+        sims.clear();
     }
 
-    // Lets the bath run its command cycle for ms of program time, then gives the
+    // Drags a bath from the palette onto the port and starts it.
+    TJulaboBathWindow* placeBath(const QString& portName)
+    {
+        auto* selector = dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow());
+        TreeNode* port = nullptr;
+        for (int i = 0; selector && i < selector->root()->count(); ++i)
+            if (selector->root()->item(i)->text() == portName)
+                port = selector->root()->item(i);
+        if (port == nullptr)
+            return nullptr;
+        DraggedDeviceName = QStringLiteral("Julabo Calibration Bath");
+        selector->selectNode(selector->addNode(port, DraggedDeviceName));
+        selector->OpenDeviceForSelectedNode(QString());
+        auto* bath = dynamic_cast<TJulaboBathWindow*>(
+            MainForm->findChildByCaption(QStringLiteral("Julabo Calibration Bath on ") + portName));
+        if (bath) {
+            bath->Button1Click();
+            baths.append(bath);
+        }
+        return bath;
+    }
+
+    // Lets the baths run their command cycles for ms of program time, then gives the
     // datalogger its run-loop tick.
     void run(int ms)
     {
         for (int t = 0; t < ms; t += 1000) {
             Clock::advanceMs(1000);
-            // A query's answer should have reached the port before the tick reads it;
-            // one that comes later is read at the next tick.
-            waitUntil([this] { return bath->port().bytesWaiting() > 0; }, 25);
-            bath->BlockTimerTimer();
+            for (const QPointer<TJulaboBathWindow>& bath : baths) {
+                if (!bath)
+                    continue;
+                // A query's answer should have reached the port before the tick reads it;
+                // one that comes later is read at the next tick.
+                waitUntil([&bath] { return bath->port().bytesWaiting() > 0; }, 25);
+                bath->BlockTimerTimer();
+            }
         }
         if (datalogger->Timer1->enabled())
             datalogger->Timer1Timer();
@@ -73,62 +111,70 @@ protected:
         datalogger->DataGridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
     }
 
-    QByteArray fileBytes(const QString& path) const
+    // Setpoint and reference chosen in the live grid; two points, stable after three
+    // readings within 0.5, two readings recorded, a scan every 15 seconds.
+    void prepareTest(int setpointChannel, int referenceChannel)
     {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        clickDataGrid(7, setpointChannel);
+        clickDataGrid(6, referenceChannel);
+        ASSERT_EQ(datalogger->SetpointChannel, setpointChannel);
+        ASSERT_EQ(datalogger->ReferenceChannel, referenceChannel);
+        datalogger->TrackBar3->setPosition(2);
+        datalogger->StringGrid4->setCell(1, 1, QStringLiteral("30"));
+        datalogger->StringGrid4->setCell(1, 2, QStringLiteral("40"));
+        datalogger->TrackBar4->setPosition(3);
+        datalogger->TrackBar2->setPosition(2);
+        datalogger->ComboBox1->setItemIndex(1);   // every 15 seconds
+        datalogger->Edit1->setText(QStringLiteral("25"));
+        ResultsFolderWindow->modalRunner = [](TResultsFolderWindow& dialog) {
+            dialog.Edit1->setText(QStringLiteral("Run 1"));
+            dialog.BitBtn2Click();
+        };
     }
 
-    std::unique_ptr<JulaboSimulator> sim;
+    // Both baths at 30, rows 1 and 2 the bath on COM5, rows 3 and 4 the bath on COM6;
+    // the test started with the channels given and one scan done. The COM6 bath.
+    TJulaboBathWindow* startWithTwoBaths(int setpointChannel, int referenceChannel)
+    {
+        sims[QStringLiteral("COM5")]->setTemperature(30.0);
+        sims[QStringLiteral("COM5")]->setDriftStep(0);
+        TJulaboBathWindow* first = placeBath(QStringLiteral("COM5"));
+        TJulaboBathWindow* second = placeBath(QStringLiteral("COM6"));
+        if (!first || !second)
+            return nullptr;
+        run(5000);
+        if (datalogger->liveChannelCount() != 4)
+            return nullptr;
+        prepareTest(setpointChannel, referenceChannel);
+        datalogger->SpeedButton2->click();
+        if (datalogger->StoreFileBase != base())
+            return nullptr;
+        run(15000);
+        return second;
+    }
+
+    QString base() const { return QDir(testExecutableFolder()).filePath(QStringLiteral("Run 1")); }
+    qsizetype storeLines() const { return readFile(base() + QStringLiteral(".txt")).count('\n'); }
+
+    std::map<QString, std::unique_ptr<JulaboSimulator>> sims;
+    QList<QPointer<TJulaboBathWindow>> baths;
     TDataloggerWindow* datalogger = nullptr;
-    TJulaboBathWindow* bath = nullptr;
 };
 
 TEST_F(EndToEndTest, ATwoPointTestStepsTheBathAndLeavesItsResults)
 {
-    // Place the bath: drag it from the palette onto the port.
-    auto* selector = dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow());
-    ASSERT_NE(selector, nullptr);
-    TreeNode* port = nullptr;
-    for (int i = 0; i < selector->root()->count(); ++i)
-        if (selector->root()->item(i)->text() == QStringLiteral("COM5"))
-            port = selector->root()->item(i);
-    ASSERT_NE(port, nullptr);
-    DraggedDeviceName = QStringLiteral("Julabo Calibration Bath");
-    selector->selectNode(selector->addNode(port, DraggedDeviceName));
-    selector->OpenDeviceForSelectedNode(QString());
-    bath = dynamic_cast<TJulaboBathWindow*>(MainForm->findChildByCaption(QStringLiteral("Julabo Calibration Bath on COM5")));
+    TJulaboBathWindow* bath = placeBath(QStringLiteral("COM5"));
     ASSERT_NE(bath, nullptr);
-    datalogger = dynamic_cast<TDataloggerWindow*>(MainForm->findChildByCaption(QStringLiteral("Datalogger")));
-    ASSERT_NE(datalogger, nullptr);
-
-    bath->Button1Click();
     run(5000);
     ASSERT_EQ(datalogger->liveChannelCount(), 2);
     ASSERT_EQ(datalogger->DataGrid->cells(0, 1), QStringLiteral("1 Bath  Setpoint COM5"));
     ASSERT_EQ(datalogger->DataGrid->cells(0, 2), QStringLiteral("2 Bath  Proc Var COM5"));
 
     // The setpoint row drives the test, the process value is the reference.
-    clickDataGrid(7, 1);
-    clickDataGrid(6, 2);
-    ASSERT_EQ(datalogger->SetpointChannel, 1);
-    ASSERT_EQ(datalogger->ReferenceChannel, 2);
-
-    datalogger->TrackBar3->setPosition(2);
-    datalogger->StringGrid4->setCell(1, 1, QStringLiteral("30"));
-    datalogger->StringGrid4->setCell(1, 2, QStringLiteral("40"));
-    datalogger->TrackBar4->setPosition(3);
-    datalogger->TrackBar2->setPosition(2);
-    datalogger->ComboBox1->setItemIndex(1);   // every 15 seconds
-    datalogger->Edit1->setText(QStringLiteral("25"));
-    ResultsFolderWindow->modalRunner = [](TResultsFolderWindow& dialog) {
-        dialog.Edit1->setText(QStringLiteral("Run 1"));
-        dialog.BitBtn2Click();
-    };
+    prepareTest(1, 2);
     datalogger->SpeedButton2->click();
     ASSERT_TRUE(datalogger->Timer1->enabled());
-    const QString base = QDir(testExecutableFolder()).filePath(QStringLiteral("Run 1"));
-    ASSERT_EQ(datalogger->StoreFileBase, base);
+    ASSERT_EQ(datalogger->StoreFileBase, base());
 
     for (int scan = 0; scan < 40 && datalogger->Panel17->caption() != QStringLiteral("Test Complete"); ++scan)
         run(15000);
@@ -137,38 +183,86 @@ TEST_F(EndToEndTest, ATwoPointTestStepsTheBathAndLeavesItsResults)
     // goes out with the setpoint command of its cycle, which waits out two silent steps.
     run(45000);
 
+    JulaboSimulator& sim = *sims[QStringLiteral("COM5")];
     QList<QByteArray> setpointsSent;
-    for (const QByteArray& request : sim->requests())
+    for (const QByteArray& request : sim.requests())
         if (request.startsWith("out_sp_00 ") && !setpointsSent.contains(request))
             setpointsSent << request;
     EXPECT_EQ(setpointsSent, (QList<QByteArray>{"out_sp_00 30", "out_sp_00 40", "out_sp_00 25"}));
-    EXPECT_DOUBLE_EQ(sim->setpoint(), 25.0);
+    EXPECT_DOUBLE_EQ(sim.setpoint(), 25.0);
 
     // One store line per scan after the header; each holds both channels' readings.
-    const QList<QByteArray> storeLines = fileBytes(base + QStringLiteral(".txt")).split('\n');
+    const QList<QByteArray> storeLines = readFile(base() + QStringLiteral(".txt")).split('\n');
     ASSERT_GT(storeLines.size(), 6);
     EXPECT_TRUE(storeLines[0].startsWith("Time Logged"));
     EXPECT_TRUE(storeLines[1].contains("2 Bath  Proc Var COM5"));
 
     // Each channel's result file holds one record per point, with the reference as
     // measured; names hold the first 20 characters of the channel name.
-    const QString procVarFile = base + QStringLiteral("-2-2 Bath  Proc Var COM-.qrx");
-    const auto results = readChannelResultRecords(fileBytes(procVarFile), ResultRecordLayout::Current).records;
+    const QString procVarFile = base() + QStringLiteral("-2-2 Bath  Proc Var COM-.qrx");
+    const auto results = readChannelResultRecords(readFile(procVarFile), ResultRecordLayout::Current).records;
     ASSERT_EQ(results.size(), 2u) << procVarFile.toStdString();
     EXPECT_EQ(results[0].setpoints[0], QStringLiteral("30.000000"));
     EXPECT_EQ(results[0].referenceMeans[0], QStringLiteral("30.000000"));
     EXPECT_EQ(results[1].setpoints[0], QStringLiteral("40.000000"));
     EXPECT_EQ(results[1].referenceMeans[0], QStringLiteral("40.000000"));
-    EXPECT_EQ(readChannelResultRecords(fileBytes(base + QStringLiteral("-1-1 Bath  Setpoint COM-.qrx")),
+    EXPECT_EQ(readChannelResultRecords(readFile(base() + QStringLiteral("-1-1 Bath  Setpoint COM-.qrx")),
                                        ResultRecordLayout::Current).records.size(),
               2u);
 
     // The comparison file: two header lines and a line per point.
-    const QStringList comparison = QString::fromLatin1(fileBytes(base + QStringLiteral(".mpf"))).split(QStringLiteral("\r\n"));
+    const QStringList comparison =
+        QString::fromLatin1(readFile(base() + QStringLiteral(".mpf"))).split(QStringLiteral("\r\n"));
     ASSERT_EQ(comparison.size(), 5);
     EXPECT_TRUE(comparison[2].startsWith(QStringLiteral("30                  \t30                  \t")));
     EXPECT_TRUE(comparison[3].startsWith(QStringLiteral("40                  \t40                  \t")));
     EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("error")).isEmpty());
+}
+
+TEST_F(EndToEndTest, OnlyTheDataloggersOwnBoxesHoldTheRunLoop)
+{
+    TJulaboBathWindow* other = startWithTwoBaths(1, 2);
+    ASSERT_NE(other, nullptr);
+
+    struct Case {
+        const char* name;
+        std::function<void()> openBox;
+        bool scansWhileOpen;
+    };
+    const Case cases[] = {
+        // The other bath refuses a setpoint too long for its command, in a box of its own.
+        {"an instrument window's box",
+         [&] {
+             other->Edit1->setText(QString(60, u'1'));
+             for (int second = 0; second < 20 && scriptedDialogs().shown.empty(); ++second)
+                 run(1000);
+         },
+         true},
+        {"the datalogger's own box",
+         [&] {
+             datalogger->Edit4->setText(QStringLiteral("x"));
+             datalogger->Button3Click();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scriptedDialogs().clear();
+        std::optional<bool> scanned;
+        scriptedDialogs().onShow = [&](const ScriptedDialogs::Shown&) {
+            // The run loop's timer fires while the box waits, with a scan due.
+            Clock::advanceMs(15000);
+            const qsizetype before = storeLines();
+            datalogger->Timer1Timer();
+            scanned = storeLines() > before;
+        };
+        c.openBox();
+        scriptedDialogs().onShow = nullptr;
+        ASSERT_TRUE(scanned.has_value()) << "no box was shown";
+        EXPECT_EQ(*scanned, c.scansWhileOpen);
+        EXPECT_TRUE(datalogger->Timer1->enabled());
+        run(15000);
+    }
 }
 
 } // namespace
