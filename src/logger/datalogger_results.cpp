@@ -76,6 +76,8 @@ void TDataloggerWindow::UpdateChannelRecords()
     const QStringList deviceTypeItems = ComboBox3->items();
     const QString indicatorCaption = propertyCaption(33);
     const double now = Clock::now();
+    const int reference = referenceRow();
+    const int setpoint = setpointRow();
     for (int p = 0; p < int(ChannelRecords.size()); ++p) {
         ChannelResultRecord& record = ChannelRecords[std::size_t(p)];
         const int row = p + 1;
@@ -124,9 +126,9 @@ void TDataloggerWindow::UpdateChannelRecords()
         record.scanReals[0] = 0;
 
         record.referenceReadings[0] =
-            ReferenceChannel != 0 ? InterfaceGrid->cells(1, ReferenceChannel) : QStringLiteral("0.000");
-        if (SetpointChannel != 0)
-            record.setpoints[0] = formatNumber(channelFormat(SetpointChannel), CurrentSetpoint);
+            reference != 0 ? InterfaceGrid->cells(1, reference) : QStringLiteral("0.000");
+        if (setpoint != 0)
+            record.setpoints[0] = formatNumber(channelFormat(setpoint), CurrentSetpoint);
         else if (manualSetpoints())
             record.setpoints[0] = StringGrid4->cells(1, CurrentPoint + 1);
         else
@@ -146,14 +148,14 @@ void TDataloggerWindow::UpdateChannelRecords()
             Label80->setCaption(processValueMean);
             record.standardDeviations[1] = processValueMean;
         }
-        if (ReferenceChannel == 0)
+        if (reference == 0)
             record.referenceMeans[0] = QStringLiteral("0.000");
         else if (n < 1 || n > ChannelResultRecord::historyLength
                  || record.referenceReadings[std::size_t(n - 1)].isEmpty())
             record.referenceMeans[0] = QStringLiteral("-1000");
         else
             record.referenceMeans[0] =
-                formatNumber(channelFormat(ReferenceChannel), meanOfNewest(record.referenceReadings, n));
+                formatNumber(channelFormat(reference), meanOfNewest(record.referenceReadings, n));
         if (indicatorCaptioned)
             record.coefficientTexts[49] = processValueMean;
         record.readingCount = QString::number(n);
@@ -190,7 +192,8 @@ bool TDataloggerWindow::AppendStoreFileLine()
 
 void TDataloggerWindow::CompletePoint()
 {
-    PointReferenceText = ReferenceChannel > 0 ? DataGrid->cells(1, ReferenceChannel) : QString();
+    const int reference = referenceRow();
+    PointReferenceText = reference > 0 ? DataGrid->cells(1, reference) : QString();
 
     std::vector<std::optional<QString>> serials;
     for (int p = 0; p < int(ChannelRecords.size()); ++p)

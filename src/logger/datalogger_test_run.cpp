@@ -81,7 +81,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
     Label38->setCaption(Edit2->text());
     Label40->setCaption(Edit3->text());
 
-    InterfaceGrid->setRowCount(DataGrid->rowCount());
+    sizeLastScanGrid();
     InfoGrid->setRowCount(21);
     for (int row = 1; row <= 20; ++row)
         InfoGrid->setCell(0, row, QStringLiteral("Reading ") + QString::number(row));
@@ -182,6 +182,8 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
 void TDataloggerWindow::SpeedButton1Click(QObject*)
 {
     StoreFileBase.clear();
+    BackRequested = false;
+    ForwardRequested = false;
     Label5->setCaption(dynamicCaption(13));
     Timer1->setEnabled(false);
 }
@@ -228,11 +230,32 @@ void TDataloggerWindow::Edit37Change()
 
 // ---- the run loop
 
+int TDataloggerWindow::referenceRow() const
+{
+    return ReferenceChannel <= liveChannelCount() ? ReferenceChannel : 0;
+}
+
+int TDataloggerWindow::setpointRow() const
+{
+    return SetpointChannel <= liveChannelCount() ? SetpointChannel : 0;
+}
+
+void TDataloggerWindow::sizeLastScanGrid()
+{
+    // A grid keeps the cells of rows it no longer shows; a channel gone from the live
+    // grid must leave no reading there for the records to take as the channel's.
+    for (int row = liveChannelCount() + 1; row < InterfaceGrid->rowCount(); ++row) {
+        for (int col = 0; col < InterfaceGrid->colCount(); ++col)
+            InterfaceGrid->setCell(col, row, QString());
+    }
+    InterfaceGrid->setRowCount(DataGrid->rowCount());
+}
+
 void TDataloggerWindow::copyToLastScanGrid(bool stamped)
 {
     const double now = Clock::now();
-    InterfaceGrid->setRowCount(DataGrid->rowCount());
-    for (int row = 1; row < DataGrid->rowCount(); ++row) {
+    sizeLastScanGrid();
+    for (int row = 1; row <= liveChannelCount(); ++row) {
         for (int col = 0; col <= 3; ++col)
             InterfaceGrid->setCell(col, row, DataGrid->cells(col, row));
         if (stamped) {
@@ -292,26 +315,38 @@ void TDataloggerWindow::Timer1Timer()
     LastScanTime += interval;
     copyToLastScanGrid(true);
     AppendGraphSample();
-    if (!AppendStoreFileLine())
+    if (!AppendStoreFileLine()) {
+        // The scan is abandoned, and a Back or Forward with it: pending, it would make
+        // every tick a scan and every scan this box.
+        BackRequested = false;
+        ForwardRequested = false;
         return;
+    }
     UpdateChannelRecords();
 
-    if (!((SetpointChannel == 0 && !manualSetpoints()) || ReferenceChannel == 0 || SetpointList.isEmpty()))
-        evaluateStability();
+    const bool evaluated =
+        !((setpointRow() == 0 && !manualSetpoints()) || referenceRow() == 0 || SetpointList.isEmpty());
+    const std::optional<bool> within = evaluated ? judgeTolerances() : std::nullopt;
+    // A request is taken at this scan whatever the reference reads, so it never stays
+    // pending to force a scan at every tick.
+    if (BackRequested || ForwardRequested)
+        takePointRequest();
+    else if (within)
+        advanceRunState(*within);
     InfoGrid->invalidate();
 }
 
-void TDataloggerWindow::evaluateStability()
+std::optional<bool> TDataloggerWindow::judgeTolerances()
 {
     if (ChannelRecords.empty())
-        return;
+        return std::nullopt;
     const ChannelResultRecord& first = ChannelRecords.front();
     double reading = 0;
     double mean = 0;
     double spreadTolerance = 0;
     double offsetLimit = 0;
     if (!parseNumber(first.referenceReadings[0], reading) || !parseNumber(first.referenceMeans[0], mean))
-        return;
+        return std::nullopt;
     parseNumber(Label38->caption(), spreadTolerance);
     parseNumber(Label40->caption(), offsetLimit);
 
@@ -323,16 +358,27 @@ void TDataloggerWindow::evaluateStability()
     }
     Label34->setCaption(formatNumber(QStringLiteral("0.0000"), std::abs(mean - reading)));
     Label36->setCaption(formatNumber(QStringLiteral("0.0000"), std::abs(CurrentSetpoint - mean)));
+    return spreadOk && offsetOk;
+}
 
-    if (ForwardRequested || BackRequested) {
-        if (ForwardRequested)
-            ++CurrentPoint;
-        else if (CurrentPoint > 0)
-            --CurrentPoint;
-        changePoint();
+void TDataloggerWindow::takePointRequest()
+{
+    // Outside a test there is no point to move to; the request is dropped.
+    if (SetpointList.isEmpty()) {
+        BackRequested = false;
+        ForwardRequested = false;
         return;
     }
+    if (ForwardRequested)
+        ++CurrentPoint;
+    else if (CurrentPoint > 0)
+        --CurrentPoint;
+    changePoint();
+}
 
+void TDataloggerWindow::advanceRunState(bool within)
+{
+    const ChannelResultRecord& first = ChannelRecords.front();
     // The histories were moved down at this scan: entry 1 onwards are the earlier scans.
     const auto& states = first.runStates;
     const auto earlierAll = [&states](int count, int state) {
@@ -342,7 +388,6 @@ void TDataloggerWindow::evaluateStability()
         return true;
     };
     const int previous = states[1];
-    const bool within = spreadOk && offsetOk;
     const int s = TrackBar4->position();
     const int r = TrackBar2->position();
     int next = previous;

@@ -86,6 +86,14 @@ protected:
         return bath;
     }
 
+    // Removes the bath as its Remove button does, answered Yes.
+    void removeBath(TJulaboBathWindow* bath)
+    {
+        scriptedDialogs().answerQuestion(DialogButton::Yes);
+        bath->Button4Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // Lets the baths run their command cycles for ms of program time, then gives the
     // datalogger its run-loop tick.
     void run(int ms)
@@ -154,6 +162,10 @@ protected:
     }
 
     QString base() const { return QDir(testExecutableFolder()).filePath(QStringLiteral("Run 1")); }
+    QStringList resultFiles() const
+    {
+        return QDir(testExecutableFolder()).entryList({QStringLiteral("*.qrx")}, QDir::Files, QDir::Name);
+    }
     qsizetype storeLines() const { return readFile(base() + QStringLiteral(".txt")).count('\n'); }
 
     std::map<QString, std::unique_ptr<JulaboSimulator>> sims;
@@ -217,6 +229,84 @@ TEST_F(EndToEndTest, ATwoPointTestStepsTheBathAndLeavesItsResults)
     EXPECT_TRUE(comparison[2].startsWith(QStringLiteral("30                  \t30                  \t")));
     EXPECT_TRUE(comparison[3].startsWith(QStringLiteral("40                  \t40                  \t")));
     EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("error")).isEmpty());
+}
+
+// A chosen channel whose window is removed during a test: its live row is gone, and with
+// it the channel; its last reading must not complete the point.
+struct ClosedChannelCase {
+    const char* name;
+    int setpointChannel;
+    int referenceChannel;
+    QString setpointPanel;    // empty: not checked
+    QString referencePanel;
+};
+
+class ClosedChannelTest : public EndToEndTest, public ::testing::WithParamInterface<ClosedChannelCase> {};
+
+TEST_P(ClosedChannelTest, CompletesNoPointAndWritesNoStaleReading)
+{
+    const ClosedChannelCase& c = GetParam();
+    TJulaboBathWindow* second = startWithTwoBaths(c.setpointChannel, c.referenceChannel);
+    ASSERT_NE(second, nullptr);
+    run(15000);
+    ASSERT_EQ(datalogger->Panel17->caption(), QStringLiteral("Point 1 of 2"));
+
+    removeBath(second);
+    // Until the point would have completed, and beyond.
+    for (int scan = 0; scan < 5; ++scan)
+        run(15000);
+
+    EXPECT_EQ(datalogger->liveChannelCount(), 2);
+    EXPECT_EQ(datalogger->Panel17->caption(), QStringLiteral("Point 1 of 2"));
+    EXPECT_TRUE(resultFiles().isEmpty()) << resultFiles().join(u' ').toStdString();
+    for (int row = 3; row <= 4; ++row)
+        for (int col = 0; col <= 5; ++col)
+            EXPECT_TRUE(datalogger->InterfaceGrid->cells(col, row).isEmpty()) << "row " << row << ", col " << col;
+    if (!c.setpointPanel.isEmpty()) {
+        EXPECT_EQ(datalogger->Panel14->caption(), c.setpointPanel);
+    }
+    if (!c.referencePanel.isEmpty()) {
+        EXPECT_EQ(datalogger->Panel15->caption(), c.referencePanel);
+        EXPECT_EQ(datalogger->ChannelRecords.front().referenceReadings[0], QStringLiteral("0.000"));
+    }
+    EXPECT_EQ(storeLines(), 1 + 7) << "the header, then a line at every scan";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramPath, ClosedChannelTest,
+    ::testing::Values(ClosedChannelCase{"Reference", 1, 4, {}, QStringLiteral("Invalid Reference")},
+                      ClosedChannelCase{"Setpoint", 3, 2, QStringLiteral("No setpoint selected"), {}}),
+    [](const ::testing::TestParamInfo<ClosedChannelCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EndToEndTest, BackAndForwardAreTakenAtTheNextScanEvenWithoutAReference)
+{
+    TJulaboBathWindow* second = startWithTwoBaths(1, 4);
+    ASSERT_NE(second, nullptr);
+    removeBath(second);
+    run(5000);
+    ASSERT_EQ(datalogger->Panel15->caption(), QStringLiteral("Invalid Reference"));
+
+    // No scan is due: the request alone makes the next tick a scan, and only that one.
+    const qsizetype before = storeLines();
+    datalogger->BitBtn3Click();
+    datalogger->Timer1Timer();
+    EXPECT_EQ(datalogger->Panel17->caption(), QStringLiteral("Point 2 of 2"));
+    EXPECT_EQ(resultFiles().size(), 4) << "the point left is written for every channel of the test";
+    datalogger->Timer1Timer();
+    datalogger->Timer1Timer();
+    EXPECT_EQ(storeLines(), before + 1);
+    EXPECT_FALSE(datalogger->ForwardRequested);
+
+    datalogger->BitBtn2Click();
+    datalogger->Timer1Timer();
+    EXPECT_EQ(datalogger->Panel17->caption(), QStringLiteral("Point 1 of 2"));
+    EXPECT_EQ(storeLines(), before + 2);
+
+    // Stop drops a request not yet taken.
+    datalogger->BitBtn3Click();
+    datalogger->SpeedButton1->click();
+    EXPECT_FALSE(datalogger->ForwardRequested);
+    EXPECT_FALSE(datalogger->BackRequested);
 }
 
 TEST_F(EndToEndTest, OnlyTheDataloggersOwnBoxesHoldTheRunLoop)
