@@ -355,4 +355,22 @@ TEST_F(EndToEndTest, OnlyTheDataloggersOwnBoxesHoldTheRunLoop)
     }
 }
 
+TEST_F(EndToEndTest, CallendarVanDusenGivesTheFailureValueForNoResistance)
+{
+    datalogger->RadioButton5->setChecked(true);
+    datalogger->Edit110->setText(QStringLiteral("3.9083E-3"));
+    datalogger->Edit111->setText(QStringLiteral("-5.775E-7"));
+    datalogger->Edit112->setText(QStringLiteral("-4.183E-12"));
+    datalogger->Edit108->setText(QStringLiteral("100"));
+    datalogger->Button1Click();   // OK
+    for (const char* raw : {"-1000", "0", "-0.001"}) {
+        datalogger->Edit21->setText(QString::fromLatin1(raw));
+        datalogger->Button7Click();
+        EXPECT_EQ(datalogger->Label73->caption(), QStringLiteral("-6000")) << raw;
+    }
+    datalogger->Edit21->setText(QStringLiteral("100"));
+    datalogger->Button7Click();
+    EXPECT_EQ(datalogger->Label73->caption(), QStringLiteral("0"));
+}
+
 } // namespace
