@@ -47,18 +47,6 @@ void setDialogs(std::unique_ptr<Dialogs> implementation)
     current() = std::move(implementation);
 }
 
-namespace {
-int marksOpen = 0;
-}
-
-ModalBoxScope::ModalBoxScope() { ++marksOpen; }
-ModalBoxScope::~ModalBoxScope() { --marksOpen; }
-
-bool modalBoxOpen()
-{
-    return marksOpen > 0 || QApplication::activeModalWidget() != nullptr;
-}
-
 void QtDialogs::information(const QString& text, const QString& title)
 {
     QMessageBox::information(parentWindow(), titleOr(title), text);

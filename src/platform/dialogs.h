@@ -39,18 +39,6 @@ public:
 Dialogs& dialogs();
 void setDialogs(std::unique_ptr<Dialogs> implementation);
 
-// Whether a modal box or dialog is open: any modal Qt window, or a box that a Dialogs
-// implementation without windows marks open with ModalBoxScope. Timer-driven work
-// that must not run under a waiting box checks it.
-bool modalBoxOpen();
-class ModalBoxScope {
-public:
-    ModalBoxScope();
-    ~ModalBoxScope();
-    ModalBoxScope(const ModalBoxScope&) = delete;
-    ModalBoxScope& operator=(const ModalBoxScope&) = delete;
-};
-
 // One window's boxes: shown through dialogs(), and counted while open, so the window can
 // tell its own boxes from the boxes of every other window.
 class OwnBoxes : public Dialogs {
