@@ -100,23 +100,23 @@ SaveOutcome saveReferenceStandard(const TDataloggerWindow& w)
 {
     const ReferenceStandardEntries entries = entriesShown(w);
     if (const std::optional<int> refused = FirstRefusedReferenceEntry(entries)) {
-        dialogs().information(MessageTexts[std::size_t(*refused)].current);
+        w.boxes().information(MessageTexts[std::size_t(*refused)].current);
         return SaveOutcome::Refused;
     }
     QString reason;
     if (writeWholeFile(w.ReferenceCoeffsPath, ReferenceCoeffsFileBytes(ReferenceStandardLines(entries)), &reason))
         return SaveOutcome::Saved;
-    dialogs().error(QStringLiteral("Cannot create file \"%1\". %2").arg(w.ReferenceCoeffsPath, reason));
+    w.boxes().error(QStringLiteral("Cannot create file \"%1\". %2").arg(w.ReferenceCoeffsPath, reason));
     return SaveOutcome::WriteFailed;
 }
 
 // The file's lines, or nothing after the error box when it cannot be read.
-std::optional<QStringList> readReferenceCoeffs(const QString& path)
+std::optional<QStringList> readReferenceCoeffs(const QString& path, Dialogs& boxes)
 {
     const FileContents file = readRegularFile(path, SettingsFileMaxSize);
     if (file.ok())
         return ReferenceCoeffsFileLines(file.bytes);
-    dialogs().error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.error));
+    boxes.error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.error));
     return std::nullopt;
 }
 
@@ -261,7 +261,7 @@ void TDataloggerWindow::LoadReferenceStandard()
         // Recreated with the "None" column, which then takes effect as written.
         SaveReferenceStandard();
         lines = ReferenceStandardLines(entriesShown(*this));
-    } else if (const std::optional<QStringList> read = readReferenceCoeffs(ReferenceCoeffsPath)) {
+    } else if (const std::optional<QStringList> read = readReferenceCoeffs(ReferenceCoeffsPath, boxes())) {
         lines = *read;
     } else {
         // Unreadable: "None" shows and takes effect, and the file is left as it is.
@@ -275,7 +275,7 @@ void TDataloggerWindow::LoadReferenceStandard()
     ReferenceUnitsCode = loaded.unitsCode;
     showEntries(*this, loaded.entries);
     for (int entry : loaded.invalidCoefficientMessages)
-        dialogs().information(MessageTexts[std::size_t(entry)].current);
+        boxes().information(MessageTexts[std::size_t(entry)].current);
 }
 
 bool TDataloggerWindow::SaveReferenceStandard() { return saveReferenceStandard(*this) == SaveOutcome::Saved; }
@@ -293,7 +293,7 @@ void TDataloggerWindow::Button7Click(QObject*)
 {
     double value = 0.0;
     if (!parseNumber(Edit21->text(), value)) {
-        dialogs().error(QStringLiteral("'%1' is not a valid floating point value").arg(Edit21->text()));
+        boxes().error(QStringLiteral("'%1' is not a valid floating point value").arg(Edit21->text()));
         return;
     }
     Label73->setCaption(formatGeneral(CorrectReference(value)));

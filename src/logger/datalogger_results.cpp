@@ -104,6 +104,8 @@ void TDataloggerWindow::UpdateChannelRecords()
     const QStringList deviceTypeItems = ComboBox3->items();
     const QString indicatorCaption = propertyCaption(33);
     const double now = Clock::now();
+    const int reference = referenceRow();
+    const int setpoint = setpointRow();
     for (int p = 0; p < int(ChannelRecords.size()); ++p) {
         ChannelResultRecord& record = ChannelRecords[std::size_t(p)];
         const int row = p + 1;
@@ -152,9 +154,9 @@ void TDataloggerWindow::UpdateChannelRecords()
         record.scanReals[0] = 0;
 
         record.referenceReadings[0] =
-            ReferenceChannel != 0 ? InterfaceGrid->cells(1, ReferenceChannel) : QStringLiteral("0.000");
-        if (SetpointChannel != 0)
-            record.setpoints[0] = formatNumber(channelFormat(SetpointChannel), CurrentSetpoint);
+            reference != 0 ? InterfaceGrid->cells(1, reference) : QStringLiteral("0.000");
+        if (setpoint != 0)
+            record.setpoints[0] = formatNumber(channelFormat(setpoint), CurrentSetpoint);
         else if (manualSetpoints())
             record.setpoints[0] = StringGrid4->cells(1, CurrentPoint + 1);
         else
@@ -174,14 +176,14 @@ void TDataloggerWindow::UpdateChannelRecords()
             Label80->setCaption(processValueMean);
             record.standardDeviations[1] = processValueMean;
         }
-        if (ReferenceChannel == 0)
+        if (reference == 0)
             record.referenceMeans[0] = QStringLiteral("0.000");
         else if (n < 1 || n > ChannelResultRecord::historyLength
                  || record.referenceReadings[std::size_t(n - 1)].isEmpty())
             record.referenceMeans[0] = QStringLiteral("-1000");
         else
             record.referenceMeans[0] =
-                formatNumber(channelFormat(ReferenceChannel), meanOfNewest(record.referenceReadings, n));
+                formatNumber(channelFormat(reference), meanOfNewest(record.referenceReadings, n));
         if (indicatorCaptioned)
             record.coefficientTexts[49] = processValueMean;
         record.readingCount = QString::number(n);
@@ -212,13 +214,14 @@ bool TDataloggerWindow::AppendStoreFileLine()
     if (appendStoreFileLine(StoreFileBase, storeFileHeader(headers, serials),
                             storeFileDataLine(Clock::now(), rows, Label29->caption(), Label86->caption()), &error))
         return true;
-    dialogs().error(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") + error);
+    boxes().error(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") + error);
     return false;
 }
 
 void TDataloggerWindow::CompletePoint()
 {
-    PointReferenceText = ReferenceChannel > 0 ? DataGrid->cells(1, ReferenceChannel) : QString();
+    const int reference = referenceRow();
+    PointReferenceText = reference > 0 ? DataGrid->cells(1, reference) : QString();
 
     std::vector<std::optional<QString>> serials;
     for (int p = 0; p < int(ChannelRecords.size()); ++p)
@@ -247,7 +250,7 @@ void TDataloggerWindow::CompletePoint()
     LastPointTime = Clock::now();
     // One box for every file that failed, after the others have been written.
     if (!failures.isEmpty())
-        dialogs().error(QStringLiteral("These result files could not be written:\n") + failures.join(u'\n'));
+        boxes().error(QStringLiteral("These result files could not be written:\n") + failures.join(u'\n'));
     if (CaptureAtStability)
         CaptureScreen();
     // From the last child window to the first, each webcam with a connected camera.

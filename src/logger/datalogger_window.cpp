@@ -769,18 +769,18 @@ void TDataloggerWindow::AttachDataloggerTips()
 
 namespace {
 
-void openHandbook(const QString& fileName)
+void openHandbook(const QString& fileName, Dialogs& boxes)
 {
     const QString path = besideExecutable(QStringLiteral("PDFHandbooks/") + fileName);
     if (!shell().openDocument(path))
-        dialogs().information(QStringLiteral("Cannot Locate Manual."));
+        boxes.information(QStringLiteral("Cannot Locate Manual."));
 }
 
 }
 
-void TDataloggerWindow::OpenInterfaceHandbook() { openHandbook(QStringLiteral("NorvickInterface.pdf")); }
+void TDataloggerWindow::OpenInterfaceHandbook() { openHandbook(QStringLiteral("NorvickInterface.pdf"), boxes()); }
 
-void TDataloggerWindow::OpenBuilderHandbook() { openHandbook(QStringLiteral("NorvickBuilder.pdf")); }
+void TDataloggerWindow::OpenBuilderHandbook() { openHandbook(QStringLiteral("NorvickBuilder.pdf"), boxes()); }
 
 // ---- display formats
 
@@ -817,7 +817,7 @@ void TDataloggerWindow::SaveDisplayFormats()
     const QString text = ComboBox5->text() + QStringLiteral("\r\n") + ComboBox6->text() + QStringLiteral("\r\n")
                          + (CheckBox3->checked() ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral("\r\n");
     if (!writeWholeFile(DisplayFormatsPath, text.toLatin1()))
-        dialogs().error(MessageTexts[13].current);
+        boxes().error(MessageTexts[13].current);
 }
 
 void TDataloggerWindow::Button4Click(QObject*)
