@@ -6,7 +6,8 @@
     X(THaakeBathWindow)              \
     X(THart7012Window)               \
     X(TEurotherm2000Window)          \
-    X(TRCKFB900Window)
+    X(TRCKFB900Window)               \
+    X(TDravenorLiquidBathWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
 INSTRUMENT_WINDOW_CLASSES(DECLARE_REGISTRATION)
