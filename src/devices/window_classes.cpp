@@ -5,6 +5,9 @@
     X(TJulaboBathWindow)             \
     X(THaakeBathWindow)              \
     X(THart7012Window)               \
+    X(TEurotherm2000Window)          \
+    X(TRCKFB900Window)               \
+    X(TDravenorLiquidBathWindow)     \
     X(TSwitchboxWindow)              \
     X(TTCSwitchboxWindow)            \
     X(TVexa7Window)                  \

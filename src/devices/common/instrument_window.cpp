@@ -829,16 +829,20 @@ void InstrumentWindow::replyTimedOut()
         resendLastCommand();
         return;
     case TimeoutAction::Restart:
-        restartingByWatchdog_ = true;
-        startClicked();
-        restartingByWatchdog_ = false;
+        restartUnattended([this] { startClicked(); });
         return;
     case TimeoutAction::Own:
-        restartingByWatchdog_ = true;
-        restartAfterSilence();
-        restartingByWatchdog_ = false;
+        restartUnattended([this] { restartAfterSilence(); });
         return;
     }
+}
+
+void InstrumentWindow::restartUnattended(const std::function<void()>& restart)
+{
+    const bool outer = restartingByWatchdog_;
+    restartingByWatchdog_ = true;
+    restart();
+    restartingByWatchdog_ = outer;
 }
 
 void InstrumentWindow::resendLastCommand()

@@ -409,6 +409,9 @@ protected:
     virtual void replyTimedOut();
     // TimeoutAction::Own.
     virtual void restartAfterSilence() {}
+    // Runs a restart the window makes on its own: a port that keeps failing to open
+    // is reported once, not at every restart.
+    void restartUnattended(const std::function<void()>& restart);
     // Sends the command of the step last sent again.
     void resendLastCommand();
     // Start step 1: trend rows, log flags and their flag texts.
