@@ -7,7 +7,6 @@
 #include "forms/label.h"
 #include "forms/panel.h"
 #include "forms/string_grid.h"
-#include "platform/clock.h"
 #include "platform/number_text.h"
 
 namespace {
@@ -36,6 +35,7 @@ THart7012Window::THart7012Window()
     gridStyle_.tickColumn = 6;
     gridStyle_.markerColumn = 5;
     gridStyle_.marker = ReadingGridStyle::Marker::PolledRow;
+    logStyle_ = {.commands = TrafficLogStyle::Commands::None, .replies = TrafficLogStyle::Replies::TimeAppended};
     tipsMode_ = TipsMode::None;
 
     Button5->setCaption(QStringLiteral("Controls"));
@@ -58,25 +58,15 @@ QByteArray THart7012Window::pollCommand(int step)
 
 SetpointCommand THart7012Window::setpointCommand(const QString& text)
 {
-    if (text.isEmpty())
-        return {};
-    const std::optional<QByteArray> command = Hart7012Protocol::setpointCommand(text);
-    return command ? SetpointCommand{*command} : SetpointCommand::refuse();
+    return SetpointCommand::from(Hart7012Protocol::setpointCommand(text));
 }
 
 void THart7012Window::parseReply(int step, const QString& reply)
 {
     // The step moved on when the command went out: the reply is the previous step's.
     const Hart7012Protocol::Reading reading = Hart7012Protocol::parseReply(reply);
-    for (Label* label : {Label197, Label198, Label200})
-        label->setCaption(QString());
-    Label199->setCaption(reading.value);
+    showLastReply(reading.value);
     storeReading(step + 1, reading.value, reading.unit);
-}
-
-void THart7012Window::logReply(const QString& reply)
-{
-    trafficLog().add(reply + timeText(Clock::now()));
 }
 
 void THart7012Window::restartAfterSilence()

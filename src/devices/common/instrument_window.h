@@ -79,6 +79,9 @@ struct SendStyle {
     bool eachByte = false;        // one driver write per byte
     int pauseAfterByteMs = 0;     // blocking pause after each byte (with eachByte)
     bool purgeBefore = false;     // both driver queues purged first
+    // Only the input queue purged first: what came unasked is dropped, while a command
+    // written just before (still on its way out) is not.
+    bool purgeInputBefore = false;
 };
 
 // What happens when the instrument has been silent for the watchdog time.
@@ -148,6 +151,11 @@ struct SetpointCommand {
     QByteArray bytes;        // empty and not refused: nothing to write
     bool refused = false;    // not a number, or too long: MessageTexts entry 27, not sent
     static SetpointCommand refuse() { return {{}, true}; }
+    // A protocol's command; none means refused.
+    static SetpointCommand from(const std::optional<QByteArray>& bytes)
+    {
+        return bytes ? SetpointCommand{*bytes} : refuse();
+    }
 };
 
 // What the port-state label shows, after the port name.
@@ -184,6 +192,24 @@ struct ReadingGridStyle {
     bool setpointCell = true;
     // Column 2 shows the units with a small picture and opens the units dialog.
     bool unitsCell = false;
+};
+
+// How the traffic log shows the commands sent and the replies received.
+struct TrafficLogStyle {
+    enum class Commands {
+        Stamped,   // command + 12 spaces + time, within the line limit
+        Plain,     // prefix + command, within the line limit
+        Noted,     // prefix + command, outside the line limit
+        None,
+    };
+    enum class Replies {
+        Stamped,        // reply + 12 spaces + time
+        TimeAppended,   // reply directly followed by the time
+        Plain,
+    };
+    Commands commands = Commands::Stamped;
+    QString commandPrefix;
+    Replies replies = Replies::Stamped;
 };
 
 // When the frame's tips button reaches the window's balloon tips.
@@ -346,6 +372,7 @@ protected:
     int readingRows_ = 2;          // rows logged from Start on and kept in the trend
     int trendEvery_ = 1;           // a trend point every n replies; 0 never
     ReadingGridStyle gridStyle_;
+    TrafficLogStyle logStyle_;
     TipsMode tipsMode_ = TipsMode::FrameToggled;
     // Written to the instrument when the window closes with its port open.
     QByteArray localModeCommand_;
@@ -419,7 +446,10 @@ private:
     void connectionBytesArrived();
     void writePendingSetpoint();
     void writeSetpointNow();
-    bool writeSetpoint(const QString& text);
+    // The command of the edit's text; none when the text is refused (reported) or
+    // gives nothing to write.
+    std::optional<QByteArray> setpointBytes();
+    void writeSetpoint(const QByteArray& command);
     void showSetpointRefusal();
     void setPortState(const QString& state);
     bool watchdogArmed() const;
