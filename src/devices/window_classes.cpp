@@ -4,7 +4,8 @@
 #define INSTRUMENT_WINDOW_CLASSES(X) \
     X(TJulaboBathWindow)             \
     X(THaakeBathWindow)              \
-    X(THart7012Window)
+    X(THart7012Window)               \
+    X(TLaudaBathWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
 INSTRUMENT_WINDOW_CLASSES(DECLARE_REGISTRATION)
