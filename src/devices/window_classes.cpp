@@ -5,7 +5,8 @@
     X(TJulaboBathWindow)             \
     X(THaakeBathWindow)              \
     X(THart7012Window)               \
-    X(TLaudaBathWindow)
+    X(TLaudaBathWindow)              \
+    X(TVWRBathWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
 INSTRUMENT_WINDOW_CLASSES(DECLARE_REGISTRATION)
