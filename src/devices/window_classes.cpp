@@ -6,7 +6,8 @@
     X(THaakeBathWindow)              \
     X(THart7012Window)               \
     X(TLaudaBathWindow)              \
-    X(TVWRBathWindow)
+    X(TVWRBathWindow)                \
+    X(TFluke6109WellWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
 INSTRUMENT_WINDOW_CLASSES(DECLARE_REGISTRATION)
