@@ -7,7 +7,8 @@
     X(THart7012Window)               \
     X(TLaudaBathWindow)              \
     X(TVWRBathWindow)                \
-    X(TFluke6109WellWindow)
+    X(TFluke6109WellWindow)          \
+    X(TMensorCPC3000Window)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
 INSTRUMENT_WINDOW_CLASSES(DECLARE_REGISTRATION)
