@@ -139,9 +139,7 @@ TEST_F(LaudaBathWindowTest, SilenceRestartsTheBathAndAPortLostMeanwhileIsReporte
 {
     window->Button1Click();
     pollUntilRequests(3);
-    sim->setSilent(true);
-    runWindow(window, 1000);
-    settle();
+    silence();
     const int before = sim->requestCount();
     Clock::advanceMs(10001);
     window->BlockTimerTimer();

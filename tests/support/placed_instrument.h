@@ -60,13 +60,23 @@ protected:
         }
         return {};
     }
-    // The instrument falls silent (an answer already on its way is handled first):
-    // whether the window sends anything in the program time that follows.
-    bool sendsAgainAfterSilence(qint64 ms)
+    // The instrument falls silent; what it answered before is handled. A request is
+    // counted only once its answer waits in the port, so after settle() whatever
+    // came before the silence is there to read.
+    void silence()
     {
         sim->setSilent(true);
-        runWindow(window, 2000);
-        settle();
+        for (int i = 0; i < 5; ++i) {
+            settle();
+            if (window->port().bytesWaiting() <= 0)
+                return;
+            runWindow(window, 1000);
+        }
+    }
+    // Whether the window sends anything in the program time after the instrument fell silent.
+    bool sendsAgainAfterSilence(qint64 ms)
+    {
+        silence();
         const int before = sim->requestCount();
         Clock::advanceMs(ms);
         window->pollTick();
