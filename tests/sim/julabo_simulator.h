@@ -1,23 +1,18 @@
 #pragma once
 
-#include "sim/pty_simulator.h"
+#include "sim/setpoint_simulator.h"
 
 // A Julabo calibration bath: answers the process-value and setpoint queries with
 // CR LF lines, takes "out_sp_00 x" as its new setpoint and, like the real bath,
 // says nothing to the setpoint and mode commands. Its temperature moves towards
 // the setpoint by a fixed step at every request, so a test sees the same values
 // at every run.
-class JulaboSimulator : public PtySimulator {
+class JulaboSimulator : public SetpointSimulator {
 public:
     explicit JulaboSimulator(double temperature = 20.0, double setpoint = 20.0);
     ~JulaboSimulator() override;
 
-    // Read and set from the test thread.
-    double temperature();
-    double setpoint();
     bool circulatorOn();
-    void setTemperature(double value);
-    void setSetpoint(double value);
     void setDriftStep(double step);
 
 protected:
@@ -26,8 +21,6 @@ protected:
 private:
     void drift();
 
-    double temperature_;
-    double setpoint_;
     double driftStep_ = 0.5;
     bool circulatorOn_ = false;
 };

@@ -6,7 +6,6 @@
 #include "forms/label.h"
 #include "forms/panel.h"
 #include "forms/string_grid.h"
-#include "platform/clock.h"
 #include "platform/number_text.h"
 
 // The diagnostic labels sit directly below the log, on no panel.
@@ -24,6 +23,7 @@ THart7012Window::THart7012Window()
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .stopTimer = false, .waitAfterMs = 100};
     trendEvery_ = 5;
     gridStyle_ = {.tickColumn = 6, .markerColumn = 5, .marker = ReadingGridStyle::Marker::PolledRow};
+    logStyle_ = {.commands = TrafficLogStyle::Commands::None, .replies = TrafficLogStyle::Replies::TimeAppended};
     tipsMode_ = TipsMode::None;
 
     Button5->setCaption(QStringLiteral("Controls"));
@@ -53,15 +53,9 @@ void THart7012Window::parseReply(int step, const QString& reply)
 {
     // The step moved on when the command went out: the reply is the previous step's.
     const Hart7012Protocol::Reading reading = Hart7012Protocol::parseReply(reply);
-    for (Label* label : {Label197, Label198, Label200})
-        label->setCaption(QString());
-    Label199->setCaption(reading.value);
+    showLastReply(reading.value);
     storeReading(step + 1, reading.value, reading.unit);
 }
 
-void THart7012Window::logReply(const QString& reply)
-{
-    trafficLog().add(reply + timeText(Clock::now()));
-}
 
 REGISTER_WINDOW_CLASS(THart7012Window)

@@ -86,6 +86,9 @@ struct SendStyle {
     bool eachByte = false;        // one driver write per byte
     int pauseAfterByteMs = 0;     // blocking pause after each byte (with eachByte)
     bool purgeBefore = false;     // both driver queues purged first
+    // Only the input queue purged first: what came unasked is dropped, while a command
+    // written just before (still on its way out) is not.
+    bool purgeInputBefore = false;
 };
 
 // What happens when the instrument has been silent for the watchdog time.
@@ -199,6 +202,24 @@ struct ReadingGridStyle {
     bool setpointCell = true;
     // Column 2 shows the units with a small picture and opens the units dialog.
     bool unitsCell = false;
+};
+
+// How the traffic log shows the commands sent and the replies received.
+struct TrafficLogStyle {
+    enum class Commands {
+        Stamped,   // command + 12 spaces + time, within the line limit
+        Plain,     // prefix + command, within the line limit
+        Noted,     // prefix + command, outside the line limit
+        None,
+    };
+    enum class Replies {
+        Stamped,        // reply + 12 spaces + time
+        TimeAppended,   // reply directly followed by the time
+        Plain,
+    };
+    Commands commands = Commands::Stamped;
+    QString commandPrefix;
+    Replies replies = Replies::Stamped;
 };
 
 // When the frame's tips button reaches the window's balloon tips.
@@ -366,6 +387,7 @@ protected:
     // The title panel names the page shown (" - Channel Data" ...); false: it keeps its text.
     bool titleNamesPage_ = true;
     ReadingGridStyle gridStyle_;
+    TrafficLogStyle logStyle_;
     TipsMode tipsMode_ = TipsMode::FrameToggled;
     // Written to the instrument when the window closes with its port open.
     QByteArray localModeCommand_;
@@ -445,7 +467,10 @@ private:
     void connectionBytesArrived();
     void writePendingSetpoint();
     void writeSetpointNow();
-    bool writeSetpoint(const QString& text);
+    // The command of the edit's text; none when the text is refused (reported) or
+    // gives nothing to write.
+    std::optional<QByteArray> setpointBytes();
+    void writeSetpoint(const QByteArray& command);
     void showSetpointRefusal();
     void setPortState(const QString& state);
     bool watchdogArmed() const;
