@@ -1,17 +1,51 @@
 #include "forms/label.h"
 
+#include "forms/form.h"
+
+namespace {
+
+bool onShownForm(const QWidget* widget)
+{
+    for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (dynamic_cast<const Form*>(w))
+            return w->isVisible();
+    }
+    return false;
+}
+
+}
+
 Label::Label(QWidget* parent, const QString& name) : Control<QLabel>(parent, name) {}
 
 void Label::setCaption(const QString& caption)
 {
     setText(caption);
-    if (autoSize_ && align() == Align::None && !wordWrap())
-        adjustSize();
+    fitCaption();
 }
 
 void Label::setAutoSize(bool autoSize)
 {
     autoSize_ = autoSize;
-    if (autoSize_ && align() == Align::None && !wordWrap())
-        adjustSize();
+    fitCaption();
+}
+
+void Label::fitCaption()
+{
+    if (!autoSize_ || align() != Align::None || wordWrap())
+        return;
+    // Measuring the text is most of what a caption costs: a label out of sight on a
+    // shown window (on a page behind another) takes its size when it shows.
+    if (!isVisible() && onShownForm(this)) {
+        fitWhenShown_ = true;
+        return;
+    }
+    fitWhenShown_ = false;
+    adjustSize();
+}
+
+void Label::showEvent(QShowEvent* event)
+{
+    Control<QLabel>::showEvent(event);
+    if (fitWhenShown_)
+        fitCaption();
 }

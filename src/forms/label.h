@@ -4,7 +4,8 @@
 
 #include <QLabel>
 
-// A text label. With autoSize (on by default) it takes the size of its caption.
+// A text label. With autoSize (on by default) it takes the size of its caption (a
+// label hidden on a shown window takes it when it shows).
 // Alignment, word wrap and font are the QLabel's own.
 class Label : public Control<QLabel> {
 public:
@@ -15,6 +16,12 @@ public:
     bool autoSize() const { return autoSize_; }
     void setAutoSize(bool autoSize);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void fitCaption();
+
     bool autoSize_ = true;
+    bool fitWhenShown_ = false;
 };

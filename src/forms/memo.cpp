@@ -6,14 +6,17 @@
 void MemoLines::add(const QString& line)
 {
     lines_.append(line);
-    changed(count() - 1);
+    added(count() - 1);
 }
 
 void MemoLines::insert(int index, const QString& line)
 {
     index = std::clamp(index, 0, count());
     lines_.insert(index, line);
-    changed(index);
+    if (index == 0 || index == count() - 1)
+        added(index);
+    else
+        changed(index);
 }
 
 void MemoLines::remove(int index)
@@ -45,6 +48,8 @@ void MemoLines::setStrings(const QStringList& lines)
 }
 
 void MemoLines::changed(int shownLine) { memo_->render(shownLine); }
+
+void MemoLines::added(int index) { memo_->showAdded(index); }
 
 Memo::Memo(QWidget* parent, const QString& name)
     : Control<QPlainTextEdit>(parent, name), lines_(this)
@@ -79,19 +84,114 @@ void Memo::setWordWrap(bool wrap)
     setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
+// A hidden memo keeps its lines and leaves its shown text alone: setting it would lay
+// it out. It shows them when it shows, scrolled to the line the last change showed.
 void Memo::render(int shownLine)
 {
+    if (!isVisible()) {
+        deferShowing(shownLine, true);
+        return;
+    }
     rendering_ = true;
     setPlainText(text());
     const QTextBlock block = document()->findBlockByNumber(std::max(0, shownLine));
-    if (block.isValid()) {
-        QTextCursor cursor(block);
-        setTextCursor(cursor);
-        ensureCursorVisible();
-    }
+    if (block.isValid())
+        showPosition(block.position());
     rendering_ = false;
     if (onChange)
         onChange();
+}
+
+void Memo::showAdded(int index)
+{
+    if (!isVisible()) {
+        deferShowing(index, false);
+        return;
+    }
+    const QString& line = lines_.lines_.at(index);
+    QTextDocument* doc = document();
+    rendering_ = true;
+    // Lines added at either end go into the shown text as they come, instead of
+    // the whole text being set anew: a log gains a line at every reply. The text
+    // is the lines joined by line ends, so a line's own line breaks (a lone CR
+    // included) break it, and a CR closing the line before pairs with the joining
+    // line end into one break.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc);
+    // One edit: the new line is laid out when it is drawn, not as it goes in.
+    cursor.beginEditBlock();
+    int start = 0;
+    if (lines_.count() == 1) {
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(line);
+    } else if (index == 0) {
+        cursor.insertText(line + QLatin1Char('\n'));
+    } else {
+        cursor.movePosition(QTextCursor::End);
+        start = cursor.position();
+        if (lines_.lines_.at(index - 1).endsWith(QLatin1Char('\r'))) {
+            cursor.insertText(line);
+        } else {
+            ++start;
+            cursor.insertText(QLatin1Char('\n') + line);
+        }
+    }
+    cursor.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
+    showPosition(start);
+    rendering_ = false;
+    if (onChange)
+        onChange();
+}
+
+void Memo::deferShowing(int shown, bool byBlock)
+{
+    textBehind_ = true;
+    shownLater_ = shown;
+    shownByBlock_ = byBlock;
+    if (onChange)
+        onChange();
+}
+
+int Memo::lineStart(int index) const
+{
+    // The shown text counts each line break as one character, a CR LF pair included.
+    int position = 0;
+    for (int i = 0; i < index && i < lines_.count(); ++i) {
+        const QString& line = lines_.lines_.at(i);
+        position += int(line.size() - line.count(QLatin1String("\r\n")));
+        if (!line.endsWith(QLatin1Char('\r')))
+            ++position;
+    }
+    return position;
+}
+
+void Memo::showPosition(int position)
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(std::clamp(position, 0, document()->characterCount() - 1));
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void Memo::showEvent(QShowEvent* event)
+{
+    Control<QPlainTextEdit>::showEvent(event);
+    if (!textBehind_)
+        return;
+    textBehind_ = false;
+    const bool rendering = rendering_;
+    rendering_ = true;
+    setPlainText(text());
+    if (shownByBlock_) {
+        const QTextBlock block = document()->findBlockByNumber(std::max(0, shownLater_));
+        if (block.isValid())
+            showPosition(block.position());
+    } else {
+        showPosition(lineStart(shownLater_));
+    }
+    rendering_ = rendering;
 }
 
 void Memo::userEdited()

@@ -7,7 +7,8 @@
 #include <QPlainTextEdit>
 
 // A multi-line text box holding its lines (lines()). onChange runs on every change
-// of the text, by the user or from code. readOnly is the QPlainTextEdit's own.
+// of the text, by the user or from code. readOnly is the QPlainTextEdit's own. The
+// shown text follows the lines while the memo is visible, and catches up when it shows.
 class Memo : public Control<QPlainTextEdit> {
 public:
     Memo(QWidget* parent, const QString& name);
@@ -25,12 +26,25 @@ public:
 
     std::function<void()> onChange;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     friend class MemoLines;
     void render(int shownLine);
+    void showAdded(int index);
+    // A hidden memo's change: shown when the memo shows, scrolled to line (or block) shown.
+    void deferShowing(int shown, bool byBlock);
+    // The position in the shown text where a line starts.
+    int lineStart(int index) const;
+    // Puts the caret at a text position and scrolls it into view.
+    void showPosition(int position);
     void userEdited();
 
     MemoLines lines_;
     int maxLength_ = 0;
     bool rendering_ = false;
+    bool textBehind_ = false;   // the shown text lags the lines (changed while hidden)
+    int shownLater_ = 0;
+    bool shownByBlock_ = false;
 };

@@ -26,6 +26,7 @@ public:
 private:
     friend class Memo;
     void changed(int shownLine);
+    void added(int index);
 
     Memo* memo_;
     QStringList lines_;

@@ -15,8 +15,10 @@ Panel::Panel(QWidget* parent, const QString& name) : Control<QFrame>(parent, nam
 bool Panel::event(QEvent* event)
 {
     if (event->type() == QEvent::DynamicPropertyChange
-        && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "caption")
+        && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "caption") {
+        caption_ = property("caption").toString();
         update();
+    }
     return Control<QFrame>::event(event);
 }
 

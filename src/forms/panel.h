@@ -13,7 +13,7 @@ class Panel : public Control<QFrame> {
 public:
     Panel(QWidget* parent, const QString& name);
 
-    QString caption() const { return property("caption").toString(); }
+    QString caption() const { return caption_; }
     void setCaption(const QString& caption) { setProperty("caption", caption); }
     Qt::Alignment alignment() const { return alignment_; }
     void setAlignment(Qt::Alignment alignment);
@@ -35,4 +35,6 @@ private:
     BevelKind bevelOuter_ = BevelKind::Raised;
     BevelKind bevelInner_ = BevelKind::None;
     int bevelWidth_ = 1;
+    // The property's text, kept as it changes: captions are read far more often than set.
+    QString caption_;
 };

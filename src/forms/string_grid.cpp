@@ -181,22 +181,36 @@ void StringGrid::setCell(int col, int row, const QString& text)
 {
     if (col < 0 || row < 0)
         return;
-    if (text.isEmpty())
-        texts_.remove(key(col, row));
-    else
-        texts_.insert(key(col, row), text);
+    if (text.isEmpty()) {
+        if (texts_.remove(key(col, row)) == 0)
+            return;
+    } else {
+        auto stored = texts_.find(key(col, row));
+        if (stored == texts_.end())
+            texts_.insert(key(col, row), text);
+        else if (*stored == text)
+            return;
+        else
+            *stored = text;
+    }
+    ++changes_;
     model_->cellChanged(col, row);
 }
 
 void StringGrid::clearCells()
 {
     texts_.clear();
+    ++changes_;
     model_->allChanged();
 }
 
 void StringGrid::setRowCount(int rows)
 {
-    rowCount_ = std::max(0, rows);
+    rows = std::max(0, rows);
+    if (rows == rowCount_)
+        return;
+    rowCount_ = rows;
+    ++changes_;
     model_->setSize(rowCount_, colCount_);
     applySizes();
     ensureCurrent();
@@ -204,7 +218,11 @@ void StringGrid::setRowCount(int rows)
 
 void StringGrid::setColCount(int cols)
 {
-    colCount_ = std::max(0, cols);
+    cols = std::max(0, cols);
+    if (cols == colCount_)
+        return;
+    colCount_ = cols;
+    ++changes_;
     model_->setSize(rowCount_, colCount_);
     applySizes();
     ensureCurrent();
@@ -380,6 +398,24 @@ void StringGrid::setScrollBars(ScrollStyle style)
 }
 
 void StringGrid::invalidate() { viewport()->update(); }
+
+void StringGrid::invalidateCell(int col, int row)
+{
+    if (col >= 0 && col < colCount_ && row >= 0 && row < rowCount_)
+        viewport()->update(visualRect(model_->index(row, col)));
+}
+
+void StringGrid::invalidateRow(int row)
+{
+    if (row >= 0 && row < rowCount_ && colCount_ > 0)
+        viewport()->update(visualRect(model_->index(row, 0)) | visualRect(model_->index(row, colCount_ - 1)));
+}
+
+void StringGrid::invalidateColumn(int col)
+{
+    if (col >= 0 && col < colCount_ && rowCount_ > 0)
+        viewport()->update(visualRect(model_->index(0, col)) | visualRect(model_->index(rowCount_ - 1, col)));
+}
 
 void StringGrid::drawCellText(QPainter& painter, const QRect& rect, const QString& text,
                               Qt::Alignment alignment, int margin)

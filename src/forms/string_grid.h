@@ -36,6 +36,8 @@ struct GridRect {
 // erases nothing; a cell never written reads "". The Qt model returns the texts
 // (DisplayRole) of the cells within the counts.
 //
+// Writing a cell repaints that cell alone, and only when its text changes.
+//
 // Drawing: for every visible cell, with defaultDrawing on (the default), the grid
 // fills the cell (fixedColor for fixed cells, the highlight for a selected cell
 // without focus or with rowSelect, else color()) and draws its text 2 pixels in;
@@ -60,6 +62,9 @@ public:
     void setCell(int col, int row, const QString& text);
     // Forgets every stored text.
     void clearCells();
+    // Counts the changes of the stored texts and of the row and column counts, so a
+    // reader can tell whether anything changed since it last looked.
+    quint64 changeCount() const { return changes_; }
 
     int rowCount() const { return rowCount_; }
     void setRowCount(int rows);
@@ -111,6 +116,10 @@ public:
     void setScrollBars(ScrollStyle style);
     // Repaints every cell.
     void invalidate();
+    // Repaints one cell, one row or one column, where it shows.
+    void invalidateCell(int col, int row);
+    void invalidateRow(int row);
+    void invalidateColumn(int col);
 
     // Draws text in rect with the painter's pen and font, margin pixels in from the
     // aligned edges; the text is clipped to rect.
@@ -148,6 +157,7 @@ private:
     int fixedCols_ = 1;
     int defaultColWidth_ = 64;
     int defaultRowHeight_ = 24;
+    quint64 changes_ = 0;
     QColor fixedColor_;
     bool defaultDrawing_ = true;
     bool rowSelect_ = false;

@@ -458,11 +458,17 @@ DeviceRegistry::DeviceRegistry()
 
 const WindowClassEntry* DeviceRegistry::windowClass(const QString& className) const
 {
-    for (const WindowClassEntry& entry : classes_) {
-        if (entry.className == className)
-            return &entry;
+    // Looked up for every window at every live collection: by name, not by a walk
+    // through the table. A name listed twice finds its first entry.
+    if (indexedClasses_ != classes_.size()) {
+        classIndex_.clear();
+        for (std::size_t i = 0; i < classes_.size(); ++i)
+            if (!classIndex_.contains(classes_[i].className))
+                classIndex_.insert(classes_[i].className, i);
+        indexedClasses_ = classes_.size();
     }
-    return nullptr;
+    const auto found = classIndex_.constFind(className);
+    return found == classIndex_.constEnd() ? nullptr : &classes_[*found];
 }
 
 WindowClassEntry* DeviceRegistry::windowClass(const QString& className)

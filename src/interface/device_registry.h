@@ -3,6 +3,7 @@
 #include "interface/creation_key.h"
 #include "interface/window_class_entry.h"
 
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -57,6 +58,8 @@ public:
 private:
     std::vector<WindowClassEntry> classes_;
     std::vector<CreationKey> keys_;
+    mutable QHash<QString, std::size_t> classIndex_;
+    mutable std::size_t indexedClasses_ = 0;
 };
 
 // The program's registry; window classes register their factories into it.

@@ -64,19 +64,46 @@ QString firstLine(const QString& fileName)
 
 } // namespace
 
-DirectoryListBox::DirectoryListBox(QWidget* parent, const QString& name)
-    : Control<QTreeView>(parent, name), model_(new QFileSystemModel(this))
+DirectoryListBox::DirectoryListBox(QWidget* parent, const QString& name) : Control<QTreeView>(parent, name)
 {
+    setHeaderHidden(true);
+    useModel(false);
+}
+
+void DirectoryListBox::useModel(bool watching)
+{
+    const QString shown = directory();
+    QFileSystemModel* old = model_;
+    QItemSelectionModel* oldSelection = selectionModel();
+    model_ = new QFileSystemModel(this);
+    model_->setOption(QFileSystemModel::DontWatchForChanges, !watching);
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     model_->setRootPath(QDir::rootPath());
     setModel(model_);
+    delete oldSelection;
+    delete old;
     for (int column = 1; column < model_->columnCount(); ++column)
         hideColumn(column);
-    setHeaderHidden(true);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!moving_ && onChange)
             onChange();
     });
+    if (!shown.isEmpty())
+        setDirectory(shown);
+}
+
+void DirectoryListBox::showEvent(QShowEvent* event)
+{
+    Control<QTreeView>::showEvent(event);
+    // The folders are read afresh and watched only while they show: a hidden tree
+    // would follow every change of every folder it has opened.
+    useModel(true);
+}
+
+void DirectoryListBox::hideEvent(QHideEvent* event)
+{
+    Control<QTreeView>::hideEvent(event);
+    model_->setOption(QFileSystemModel::DontWatchForChanges, true);
 }
 
 QString DirectoryListBox::directory() const

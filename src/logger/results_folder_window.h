@@ -25,8 +25,15 @@ public:
 
     std::function<void()> onChange;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
-    QFileSystemModel* model_;
+    // A fresh model of the folders, keeping the selected one.
+    void useModel(bool watching);
+
+    QFileSystemModel* model_ = nullptr;
     bool moving_ = false;
 };
 

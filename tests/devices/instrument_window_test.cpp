@@ -15,7 +15,9 @@
 
 #include "support/wait_until.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -321,4 +323,40 @@ TEST_F(InstrumentWindowTest, AThermometerFlipsItsFlagInColumnSixAndOpensTheUnits
     EXPECT_EQ(w.ChannelLabel->caption(), QStringLiteral("1"));
     w.setCurrentRow(2);
     EXPECT_EQ(w.Label2->caption(), QStringLiteral("1"));
+}
+
+// A stored reading repaints the cells it wrote and the marker column, nothing else of
+// the grid; with the readings page behind another, nothing of the grid paints at all.
+TEST_F(InstrumentWindowTest, AStoredReadingRepaintsItsCellsAndTheMarkersOnly)
+{
+    TwoStepWindow w(TimeoutAction::None);
+    w.grid->setCell(0, 1, QStringLiteral("Setpoint"));
+    w.grid->setCell(0, 2, QStringLiteral("Proc Var"));
+    w.storeReading(1, QStringLiteral("30.0"));
+    QSet<QPair<int, int>> painted;
+    w.grid->onDrawCell = [&](int col, int row, const QRect&, GridDrawState, QPainter&) { painted.insert({col, row}); };
+    const auto paintedNow = [&] {
+        painted.clear();
+        QApplication::processEvents();
+        return painted;
+    };
+    paintedNow();
+
+    // Row 2's first reading: its value, time and date; the date of row 1 stays.
+    Clock::advanceMs(1000);
+    w.storeReading(2, QStringLiteral("21.5"));
+    const QSet<QPair<int, int>> expected{{1, 2}, {3, 2}, {4, 2}, {6, 0}, {6, 1}, {6, 2}};
+    EXPECT_EQ(paintedNow(), expected);
+    EXPECT_EQ(w.grid->cells(1, 2), QStringLiteral("21.5"));
+    EXPECT_EQ(w.currentRow(), 2);
+
+    w.showInterfacePage();
+    paintedNow();
+    Clock::advanceMs(1000);
+    w.storeReading(1, QStringLiteral("31.0"));
+    w.trafficLog().add(QStringLiteral("a line"));
+    EXPECT_TRUE(paintedNow().isEmpty());
+    w.showDataPage();
+    EXPECT_TRUE(paintedNow().contains({1, 1}));
+    EXPECT_EQ(w.grid->cells(1, 1), QStringLiteral("31.0"));
 }

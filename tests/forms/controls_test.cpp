@@ -4,6 +4,9 @@
 #include "support/wait_until.h"
 
 #include <QAbstractItemView>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QThread>
 #include <QTimer>
 #include <memory>
@@ -203,10 +206,91 @@ TEST_F(ControlsTest, MemoLinesCountEmptyLinesAndShowInTheText)
     memo->lines().remove(1);
     memo->lines().remove(9);
     EXPECT_EQ(memo->lines().toStringList(), (QStringList{"a", "c"}));
+    form->show();
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("a\nc"));
 
     memo->setText(QStringLiteral("x\r\ny\r\n"));
     EXPECT_EQ(memo->lines().toStringList(), (QStringList{"x", "y"}));
+}
+
+// Lines go into a shown memo one by one; the text must be what setting the joined
+// lines at once shows, line breaks inside lines included, with the new line in view.
+TEST_F(ControlsTest, LinesAddedAtEitherEndShowAsTheWholeTextWould)
+{
+    const QList<QStringList> cases = {
+        {"a", "b", "c"},
+        {"", "", "x"},
+        {"in_pv_00\r            10:00:00", "21.25            10:00:00"},
+        {"ends in CR\r", "next", "also\r", "", "last"},
+        {"pair\r\ninside", "\nleading break", "tab\there"},
+    };
+    auto* memo = new Memo(form.get(), QStringLiteral("Memo1"));
+    memo->setAlign(Align::Client);
+    form->show();
+    for (const QStringList& lines : cases) {
+        for (const bool first : {false, true}) {
+            memo->lines().clear();
+            QStringList expected;
+            for (const QString& line : lines) {
+                if (first) {
+                    memo->lines().insert(0, line);
+                    expected.prepend(line);
+                } else {
+                    memo->lines().add(line);
+                    expected.append(line);
+                }
+                QPlainTextEdit whole;
+                whole.setPlainText(expected.join(QLatin1Char('\n')));
+                ASSERT_EQ(memo->toPlainText(), whole.toPlainText()) << expected.join("|").toStdString();
+                ASSERT_EQ(memo->document()->blockCount(), whole.document()->blockCount());
+                // The caret stands where the new line begins.
+                const int at = first ? 0 : whole.document()->characterCount() - 1 - int(line.size() - line.count("\r\n"));
+                EXPECT_EQ(memo->textCursor().position(), at) << expected.join("|").toStdString();
+            }
+        }
+    }
+}
+
+// A memo out of sight (on a page behind another) keeps its lines and shows them, the
+// last one in view, when its page comes to the front.
+TEST_F(ControlsTest, AHiddenMemoShowsItsLinesWhenItShows)
+{
+    auto* pages = new Notebook(form.get(), QStringLiteral("Notebook1"));
+    pages->setAlign(Align::Client);
+    auto* memo = new Memo(pages->addPage(QStringLiteral("Log")), QStringLiteral("Memo1"));
+    memo->setAlign(Align::Client);
+    pages->addPage(QStringLiteral("Data"));
+    pages->setActivePage(QStringLiteral("Data"));
+    form->show();
+    int changes = 0;
+    memo->onChange = [&] { ++changes; };
+    QStringList lines;
+    for (int i = 0; i < 60; ++i) {
+        lines << QStringLiteral("line %1\r   10:00:%2").arg(i).arg(i % 60, 2, 10, QLatin1Char('0'));
+        memo->lines().add(lines.last());
+    }
+    EXPECT_FALSE(memo->isVisible());
+    EXPECT_EQ(changes, 60);
+    EXPECT_EQ(memo->lines().toStringList(), lines);
+
+    pages->setActivePage(QStringLiteral("Log"));
+    QPlainTextEdit whole;
+    whole.setPlainText(lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(memo->toPlainText(), whole.toPlainText());
+    EXPECT_EQ(memo->textCursor().block().text(), QStringLiteral("line 59"));
+    EXPECT_GT(memo->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(memo->viewport()->rect().contains(memo->cursorRect()));
+
+    // Shown again after more lines came, and after a change of a line in the middle.
+    pages->setActivePage(QStringLiteral("Data"));
+    memo->lines().set(1, QStringLiteral("changed"));
+    memo->lines().insert(0, QStringLiteral("first"));
+    pages->setActivePage(QStringLiteral("Log"));
+    lines[1] = QStringLiteral("changed");
+    lines.prepend(QStringLiteral("first"));
+    whole.setPlainText(lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(memo->toPlainText(), whole.toPlainText());
+    EXPECT_EQ(memo->textCursor().position(), 0);
 }
 
 TEST_F(ControlsTest, AlignedChildrenShareTheClientAreaInCreationOrder)

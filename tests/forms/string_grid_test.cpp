@@ -3,6 +3,7 @@
 #include "forms_test_support.h"
 #include "support/test_environment.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSet>
@@ -204,3 +205,38 @@ TEST_F(StringGridTest, WithRangeSelectTheMouseSelectsABlockFromWhereItWentDown)
 }
 
 } // namespace
+
+// A written cell repaints alone and only when its text changes; a hidden grid paints nothing.
+TEST_F(StringGridTest, WritingACellRepaintsThatCellOnlyWhenItsTextChanges)
+{
+    QSet<QPair<int, int>> painted;
+    grid->onDrawCell = [&](int col, int row, const QRect&, GridDrawState, QPainter&) { painted.insert({col, row}); };
+    form->show();
+    QApplication::processEvents();
+    const auto paintedNow = [&] {
+        painted.clear();
+        QApplication::processEvents();
+        return painted;
+    };
+    EXPECT_TRUE(paintedNow().isEmpty());
+
+    const quint64 before = grid->changeCount();
+    grid->setCell(2, 1, QStringLiteral("21.5"));
+    EXPECT_EQ(paintedNow(), (QSet<QPair<int, int>>{{2, 1}}));
+    grid->setCell(2, 1, QStringLiteral("21.5"));
+    grid->setCell(3, 2, QString());
+    grid->setRowCount(3);
+    EXPECT_TRUE(paintedNow().isEmpty());
+    EXPECT_EQ(grid->changeCount(), before + 1);
+
+    grid->invalidateColumn(5);
+    EXPECT_EQ(paintedNow(), (QSet<QPair<int, int>>{{5, 0}, {5, 1}, {5, 2}}));
+    grid->invalidateRow(2);
+    EXPECT_EQ(paintedNow().size(), 7);
+
+    form->hide();
+    grid->setCell(2, 1, QStringLiteral("22.0"));
+    grid->invalidate();
+    EXPECT_TRUE(paintedNow().isEmpty());
+    EXPECT_EQ(grid->changeCount(), before + 2);
+}

@@ -1042,8 +1042,9 @@ void InstrumentWindow::storeReading(int row, const QString& valueText, const QSt
         grid->setCell(4, row, dateText(now));
     }
     setCurrentRow(row);
+    // The written cells repaint themselves; the markers may have moved to another row.
     if (grid)
-        grid->invalidate();
+        grid->invalidateColumn(gridStyle_.markerColumn);
 }
 
 void InstrumentWindow::handOverReadings()
