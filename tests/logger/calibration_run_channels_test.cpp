@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/port_names.h"
 #include "sim/julabo_simulator.h"
+#include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
 #include "support/test_files.h"
@@ -112,11 +113,7 @@ protected:
             datalogger->Timer1Timer();
     }
 
-    void clickDataGrid(int col, int row)
-    {
-        const QPoint at = datalogger->DataGrid->cellRect(col, row).center();
-        datalogger->DataGridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
-    }
+    void clickDataGrid(int col, int row) { clickLiveChannel(datalogger, col, row); }
 
     // Setpoint and reference chosen in the live grid; two points, stable after three
     // readings within 0.5, two readings recorded, a scan every 15 seconds.

@@ -21,6 +21,7 @@
 #include "platform/jpeg_file.h"
 #include "platform/port_names.h"
 #include "sim/julabo_simulator.h"
+#include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
 #include "support/wait_until.h"
@@ -72,11 +73,7 @@ protected:
             datalogger->Timer1Timer();
     }
 
-    void clickDataGrid(int col, int row)
-    {
-        const QPoint at = datalogger->DataGrid->cellRect(col, row).center();
-        datalogger->DataGridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
-    }
+    void clickDataGrid(int col, int row) { clickLiveChannel(datalogger, col, row); }
 
     QByteArray fileBytes(const QString& path) const
     {
