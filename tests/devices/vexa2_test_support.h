@@ -1,0 +1,85 @@
+#pragma once
+
+#include "devices/precision/vexa2_window.h"
+#include "forms/forms.h"
+#include "platform/clock.h"
+#include "sim/vexa2_simulator.h"
+#include "support/started_program.h"
+#include "support/wait_until.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+// A Vexa-2 family window placed from the palette on COM6, where its simulator answers,
+// and run on the program's clock: every timer fires when its interval has passed.
+template <class Window>
+class Vexa2FamilyTest : public StartedProgramTest {
+protected:
+    Vexa2FamilyTest(const char* deviceName) : deviceName_(QString::fromLatin1(deviceName)) {}
+
+    void SetUp() override
+    {
+        StartedProgramTest::SetUp();
+        ASSERT_TRUE(sim.isOpen());
+        vexa = placeWindow<Window>(deviceName_, QStringLiteral("COM6"), &sim);
+        ASSERT_NE(vexa, nullptr);
+    }
+
+    // 100 ms of program time; a timer whose interval has passed since it was enabled fires.
+    void step()
+    {
+        Clock::advanceMs(100);
+        const std::pair<Timer*, std::function<void()>> timers[] = {
+            {vexa->Timer2, [this] { vexa->Timer2Timer(); }},
+            {vexa->Timer3, [this] { vexa->Timer3Timer(); }},
+            {vexa->Timer1, [this] {
+                 waitUntil([this] { return vexa->port().bytesWaiting() > 0; }, 25);
+                 vexa->pollTick();
+                 // The reply is in: the reader rests until the next request.
+                 if (!vexa->Timer1->enabled() && (vexa->Timer2->enabled() || vexa->Timer3->enabled()))
+                     ++repliesRead_;
+             }},
+        };
+        for (const auto& [timer, fire] : timers) {
+            if (!timer->enabled()) {
+                ages_.erase(timer);
+                continue;
+            }
+            if ((ages_[timer] += 100) >= timer->interval()) {
+                ages_[timer] = 0;
+                fire();
+            }
+        }
+    }
+    // Steps until done holds, at most maxMs of program time; whether it came to hold.
+    bool runUntil(const std::function<bool()>& done, int maxMs = 60000)
+    {
+        for (int t = 0; t < maxMs && !done(); t += 100)
+            step();
+        return done();
+    }
+    // Runs until `count` more replies were read; the next request is not sent yet, so
+    // what the simulator is told now answers it.
+    bool repliesRead(int count)
+    {
+        const int target = repliesRead_ + count;
+        return runUntil([&] { return repliesRead_ >= target; });
+    }
+    QStringList cycleLog() const { return vexa->Memo2->lines().toStringList(); }
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (int row = 1; row < vexa->StringGrid1->rowCount(); ++row)
+            names << vexa->StringGrid1->cells(0, row);
+        return names;
+    }
+
+    Vexa2Simulator sim;
+    Window* vexa = nullptr;
+
+private:
+    QString deviceName_;
+    std::map<Timer*, int> ages_;
+    int repliesRead_ = 0;
+};
