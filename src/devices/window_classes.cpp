@@ -16,6 +16,7 @@
     X(TTCSwitchboxWindow)         \
     X(TVexa7Window)               \
     X(TVexa2Window)               \
+    X(TVexa22Window)              \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
