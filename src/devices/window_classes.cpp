@@ -17,6 +17,7 @@
     X(TVexa7Window)               \
     X(TVexa2Window)               \
     X(TVexa22Window)              \
+    X(TVexa10Window)              \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
