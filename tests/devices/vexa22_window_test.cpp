@@ -4,6 +4,7 @@
 #include "forms/forms.h"
 #include "interface/interface_file.h"
 #include "interface/interface_window.h"
+#include "logger/datalogger_window.h"
 #include "platform/app_paths.h"
 #include "sim/switchbox_simulator.h"
 #include "support/scripted_dialogs.h"
@@ -38,11 +39,6 @@ protected:
         vexa->ComboBox1->setItemIndex(entry);
         vexa->ComboBox1CloseUp();
     }
-    void logOnly(int row)
-    {
-        for (std::size_t i = 1; i < vexa->RowLogFlags.size(); ++i)
-            vexa->RowLogFlags[i] = int(i) == row;
-    }
 
     SwitchboxSimulator boxSim;
 };
@@ -75,6 +71,9 @@ TEST_F(Vexa22WindowTest, StartReadsTheSensorTableBeforeTheFirstReading)
     ASSERT_TRUE(sim.waitForRequests(2));
     EXPECT_EQ(sim.requests().mid(1), (QList<QByteArray>{"GET DATA"}));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("0.0316"));
+    ASSERT_EQ(datalogger()->liveChannelCount(), 2);
+    EXPECT_EQ(datalogger()->DataGrid->cells(0, 1), QStringLiteral("1 Vexa-22  A1 COM6"));
+    EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("0.0316")));
     // The assignment list offers the table's sensors.
     chooseSensor(3, 1);
     EXPECT_EQ(vexa->StringGrid3->cells(1, 3), QStringLiteral("Sensor2Pt25"));

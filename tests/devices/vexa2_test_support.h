@@ -67,6 +67,12 @@ protected:
         return runUntil([&] { return repliesRead_ >= target; });
     }
     QStringList cycleLog() const { return vexa->Memo2->lines().toStringList(); }
+    // Logs one grid row alone, as its flag clicks would once the row is shown.
+    void logOnly(int row)
+    {
+        for (std::size_t i = 1; i < vexa->RowLogFlags.size(); ++i)
+            vexa->RowLogFlags[i] = int(i) == row;
+    }
     QStringList rowNames() const
     {
         QStringList names;

@@ -229,6 +229,44 @@ TEST_F(Vexa2WindowTest, SilenceRestartsWithTheSameChannel)
     EXPECT_FALSE(vexa->StringGrid1->cells(1, 2).isEmpty());
 }
 
+TEST_F(Vexa2WindowTest, ABoxChannelIsReadOnlyOnceTheBoxIsOnIt)
+{
+    SwitchboxSimulator boxSim;
+    auto* box = placeWindow<SwitchboxWindow>(QStringLiteral("Dravenor PRT Switch"), QStringLiteral("COM5"), &boxSim);
+    ASSERT_NE(box, nullptr);
+    sim.attachSwitchbox(&boxSim);
+    vexa->SBoxB->setItems({QStringLiteral("None"), box->caption()});
+    vexa->SBoxB->setText(box->caption());
+    logOnly(3);   // B2
+    vexa->Button1Click();
+    EXPECT_EQ(rowNames(), (QStringList{"A1", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8"}));
+    EXPECT_EQ(vexa->CurrentChannel, 2);
+    // The started box is on its first channel: the first reading is not B2's.
+    ASSERT_TRUE(repliesRead(1));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 3), QStringLiteral("-1000"));
+    EXPECT_EQ(cycleLog().last(), QStringLiteral("B2 not measured: the switchbox is not on this channel"));
+
+    // The box step waits for nothing: the next request comes 4 s later.
+    ASSERT_TRUE(vexa->Timer2->enabled());
+    const qint64 before = Clock::monotonicMs();
+    vexa->Timer2Timer();
+    EXPECT_EQ(Clock::monotonicMs(), before);
+    EXPECT_EQ(cycleLog().last(), QStringLiteral("Select: B2"));
+    EXPECT_EQ(vexa->Timer3->interval(), 4000);
+    ASSERT_TRUE(waitUntil([&] { return boxSim.selectedRelay() == 2; }));
+    ASSERT_TRUE(repliesRead(1));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 3), QStringLiteral("108.4700"));
+
+    // A removed box is no longer named, and its channels read as missing.
+    scriptedDialogs().answerQuestion(DialogButton::Yes);
+    box->Button2Click();
+    EXPECT_EQ(vexa->SBoxB->text(), QStringLiteral("None"));
+    ASSERT_TRUE(repliesRead(1));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 3), QStringLiteral("-1000"));
+    EXPECT_EQ(cycleLog().last(), QStringLiteral("B2 not measured: no switchbox on input B"));
+    EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 1).toDouble(), -1000);
+}
+
 TEST_F(Vexa2WindowTest, APortThatCannotBeOpenedIsWarnedAndNothingRuns)
 {
     clearTestComMappings();

@@ -154,6 +154,8 @@ void Vexa2Window::BuildChannelList()
     for (SwitchboxWindow* box : switchboxWindows())
         if (box->masterSensor() == SwitchboxWindow::Sensor::Prt && box->caption() == boxName)
             box->Button1Click();
+    // A box starts on its first channel.
+    boxChannel_ = openBox() ? 1 : 0;
     int bChannels = 8;
     if (boxName.contains(noBox)) {
         bChannels = 1;
@@ -201,6 +203,22 @@ void Vexa2Window::unitsCellClicked(int row)
     const bool resistance = StringGrid1->cells(2, row).contains(QLatin1String("Ohm"));
     SelectUnitsWindow->openFor(this, StringGrid1->cells(0, row), resistance ? 1 : 0,
                                {QStringLiteral("Temperature"), QStringLiteral("Probe Output")});
+}
+
+SwitchboxWindow* Vexa2Window::openBox() const
+{
+    for (SwitchboxWindow* box : switchboxWindows())
+        if (box->masterSensor() == SwitchboxWindow::Sensor::Prt && box->caption() == SBoxB->text() && box->portOpen())
+            return box;
+    return nullptr;
+}
+
+void Vexa2Window::detachBox(const QString& boxName, Form*)
+{
+    if (SBoxB->text() != boxName)
+        return;
+    SBoxB->setText(noBox);
+    boxChannel_ = 0;
 }
 
 void Vexa2Window::Button10Click()
@@ -273,8 +291,14 @@ void Vexa2Window::completeReading()
         const bool inputA = ChannelNames[c].contains(QLatin1Char('A'));
         const bool resistance = OutputChoice[std::size_t(c)] == 1;
         const Quantity shown = inputA ? (resistance ? R1 : T1) : (resistance ? R2 : T2);
-        storeReading(c + 1, ReadingLabels[std::size_t(2 * shown)]->caption(),
-                     ReadingLabels[std::size_t(2 * shown + 1)]->caption());
+        const QString unit = ReadingLabels[std::size_t(2 * shown + 1)]->caption();
+        if (const QString why = notMeasuredReason(); !why.isEmpty()) {
+            // Input B reads some other probe: that is no reading of this channel.
+            cycleLog(ChannelNames[c] + QStringLiteral(" not measured: ") + why);
+            storeReading(c + 1, QStringLiteral("-1000"), unit);
+        } else {
+            storeReading(c + 1, ReadingLabels[std::size_t(2 * shown)]->caption(), unit);
+        }
     }
     handOverReadings();
     if (!alive)
@@ -294,6 +318,20 @@ void Vexa2Window::completeReading()
     Timer2->setEnabled(true);
 }
 
+QString Vexa2Window::notMeasuredReason() const
+{
+    // Only the channels of a box list depend on a box; a lone "B1" is input B itself.
+    if (ChannelNames.size() <= 2 || !currentChannelName().contains(QLatin1Char('B')))
+        return {};
+    if (SBoxB->text() == noBox)
+        return QStringLiteral("no switchbox on input B");
+    if (!openBox())
+        return QStringLiteral("switchbox \"") + SBoxB->text() + QStringLiteral("\" is not open");
+    if (boxChannel_ != CurrentChannel)
+        return QStringLiteral("the switchbox is not on this channel");
+    return {};
+}
+
 QString Vexa2Window::stepBox(bool waitAfterSwitching)
 {
     QString note;
@@ -306,6 +344,7 @@ QString Vexa2Window::stepBox(bool waitAfterSwitching)
         box->ScrollBar1->setPosition(CurrentChannel);
         note = QStringLiteral("B") + QString::number(box->ScrollBar1->position());
         box->Button4Click();
+        boxChannel_ = box->portOpen() ? box->ScrollBar1->position() : 0;
         if (waitAfterSwitching) {
             pumpMessagesFor(afterSwitchingMs);
             if (!alive)

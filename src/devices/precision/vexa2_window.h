@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/common/thermometer_window.h"
+#include "devices/switchbox/switchbox_window.h"
 
 #include <array>
 
@@ -21,7 +22,7 @@ struct Vexa2Model {
 // resistance and temperature; the reading goes to one channel row, A1 or one of B1 to
 // B16 (input B stepped through a PRT switchbox), and the channels take turns request
 // by request.
-class Vexa2Window : public ThermometerWindow {
+class Vexa2Window : public ThermometerWindow, public SwitchboxMaster {
 public:
     Timer* Timer1;   // reply reader
     Timer* Timer2;   // box step, once per reading with a box
@@ -56,6 +57,7 @@ public:
     bool channelLogged(int channel) const { return rowLogged(channel + 1); }
 
     std::vector<TipTool> balloonTipTable() const override;
+    void detachBox(const QString& boxName, Form* box) override;
 
 protected:
     explicit Vexa2Window(const Vexa2Model& model);
@@ -85,6 +87,13 @@ private:
     // selection note ("B" + box channel), empty when nothing was stepped.
     QString stepBox(bool waitAfterSwitching);
     QString currentChannelName() const { return ChannelNames.value(CurrentChannel); }
+    // The named PRT box, when its window is open with its port open.
+    SwitchboxWindow* openBox() const;
+    // Why the current channel's reading is not the channel's; empty when it is.
+    QString notMeasuredReason() const;
+
+    // The box channel this window last had the named box connect; 0: none.
+    int boxChannel_ = 0;
 };
 
 class TVexa2Window : public Vexa2Window {
