@@ -102,7 +102,7 @@ TEST_F(Vexa22WindowTest, ABoxChannelGetsItsSensorAroundTheBoxStep)
     EXPECT_EQ(Clock::monotonicMs() - before, 500 + 1600);
     ASSERT_TRUE(sim.waitForRequests(requests + 2));
     EXPECT_EQ(sim.requests().mid(requests), (QList<QByteArray>{"SET SEN2 00", "SET SEN2 02"}));
-    EXPECT_EQ(boxSim.selectedRelay(), 3);
+    ASSERT_TRUE(waitUntil([&] { return boxSim.selectedRelay() == 3; }));
     EXPECT_EQ(cycleLog().mid(cycleLog().size() - 3), (QStringList{"SET SEN2 00", "Select: B3", "SET SEN2 02"}));
     EXPECT_TRUE(waitUntil([&] { return sim.selectedSensor() == 2; }));
     EXPECT_TRUE(vexa->Timer3->enabled());

@@ -189,12 +189,12 @@ void Vexa2Window::Button2Click()
 
 void Vexa2Window::Button3Click()
 {
-    bool channelOk = false;
-    bool choiceOk = false;
-    const int channel = ChannelLabel->caption().toInt(&channelOk);
-    const int choice = UnitLabel->caption().toInt(&choiceOk);
-    if (channelOk && choiceOk && channel >= 0 && channel < int(OutputChoice.size()) && (choice == 0 || choice == 1))
-        OutputChoice[std::size_t(channel)] = choice;
+    const auto choice = unitsDialogChoice();
+    if (!choice)
+        return;
+    const auto [channel, output] = *choice;
+    if (channel >= 0 && channel < int(OutputChoice.size()) && (output == 0 || output == 1))
+        OutputChoice[std::size_t(channel)] = output;
 }
 
 void Vexa2Window::unitsCellClicked(int row)
@@ -404,16 +404,7 @@ void Vexa2Window::restartAfterSilence()
 
 std::vector<InstrumentWindow::TipTool> Vexa2Window::balloonTipTable() const
 {
-    std::vector<TipTool> tips = standardTips();
-    tips.erase(std::remove_if(tips.begin(), tips.end(),
-                              [this](const TipTool& t) { return t.control == StringGrid1 || t.control == nullptr; }),
-               tips.end());
-    tips.push_back({StringGrid1, QStringLiteral(
-        "Displays data from the instrument.\r\n\r\nClick 'Set' in the 'Units' column to set each channel as "
-        "follows:\r\n\r\nCelsius, Fahrenheit, Kelvin, Probe Units - Ohms for PRTs, mVolts for thermocouples\r\n\r\n"
-        "Select channels by clicking in right-hand column AFTER adding switchboxes and clicking 'Start'.")});
-    tips.push_back({Button6, QStringLiteral("Click here to connect thermocouple and PRT switchboxes to the instrument.")});
-    return tips;
+    return switchboxMasterTips();
 }
 
 // ---------------------------------------------------------------- the Vexa-2

@@ -300,12 +300,11 @@ void TVexa7Window::Button2Click()
 
 void TVexa7Window::Button3Click()
 {
-    bool channelOk = false;
-    bool unitOk = false;
-    const int channel = ChannelLabel->caption().toInt(&channelOk);
-    const int units = UnitLabel->caption().toInt(&unitOk);
-    if (channelOk && unitOk && channel >= 0 && channel < int(ChannelUnits.size()) && units >= 0
-        && units <= probeOutput)
+    const auto choice = unitsDialogChoice();
+    if (!choice)
+        return;
+    const auto [channel, units] = *choice;
+    if (channel >= 0 && channel < int(ChannelUnits.size()) && units >= 0 && units <= probeOutput)
         ChannelUnits[std::size_t(channel)] = units;
 }
 
@@ -503,17 +502,7 @@ void TVexa7Window::restartAfterSilence()
 
 std::vector<InstrumentWindow::TipTool> TVexa7Window::balloonTipTable() const
 {
-    std::vector<TipTool> tips = standardTips();
-    tips.erase(std::remove_if(tips.begin(), tips.end(), [this](const TipTool& t) {
-                   return t.control == StringGrid1 || t.control == nullptr;
-               }),
-               tips.end());
-    tips.push_back({StringGrid1, QStringLiteral(
-        "Displays data from the instrument.\r\n\r\nClick 'Set' in the 'Units' column to set each channel as "
-        "follows:\r\n\r\nCelsius, Fahrenheit, Kelvin, Probe Units - Ohms for PRTs, mVolts for thermocouples\r\n\r\n"
-        "Select channels by clicking in right-hand column AFTER adding switchboxes and clicking 'Start'.")});
-    tips.push_back({Button6, QStringLiteral("Click here to connect thermocouple and PRT switchboxes to the instrument.")});
-    return tips;
+    return switchboxMasterTips();
 }
 
 REGISTER_WINDOW_CLASS(TVexa7Window)
