@@ -177,10 +177,10 @@ void SwitchboxAttachment::refreshBoxLists()
     }
 }
 
-void SwitchboxAttachment::add(Side side)
+bool SwitchboxAttachment::add(Side side)
 {
     if (!InterfaceWindow)
-        return;
+        return false;
     SideComponents& c = state(side).components;
     const QString port = c.portList->text();
     TreeView* tree = InterfaceWindow->TreeView1;
@@ -191,10 +191,10 @@ void SwitchboxAttachment::add(Side side)
             break;
         }
     if (portNode == nullptr)
-        return;
+        return false;
     if (portNode->count() > 0) {
         dialogs().information(portNode->text() + QStringLiteral(" is already occupied by ") + portNode->item(0)->text());
-        return;
+        return false;
     }
     const bool prt = c.prtKind->checked() || c.thermocoupleKind == nullptr;
     DraggedDeviceName = DeviceNames[prt ? DeviceNameIndex::PrtSwitch : DeviceNameIndex::TcSwitch];
@@ -205,10 +205,11 @@ void SwitchboxAttachment::add(Side side)
     QPointer<Form> alive(master_);
     InterfaceWindow->OpenDeviceForSelectedNode(QString());
     if (!alive)
-        return;
+        return true;
     refreshBoxLists();
     c.boxList->setItemIndex(int(c.boxList->items().size()) - 1);
     state(side).change(nullptr);
+    return true;
 }
 
 void SwitchboxAttachment::boxChanged(Side side, QObject* sender)
@@ -327,13 +328,16 @@ void SwitchboxAttachment::applyChoices()
 
 SwitchboxAttachment::Selection SwitchboxAttachment::select(Side side, int position)
 {
+    return selectNamed(side, hasSide(side) ? applied(side).boxName : noBox, position);
+}
+
+SwitchboxAttachment::Selection SwitchboxAttachment::selectNamed(Side side, const QString& name, int position)
+{
     Selection selection;
     selection.side = side;
     selection.position = position;
-    if (!hasSide(side))
-        return selection;
-    selection.boxName = applied(side).boxName;
-    if (!applied(side).named())
+    selection.boxName = name;
+    if (name == noBox)
         return selection;
     QList<SwitchboxWindow*> boxes;
     for (SwitchboxWindow* box : boxesNamed(selection.boxName))

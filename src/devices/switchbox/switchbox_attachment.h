@@ -138,8 +138,8 @@ public:
     void refreshBoxLists();
     // Add: places a box of the chosen kind on the chosen port (refused with " is already
     // occupied by " when the port holds a device), opens it, names it on the side and
-    // runs the side's change handler without a sender.
-    void add(Side side);
+    // runs the side's change handler without a sender. True when a box was placed.
+    bool add(Side side);
     // The change of a side's box name. A sender (the user, or a box's Remove) gets
     // MessageTexts 36 (both sides name one box) and 29, and the slave choice back to
     // "None"; a side that names no box has no slave either way. Then the fitted box
@@ -173,6 +173,9 @@ public:
     // Selects box channel `position` (1 to 16) of the box applied on the side. A box
     // named but absent or closed is never switched, and says so.
     Selection select(Side side, int position);
+    // The same for the box named `name`, for a master that switches by the name shown
+    // rather than by the applied one.
+    Selection selectNamed(Side side, const QString& name, int position);
 
     // A box window is going away: every side naming it names "None", through the side's
     // change handler with the box as sender. True when a side named it.

@@ -100,6 +100,14 @@ public:
     void Button6Click() override;
     void Button8Click() { boxes_.add(SwitchboxAttachment::Side::A); }
     void Button9Click() { boxes_.add(SwitchboxAttachment::Side::B); }
+    void Button10Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::A, 1); }
+    void Button11Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::A, 1); }
+    void Button12Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::A, 2); }
+    void Button13Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::A, 3); }
+    void Button14Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::B, 1); }
+    void Button15Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::B, 1); }
+    void Button16Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::B, 2); }
+    void Button17Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::B, 3); }
     void Button18Click() { toggleBalloonTips(); }
     void Button19Click();
     void Button20Click();
