@@ -20,17 +20,6 @@ class Vexa22WindowTest : public Vexa2FamilyTest<TVexa22Window> {
 protected:
     Vexa22WindowTest() : Vexa2FamilyTest("Dravenor Vexa-22") {}
 
-    // A PRT switchbox placed on COM5 and named as input B's box, as the box list offers it.
-    SwitchboxWindow* boxOnInputB()
-    {
-        auto* box = placeWindow<SwitchboxWindow>(QStringLiteral("Dravenor PRT Switch"), QStringLiteral("COM5"), &boxSim);
-        if (box) {
-            sim.attachSwitchbox(&boxSim);
-            vexa->SBoxB->setItems({QStringLiteral("None"), box->caption()});
-            vexa->SBoxB->setText(box->caption());
-        }
-        return box;
-    }
     void chooseSensor(int row, int entry)
     {
         bool canSelect = true;
@@ -40,7 +29,6 @@ protected:
         vexa->ComboBox1CloseUp();
     }
 
-    SwitchboxSimulator boxSim;
 };
 
 TEST_F(Vexa22WindowTest, StartReadsTheSensorTableBeforeTheFirstReading)
@@ -83,8 +71,9 @@ TEST_F(Vexa22WindowTest, StartReadsTheSensorTableBeforeTheFirstReading)
 
 TEST_F(Vexa22WindowTest, ABoxChannelGetsItsSensorAroundTheBoxStep)
 {
-    SwitchboxWindow* box = boxOnInputB();
+    SwitchboxWindow* box = addBoxOnB();
     ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(vexa->TabSheet3->tabVisible());
     vexa->StringGrid3->setCell(2, 3, QStringLiteral("2"));
     logOnly(4);   // B3
     vexa->Button1Click();
@@ -102,7 +91,7 @@ TEST_F(Vexa22WindowTest, ABoxChannelGetsItsSensorAroundTheBoxStep)
     EXPECT_EQ(Clock::monotonicMs() - before, 500 + 1600);
     ASSERT_TRUE(sim.waitForRequests(requests + 2));
     EXPECT_EQ(sim.requests().mid(requests), (QList<QByteArray>{"SET SEN2 00", "SET SEN2 02"}));
-    ASSERT_TRUE(waitUntil([&] { return boxSim.selectedRelay() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return boxSim(QStringLiteral("COM5")).selectedRelay() == 3; }));
     EXPECT_EQ(cycleLog().mid(cycleLog().size() - 3), (QStringList{"SET SEN2 00", "Select: B3", "SET SEN2 02"}));
     EXPECT_TRUE(waitUntil([&] { return sim.selectedSensor() == 2; }));
     EXPECT_TRUE(vexa->Timer3->enabled());
@@ -114,9 +103,10 @@ TEST_F(Vexa22WindowTest, ABoxChannelGetsItsSensorAroundTheBoxStep)
 
 TEST_F(Vexa22WindowTest, ASlaveBoxStepsToB9AndAChannelOfInputAStepsNothing)
 {
-    SwitchboxWindow* box = boxOnInputB();
+    SwitchboxWindow* box = addBoxOnB();
     ASSERT_NE(box, nullptr);
     vexa->RadioButton12->setChecked(true);
+    EXPECT_TRUE(box->TabSheet2->tabVisible());   // "PRT Slave"
     logOnly(10);   // B9
     vexa->Button2Click();
     EXPECT_EQ(vexa->ChannelNames.size(), 17);
@@ -126,7 +116,7 @@ TEST_F(Vexa22WindowTest, ASlaveBoxStepsToB9AndAChannelOfInputAStepsNothing)
     vexa->Timer2Timer();
     EXPECT_EQ(box->ScrollBar1->position(), 9);
     EXPECT_EQ(cycleLog().last(), QStringLiteral("Select: B9"));
-    EXPECT_TRUE(waitUntil([&] { return boxSim.selectedRelay() == 9; }));
+    EXPECT_TRUE(waitUntil([&] { return boxSim(QStringLiteral("COM5")).selectedRelay() == 9; }));
 
     logOnly(1);   // A1
     ASSERT_TRUE(repliesRead(1));   // B9's reading; A1 is next
@@ -143,7 +133,7 @@ TEST_F(Vexa22WindowTest, TheInterfaceFileKeepsTheBoxChoiceAndSensorNumbers)
     Vexa2Simulator vexa2Sim;
     auto* vexa2 = placeWindow<TVexa2Window>(QStringLiteral("Dravenor Vexa-2"), QStringLiteral("COM7"), &vexa2Sim);
     ASSERT_NE(vexa2, nullptr);
-    SwitchboxWindow* box = boxOnInputB();
+    SwitchboxWindow* box = addBoxOnB();
     ASSERT_NE(box, nullptr);
     const QString boxName = box->caption();
     vexa->RadioButton12->setChecked(true);

@@ -4,7 +4,7 @@
 #include "forms/forms.h"
 #include "platform/clock.h"
 #include "sim/vexa2_simulator.h"
-#include "support/started_program.h"
+#include "support/switchbox_bench.h"
 #include "support/wait_until.h"
 
 #include <functional>
@@ -12,16 +12,18 @@
 #include <map>
 
 // A Vexa-2 family window placed from the palette on COM6, where its simulator answers,
-// and run on the program's clock: every timer fires when its interval has passed.
+// with a switchbox simulator on COM5 for its Add, run on the program's clock: every
+// timer fires when its interval has passed.
 template <class Window>
-class Vexa2FamilyTest : public StartedProgramTest {
+class Vexa2FamilyTest : public SwitchboxBenchTest {
 protected:
     Vexa2FamilyTest(const char* deviceName) : deviceName_(QString::fromLatin1(deviceName)) {}
 
     void SetUp() override
     {
-        StartedProgramTest::SetUp();
+        SwitchboxBenchTest::SetUp();
         ASSERT_TRUE(sim.isOpen());
+        setUpBench({QStringLiteral("COM5")}, {{QStringLiteral("COM6"), &sim}});
         vexa = placeWindow<Window>(deviceName_, QStringLiteral("COM6"), &sim);
         ASSERT_NE(vexa, nullptr);
     }
@@ -72,6 +74,13 @@ protected:
     {
         for (std::size_t i = 1; i < vexa->RowLogFlags.size(); ++i)
             vexa->RowLogFlags[i] = int(i) == row;
+    }
+    // A PRT box added on COM5 through input B's Add; input B reads the relay it selects.
+    SwitchboxWindow* addBoxOnB()
+    {
+        SwitchboxWindow* box = addBox(vexa->attachment(), SwitchboxAttachment::Side::B, QStringLiteral("COM5"));
+        sim.attachSwitchbox(&boxSim(QStringLiteral("COM5")));
+        return box;
     }
     QStringList rowNames() const
     {

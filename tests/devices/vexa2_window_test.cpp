@@ -1,4 +1,5 @@
 #include "app/main_form.h"
+#include "app/text_tables.h"
 #include "devices/precision/vexa2_protocol.h"
 #include "devices/switchbox/switchbox_window.h"
 #include "interface/select_units_window.h"
@@ -218,7 +219,8 @@ TEST_F(Vexa2WindowTest, SilenceRestartsWithTheSameChannel)
     vexa->Button1Click();
     ASSERT_TRUE(repliesRead(1));
     sim.setSilent(true);
-    const int before = sim.requestCount();
+    const int before = 1;   // the request the reading answered
+    ASSERT_TRUE(sim.waitForRequests(before));
     ASSERT_TRUE(runUntil([&] { return cycleLog().filter(QStringLiteral("Restarted: ")).size() == 1; }, 20000));
     ASSERT_TRUE(sim.waitForRequests(before + 2));
     EXPECT_EQ(sim.requests().mid(before), (QList<QByteArray>{"GET DATA", "GET DATA"}));
@@ -231,12 +233,16 @@ TEST_F(Vexa2WindowTest, SilenceRestartsWithTheSameChannel)
 
 TEST_F(Vexa2WindowTest, ABoxChannelIsReadOnlyOnceTheBoxIsOnIt)
 {
-    SwitchboxSimulator boxSim;
-    auto* box = placeWindow<SwitchboxWindow>(QStringLiteral("Dravenor PRT Switch"), QStringLiteral("COM5"), &boxSim);
+    SwitchboxWindow* box = addBoxOnB();
     ASSERT_NE(box, nullptr);
-    sim.attachSwitchbox(&boxSim);
-    vexa->SBoxB->setItems({QStringLiteral("None"), box->caption()});
-    vexa->SBoxB->setText(box->caption());
+    // Added quietly, named on input B, without a slave.
+    EXPECT_EQ(vexa->SBoxB->text(), QStringLiteral("Dravenor PRT Switch on COM5"));
+    EXPECT_TRUE(vexa->RadioButton11->checked());
+    EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
+    // Chosen by hand, the box asks for a restart.
+    vexa->SBoxBChange(vexa->SBoxB);
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[29].current});
+    SwitchboxSimulator& boxSim = this->boxSim(QStringLiteral("COM5"));
     logOnly(3);   // B2
     vexa->Button1Click();
     EXPECT_EQ(rowNames(), (QStringList{"A1", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8"}));
@@ -263,7 +269,8 @@ TEST_F(Vexa2WindowTest, ABoxChannelIsReadOnlyOnceTheBoxIsOnIt)
     EXPECT_EQ(vexa->SBoxB->text(), QStringLiteral("None"));
     ASSERT_TRUE(repliesRead(1));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 3), QStringLiteral("-1000"));
-    EXPECT_EQ(cycleLog().last(), QStringLiteral("B2 not measured: no switchbox on input B"));
+    EXPECT_EQ(cycleLog().last(),
+              QStringLiteral("B2 not measured: switchbox Dravenor PRT Switch on COM5 is not open"));
     EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 1).toDouble(), -1000);
 }
 

@@ -120,4 +120,4 @@ void TVexa22Window::ComboBox1CloseUp()
     StringGrid3->setCell(2, SelectedConfigRow, QString::number(entry + 1));
 }
 
-REGISTER_WINDOW_CLASS(TVexa22Window, vexa2FileOptions(QStringLiteral("Dravenor Vexa-22"), 40))
+REGISTER_WINDOW_CLASS(TVexa22Window, vexa2FileOptions(QStringLiteral("Dravenor Vexa-22"), 4))

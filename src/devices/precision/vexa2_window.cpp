@@ -48,7 +48,8 @@ InstrumentFrameNames vexa2Names()
 
 Vexa2Window::Vexa2Window(const Vexa2Model& model)
     : ThermometerWindow(QString::fromLatin1(model.className), QString::fromLatin1(model.heading), vexa2Names()),
-      model_(model)
+      model_(model),
+      boxes_(this, {.cautionWhenSameBox = false, .thermocoupleBoxesUsed = false, .listedBoxesShowUserPage = true})
 {
     serialSetup_ = {.line = {9600, 7, 'E', 1}, .raiseRts = true, .setQueueSizes = true};
     // A line too long for the 201-byte buffer is dropped whole, its tail never read as a line.
@@ -98,6 +99,34 @@ void Vexa2Window::buildReadingPanel()
     Memo2->setWidth(200);
 }
 
+namespace {
+
+using Side = SwitchboxAttachment::Side;
+
+// Input A takes no box, but its side is declared (and its tab hidden) as the sides go A, B.
+SwitchboxAttachment::AttachmentSideNames sideNames(Side side)
+{
+    using Kind = SwitchboxAttachment::SlaveKind;
+    const bool a = side == Side::A;
+    SwitchboxAttachment::AttachmentSideNames n;
+    n.letter = a ? QLatin1Char('A') : QLatin1Char('B');
+    n.addGroup = a ? QStringLiteral("GroupBox1") : QStringLiteral("GroupBox2");
+    n.listGroup = a ? QStringLiteral("GroupBox3") : QStringLiteral("GroupBox4");
+    n.listGroupCaption = 36;
+    n.boxList = a ? QStringLiteral("SBoxA") : QStringLiteral("SBoxB");
+    n.portList = a ? QStringLiteral("ComboBox29") : QStringLiteral("ComboBox30");
+    n.addButton = a ? QStringLiteral("Button8") : QStringLiteral("Button9");
+    n.prtKind = {a ? QStringLiteral("RadioButton13") : QStringLiteral("RadioButton15"), QStringLiteral("PRT")};
+    n.slavePanel = a ? QStringLiteral("Panel6") : QStringLiteral("Panel10");
+    n.slaves = {{a ? QStringLiteral("RadioButton9") : QStringLiteral("RadioButton12"), QStringLiteral("Pt100"), Kind::Prt},
+                {a ? QStringLiteral("RadioButton10") : QStringLiteral("RadioButton11"), noBox, Kind::None}};
+    n.fittedBox = a ? QStringLiteral("CheckBox2") : QStringLiteral("CheckBox3");
+    n.fittedCaption = PropertyCaptions[a ? 15 : 18].current;
+    return n;
+}
+
+} // namespace
+
 void Vexa2Window::buildBoxesPage()
 {
     NotebookPage* page = Notebook1->addPage(boxesPage);
@@ -105,41 +134,20 @@ void Vexa2Window::buildBoxesPage()
     PageControl1->setAlign(Align::Client);
     TabSheet1 = new TabSheet(PageControl1, QStringLiteral("TabSheet1"));
     TabSheet1->setCaption(PropertyCaptions[5].current);
+    boxes_.addSide(TabSheet1, sideNames(Side::A));
     TabSheet1->setTabVisible(false);
     TabSheet2 = new TabSheet(PageControl1, QStringLiteral("TabSheet2"));
     TabSheet2->setCaption(PropertyCaptions[6].current);
+    SwitchboxAttachment::SideComponents& b = boxes_.addSide(TabSheet2, sideNames(Side::B));
+    SBoxB = b.boxList;
+    ComboBox30 = b.portList;
+    Button9 = b.addButton;
+    RadioButton15 = b.prtKind;
+    RadioButton12 = b.slaves[0];
+    RadioButton11 = b.slaves[1];
+    Button9->onClick = [this] { Button9Click(); };
+    boxes_.setChangeHandler(Side::B, [this](QObject* sender) { SBoxBChange(sender); });
     PageControl1->setActivePage(TabSheet2);
-
-    SBoxB = new ComboBox(TabSheet2, QStringLiteral("SBoxB"));
-    SBoxB->setStyle(ComboStyle::DropDownList);
-    SBoxB->setIgnoreTypedKeys(true);
-    SBoxB->setItems({noBox});
-    SBoxB->setItemIndex(0);
-    SBoxB->setBounds(16, 16, 260, 21);
-    QStringList ports;
-    if (InterfaceWindow)
-        ports = InterfaceWindow->ComboBox1->items();
-    if (!ports.isEmpty())
-        ports.removeLast();   // "Ethernet"
-    ComboBox30 = new ComboBox(TabSheet2, QStringLiteral("ComboBox30"));
-    ComboBox30->setStyle(ComboStyle::DropDownList);
-    ComboBox30->setIgnoreTypedKeys(true);
-    ComboBox30->setItems(ports);
-    ComboBox30->setItemIndex(ports.isEmpty() ? -1 : 0);
-    ComboBox30->setBounds(290, 16, 100, 21);
-    RadioButton15 = new RadioButton(TabSheet2, QStringLiteral("RadioButton15"));
-    RadioButton15->setCaption(QStringLiteral("PRT"));
-    RadioButton15->setBounds(400, 18, 60, 17);
-    RadioButton15->setChecked(true);
-    auto* slaves = new Panel(TabSheet2, QStringLiteral("Panel10"));
-    slaves->setBounds(16, 48, 260, 28);
-    RadioButton11 = new RadioButton(slaves, QStringLiteral("RadioButton11"));
-    RadioButton11->setCaption(noBox);
-    RadioButton11->setBounds(8, 6, 80, 17);
-    RadioButton12 = new RadioButton(slaves, QStringLiteral("RadioButton12"));
-    RadioButton12->setCaption(QStringLiteral("Pt100"));
-    RadioButton12->setBounds(92, 6, 80, 17);
-    RadioButton11->setChecked(true);
 }
 
 // ---------------------------------------------------------------- channel list
@@ -150,19 +158,18 @@ void Vexa2Window::BuildChannelList()
     for (int row = 1; row < StringGrid1->rowCount(); ++row)
         for (int col = 0; col < StringGrid1->colCount(); ++col)
             StringGrid1->setCell(col, row, QString());
-    const QString boxName = SBoxB->text();
-    for (SwitchboxWindow* box : switchboxWindows())
-        if (box->masterSensor() == SwitchboxWindow::Sensor::Prt && box->caption() == boxName)
-            box->Button1Click();
-    // A box starts on its first channel.
-    boxChannel_ = openBox() ? 1 : 0;
-    int bChannels = 8;
-    if (boxName.contains(noBox)) {
-        bChannels = 1;
-        RadioButton11->setChecked(true);
-    } else if (RadioButton12->checked()) {
-        bChannels = 16;
-    }
+    QPointer<Vexa2Window> alive(this);
+    boxes_.applyChoices();
+    if (!alive)
+        return;
+    const SwitchboxAttachment::AppliedSide& b = boxes_.applied(Side::B);
+    const int bChannels = !b.named() ? 1 : b.slaveFitted() ? 16 : 8;
+    // A started box is on its first channel.
+    boxChannel_ = 0;
+    for (const SwitchboxWindow* box : boxes_.boxesNamed(b.boxName))
+        if (box->portOpen() && box->masterSensor() == SwitchboxWindow::Sensor::Prt)
+            boxChannel_ = 1;
+    lastSelection_ = {};
     ChannelNames = {QStringLiteral("A1")};
     for (int k = 1; k <= bChannels; ++k)
         ChannelNames << QStringLiteral("B%1").arg(k);
@@ -205,20 +212,24 @@ void Vexa2Window::unitsCellClicked(int row)
                                {QStringLiteral("Temperature"), QStringLiteral("Probe Output")});
 }
 
-SwitchboxWindow* Vexa2Window::openBox() const
-{
-    for (SwitchboxWindow* box : switchboxWindows())
-        if (box->masterSensor() == SwitchboxWindow::Sensor::Prt && box->caption() == SBoxB->text() && box->portOpen())
-            return box;
-    return nullptr;
-}
-
 void Vexa2Window::detachBox(const QString& boxName, Form*)
 {
-    if (SBoxB->text() != boxName)
-        return;
-    SBoxB->setText(noBox);
-    boxChannel_ = 0;
+    // Quietly: the list keeps its B channels, which read as missing until the next Start.
+    if (boxes_.detach(boxName, nullptr))
+        boxChannel_ = 0;
+}
+
+void Vexa2Window::Button6Click()
+{
+    ThermometerWindow::Button6Click();
+    RefreshBoxLists();
+}
+
+void Vexa2Window::Button9Click()
+{
+    boxes_.add(Side::B);
+    if (auto* config = component<TabSheet>(QStringLiteral("TabSheet3")))
+        config->setTabVisible(true);
 }
 
 void Vexa2Window::Button10Click()
@@ -294,7 +305,7 @@ void Vexa2Window::completeReading()
         const QString unit = ReadingLabels[std::size_t(2 * shown + 1)]->caption();
         if (const QString why = notMeasuredReason(); !why.isEmpty()) {
             // Input B reads some other probe: that is no reading of this channel.
-            cycleLog(ChannelNames[c] + QStringLiteral(" not measured: ") + why);
+            cycleLog(why);
             storeReading(c + 1, QStringLiteral("-1000"), unit);
         } else {
             storeReading(c + 1, ReadingLabels[std::size_t(2 * shown)]->caption(), unit);
@@ -323,35 +334,32 @@ QString Vexa2Window::notMeasuredReason() const
     // Only the channels of a box list depend on a box; a lone "B1" is input B itself.
     if (ChannelNames.size() <= 2 || !currentChannelName().contains(QLatin1Char('B')))
         return {};
-    if (SBoxB->text() == noBox)
-        return QStringLiteral("no switchbox on input B");
-    if (!openBox())
-        return QStringLiteral("switchbox \"") + SBoxB->text() + QStringLiteral("\" is not open");
+    if (!lastSelection_.measurable())
+        return lastSelection_.unmeasuredLine(currentChannelName());
     if (boxChannel_ != CurrentChannel)
-        return QStringLiteral("the switchbox is not on this channel");
+        return currentChannelName() + QStringLiteral(" not measured: the switchbox is not on this channel");
     return {};
 }
 
 QString Vexa2Window::stepBox(bool waitAfterSwitching)
 {
-    QString note;
-    if (!currentChannelName().contains(QLatin1Char('B')))
-        return note;
+    if (!currentChannelName().contains(QLatin1Char('B')) || ChannelNames.size() <= 2)
+        return {};
     QPointer<Vexa2Window> alive(this);
-    for (SwitchboxWindow* box : switchboxWindows()) {
-        if (box->masterSensor() != SwitchboxWindow::Sensor::Prt || box->caption() != SBoxB->text())
-            continue;
-        box->ScrollBar1->setPosition(CurrentChannel);
-        note = QStringLiteral("B") + QString::number(box->ScrollBar1->position());
-        box->Button4Click();
-        boxChannel_ = box->portOpen() ? box->ScrollBar1->position() : 0;
-        if (waitAfterSwitching) {
-            pumpMessagesFor(afterSwitchingMs);
-            if (!alive)
-                return {};
-        }
+    lastSelection_ = boxes_.select(Side::B, CurrentChannel);
+    if (!alive)
+        return {};
+    if (lastSelection_.status != SwitchboxAttachment::Selection::Status::Switched) {
+        boxChannel_ = 0;
+        return {};
     }
-    return note;
+    boxChannel_ = CurrentChannel;
+    for (int i = 0; waitAfterSwitching && i < lastSelection_.boxes.size(); ++i) {
+        pumpMessagesFor(afterSwitchingMs);
+        if (!alive)
+            return {};
+    }
+    return QStringLiteral("B") + QString::number(CurrentChannel);
 }
 
 void Vexa2Window::Timer2Timer()
@@ -404,7 +412,14 @@ void Vexa2Window::restartAfterSilence()
 
 std::vector<InstrumentWindow::TipTool> Vexa2Window::balloonTipTable() const
 {
-    return switchboxMasterTips();
+    std::vector<TipTool> tips = switchboxMasterTips();
+    const QString connecting = QStringLiteral(
+        "Connecting switchboxes\r\n\r\nStep 1  Select channel A or B\r\nStep 2  Select PRT or thermocouple\r\n"
+        "Step 3  Select Serial Port and click 'Add'\r\nStep 4  Select switchbox from list");
+    for (const char* name : {"GroupBox1", "GroupBox2", "Button8", "Button9", "RadioButton13", "RadioButton15"})
+        if (auto* control = component<QWidget>(QString::fromLatin1(name)))
+            tips.push_back({control, connecting});
+    return tips;
 }
 
 // ---------------------------------------------------------------- the Vexa-2
@@ -439,10 +454,7 @@ InterfaceFileOptions vexa2FileOptions(const QString& deviceName, int reattachOrd
         if (!window)
             return;
         window->ComboBox30->setText(record.texts[0]);
-        // The box's window may come later in the file: its name is listed until the lists are refreshed.
-        if (!window->SBoxB->items().contains(record.texts[1]))
-            window->SBoxB->setItems(window->SBoxB->items() << record.texts[1]);
-        window->SBoxB->setText(record.texts[1]);
+        window->attachment().setBoxName(SwitchboxAttachment::Side::B, record.texts[1]);
         window->RadioButton11->setChecked(record.flags[0]);
         window->RadioButton12->setChecked(!record.flags[0]);
         if (auto* sensors = window->component<StringGrid>(QStringLiteral("StringGrid3"))) {
@@ -462,4 +474,4 @@ InterfaceFileOptions vexa2FileOptions(const QString& deviceName, int reattachOrd
     return options;
 }
 
-REGISTER_WINDOW_CLASS(TVexa2Window, vexa2FileOptions(QStringLiteral("Dravenor Vexa-2"), 30))
+REGISTER_WINDOW_CLASS(TVexa2Window, vexa2FileOptions(QStringLiteral("Dravenor Vexa-2"), 3))

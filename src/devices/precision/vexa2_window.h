@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/common/thermometer_window.h"
+#include "devices/switchbox/switchbox_attachment.h"
 #include "devices/switchbox/switchbox_window.h"
 
 #include <array>
@@ -36,6 +37,7 @@ public:
     TabSheet* TabSheet2;   // "Channel B"
     ComboBox* SBoxB;       // box on input B, "None" for none
     ComboBox* ComboBox30;  // port for a new box
+    Button* Button9;       // Add
     RadioButton* RadioButton15;   // box kind "PRT"
     RadioButton* RadioButton11;   // slave "None"
     RadioButton* RadioButton12;   // slave "Pt100"
@@ -48,7 +50,13 @@ public:
 
     void Button2Click() override;
     void Button3Click() override;
+    void Button6Click() override;
+    void Button9Click();
     void Button10Click();
+    void SBoxBChange(QObject* sender = nullptr) { boxes_.boxChanged(SwitchboxAttachment::Side::B, sender); }
+    void ShowSlaveTab() { boxes_.showPanels(SwitchboxAttachment::Side::B); }
+    void RefreshBoxLists() { boxes_.refreshBoxLists(); }
+    SwitchboxAttachment& attachment() { return boxes_; }
     void BuildChannelList();
     // Writes text + CR LF and starts the reply reader; a request also restarts the reply watchdog.
     void SendCommand(const QString& text);
@@ -87,13 +95,14 @@ private:
     // selection note ("B" + box channel), empty when nothing was stepped.
     QString stepBox(bool waitAfterSwitching);
     QString currentChannelName() const { return ChannelNames.value(CurrentChannel); }
-    // The named PRT box, when its window is open with its port open.
-    SwitchboxWindow* openBox() const;
     // Why the current channel's reading is not the channel's; empty when it is.
     QString notMeasuredReason() const;
 
-    // The box channel this window last had the named box connect; 0: none.
+    SwitchboxAttachment boxes_;
+    // The box channel this window last had the box connect (0: none), and the last
+    // box step that could not switch.
     int boxChannel_ = 0;
+    SwitchboxAttachment::Selection lastSelection_;
 };
 
 class TVexa2Window : public Vexa2Window {
