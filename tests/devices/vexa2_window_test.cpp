@@ -274,6 +274,19 @@ TEST_F(Vexa2WindowTest, ABoxChannelIsReadOnlyOnceTheBoxIsOnIt)
     EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 1).toDouble(), -1000);
 }
 
+TEST_F(Vexa2WindowTest, SetupListsTheBoxesOpenElsewhere)
+{
+    auto* prt = placeWindow<SwitchboxWindow>(QStringLiteral("Dravenor PRT Switch"), QStringLiteral("COM5"));
+    ASSERT_NE(prt, nullptr);
+    EXPECT_EQ(vexa->SBoxB->items(), QStringList{"None"});
+    vexa->Button6Click();
+    EXPECT_EQ(vexa->Notebook1->activePage(), QStringLiteral("Boxes"));
+    EXPECT_EQ(vexa->SBoxB->items(), (QStringList{"None", "Dravenor PRT Switch on COM5"}));
+    EXPECT_EQ(vexa->SBoxB->text(), QStringLiteral("None"));
+    EXPECT_EQ(prt->Notebook1->activePage(), QStringLiteral("User"));
+    EXPECT_FALSE(prt->Button5->isVisible());
+}
+
 TEST_F(Vexa2WindowTest, APortThatCannotBeOpenedIsWarnedAndNothingRuns)
 {
     clearTestComMappings();
