@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 
 namespace {
 
@@ -99,6 +100,40 @@ TEST_F(Vexa22WindowTest, ABoxChannelGetsItsSensorAroundTheBoxStep)
     // The next reading of B3 reads box channel 3.
     ASSERT_TRUE(repliesRead(1));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 4), QStringLiteral("108.8550"));
+}
+
+TEST_F(Vexa22WindowTest, ClosingDuringTheStepsWaitsEndsTheStep)
+{
+    SwitchboxWindow* box = addBoxOnB();
+    ASSERT_NE(box, nullptr);
+    vexa->StringGrid3->setCell(2, 3, QStringLiteral("2"));
+    logOnly(4);   // B3
+    vexa->Button1Click();
+    ASSERT_TRUE(repliesRead(2));
+    ASSERT_TRUE(sim.waitForRequests(2));
+    QPointer<TVexa22Window> window(vexa);
+    QTimer::singleShot(0, vexa, [&] {
+        scriptedDialogs().answerQuestion(DialogButton::Yes);
+        vexa->Button5Click();
+    });
+    vexa->Timer2Timer();
+    // "SET SEN2 00" went out; neither the box nor the sensor was set after the close.
+    EXPECT_FALSE(sim.waitForRequests(4, 100));
+    EXPECT_EQ(sim.requests().mid(2), QList<QByteArray>{"SET SEN2 00"});
+    EXPECT_NE(boxSim(QStringLiteral("COM5")).selectedRelay(), 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    vexa = nullptr;
+}
+
+TEST_F(Vexa22WindowTest, WithoutASensorTableTheWatchdogLeadsIntoTheDataCycle)
+{
+    sim.setConfigReply({});
+    vexa->Button1Click();
+    ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 1).isEmpty(); }, 30000));
+    EXPECT_TRUE(cycleLog().value(0).startsWith(QStringLiteral("Restarted: ")));
+    EXPECT_EQ(cycleLog().value(1), QStringLiteral("GET DATA: A1"));
+    EXPECT_TRUE(vexa->SensorTitles().isEmpty());
 }
 
 TEST_F(Vexa22WindowTest, ASlaveBoxStepsToB9AndAChannelOfInputAStepsNothing)

@@ -352,12 +352,18 @@ QString Vexa2Window::stepBox(bool waitAfterSwitching)
         return {};
     }
     boxChannel_ = CurrentChannel;
-    for (int i = 0; waitAfterSwitching && i < lastSelection_.boxes.size(); ++i) {
-        pumpMessagesFor(afterSwitchingMs);
-        if (!alive)
+    for (int i = 0; waitAfterSwitching && i < lastSelection_.boxes.size(); ++i)
+        if (!waitWhileRunning(afterSwitchingMs))
             return {};
-    }
     return QStringLiteral("B") + QString::number(CurrentChannel);
+}
+
+bool Vexa2Window::waitWhileRunning(int ms)
+{
+    QPointer<Vexa2Window> alive(this);
+    pumpMessagesFor(ms);
+    // A window closed meanwhile is freed only later: it must not go on talking.
+    return alive && running() && !AppClosing;
 }
 
 void Vexa2Window::Timer2Timer()
@@ -368,13 +374,12 @@ void Vexa2Window::Timer2Timer()
         const QString deselect = sensorCommand(0);
         cycleLog(deselect);
         SendCommand(deselect);
-        pumpMessagesFor(500);
-        if (!alive || AppClosing)
+        if (!waitWhileRunning(500))
             return;
         connection().purge(true, false);
     }
     const QString note = stepBox(model_.sensorTable);
-    if (!alive)
+    if (!alive || !running())
         return;
     cycleLog(QStringLiteral("Select: ") + note);
     if (const int sensor = assignedSensor(CurrentChannel); sensor > 0) {

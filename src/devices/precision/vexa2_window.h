@@ -94,6 +94,8 @@ private:
     // Sets the box named in SBoxB to the current channel when it is a B channel; the
     // selection note ("B" + box channel), empty when nothing was stepped.
     QString stepBox(bool waitAfterSwitching);
+    // Waits handling window messages; false when the window closed or stopped meanwhile.
+    bool waitWhileRunning(int ms);
     QString currentChannelName() const { return ChannelNames.value(CurrentChannel); }
     // Why the current channel's reading is not the channel's; empty when it is.
     QString notMeasuredReason() const;
