@@ -136,6 +136,28 @@ TEST_F(Vexa22WindowTest, WithoutASensorTableTheWatchdogLeadsIntoTheDataCycle)
     EXPECT_TRUE(vexa->SensorTitles().isEmpty());
 }
 
+TEST_F(Vexa22WindowTest, TheLinkServerWindowGetsTheGridWhileTheWindowServes)
+{
+    auto* server = new Form(QStringLiteral("TGarvoltTransmitterWindow"));
+    server->setCaption(QStringLiteral("GarvoltTransmitter"));
+    auto* radio = new RadioButton(server, QStringLiteral("Vexa22"));
+    auto* grid = new StringGrid(server, QStringLiteral("TransmitterGrid"));
+    grid->setColCount(7);
+    vexa->Button1Click();
+    ASSERT_TRUE(repliesRead(2));
+    EXPECT_FALSE(radio->checked());
+    EXPECT_EQ(grid->cells(0, 1), QString());
+
+    vexa->IAmTheServer->setChecked(true);
+    ASSERT_TRUE(repliesRead(1));
+    EXPECT_TRUE(radio->checked());
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->cells(0, 2), QStringLiteral("B1"));
+    EXPECT_EQ(grid->cells(1, 2), vexa->StringGrid1->cells(1, 2));
+    EXPECT_EQ(grid->cells(1, 0), QStringLiteral("Value"));
+    delete server;
+}
+
 TEST_F(Vexa22WindowTest, ASlaveBoxStepsToB9AndAChannelOfInputAStepsNothing)
 {
     SwitchboxWindow* box = addBoxOnB();
