@@ -15,6 +15,9 @@
     X(TSwitchboxWindow)           \
     X(TTCSwitchboxWindow)         \
     X(TVexa7Window)               \
+    X(TVexa2Window)               \
+    X(TVexa22Window)              \
+    X(TVexa10Window)              \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

@@ -79,6 +79,31 @@ void ThermometerWindow::Button6Click()
         notebook->setActivePage(setupPage_);
 }
 
+std::vector<InstrumentWindow::TipTool> ThermometerWindow::switchboxMasterTips() const
+{
+    std::vector<TipTool> tips = standardTips();
+    tips.erase(std::remove_if(tips.begin(), tips.end(),
+                              [this](const TipTool& t) { return t.control == StringGrid1 || t.control == nullptr; }),
+               tips.end());
+    tips.push_back({StringGrid1, QStringLiteral(
+        "Displays data from the instrument.\r\n\r\nClick 'Set' in the 'Units' column to set each channel as "
+        "follows:\r\n\r\nCelsius, Fahrenheit, Kelvin, Probe Units - Ohms for PRTs, mVolts for thermocouples\r\n\r\n"
+        "Select channels by clicking in right-hand column AFTER adding switchboxes and clicking 'Start'.")});
+    tips.push_back({Button6, QStringLiteral("Click here to connect thermocouple and PRT switchboxes to the instrument.")});
+    return tips;
+}
+
+std::optional<std::pair<int, int>> ThermometerWindow::unitsDialogChoice() const
+{
+    bool channelOk = false;
+    bool codeOk = false;
+    const int channel = ChannelLabel->caption().toInt(&channelOk);
+    const int code = UnitLabel->caption().toInt(&codeOk);
+    if (!channelOk || !codeOk)
+        return std::nullopt;
+    return std::pair{channel, code};
+}
+
 void ThermometerWindow::buildLinkServerBox()
 {
     IAmTheServer = new CheckBox(bar, QStringLiteral("IAmTheServer"));

@@ -2,6 +2,9 @@
 
 #include "devices/common/instrument_window.h"
 
+#include <optional>
+#include <utility>
+
 class CheckBox;
 
 // The family of the multi-channel thermometers, bridges and indicators: Start
@@ -48,6 +51,12 @@ public:
     CheckBox* IAmTheServer = nullptr;
 
 protected:
+    // The pattern's tips with the family's grid and Setup tips, for the windows that
+    // take switchboxes.
+    std::vector<TipTool> switchboxMasterTips() const;
+    // The channel (from 0) and the code the units dialog wrote into ChannelLabel and
+    // UnitLabel; none unless both are numbers.
+    std::optional<std::pair<int, int>> unitsDialogChoice() const;
     void buildLinkServerBox();
     // Tells the link server window (if one is open) whether this window serves, by its
     // radio button of that name, and while it does copies the reading grid into it.

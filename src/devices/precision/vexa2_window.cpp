@@ -1,0 +1,480 @@
+#include "devices/precision/vexa2_window.h"
+
+#include "app/frame_state.h"
+#include "app/text_tables.h"
+#include "devices/precision/vexa2_protocol.h"
+#include "devices/switchbox/switchbox_window.h"
+#include "devices/switchbox/vexa7_protocol.h"
+#include "devices/window_class_registration.h"
+#include "forms/button.h"
+#include "forms/combo_box.h"
+#include "forms/label.h"
+#include "forms/memo.h"
+#include "forms/notebook.h"
+#include "forms/notebook_page.h"
+#include "forms/page_control.h"
+#include "forms/panel.h"
+#include "forms/radio_button.h"
+#include "forms/string_grid.h"
+#include "forms/tab_sheet.h"
+#include "forms/timer.h"
+#include "interface/interface_file_record.h"
+#include "interface/select_units_window.h"
+#include "platform/clock.h"
+#include "platform/number_text.h"
+#include "platform/waits.h"
+
+using namespace Vexa2Protocol;
+
+namespace {
+
+constexpr int logFlagCount = 32;
+constexpr int cycleLogLimit = 50;
+constexpr int boxRequestMs = 4000;
+constexpr int afterSwitchingMs = 1600;
+const QString noBox = QStringLiteral("None");
+const QString boxesPage = QStringLiteral("Boxes");
+
+InstrumentFrameNames vexa2Names()
+{
+    InstrumentFrameNames n = ThermometerWindow::frameNames();
+    n.pollTimer = QStringLiteral("Timer1");
+    return n;
+}
+
+} // namespace
+
+Vexa2Window::Vexa2Window(const Vexa2Model& model)
+    : ThermometerWindow(QString::fromLatin1(model.className), QString::fromLatin1(model.heading), vexa2Names()),
+      model_(model),
+      boxes_(this, {.cautionWhenSameBox = false, .thermocoupleBoxesUsed = false, .listedBoxesShowUserPage = true})
+{
+    serialSetup_ = {.line = {9600, 7, 'E', 1}, .raiseRts = true, .setQueueSizes = true};
+    // A line too long for the 201-byte buffer is dropped whole, its tail never read as a line.
+    setFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .clearAbove = 200,
+                .dropsWholeLongLine = true, .trimmedAtEnd = 2});
+    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false};
+    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
+    handOverEveryReply_ = false;
+    gridStyle_.flagsKeptAcrossStart = true;
+    logStyle_.commands = TrafficLogStyle::Commands::None;
+    tipsMode_ = TipsMode::AtCreationOnly;
+    setupPage_ = boxesPage;
+    RowLogFlags.assign(logFlagCount + 1, false);
+    RowLogFlags[1] = RowLogFlags[2] = true;
+
+    Timer1 = pollTimer;
+    Timer1->setInterval(1000);
+    Timer2 = addOwnTimer(QStringLiteral("Timer2"), 500, [this] { Timer2Timer(); });
+    Timer3 = addOwnTimer(QStringLiteral("Timer3"), 500, [this] { Timer3Timer(); });
+    Label1 = new Label(bar, QStringLiteral("Label1"));
+    Label1->setCaption(QStringLiteral("9600baud, 7bits, EVEN parity, 1 stop bit"));
+    Label1->setBounds(440, 12, 220, 16);
+    Label11->setCaption(QStringLiteral("Port Closed"));
+    Label2->setCaption(QStringLiteral("Channel"));
+    buildReadingPanel();
+    buildBoxesPage();
+    StringGrid1->setRowCount(2);
+    StringGrid1->setColWidth(0, 50);
+}
+
+void Vexa2Window::buildReadingPanel()
+{
+    NotebookPage* page = Notebook1->page(frameNames().interfacePage);
+    auto* readings = new Panel(page, QStringLiteral("Panel4"));
+    readings->setAlign(Align::Top);
+    readings->setHeight(48);
+    for (int i = 0; i < int(ReadingLabels.size()); ++i) {
+        auto* label = ReadingLabels[std::size_t(i)] = new Label(readings, QStringLiteral("Label%1").arg(i + 3));
+        label->setCaption(QStringLiteral("Message"));
+        label->setBounds(8 + 130 * (i / 2) + 90 * (i % 2), 4, 88, 16);
+    }
+    Label2->setParent(readings);
+    Label2->setBounds(8, 26, 100, 16);
+    Label2->show();
+    Memo2 = new Memo(page, QStringLiteral("Memo2"));
+    Memo2->setAlign(Align::Right);
+    Memo2->setWidth(200);
+}
+
+namespace {
+
+using Side = SwitchboxAttachment::Side;
+
+// Input A takes no box, but its side is declared (and its tab hidden) as the sides go A, B.
+SwitchboxAttachment::AttachmentSideNames sideNames(Side side)
+{
+    using Kind = SwitchboxAttachment::SlaveKind;
+    const bool a = side == Side::A;
+    SwitchboxAttachment::AttachmentSideNames n;
+    n.letter = a ? QLatin1Char('A') : QLatin1Char('B');
+    n.addGroup = a ? QStringLiteral("GroupBox1") : QStringLiteral("GroupBox2");
+    n.listGroup = a ? QStringLiteral("GroupBox3") : QStringLiteral("GroupBox4");
+    n.listGroupCaption = 36;
+    n.boxList = a ? QStringLiteral("SBoxA") : QStringLiteral("SBoxB");
+    n.portList = a ? QStringLiteral("ComboBox29") : QStringLiteral("ComboBox30");
+    n.addButton = a ? QStringLiteral("Button8") : QStringLiteral("Button9");
+    n.prtKind = {a ? QStringLiteral("RadioButton13") : QStringLiteral("RadioButton15"), QStringLiteral("PRT")};
+    n.slavePanel = a ? QStringLiteral("Panel6") : QStringLiteral("Panel10");
+    n.slaves = {{a ? QStringLiteral("RadioButton9") : QStringLiteral("RadioButton12"), QStringLiteral("Pt100"), Kind::Prt},
+                {a ? QStringLiteral("RadioButton10") : QStringLiteral("RadioButton11"), noBox, Kind::None}};
+    n.fittedBox = a ? QStringLiteral("CheckBox2") : QStringLiteral("CheckBox3");
+    n.fittedCaption = PropertyCaptions[a ? 15 : 18].current;
+    return n;
+}
+
+} // namespace
+
+void Vexa2Window::buildBoxesPage()
+{
+    NotebookPage* page = Notebook1->addPage(boxesPage);
+    PageControl1 = new PageControl(page, QStringLiteral("PageControl1"));
+    PageControl1->setAlign(Align::Client);
+    TabSheet1 = new TabSheet(PageControl1, QStringLiteral("TabSheet1"));
+    TabSheet1->setCaption(PropertyCaptions[5].current);
+    boxes_.addSide(TabSheet1, sideNames(Side::A));
+    TabSheet1->setTabVisible(false);
+    TabSheet2 = new TabSheet(PageControl1, QStringLiteral("TabSheet2"));
+    TabSheet2->setCaption(PropertyCaptions[6].current);
+    SwitchboxAttachment::SideComponents& b = boxes_.addSide(TabSheet2, sideNames(Side::B));
+    SBoxB = b.boxList;
+    ComboBox30 = b.portList;
+    Button9 = b.addButton;
+    RadioButton15 = b.prtKind;
+    RadioButton12 = b.slaves[0];
+    RadioButton11 = b.slaves[1];
+    Button9->onClick = [this] { Button9Click(); };
+    boxes_.setChangeHandler(Side::B, [this](QObject* sender) { SBoxBChange(sender); });
+    PageControl1->setActivePage(TabSheet2);
+}
+
+// ---------------------------------------------------------------- channel list
+
+void Vexa2Window::BuildChannelList()
+{
+    // The header row stays: the datalogger and the user read the columns by it.
+    for (int row = 1; row < StringGrid1->rowCount(); ++row)
+        for (int col = 0; col < StringGrid1->colCount(); ++col)
+            StringGrid1->setCell(col, row, QString());
+    QPointer<Vexa2Window> alive(this);
+    boxes_.applyChoices();
+    if (!alive)
+        return;
+    const SwitchboxAttachment::AppliedSide& b = boxes_.applied(Side::B);
+    const int bChannels = !b.named() ? 1 : b.slaveFitted() ? 16 : 8;
+    // A started box is on its first channel.
+    boxChannel_ = 0;
+    for (const SwitchboxWindow* box : boxes_.boxesNamed(b.boxName))
+        if (box->portOpen() && box->masterSensor() == SwitchboxWindow::Sensor::Prt)
+            boxChannel_ = 1;
+    lastSelection_ = {};
+    ChannelNames = {QStringLiteral("A1")};
+    for (int k = 1; k <= bChannels; ++k)
+        ChannelNames << QStringLiteral("B%1").arg(k);
+    const int count = int(ChannelNames.size());
+    OutputChoice.assign(std::size_t(count), 1);
+    OutputChoice[0] = 0;
+    StringGrid1->setRowCount(count + 1);
+    for (int i = 0; i < count; ++i) {
+        StringGrid1->setCell(0, i + 1, ChannelNames[i]);
+        StringGrid1->setCell(5, i + 1, channelLogged(i) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    }
+    StringGrid1->invalidate();
+    // An index from a longer list may lie beyond this one.
+    CurrentChannel = Vexa7Protocol::firstLogged(count, [this](int i) { return channelLogged(i); });
+}
+
+// ---------------------------------------------------------------- user operations
+
+void Vexa2Window::Button2Click()
+{
+    BuildChannelList();
+    showDataPage();
+}
+
+void Vexa2Window::Button3Click()
+{
+    const auto choice = unitsDialogChoice();
+    if (!choice)
+        return;
+    const auto [channel, output] = *choice;
+    if (channel >= 0 && channel < int(OutputChoice.size()) && (output == 0 || output == 1))
+        OutputChoice[std::size_t(channel)] = output;
+}
+
+void Vexa2Window::unitsCellClicked(int row)
+{
+    ChannelLabel->setCaption(QString::number(row - 1));
+    const bool resistance = StringGrid1->cells(2, row).contains(QLatin1String("Ohm"));
+    SelectUnitsWindow->openFor(this, StringGrid1->cells(0, row), resistance ? 1 : 0,
+                               {QStringLiteral("Temperature"), QStringLiteral("Probe Output")});
+}
+
+void Vexa2Window::detachBox(const QString& boxName, Form*)
+{
+    // Quietly: the list keeps its B channels, which read as missing until the next Start.
+    if (boxes_.detach(boxName, nullptr))
+        boxChannel_ = 0;
+}
+
+void Vexa2Window::Button6Click()
+{
+    ThermometerWindow::Button6Click();
+    RefreshBoxLists();
+}
+
+void Vexa2Window::Button9Click()
+{
+    boxes_.add(Side::B);
+    if (auto* config = component<TabSheet>(QStringLiteral("TabSheet3")))
+        config->setTabVisible(true);
+}
+
+void Vexa2Window::Button10Click()
+{
+    for (SwitchboxWindow* box : switchboxWindows()) {
+        if (box->masterSensor() != SwitchboxWindow::Sensor::Prt)
+            continue;
+        box->Notebook1->setActivePage(QStringLiteral("User"));
+        box->Button5->setVisible(false);
+    }
+}
+
+// ---------------------------------------------------------------- the cycle
+
+void Vexa2Window::SendCommand(const QString& text)
+{
+    const bool request = text == dataRequest || text == configRequest;
+    if (!InstrumentWindow::SendCommand((text + QStringLiteral("\r\n")).toLatin1(), request))
+        return;
+    LastCommand = text;
+    Timer1->setEnabled(true);
+}
+
+void Vexa2Window::cycleLog(const QString& line)
+{
+    if (Memo2->lines().count() > cycleLogLimit)
+        Memo2->lines().clear();
+    Memo2->lines().add(line);
+}
+
+void Vexa2Window::prepareStart()
+{
+    Timer2->setEnabled(false);
+    Timer3->setEnabled(false);
+    // A start that cannot open the port leaves no timer running.
+    Timer1->setEnabled(false);
+}
+
+void Vexa2Window::startCycle()
+{
+    Timer1->setInterval(model_.readerMs);
+    BuildChannelList();
+    SendCommand(model_.sensorTable ? configRequest : dataRequest);
+}
+
+QString Vexa2Window::replyText(const QByteArray& bytes) const
+{
+    return InstrumentWindow::replyText(bytes).replace(QLatin1Char('.'), localeFormats().decimalSeparator);
+}
+
+void Vexa2Window::parseReply(int, const QString& line)
+{
+    if (model_.sensorTable && LastCommand == configRequest)
+        sensorTableLine(line);
+    const std::optional<QuantityLine> quantity = quantityLine(line, localeFormats().decimalSeparator);
+    if (quantity) {
+        ReadingLabels[std::size_t(2 * quantity->quantity)]->setCaption(quantity->value);
+        ReadingLabels[std::size_t(2 * quantity->quantity + 1)]->setCaption(quantity->unit);
+    }
+    trafficLog().add(line);
+    if (quantity && quantity->quantity == T2)
+        completeReading();
+}
+
+void Vexa2Window::completeReading()
+{
+    QPointer<Vexa2Window> alive(this);
+    const int c = CurrentChannel;
+    if (c >= 0 && c < ChannelNames.size() && c + 1 < StringGrid1->rowCount()) {
+        const bool inputA = ChannelNames[c].contains(QLatin1Char('A'));
+        const bool resistance = OutputChoice[std::size_t(c)] == 1;
+        const Quantity shown = inputA ? (resistance ? R1 : T1) : (resistance ? R2 : T2);
+        const QString unit = ReadingLabels[std::size_t(2 * shown + 1)]->caption();
+        if (const QString why = notMeasuredReason(); !why.isEmpty()) {
+            // Input B reads some other probe: that is no reading of this channel.
+            cycleLog(why);
+            storeReading(c + 1, QStringLiteral("-1000"), unit);
+        } else {
+            storeReading(c + 1, ReadingLabels[std::size_t(2 * shown)]->caption(), unit);
+        }
+    }
+    handOverReadings();
+    if (!alive)
+        return;
+    if (model_.sensorTable)
+        feedLinkServer(QStringLiteral("Vexa22"));
+    CurrentChannel = Vexa7Protocol::nextLogged(CurrentChannel, int(ChannelNames.size()),
+                                               [this](int i) { return channelLogged(i); });
+    Label2->setCaption(QString::number(CurrentChannel));
+    Timer1->setEnabled(false);
+    if (StringGrid1->rowCount() < 4) {
+        Timer3->setEnabled(true);
+        return;
+    }
+    // From the first box on, the box gets time to settle before every request.
+    Timer3->setInterval(boxRequestMs);
+    Timer2->setEnabled(true);
+}
+
+QString Vexa2Window::notMeasuredReason() const
+{
+    // Only the channels of a box list depend on a box; a lone "B1" is input B itself.
+    if (ChannelNames.size() <= 2 || !currentChannelName().contains(QLatin1Char('B')))
+        return {};
+    if (!lastSelection_.measurable())
+        return lastSelection_.unmeasuredLine(currentChannelName());
+    if (boxChannel_ != CurrentChannel)
+        return currentChannelName() + QStringLiteral(" not measured: the switchbox is not on this channel");
+    return {};
+}
+
+QString Vexa2Window::stepBox(bool waitAfterSwitching)
+{
+    if (!currentChannelName().contains(QLatin1Char('B')) || ChannelNames.size() <= 2)
+        return {};
+    QPointer<Vexa2Window> alive(this);
+    lastSelection_ = boxes_.select(Side::B, CurrentChannel);
+    if (!alive)
+        return {};
+    if (lastSelection_.status != SwitchboxAttachment::Selection::Status::Switched) {
+        boxChannel_ = 0;
+        return {};
+    }
+    boxChannel_ = CurrentChannel;
+    for (int i = 0; waitAfterSwitching && i < lastSelection_.boxes.size(); ++i)
+        if (!waitWhileRunning(afterSwitchingMs))
+            return {};
+    return QStringLiteral("B") + QString::number(CurrentChannel);
+}
+
+bool Vexa2Window::waitWhileRunning(int ms)
+{
+    QPointer<Vexa2Window> alive(this);
+    pumpMessagesFor(ms);
+    // A window closed meanwhile is freed only later: it must not go on talking.
+    return alive && running() && !AppClosing;
+}
+
+void Vexa2Window::Timer2Timer()
+{
+    Timer2->setEnabled(false);
+    QPointer<Vexa2Window> alive(this);
+    if (model_.sensorTable) {
+        const QString deselect = sensorCommand(0);
+        cycleLog(deselect);
+        SendCommand(deselect);
+        if (!waitWhileRunning(500))
+            return;
+        connection().purge(true, false);
+    }
+    const QString note = stepBox(model_.sensorTable);
+    if (!alive || !running())
+        return;
+    cycleLog(QStringLiteral("Select: ") + note);
+    if (const int sensor = assignedSensor(CurrentChannel); sensor > 0) {
+        const QString select = sensorCommand(sensor);
+        cycleLog(select);
+        SendCommand(select);
+    }
+    Timer3->setEnabled(true);
+}
+
+void Vexa2Window::Timer3Timer()
+{
+    Timer2->setInterval(500);
+    Timer3->setEnabled(false);
+    if (model_.sensorTable)
+        connection().purge(true, false);
+    SendCommand(dataRequest);
+    cycleLog(QStringLiteral("GET DATA: ") + currentChannelName());
+}
+
+void Vexa2Window::restartAfterSilence()
+{
+    Timer2->setEnabled(false);
+    Timer3->setEnabled(false);
+    cycleLog(QStringLiteral("Restarted: ") + timeText(Clock::now()));
+    connection().purge(true, false);
+    trafficLog().clear();
+    SendCommand(dataRequest);
+    cycleLog(QStringLiteral("GET DATA: ") + currentChannelName());
+}
+
+// ---------------------------------------------------------------- balloon tips
+
+std::vector<InstrumentWindow::TipTool> Vexa2Window::balloonTipTable() const
+{
+    std::vector<TipTool> tips = switchboxMasterTips();
+    const QString connecting = QStringLiteral(
+        "Connecting switchboxes\r\n\r\nStep 1  Select channel A or B\r\nStep 2  Select PRT or thermocouple\r\n"
+        "Step 3  Select Serial Port and click 'Add'\r\nStep 4  Select switchbox from list");
+    for (const char* name : {"GroupBox1", "GroupBox2", "Button8", "Button9", "RadioButton13", "RadioButton15"})
+        if (auto* control = component<QWidget>(QString::fromLatin1(name)))
+            tips.push_back({control, connecting});
+    return tips;
+}
+
+// ---------------------------------------------------------------- the Vexa-2
+
+namespace {
+const Vexa2Model vexa2Model{"TVexa2Window", "Dravenor Vexa-2 Thermometer", 1000, false};
+}
+
+TVexa2Window::TVexa2Window() : Vexa2Window(vexa2Model)
+{
+    FormCreate();
+}
+
+// The box choice, and for the Vexa-22 the sensor numbers of its channels.
+InterfaceFileOptions vexa2FileOptions(const QString& deviceName, int reattachOrder)
+{
+    InterfaceFileOptions options;
+    options.deviceNames = {deviceName};
+    options.capture = [](Form* form, InterfaceFileRecord& record) {
+        auto* window = dynamic_cast<Vexa2Window*>(form);
+        if (!window)
+            return;
+        record.texts[0] = window->ComboBox30->text();
+        record.texts[1] = window->SBoxB->text();
+        record.flags[0] = window->RadioButton11->checked();
+        if (auto* sensors = window->component<StringGrid>(QStringLiteral("StringGrid3")))
+            for (int row = 1; row <= 16; ++row)
+                record.values[std::size_t(row)] = sensors->cells(2, row).toInt();
+    };
+    options.restore = [](Form* form, const InterfaceFileRecord& record) {
+        auto* window = dynamic_cast<Vexa2Window*>(form);
+        if (!window)
+            return;
+        window->ComboBox30->setText(record.texts[0]);
+        window->attachment().setBoxName(SwitchboxAttachment::Side::B, record.texts[1]);
+        window->RadioButton11->setChecked(record.flags[0]);
+        window->RadioButton12->setChecked(!record.flags[0]);
+        if (auto* sensors = window->component<StringGrid>(QStringLiteral("StringGrid3"))) {
+            for (int row = 1; row <= 16; ++row) {
+                const qint32 sensor = record.values[std::size_t(row)];
+                sensors->setCell(2, row, sensor > 0 ? QString::number(sensor) : QString());
+            }
+            if (auto* config = window->component<TabSheet>(QStringLiteral("TabSheet3")))
+                config->setTabVisible(true);
+        }
+    };
+    options.reattachOrder = reattachOrder;
+    options.reattach = [](Form* form) {
+        if (auto* window = dynamic_cast<Vexa2Window*>(form))
+            window->Button10Click();
+    };
+    return options;
+}
+
+REGISTER_WINDOW_CLASS(TVexa2Window, vexa2FileOptions(QStringLiteral("Dravenor Vexa-2"), 3))
