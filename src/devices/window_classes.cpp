@@ -15,6 +15,7 @@
     X(TSwitchboxWindow)           \
     X(TTCSwitchboxWindow)         \
     X(TVexa7Window)               \
+    X(TPyxantWindow)              \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
