@@ -24,7 +24,7 @@ using namespace PyxantProtocol;
 namespace {
 
 // Component numbers of one settings tab; 0 where the tab has no such component.
-struct TabSpec {
+struct TabComponents {
     const char* caption;
     int function[3];
     int referenceResistor;
@@ -35,7 +35,7 @@ struct TabSpec {
     int rangeText, currentText, spanText;
 };
 
-const TabSpec tabSpecs[PyxantBridgeWindow::TabCount] = {
+const TabComponents tabSpecs[PyxantBridgeWindow::TabCount] = {
     {"Chan 1", {1, 2, 3}, 0, 1, {4, 5, 6, 7, 8, 25}, {76, 28, 29, 30, 31, 32, 33}, {34, 35, 36}, 7, 10, 12},
     {"Chan 2", {9, 10, 11}, 0, 4, {12, 13, 14, 15, 16, 26}, {75, 37, 38, 39, 40, 41, 42}, {43, 44, 45}, 8, 13, 14},
     {"Chan 3", {17, 18, 19}, 27, 0, {20, 21, 22, 23, 24, 0}, {74, 46, 47, 48, 49, 50, 51}, {52, 53, 54}, 9, 15, 17},
@@ -193,10 +193,10 @@ void PyxantBridgeWindow::buildSettingsPage(CheckBox* top)
 
 void PyxantBridgeWindow::buildTab(Tab which)
 {
-    const TabSpec& spec = tabSpecs[which];
+    const TabComponents& parts = tabSpecs[which];
     PyxantChannelTab& tab = tabs_[which];
     tab.sheet = new TabSheet(PageControl1, numbered("TabSheet", which + 1));
-    tab.sheet->setCaption(QString::fromLatin1(spec.caption));
+    tab.sheet->setCaption(QString::fromLatin1(parts.caption));
     tab.rangeTextHides = which == Chans10 || which == Chans20;
     const auto radio = [](QWidget* parent, int number, const QString& caption, int top) {
         auto* button = new RadioButton(parent, numbered("RadioButton", number));
@@ -213,9 +213,9 @@ void PyxantBridgeWindow::buildTab(Tab which)
 
     GroupBox* function = group("FunctionGroup", QStringLiteral("Function"), 8, 170);
     for (int i = 0; i < 3; ++i)
-        tab.function[std::size_t(i)] = radio(function, spec.function[i], QString::fromLatin1(functionCaptions[i]), 20 + 22 * i);
-    if (spec.referenceResistor) {
-        tab.referenceResistor = radio(function, spec.referenceResistor, QStringLiteral("Reference Resistor"), 86);
+        tab.function[std::size_t(i)] = radio(function, parts.function[i], QString::fromLatin1(functionCaptions[i]), 20 + 22 * i);
+    if (parts.referenceResistor) {
+        tab.referenceResistor = radio(function, parts.referenceResistor, QStringLiteral("Reference Resistor"), 86);
         Edit1 = new Edit(function, QStringLiteral("Edit1"));
         Edit1->setText(QStringLiteral("100"));
         Edit1->setBounds(8, 108, 60, 21);
@@ -228,24 +228,24 @@ void PyxantBridgeWindow::buildTab(Tab which)
         note->setBounds(8, 88, 124, 32);
         note->setWordWrap(true);
     }
-    if (spec.convertRatio) {
-        tab.convertRatio = new CheckBox(function, numbered("CheckBox", spec.convertRatio));
+    if (parts.convertRatio) {
+        tab.convertRatio = new CheckBox(function, numbered("CheckBox", parts.convertRatio));
         tab.convertRatio->setCaption(QStringLiteral("Convert Ratio"));
         tab.convertRatio->setBounds(8, 140, 120, 17);
     }
     GroupBox* reference = group("ReferenceGroup", QStringLiteral("Reference Res"), 150, 170);
-    for (int i = 0; i < referenceChoices && spec.reference[i]; ++i)
-        tab.reference.push_back(radio(reference, spec.reference[i], QString::fromLatin1(referenceCaptions[i]), 20 + 22 * i));
+    for (int i = 0; i < referenceChoices && parts.reference[i]; ++i)
+        tab.reference.push_back(radio(reference, parts.reference[i], QString::fromLatin1(referenceCaptions[i]), 20 + 22 * i));
     GroupBox* current = group("CurrentGroup", QStringLiteral("Current (mA)"), 292, 190);
     for (int i = model_.lowestCurrent ? 0 : 1; i < currentChoices; ++i)
-        tab.current[std::size_t(i)] = radio(current, spec.current[i], QString::fromLatin1(currentCaptions[i]), 20 + 22 * i);
+        tab.current[std::size_t(i)] = radio(current, parts.current[i], QString::fromLatin1(currentCaptions[i]), 20 + 22 * i);
     GroupBox* range = group("RangeGroup", QStringLiteral("Range"), 434, 120);
     for (int i = 0; i < rangeChoices; ++i)
-        tab.range[std::size_t(i)] = radio(range, spec.range[i], QString::fromLatin1(rangeCaptions[i]), 20 + 22 * i);
-    tab.rangeText = new Label(range, numbered("Label", spec.rangeText));
+        tab.range[std::size_t(i)] = radio(range, parts.range[i], QString::fromLatin1(rangeCaptions[i]), 20 + 22 * i);
+    tab.rangeText = new Label(range, numbered("Label", parts.rangeText));
     tab.rangeText->setBounds(8, 90, 120, 16);
-    tab.currentText = new Label(range, numbered("Label", spec.currentText));
-    tab.spanText = new Label(range, numbered("Label", spec.spanText));
+    tab.currentText = new Label(range, numbered("Label", parts.currentText));
+    tab.spanText = new Label(range, numbered("Label", parts.spanText));
     tab.currentText->setVisible(false);
     tab.spanText->setVisible(false);
 
