@@ -16,6 +16,7 @@
     X(TTCSwitchboxWindow)         \
     X(TVexa7Window)               \
     X(TPyxantWindow)              \
+    X(TPyxantSBWindow)            \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

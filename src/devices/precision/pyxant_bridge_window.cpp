@@ -448,8 +448,12 @@ void PyxantBridgeWindow::parseReply(int, const QString& line)
         return;
     QPointer<PyxantBridgeWindow> alive(this);
     readingReplied(line, !LastCommand.contains(readQuery));
-    if (!alive)
-        return;
+    if (alive)
+        moveToNextChannel();
+}
+
+void PyxantBridgeWindow::moveToNextChannel()
+{
     advanceChannel();
     SendChannelSetup();
     watchdog().stamp();

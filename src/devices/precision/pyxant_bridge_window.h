@@ -126,6 +126,8 @@ protected:
     virtual void readingReplied(const QString& line, bool frontPanel) = 0;
     // After the configuration commands: the read request.
     virtual void sendRead() { SendCommand(PyxantProtocol::readQuery); }
+    // The next logged channel and its step.
+    void moveToNextChannel();
     // A reading is in its row: datalogger, trend, link.
     virtual void afterReading();
 
