@@ -190,6 +190,31 @@ TEST_F(PyxantSBWindowTest, ABoxNamedButAbsentIsNeverReadAsPresent)
     EXPECT_GT(sim.requests().count("READ?"), reads);
 }
 
+TEST_F(PyxantSBWindowTest, FifteenSecondsOfSilenceRestartWithTheIdentificationQuery)
+{
+    sim.attachSwitchbox(&boxSim(QStringLiteral("COM8")));
+    ASSERT_NE(addBox(sb->attachment(), Side::A, QStringLiteral("COM8")), nullptr);
+    sb->Button1Click();
+    clickLogFlag(3);
+    runUntil([&] { return !cell(3, 3).isEmpty(); });
+    sim.setSilent(true);
+    for (int i = 0; i < 170; ++i)
+        step();
+    EXPECT_EQ(sim.requests().value(sim.requestCount() - 1), QByteArray("*IDN?"));
+    EXPECT_TRUE(sb->Memo1->lines().toStringList().join('\n').contains(QStringLiteral("Restarted: ")));
+    EXPECT_EQ(sb->StringGrid1->rowCount(), 11);
+    // The identification, not a late reading, takes the window back to its channels.
+    sim.setSilent(false);
+    sim.clearRecords();
+    sim.send("21.000\r");
+    for (int i = 0; i < 5; ++i)
+        step();
+    EXPECT_EQ(sim.requestCount(), 0);
+    sim.send("DRAVENOR,PYXANT,20517,1.02\r");
+    runUntil([&] { return sim.requests().contains("READ?"); }, 20);
+    EXPECT_EQ(sim.requests().mid(0, 2), (QList<QByteArray>{"SENSE:CHAN 2", "READ?"}));
+}
+
 TEST_F(PyxantSBWindowTest, ARatioReadingAgainstChannel3AndRepliesThatAreNoPlainNumber)
 {
     sb->component<RadioButton>(QStringLiteral("RadioButton27"))->setChecked(true);   // channel 3 resistor

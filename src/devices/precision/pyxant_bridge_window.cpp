@@ -166,6 +166,16 @@ PyxantBridgeWindow::PyxantBridgeWindow(const PyxantModel& model)
     StringGrid1->setColWidth(0, model.gridNameWidth);
 }
 
+void PyxantBridgeWindow::finishCreation()
+{
+    FormCreate();
+    // The bridge windows keep their own captions.
+    for (auto [button, caption] : {std::pair{Button1, "Start"}, {Button2, "Interface"}, {Button4, "Graph"},
+                                   {Button5, "Remove"}})
+        button->setCaption(QString::fromLatin1(caption));
+    Notebook1->setActivePage(frameNames().dataPage);
+}
+
 void PyxantBridgeWindow::buildSettingsPage(CheckBox* top)
 {
     NotebookPage* page = Notebook1->addPage(QStringLiteral("Settings"));

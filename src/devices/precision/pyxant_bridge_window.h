@@ -145,6 +145,8 @@ protected:
     bool isReferenceResistorRow(int index) const;
 
     void buildSettingsPage(CheckBox* top);
+    // The shared creation steps, the bar captions and the "User" page.
+    void finishCreation();
     void setChannelList(const QStringList& names, const QStringList& numbers);
 
     void prepareStart() override;

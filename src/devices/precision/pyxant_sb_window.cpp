@@ -42,11 +42,7 @@ TPyxantSBWindow::TPyxantSBWindow()
     Timer3 = addOwnTimer(QStringLiteral("Timer3"), 500, [this] { Timer3Timer(); });
     buildSettingsPage(nullptr);
     buildSwitchboxTab();
-    FormCreate();
-    for (auto [button, caption] : {std::pair{Button1, "Start"}, {Button2, "Interface"}, {Button4, "Graph"},
-                                   {Button5, "Remove"}})
-        button->setCaption(QString::fromLatin1(caption));
-    Notebook1->setActivePage(frameNames().dataPage);
+    finishCreation();
 }
 
 void TPyxantSBWindow::buildSwitchboxTab()
@@ -174,6 +170,14 @@ void TPyxantSBWindow::startCycle()
     RefreshInterfaceSetup();
     if (alive)
         PyxantBridgeWindow::startCycle();
+}
+
+void TPyxantSBWindow::restartAfterSilence()
+{
+    // A read still to come would stand in for the answer to the start query.
+    Timer2->setEnabled(false);
+    Timer3->setEnabled(false);
+    PyxantBridgeWindow::restartAfterSilence();
 }
 
 void TPyxantSBWindow::startReplied(const QString&, const Expansions&)

@@ -46,6 +46,7 @@ protected:
     void readingReplied(const QString& line, bool frontPanel) override;
     void sendRead() override;
     QString replyText(const QByteArray& bytes) const override;
+    void restartAfterSilence() override;
 
 private:
     void buildSwitchboxTab();

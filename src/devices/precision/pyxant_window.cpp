@@ -59,11 +59,7 @@ TPyxantWindow::TPyxantWindow()
     buildSettingsPage(CheckBox3);
     buildTimerTab();
     buildOutputPage();
-    FormCreate();
-    for (auto [button, caption] : {std::pair{Button1, "Start"}, {Button2, "Interface"}, {Button4, "Graph"},
-                                   {Button5, "Remove"}})
-        button->setCaption(QString::fromLatin1(caption));
-    Notebook1->setActivePage(frameNames().dataPage);
+    finishCreation();
 }
 
 void TPyxantWindow::buildTimerTab()
