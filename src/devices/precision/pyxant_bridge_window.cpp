@@ -607,3 +607,13 @@ void PyxantBridgeWindow::loadChannelCodes(const InterfaceFileRecord& record)
             choose(tab.range[std::size_t(codes[3] - 1)]);
     }
 }
+
+void PyxantBridgeWindow::reapplyChannelRules()
+{
+    RadioButton17Click();
+    RadioButton46Click();
+    RadioButton1Click();
+    RadioButton28Click();
+    RadioButton9Click();
+    RadioButton37Click();
+}

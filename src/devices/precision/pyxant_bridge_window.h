@@ -105,6 +105,8 @@ public:
     // flags and channel 3's resistor value as text 0.
     void saveChannelCodes(InterfaceFileRecord& record) const;
     void loadChannelCodes(const InterfaceFileRecord& record);
+    // After loading, channels 1 to 3's rules in the order their choices depend on each other.
+    void reapplyChannelRules();
 
 protected:
     explicit PyxantBridgeWindow(const PyxantModel& model);

@@ -263,12 +263,7 @@ InterfaceFileOptions pyxantSBOptions()
             (record.values[12] == 1 ? w->RadioButton55 : w->RadioButton56)->setChecked(true);
         if (record.values[13] == 1 || record.values[13] == 2)
             (record.values[13] == 1 ? w->RadioButton57 : w->RadioButton59)->setChecked(true);
-        w->RadioButton17Click();
-        w->RadioButton46Click();
-        w->RadioButton1Click();
-        w->RadioButton28Click();
-        w->RadioButton9Click();
-        w->RadioButton37Click();
+        w->reapplyChannelRules();
         w->Button19Click();
     };
     // The last of the masters to take its box back.

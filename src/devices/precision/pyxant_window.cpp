@@ -283,12 +283,7 @@ InterfaceFileOptions pyxantOptions()
             return;
         w->loadChannelCodes(record);
         // As after the user's clicks, in the order the choices depend on each other.
-        w->RadioButton17Click();
-        w->RadioButton46Click();
-        w->RadioButton1Click();
-        w->RadioButton28Click();
-        w->RadioButton9Click();
-        w->RadioButton37Click();
+        w->reapplyChannelRules();
         w->RadioButton58Click();
         w->RadioButton64Click();
     };
