@@ -197,6 +197,9 @@ TEST_F(PyxantWindowTest, AResistanceChannelIsConfiguredReadAndCollected)
     EXPECT_EQ(cell(1, 1), QStringLiteral("100.0200"));
     EXPECT_EQ(cell(1, 3), QStringLiteral("100.0100"));
     EXPECT_EQ(output(2), QStringLiteral("100.030000"));
+    // Every reading moves the trend of every channel on.
+    ASSERT_EQ(pyxant->trendHistory().rowCount(), 3);
+    EXPECT_DOUBLE_EQ(pyxant->trendHistory().values(2).back(), 100.01);
 
     TDataloggerWindow* logger = datalogger();
     ASSERT_NE(logger, nullptr);
