@@ -18,6 +18,8 @@
     X(TVexa2Window)               \
     X(TVexa22Window)              \
     X(TVexa10Window)              \
+    X(TPyxantWindow)              \
+    X(TPyxantSBWindow)            \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
