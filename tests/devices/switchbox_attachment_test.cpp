@@ -375,8 +375,9 @@ TEST_F(SwitchboxAttachmentTest, ABoxChannelIsSwitchedConfiguredAfter300MsAndMeas
     };
     EXPECT_EQ(timeline, expected);
     EXPECT_EQ(boxSim("COM8").selectedRelay(), 2);
-    ASSERT_TRUE(sim.waitForRequests(6));
-    EXPECT_EQ(sim.receivedText(), QByteArray("CONF:CHAN B0\n\nCONF:TEMP:RTD Pt100,4,3,AVE,1\n\nMEASURE:CHANNEL? B0\n\n"));
+    waitUntil([&] { return sim.receivedText().endsWith("MEASURE:CHANNEL? B0\n\n"); });
+    EXPECT_EQ(sim.receivedText(), QByteArray("CONF:CHAN B0\n\nCONF:TEMP:RTD Pt100,4,3,AVE,1\n\nMEASURE:CHANNEL? B0\n\n"))
+        << sim.receivedText().constData();
     EXPECT_EQ(vexa->SetupStrings[9], QStringLiteral("CONF:TEMP:RTD Pt100,4,3,AVE,1"));
     // Only the B side is configured; the A box stays where it was.
     EXPECT_EQ(boxSim("COM7").selectedRelay(), 1);
@@ -456,6 +457,34 @@ TEST_F(SwitchboxAttachmentTest, AnInterfaceFileKeepsTheBoxesAndOptionsAndReattac
     // Not started.
     EXPECT_FALSE(vexa->running());
     EXPECT_FALSE(vexa->Timer1->enabled());
+}
+
+}
+
+namespace {
+
+TEST_F(SwitchboxAttachmentTest, ARestartAfterSilenceSwitchesTheBoxBeforeAskingAgain)
+{
+    addBox(vexa->attachment(), Side::B, "COM8");
+    start();
+    ASSERT_EQ(vexa->ChannelNames, QStringList{"A0"} + numbered("B", 1, 8));
+    // Silent while measuring A0: the restart goes to index 1, the box channel B1.
+    vexa->CurrentChannel = 0;
+    sim.setSilent(true);
+    sim.clearRecords();
+    vexa->Timer2Timer();
+    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("MEASURE:CHANNEL? A0\n\n"); }));
+    boxSim("COM8").clearRecords();
+    sim.clearRecords();
+    Clock::advanceMs(15001);
+    vexa->pollTick();
+    EXPECT_EQ(vexa->CurrentChannel, 1);
+    EXPECT_TRUE(vexa->Memo1->lines().toStringList().contains("Box B1 - Dravenor PRT Switch on COM8"));
+    waitUntil([&] { return sim.receivedText().endsWith("MEASURE:CHANNEL? B0\n\n"); });
+    EXPECT_EQ(sim.receivedText(), QByteArray("SENSE:TEMP:UNIT K\n\nCONF:CHAN B0\n\nCONF:TEMP:RTD Pt100,3,4,+I,0\n\n"
+                                             "MEASURE:CHANNEL? B0\n\n"));
+    EXPECT_TRUE(boxSim("COM8").waitForRequests(1));
+    EXPECT_EQ(boxSim("COM8").requests().last(), QByteArray("C01R"));
 }
 
 }
