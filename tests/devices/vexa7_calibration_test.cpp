@@ -161,7 +161,9 @@ TEST_F(Vexa7CalibrationTest, EightProbesBehindAPrtBoxAreEightUnitsUnderTest)
         for (int point = 0; point < 2; ++point) {
             const QString setpoint = QString::number(30 + 5 * point);
             EXPECT_EQ(records[point].referenceMeans[0], setpoint + QStringLiteral(".000000"));
-            EXPECT_EQ(records[point].channelMeans[0], setpoint + QStringLiteral(".0") + QString::number(k) + QStringLiteral("0000"));
+            // A probe is read once per round of all nine channels, so a mean can hold a reading
+            // from before the bath settled; a neighbour's reading would be 0.01 off.
+            EXPECT_NEAR(records[point].channelMeans[0].toDouble(), 30 + 5 * point + 0.01 * k, 0.004);
         }
     }
     EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("error")).isEmpty());
