@@ -8,10 +8,17 @@
 #include "devices/switchbox/switchbox_window.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "forms/forms.h"
+#include "app/main_form.h"
+#include "interface/interface_file.h"
 #include "interface/interface_window.h"
 #include "logger/datalogger_window.h"
 #include "platform/port_names.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_environment.h"
+#include "support/test_files.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include "vexa7_test_support.h"
 
 namespace {
@@ -327,6 +334,157 @@ TEST_F(SwitchboxAttachmentTest, AChannelWhoseBoxIsAbsentOrClosedReadsMinus1000An
     }
     ASSERT_NE(datalogger(), nullptr);
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 2).startsWith(QStringLiteral("-1000")));
+}
+
+}
+
+namespace {
+
+TEST_F(SwitchboxAttachmentTest, ABoxChannelIsSwitchedConfiguredAfter300MsAndMeasuredAfterASecondOfSettling)
+{
+    addBox(vexa->attachment(), Side::A, "COM7");
+    addBox(vexa->attachment(), Side::B, "COM8");
+    start();
+    ASSERT_EQ(vexa->ChannelNames, numbered("A", 1, 8) + numbered("B", 1, 8));
+    // Channel 2 of the B box: 3 wire, "Average", root 2 on, standard "User Defined 1".
+    vexa->ComboBox10->setItemIndex(0);
+    vexa->ComboBox11->setItemIndex(1);
+    vexa->ComboBox12->setItemIndex(2);
+    boxOn("COM8")->selector(2, SwitchboxWindow::Sensor::Prt)->setText(QStringLiteral("User Defined 1"));
+    vexa->CurrentChannel = int(vexa->ChannelNames.indexOf("B2"));
+
+    // What the log shows, at which moment of the program's clock.
+    std::vector<std::pair<qint64, QString>> timeline;
+    vexa->Memo1->onChange = [&] {
+        if (vexa->Memo1->lines().count() > 0)
+            timeline.emplace_back(Clock::monotonicMs(), vexa->Memo1->lines().toStringList().last());
+    };
+    // Something another window does while this one settles.
+    QTimer::singleShot(0, vexa, [&] { timeline.emplace_back(Clock::monotonicMs(), QStringLiteral("elsewhere")); });
+    sim.clearRecords();
+    const qint64 t0 = Clock::monotonicMs();
+    vexa->Timer2Timer();
+    vexa->Memo1->onChange = nullptr;
+
+    const std::vector<std::pair<qint64, QString>> expected = {
+        {t0, "Box B2 - Dravenor PRT Switch on COM8"},
+        {t0, "CONF:CHAN B0"},
+        {t0 + 300, "CONF:TEMP:RTD Pt100,4,3,AVE,1"},
+        {t0 + 300, "elsewhere"},
+        {t0 + 1300, "MEASURE:CHANNEL? B0"},
+    };
+    EXPECT_EQ(timeline, expected);
+    EXPECT_EQ(boxSim("COM8").selectedRelay(), 2);
+    waitUntil([&] { return sim.receivedText().endsWith("MEASURE:CHANNEL? B0\n\n"); });
+    EXPECT_EQ(sim.receivedText(), QByteArray("CONF:CHAN B0\n\nCONF:TEMP:RTD Pt100,4,3,AVE,1\n\nMEASURE:CHANNEL? B0\n\n"))
+        << sim.receivedText().constData();
+    EXPECT_EQ(vexa->SetupStrings[9], QStringLiteral("CONF:TEMP:RTD Pt100,4,3,AVE,1"));
+    // Only the B side is configured; the A box stays where it was.
+    EXPECT_EQ(boxSim("COM7").selectedRelay(), 1);
+}
+
+}
+
+namespace {
+
+TEST_F(SwitchboxAttachmentTest, AnInterfaceFileKeepsTheBoxesAndOptionsAndReattachesThem)
+{
+    const QString prt7 = QStringLiteral("Dravenor PRT Switch on COM7");
+    const QString tc8 = QStringLiteral("Dravenor TC Switch on COM8");
+    addBox(vexa->attachment(), Side::A, "COM7");
+    addBox(vexa->attachment(), Side::B, "COM8", false);
+    vexa->RadioButton9->setChecked(true);    // A slave "Pt100"
+    vexa->RadioButton8->setChecked(true);    // B slave "Thermocouple"
+    vexa->RadioButton16->setChecked(true);   // the next B box a thermocouple box
+    vexa->ComboBox2->setItemIndex(0);        // A wires "3 wire"
+    vexa->ComboBox21->setItemIndex(2);       // A slave current "Average"
+    vexa->ComboBox24->setItemIndex(5);       // B RJ standard "User Defined 2"
+    vexa->ComboBox14->setItemIndex(1);       // B slave RJ mode "Internal"
+    vexa->CheckBox4->setChecked(true);
+    vexa->RadioButton1->setChecked(true);    // "TC Expansion"
+    vexa->ComboBox30->setText(QStringLiteral("COM9"));
+
+    const QString path = QDir(testExecutableFolder()).filePath(QStringLiteral("boxes.int"));
+    ASSERT_TRUE(SaveInterfaceFile(path, *selector()));
+    const std::vector<InterfaceFileRecord> records = ParseInterfaceFile(readFile(path)).value_or(std::vector<InterfaceFileRecord>{});
+    QStringList devices;
+    for (const InterfaceFileRecord& r : records)
+        if (r.port.startsWith(QLatin1String("COM")))
+            devices << r.port + QLatin1Char(' ') + r.device;
+    EXPECT_EQ(devices, (QStringList{"COM6 Dravenor Vexa-7", "COM7 Dravenor PRT Switch", "COM8 Dravenor TC Switch"}));
+    const InterfaceFileRecord& record = records[0];
+    ASSERT_EQ(record.device, QStringLiteral("Dravenor Vexa-7"));
+    EXPECT_EQ((std::array<QString, 4>{record.texts[0], record.texts[1], record.texts[2], record.texts[3]}),
+              (std::array<QString, 4>{"COM7", prt7, "COM9", tc8}));
+    // PRT on A, not on B; slaves A "Pt100", B "Thermocouple"; CheckBox1, CheckBox4, "TC Expansion".
+    const std::array<bool, 11> flags{true, false, false, false, true, false, true, false, false, true, true};
+    EXPECT_EQ(record.flags, flags);
+    const std::array<qint32, 20> lists{0, 0, 0, 2, 3, 1, 2, 0, 2, 3, 1, 0, 0, 2, 5, 1, 3, 1, 0, 0};
+    EXPECT_TRUE(std::equal(lists.begin(), lists.end(), record.values.begin()));
+
+    // Loaded back: everything closes first, the windows come back in file order.
+    scriptedDialogs().clear();
+    ASSERT_TRUE(LoadInterfaceFile(path, *selector()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    vexa = dynamic_cast<TVexa7Window*>(MainForm->findChildByCaption(QStringLiteral("Dravenor Vexa-7 on COM6")));
+    ASSERT_NE(vexa, nullptr);
+    ASSERT_NE(switchboxNamed(prt7), nullptr);
+    ASSERT_NE(switchboxNamed(tc8), nullptr);
+    EXPECT_EQ(vexa->SBoxA->text(), prt7);
+    EXPECT_EQ(vexa->SBoxB->text(), tc8);
+    EXPECT_EQ(vexa->ComboBox30->text(), QStringLiteral("COM9"));
+    EXPECT_TRUE(vexa->RadioButton9->checked());
+    EXPECT_TRUE(vexa->RadioButton8->checked());
+    EXPECT_TRUE(vexa->RadioButton16->checked());
+    EXPECT_TRUE(vexa->RadioButton1->checked());
+    EXPECT_TRUE(vexa->CheckBox4->checked());
+    EXPECT_EQ(vexa->ComboBox2->itemIndex(), 0);
+    EXPECT_EQ(vexa->ComboBox21->itemIndex(), 2);
+    EXPECT_EQ(vexa->ComboBox24->itemIndex(), 5);
+    EXPECT_EQ(vexa->ComboBox14->itemIndex(), 1);
+    // The re-apply buttons ran: boxes fitted, panels shown, the channel list built; the
+    // box windows show the slave tab of their slave kind. No restart message.
+    EXPECT_TRUE(vexa->CheckBox2->checked());
+    EXPECT_TRUE(vexa->CheckBox3->checked());
+    EXPECT_TRUE(vexa->Panel5->visible());
+    EXPECT_TRUE(vexa->Panel12->visible());
+    EXPECT_TRUE(vexa->Panel14->visible());
+    EXPECT_TRUE(vexa->Panel11->visible());
+    EXPECT_EQ(vexa->ChannelNames, numbered("A", 1, 16) + numbered("B", 1, 16) + numbered("AS", 1, 4));
+    EXPECT_TRUE(switchboxNamed(prt7)->TabSheet2->tabVisible());
+    EXPECT_TRUE(switchboxNamed(tc8)->TabSheet3->tabVisible());
+    EXPECT_FALSE(scriptedDialogs().texts(QStringLiteral("information")).contains(MessageTexts[29].current));
+    // Not started.
+    EXPECT_FALSE(vexa->running());
+    EXPECT_FALSE(vexa->Timer1->enabled());
+}
+
+}
+
+namespace {
+
+TEST_F(SwitchboxAttachmentTest, ARestartAfterSilenceSwitchesTheBoxBeforeAskingAgain)
+{
+    addBox(vexa->attachment(), Side::B, "COM8");
+    start();
+    ASSERT_EQ(vexa->ChannelNames, QStringList{"A0"} + numbered("B", 1, 8));
+    // Silent while measuring A0: the restart goes to index 1, the box channel B1.
+    vexa->CurrentChannel = 0;
+    sim.setSilent(true);
+    sim.clearRecords();
+    vexa->Timer2Timer();
+    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("MEASURE:CHANNEL? A0\n\n"); }));
+    boxSim("COM8").clearRecords();
+    sim.clearRecords();
+    Clock::advanceMs(15001);
+    vexa->pollTick();
+    EXPECT_EQ(vexa->CurrentChannel, 1);
+    EXPECT_TRUE(vexa->Memo1->lines().toStringList().contains("Box B1 - Dravenor PRT Switch on COM8"));
+    waitUntil([&] { return sim.receivedText().endsWith("MEASURE:CHANNEL? B0\n\n"); });
+    EXPECT_EQ(sim.receivedText(), QByteArray("SENSE:TEMP:UNIT K\n\nCONF:CHAN B0\n\nCONF:TEMP:RTD Pt100,3,4,+I,0\n\n"
+                                             "MEASURE:CHANNEL? B0\n\n"));
+    EXPECT_TRUE(boxSim("COM8").waitForRequests(1));
+    EXPECT_EQ(boxSim("COM8").requests().last(), QByteArray("C01R"));
 }
 
 }

@@ -110,3 +110,64 @@ TEST_F(Vexa7CalibrationTest, TheBathSetsEachPointAndTheVexa7ReadsReferenceAndUni
 }
 
 }
+
+namespace {
+
+// The unit-under-test probes on a PRT switchbox in front of input B: each reads the bath
+// plus a hundredth of a degree per box channel, so every row shows whose reading it got.
+TEST_F(Vexa7CalibrationTest, EightProbesBehindAPrtBoxAreEightUnitsUnderTest)
+{
+    JulaboSimulator* bathModel = bathSim.get();
+    SwitchboxWindow* box = addBox(vexa->attachment(), SwitchboxAttachment::Side::B, QStringLiteral("COM7"));
+    ASSERT_NE(box, nullptr);
+    sim.attachSwitchbox('B', &boxSim(QStringLiteral("COM7")),
+                        [bathModel](int relay) { return bathModel->temperature() + 0.01 * relay; });
+    vexa->Button1Click();
+    bath->Button1Click();
+    ASSERT_EQ(vexa->ChannelNames.mid(1), (QStringList{"B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8"}));
+    for (int row = 3; row <= 9; ++row)
+        clickLogFlag(row);
+    run(3000);
+    // The units under test read in Celsius, each chosen through the units dialog.
+    for (int row = 2; row <= 9; ++row)
+        chooseUnitsInDialog(row, 0);
+    run(40000);
+    ASSERT_EQ(logger->liveChannelCount(), 11);
+    for (int k = 1; k <= 8; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(logger->DataGrid->cells(0, k + 1), QStringLiteral("%1 Vexa-7  B%2 COM6").arg(k + 1).arg(k));
+        EXPECT_EQ(vexa->StringGrid1->cells(2, k + 1), QStringLiteral("C"));
+        // Bath and probes settle at the bath's temperature: the row's offset is its channel's.
+        const double bathNow = vexa->StringGrid1->cells(1, 1).toDouble();
+        EXPECT_NEAR(vexa->StringGrid1->cells(1, k + 1).toDouble() - bathNow, 0.01 * k, 1e-9);
+    }
+    ASSERT_EQ(logger->DataGrid->cells(0, 10), QStringLiteral("10 Bath  Setpoint COM5"));
+
+    clickLiveChannel(logger, 7, 10);
+    clickLiveChannel(logger, 6, 1);
+    startCalibrationRun(logger, {QStringLiteral("30"), QStringLiteral("35")}, QStringLiteral("25"),
+                        QStringLiteral("Box Run"));
+    ASSERT_TRUE(logger->Timer1->enabled()) << scriptedDialogs().texts().join(" | ").toStdString();
+    for (int scan = 0; scan < 40 && logger->Panel17->caption() != QStringLiteral("Test Complete"); ++scan)
+        run(15000);
+    ASSERT_EQ(logger->Panel17->caption(), QStringLiteral("Test Complete"));
+
+    const QString base = QDir(testExecutableFolder()).filePath(QStringLiteral("Box Run"));
+    for (int k = 1; k <= 8; ++k) {
+        SCOPED_TRACE(k);
+        const QString file = base + QStringLiteral("-%1-%1 Vexa-7  B%2 COM6-.qrx").arg(k + 1).arg(k);
+        const auto records = readChannelResultRecords(readFile(file), ResultRecordLayout::Current).records;
+        ASSERT_EQ(records.size(), 2u);
+        for (int point = 0; point < 2; ++point) {
+            const QString setpoint = QString::number(30 + 5 * point);
+            EXPECT_EQ(records[point].referenceMeans[0], setpoint + QStringLiteral(".000000"));
+            // A probe is read once per round of all nine channels, so a mean can hold a reading
+            // from before the bath settled; a neighbour's reading would be 0.01 off.
+            EXPECT_NEAR(records[point].channelMeans[0].toDouble(), 30 + 5 * point + 0.01 * k, 0.004);
+        }
+    }
+    EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("error")).isEmpty());
+    EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("warning")).isEmpty());
+}
+
+}

@@ -31,9 +31,12 @@ void Vexa7Simulator::setValueText(const QByteArray& channel, const QByteArray& t
     update([&] { texts_[channel] = text; });
 }
 
-void Vexa7Simulator::attachSwitchbox(char input, SwitchboxSimulator* box)
+void Vexa7Simulator::attachSwitchbox(char input, SwitchboxSimulator* box, std::function<double(int relay)> reading)
 {
-    update([&] { boxes_[input] = box; });
+    update([&] {
+        boxes_[input] = box;
+        boxReadings_[input] = std::move(reading);
+    });
 }
 
 void Vexa7Simulator::setConfiguration(char input, const QByteArray& reply)
@@ -51,8 +54,10 @@ QByteArray Vexa7Simulator::valueText(const QByteArray& channel, bool probeOutput
     if (texts_.contains(channel))
         return texts_.value(channel);
     double t = channel == "A0" ? 23.456 : 24.5;
-    if (const SwitchboxSimulator* box = boxes_.value(channel.at(0)); box && channel.endsWith('0'))
-        t = 20.0 + box->selectedRelay();
+    if (const SwitchboxSimulator* box = boxes_.value(channel.at(0)); box && channel.endsWith('0')) {
+        const std::function<double(int)> reading = boxReadings_.value(channel.at(0));
+        t = reading ? reading(box->selectedRelay()) : 20.0 + box->selectedRelay();
+    }
     else if (sources_.contains(channel))
         t = sources_.value(channel)();
     if (!probeOutput)

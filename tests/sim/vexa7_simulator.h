@@ -23,8 +23,9 @@ public:
     void setValueSource(const QByteArray& channel, std::function<double()> source);
     // The value field sent as it stands, probe output included ("abc").
     void setValueText(const QByteArray& channel, const QByteArray& text);
-    // An input behind a switchbox reads 20.000 + the box's selected relay.
-    void attachSwitchbox(char input, SwitchboxSimulator* box);
+    // An input behind a switchbox reads what the box's selected relay connects: 20.000 +
+    // the relay unless a reading of the relay is given (it runs on the harness thread).
+    void attachSwitchbox(char input, SwitchboxSimulator* box, std::function<double(int relay)> reading = {});
     // The answer to "CONF?" for an input; a PT100 configuration unless set.
     void setConfiguration(char input, const QByteArray& reply);
     void setAcknowledging(bool acknowledging);
@@ -38,6 +39,7 @@ private:
     QHash<QByteArray, std::function<double()>> sources_;
     QHash<QByteArray, QByteArray> texts_;
     QHash<char, SwitchboxSimulator*> boxes_;
+    QHash<char, std::function<double(int)>> boxReadings_;
     QHash<char, QByteArray> configurations_;
     char selectedInput_ = 'A';
     QByteArray lastMeasured_ = "A0";

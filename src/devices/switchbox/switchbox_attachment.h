@@ -122,6 +122,7 @@ public:
     // Sides are declared in order, A first.
     SideComponents& addSide(QWidget* parent, const AttachmentSideNames& names);
     SideComponents& side(Side side) { return sides_[std::size_t(side)].components; }
+    const SideComponents& side(Side side) const { return sides_[std::size_t(side)].components; }
     bool hasSide(Side side) const { return std::size_t(side) < sides_.size(); }
 
     // The master's change handler of a side (its SBoxAChange): run by the box list's
