@@ -15,6 +15,7 @@
     X(TSwitchboxWindow)           \
     X(TTCSwitchboxWindow)         \
     X(TVexa7Window)               \
+    X(TOmbrelWindow)              \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
