@@ -16,6 +16,7 @@
     X(TTCSwitchboxWindow)         \
     X(TVexa7Window)               \
     X(TOmbrelWindow)              \
+    X(TOmbrelTCPWindow)           \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
