@@ -17,6 +17,7 @@
     X(TVexa7Window)               \
     X(TOmbrelWindow)              \
     X(TOmbrelTCPWindow)           \
+    X(TOmbrelSBWindow)            \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

@@ -1,5 +1,7 @@
 #include "sim/ombrel_simulator.h"
 
+#include "sim/switchbox_simulator.h"
+
 #include <QRegularExpression>
 
 int OmbrelInstrument::channelOf(const QByteArray& request)
@@ -26,6 +28,12 @@ QByteArray OmbrelInstrument::answer(const QByteArray& request) const
         const Probe p = probes.value(probe.captured(2).toInt() - 1);
         const QString what = probe.captured(1);
         reply = what == QLatin1String("NAME") ? p.name : what == QLatin1String("SER") ? p.serial : p.type;
+    } else if (request.startsWith("MONITOR") && request.size() > 7) {
+        const char input = request.at(7);
+        const double value = input == '1' ? (box ? 20.0 + box->selectedRelay() : 23.456) : input == '2' ? 22.5 : 12.0;
+        reply = monitorText.isEmpty() ? QByteArray::number(value, 'f', 3) + (input == '3' ? ",mA" : ",C") : monitorText;
+    } else if (request.startsWith("MEAS:VOLT") && request.size() == 11) {
+        reply = "0.1234,V";
     } else if (request == "OMBR:COUN?") {
         reply = expansion;
     } else if (const int channel = channelOf(request); channel >= 0) {
