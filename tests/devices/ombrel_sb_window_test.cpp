@@ -1,13 +1,20 @@
 #include "devices/precision/ombrel_sb_window.h"
 #include "devices/switchbox/switchbox_window.h"
+#include "app/main_form.h"
 #include "forms/forms.h"
+#include "interface/interface_file.h"
+#include "interface/interface_window.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
 #include "sim/ombrel_simulator.h"
 #include "support/scripted_dialogs.h"
 #include "support/switchbox_bench.h"
+#include "support/test_files.h"
 #include "support/wait_until.h"
+
+#include <QCoreApplication>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +171,30 @@ TEST_F(OmbrelSbTest, ABoxThatIsNamedButAbsentIsNeverMeasured)
     EXPECT_FALSE(sim.receivedText().contains("MONITOR1"));
     const QStringList lines = log();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains("COM12"); }));
+}
+
+TEST_F(OmbrelSbTest, AnInterfaceFileKeepsTheBoxTheSlaveAndTheSettings)
+{
+    SwitchboxWindow* box = addBox(ombrel->attachment(), Side::A, QStringLiteral("COM8"));
+    ASSERT_NE(box, nullptr);
+    const QString boxName = box->caption();
+    ombrel->RadioButton57->setChecked(true);
+    ombrel->component<RadioButton>(QStringLiteral("RadioButton1"))->setChecked(true);   // input 1 in volts
+    ombrel->component<RadioButton>(QStringLiteral("RadioButton36"))->setChecked(true);
+    const QString path = QDir(testExecutableFolder()).filePath(QStringLiteral("ombrel.int"));
+    ASSERT_TRUE(SaveInterfaceFile(path, *selector()));
+    ASSERT_TRUE(LoadInterfaceFile(path, *selector()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* loaded = dynamic_cast<TOmbrelSBWindow*>(MainForm->findChildByCaption(QStringLiteral("Dravenor Ombrel-SB on COM6")));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->SBoxA->text(), boxName);
+    EXPECT_TRUE(loaded->RadioButton57->checked());
+    EXPECT_TRUE(loaded->component<RadioButton>(QStringLiteral("RadioButton1"))->checked());
+    EXPECT_TRUE(loaded->component<RadioButton>(QStringLiteral("RadioButton36"))->checked());
+    // Volts: the resistance settings of input 1 are not offered.
+    EXPECT_FALSE(loaded->component<RadioButton>(QStringLiteral("RadioButton3"))->isEnabled());
+    EXPECT_EQ(loaded->Input1RowCount, 16);
+    EXPECT_EQ(loaded->StringGrid1->cells(0, 16), QStringLiteral("Chan 1-16"));
 }
 
 }

@@ -170,6 +170,11 @@ TEST_F(OmbrelWindowTest, WithEveryChannelOffThePollKeepsAskingTheFirstChannel)
     ASSERT_GE(first, 0);
     for (qsizetype i = first; i < requests.size(); ++i)
         EXPECT_EQ(requests[i], QByteArray("MEAS:TEMP1?"));
+    // The trend moves on at every fifth reading, with every channel's newest value.
+    ASSERT_GE(requests.size() - first, 6);
+    EXPECT_GE(ombrel->trendHistory().scrollCounter(), 1);
+    EXPECT_EQ(ombrel->trendHistory().values(0).back(), 21.0);
+    EXPECT_EQ(ombrel->trendHistory().values(1).back(), -1000.0);
 }
 
 TEST_F(OmbrelWindowTest, SaveNeedsTheIdentificationAndLoadTakesOnlyRequests)

@@ -14,6 +14,8 @@
 #include "forms/string_grid.h"
 #include "forms/tab_sheet.h"
 #include "forms/timer.h"
+#include "interface/interface_file_record.h"
+#include "interface/window_class_entry.h"
 #include "app/frame_state.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
@@ -123,18 +125,20 @@ void TOmbrelSBWindow::buildSettingsPage()
         auto* tab = new TabSheet(PageControl1, QStringLiteral("TabSheet%1").arg(input + 1));
         tab->setCaption(QStringLiteral("Chan %1").arg(input + 1));
         int top = 8;
-        for (const SettingGroup& group : settingGroups) {
-            auto* panel = new Panel(tab, QString());
+        int group = 0;
+        for (const SettingGroup& setting : settingGroups) {
+            const int number = 20 + 4 * input + group++;
+            auto* panel = new Panel(tab, QStringLiteral("Panel%1").arg(number));
             panel->setBounds(8, top, 330, 26);
-            auto* title = new Label(panel, QString());
-            title->setCaption(QString::fromLatin1(group.title));
+            auto* title = new Label(panel, QStringLiteral("Label%1").arg(number));
+            title->setCaption(QString::fromLatin1(setting.title));
             title->setBounds(4, 5, 80, 16);
-            for (int i = 0; i < group.captions.size(); ++i) {
-                auto* choice = new RadioButton(panel, QString::fromLatin1(group.names[input][i]));
-                choice->setCaption(group.captions[i]);
+            for (int i = 0; i < setting.captions.size(); ++i) {
+                auto* choice = new RadioButton(panel, QString::fromLatin1(setting.names[input][i]));
+                choice->setCaption(setting.captions[i]);
                 choice->setBounds(90 + 80 * i, 4, 76, 17);
-                choice->setChecked(i == group.chosen);
-                if (group.captions.size() == 2 && group.captions[1] == QLatin1String("Ohms")) {
+                choice->setChecked(i == setting.chosen);
+                if (setting.captions.size() == 2 && setting.captions[1] == QLatin1String("Ohms")) {
                     choice->onClick = [this, input] { functionClicked(input); };
                     if (i == 1)
                         ohms_[input] = choice;
@@ -424,4 +428,59 @@ void TOmbrelSBWindow::requestNextRow()
     receiveBuffer().clear();
 }
 
-REGISTER_WINDOW_CLASS(TOmbrelSBWindow)
+namespace {
+
+// The radio groups an interface file keeps, by the value slot that holds the 1-based
+// number of the button chosen.
+const std::pair<int, QStringList> keptGroups[] = {
+    {0, {"RadioButton1", "RadioButton2"}},   {1, {"RadioButton3", "RadioButton4"}},
+    {2, {"RadioButton28", "RadioButton29"}}, {3, {"RadioButton34", "RadioButton35", "RadioButton36"}},
+    {4, {"RadioButton9", "RadioButton10"}},  {5, {"RadioButton12", "RadioButton13"}},
+    {6, {"RadioButton37", "RadioButton38"}}, {7, {"RadioButton43", "RadioButton44", "RadioButton45"}},
+    {12, {"RadioButton55", "RadioButton56"}}, {13, {"RadioButton57", "RadioButton59"}},
+    {14, {"RadioButton5", "RadioButton6"}},  {15, {"RadioButton7", "RadioButton8"}},
+};
+
+InterfaceFileOptions ombrelSbOptions()
+{
+    InterfaceFileOptions options;
+    options.deviceNames = {QStringLiteral("Dravenor Ombrel-SB")};
+    options.capture = [](Form* form, InterfaceFileRecord& record) {
+        auto* w = dynamic_cast<TOmbrelSBWindow*>(form);
+        if (!w)
+            return;
+        record.texts[1] = w->ComboBox29->text();
+        record.texts[2] = w->ComboBox2->text();
+        record.texts[3] = w->SBoxB->text();
+        record.texts[4] = w->SBoxA->text();
+        for (const auto& [slot, names] : keptGroups)
+            for (int i = 0; i < names.size(); ++i)
+                if (w->component<RadioButton>(names[i])->checked())
+                    record.values[std::size_t(slot)] = i + 1;
+    };
+    options.restore = [](Form* form, const InterfaceFileRecord& record) {
+        auto* w = dynamic_cast<TOmbrelSBWindow*>(form);
+        if (!w)
+            return;
+        QPointer<TOmbrelSBWindow> alive(w);
+        w->ComboBox29->setText(record.texts[1]);
+        w->ComboBox2->setText(record.texts[2]);
+        // A box named in the file keeps its name even before its own record is loaded.
+        w->attachment().setBoxName(Side::B, record.texts[3].isEmpty() ? QStringLiteral("None") : record.texts[3]);
+        w->attachment().setBoxName(Side::A, record.texts[4].isEmpty() ? QStringLiteral("None") : record.texts[4]);
+        for (const auto& [slot, names] : keptGroups) {
+            const qint32 chosen = record.values[std::size_t(slot)];
+            if (chosen >= 1 && chosen <= names.size() && alive)
+                w->component<RadioButton>(names[chosen - 1])->setChecked(true);
+        }
+        if (!alive)
+            return;
+        w->ShowAPanels();
+        w->Button2Click();
+    };
+    return options;
+}
+
+}
+
+REGISTER_WINDOW_CLASS(TOmbrelSBWindow, ombrelSbOptions())

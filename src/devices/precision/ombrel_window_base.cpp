@@ -5,6 +5,7 @@
 #include "forms/check_box.h"
 #include "forms/image.h"
 #include "forms/label.h"
+#include "forms/memo.h"
 #include "forms/notebook.h"
 #include "forms/notebook_page.h"
 #include "forms/paint_box.h"
@@ -85,6 +86,7 @@ OmbrelWindowBase::OmbrelWindowBase(const QString& className, const QString& titl
     Button16->onClick = [this] { Button16Click(); };
     buildLinkServerBox();
     IAmTheServer->setLeft(570);
+    Memo1->onDblClick = [this] { dialogs().warning(QStringLiteral("W: %1, H: %2").arg(width()).arg(height())); };
     buildInterfaceLabels();
     buildSettingsPage();
     buildProbePage();
