@@ -159,6 +159,22 @@ TEST_F(OmbrelWindowTest, ErrorWordsAndTextsWithoutANumberAreSentinelsAndThePollG
     EXPECT_EQ(readingRows(ombrel), (QStringList{"Chan 1", "Chan 2", "Chan 3"}));
 }
 
+TEST_F(OmbrelWindowTest, AReplySplitOverTicksIsOneLineWithoutItsBlanks)
+{
+    sim.change([](OmbrelInstrument& o) {
+        o.expansion = "5";
+        o.texts[2] = "2 2.5";
+    });
+    startPolling();
+    sim.setReplySplit(3, 100);
+    runUntil([&] { return !ombrel->StringGrid1->cells(1, 2).isEmpty(); });
+    EXPECT_EQ(ombrel->StringGrid1->cells(1, 2), QStringLiteral("22.5"));
+    const QStringList lines = log();
+    EXPECT_TRUE(lines.contains(QStringLiteral("22.5")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("2")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("22")));
+}
+
 TEST_F(OmbrelWindowTest, WithEveryChannelOffThePollKeepsAskingTheFirstChannel)
 {
     ombrel->toggleChannel(0);

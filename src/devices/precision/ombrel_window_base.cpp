@@ -69,6 +69,7 @@ OmbrelWindowBase::OmbrelWindowBase(const QString& className, const QString& titl
     setFraming({.terminator = '\r', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 1});
     handOverEveryReply_ = false;
+    tipsMode_ = TipsMode::None;
     gridStyle_.unitsCell = false;
     gridStyle_.flagsKeptAcrossStart = true;
     setupPage_ = settingsPage;
