@@ -1,3 +1,4 @@
+#include "devices/common/network_connection.h"
 #include "devices/precision/ombrel_tcp_window.h"
 #include "forms/forms.h"
 #include "logger/datalogger_window.h"
@@ -184,6 +185,26 @@ TEST_F(OmbrelTcpTest, SetIpAddressWritesAnEntryWithADotOnly)
     ombrel->Button1Click();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(scriptedDialogs().texts("information").size(), 2);
+}
+
+TEST_F(OmbrelTcpTest, StartReadsTheFirstLineOfTheAddressFileOrTakesTheDefault)
+{
+    const QString file = besideExecutable(TOmbrelTCPWindow::addressFileName);
+    const std::pair<QByteArray, QString> cases[] = {
+        {"10.1.2.3\r\n192.168.0.9\r\n", QStringLiteral("10.1.2.3")},
+        {"127.0.0.1", QStringLiteral("127.0.0.1")},
+        {{}, TOmbrelTCPWindow::defaultAddress},
+    };
+    for (const auto& [contents, address] : cases) {
+        QFile::remove(file);
+        if (!contents.isEmpty()) {
+            ASSERT_TRUE(writeWholeFile(file, contents));
+        }
+        ombrel->Button17Click();
+        EXPECT_EQ(dynamic_cast<NetworkConnection&>(ombrel->connection()).socket().address(), address);
+        EXPECT_EQ(QFile::exists(file), !contents.isEmpty());
+    }
+    ombrel->connection().close();
 }
 
 }
