@@ -111,7 +111,9 @@ TEST_F(OmbrelSbTest, EachRowIsSwitchedThenAskedForItsVoltsAndMonitoredValue)
     // request, 250 ms.
     sim.clearRecords();
     tick();
-    EXPECT_EQ(sim.receivedText(), QByteArray("MEAS:VOLT1?\rMONITOR1? 500\r"));
+    const QByteArray step("MEAS:VOLT1?\rMONITOR1? 500\r");
+    sim.waitForBytes(int(step.size()));
+    EXPECT_EQ(sim.receivedText(), step);
     EXPECT_EQ(ombrel->StringGrid1->cells(1, 1), QStringLiteral("21.000"));
     EXPECT_EQ(boxSim(QStringLiteral("COM8")).selectedRelay(), 2);
     EXPECT_TRUE(log().contains(QStringLiteral("F150Pointer 1  ChannelPointer 2  BsBeginAt 8")));
@@ -141,7 +143,9 @@ TEST_F(OmbrelSbTest, TheWaitsOfAStepAndTheMonitorReplyFields)
     ombrel->pollTick();
     EXPECT_GE(Clock::monotonicMs() - before, 1350);
     EXPECT_LE(Clock::monotonicMs() - before, 1450);
-    EXPECT_EQ(sim.receivedText(), QByteArray("MEAS:VOLT2?\rMONITOR2? 500\r"));
+    const QByteArray step("MEAS:VOLT2?\rMONITOR2? 500\r");
+    sim.waitForBytes(int(step.size()));
+    EXPECT_EQ(sim.receivedText(), step);
     EXPECT_EQ(ombrel->StringGrid1->cells(1, 1), QStringLiteral("23,456"));
     EXPECT_EQ(ombrel->StringGrid1->cells(2, 1), QStringLiteral("C"));
     // The volts reply was dropped, not read as row 2's value.

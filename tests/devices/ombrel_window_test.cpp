@@ -314,7 +314,7 @@ TEST_F(OmbrelSettingsTest, TheRtdDialogBuildsTheRequestOfItsChoices)
     runUntil([&] { return sim.requests().contains("MEAS:TEMP10? IEC60751(3-Wire),K,115,ROOT2"); });
     runUntil([&] { return ombrel->StringGrid1->cells(1, 2) == QStringLiteral("30.000"); });
     EXPECT_EQ(ombrel->StringGrid1->cells(2, 2), QStringLiteral("K"));
-    EXPECT_TRUE(sim.requests().contains("MEAS:SCAL:RES11?  500000,NORM,4"));
+    EXPECT_TRUE(waitUntil([&] { return sim.receivedText().contains("MEAS:SCAL:RES11?  500000,NORM,4\r"); }));
 }
 
 TEST_F(OmbrelSettingsTest, TheThermocoupleAndCurrentDialogsAndTheirRefusals)
