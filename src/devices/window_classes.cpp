@@ -20,6 +20,9 @@
     X(TVexa10Window)              \
     X(TPyxantWindow)              \
     X(TPyxantSBWindow)            \
+    X(TOmbrelWindow)              \
+    X(TOmbrelTCPWindow)           \
+    X(TOmbrelSBWindow)            \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

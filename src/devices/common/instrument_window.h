@@ -401,6 +401,8 @@ protected:
     void setStepCount(int count) { steps_.setStepCount(count); }
     void setStepSkip(std::function<bool(int)> skip) { steps_.setSkip(std::move(skip)); }
     void setLogLimit(int lines, TrafficLog::Placement placement = TrafficLog::Placement::Append);
+    // The trend keeps this many rows (a window whose channel list changes while it runs).
+    void setTrendRows(int rows) { trend_.setRowCount(rows); }
     // The hidden "UnitLabel" and "ChannelLabel" the units dialog exchanges its choice through.
     void buildUnitsExchange();
     // What the connection opens: the port panel's port name, or a network window's address.

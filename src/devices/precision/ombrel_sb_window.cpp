@@ -1,0 +1,486 @@
+#include "devices/precision/ombrel_sb_window.h"
+
+#include "app/text_tables.h"
+#include "devices/window_class_registration.h"
+#include "forms/button.h"
+#include "forms/check_box.h"
+#include "forms/combo_box.h"
+#include "forms/label.h"
+#include "forms/notebook.h"
+#include "forms/notebook_page.h"
+#include "forms/page_control.h"
+#include "forms/panel.h"
+#include "forms/radio_button.h"
+#include "forms/string_grid.h"
+#include "forms/tab_sheet.h"
+#include "forms/timer.h"
+#include "interface/interface_file_record.h"
+#include "interface/window_class_entry.h"
+#include "app/frame_state.h"
+#include "platform/dialogs.h"
+#include "platform/number_text.h"
+#include "platform/records.h"
+#include "platform/waits.h"
+
+#include <QPointer>
+
+using Side = SwitchboxAttachment::Side;
+
+namespace {
+
+constexpr int initialFlags = 18;
+const QString settingsPage = QStringLiteral("Settings");
+const QString identify = QStringLiteral("*IDN?");
+
+InstrumentFrameNames sbNames()
+{
+    InstrumentFrameNames n = ThermometerWindow::frameNames();
+    n.pollTimer = QStringLiteral("Timer1");
+    return n;
+}
+
+SwitchboxAttachment::AttachmentSideNames sideNames(bool first)
+{
+    using SlaveKind = SwitchboxAttachment::SlaveKind;
+    SwitchboxAttachment::AttachmentSideNames n;
+    n.letter = first ? QLatin1Char('A') : QLatin1Char('B');
+    n.boxList = first ? QStringLiteral("SBoxA") : QStringLiteral("SBoxB");
+    n.portList = first ? QStringLiteral("ComboBox29") : QStringLiteral("ComboBox2");
+    n.addButton = first ? QStringLiteral("Button8") : QStringLiteral("Button9");
+    n.prtKind = {first ? QStringLiteral("RadioButton55") : QStringLiteral("RadioButton5"), PropertyCaptions[12].current};
+    n.thermocoupleKind = SwitchboxAttachment::Choice{first ? QStringLiteral("RadioButton56") : QStringLiteral("RadioButton6"),
+                                                     PropertyCaptions[11].current};
+    n.slavePanel = first ? QStringLiteral("Panel6") : QStringLiteral("Panel10");
+    n.slaves = {{first ? QStringLiteral("RadioButton57") : QStringLiteral("RadioButton7"), QStringLiteral("Slave"),
+                 SlaveKind::SameAsBox},
+                {first ? QStringLiteral("RadioButton59") : QStringLiteral("RadioButton8"), QStringLiteral("None"),
+                 SlaveKind::None}};
+    n.fittedBox = first ? QStringLiteral("CheckBox2") : QStringLiteral("CheckBox3");
+    n.fittedCaption = PropertyCaptions[first ? 15 : 18].current;
+    return n;
+}
+
+// The front-panel settings of an input, kept for interface files only.
+struct SettingGroup {
+    const char* title;
+    QStringList captions;
+    int chosen;
+    const char* names[2][3];
+};
+const SettingGroup settingGroups[] = {
+    {"Function", {"Volts", "Ohms"}, 1, {{"RadioButton1", "RadioButton2"}, {"RadioButton9", "RadioButton10"}}},
+    {"Wires", {"3-wire", "4-wire"}, 1, {{"RadioButton3", "RadioButton4"}, {"RadioButton12", "RadioButton13"}}},
+    {"Current", {"Normal", "Root 2"}, 0, {{"RadioButton28", "RadioButton29"}, {"RadioButton37", "RadioButton38"}}},
+    {"Range (Ohm)", {"0-115", "0-460", "0-500"}, 0,
+     {{"RadioButton34", "RadioButton35", "RadioButton36"}, {"RadioButton43", "RadioButton44", "RadioButton45"}}},
+};
+
+}
+
+TOmbrelSBWindow::TOmbrelSBWindow()
+    : ThermometerWindow(QStringLiteral("TOmbrelSBWindow"), QStringLiteral("Dravenor Ombrel Precision Thermometer"),
+                        sbNames()),
+      boxes_(this, {.cautionWhenSameBox = false, .listedBoxesShowUserPage = true})
+{
+    serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
+    setFraming({.terminator = '\r', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
+                .dropsWholeLongLine = true, .trimmedAtEnd = 1});
+    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false};
+    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
+    handOverEveryReply_ = false;
+    gridStyle_.unitsCell = false;
+    gridStyle_.flagsKeptAcrossStart = true;
+    tipsMode_ = TipsMode::None;
+    setupPage_ = settingsPage;
+    Button6->setCaption(QStringLiteral("Settings"));
+    Button4->setVisible(false);
+    RowLogFlags.assign(initialFlags + 1, false);
+    RowLogFlags[1] = RowLogFlags[2] = true;
+
+    Timer1 = pollTimer;
+    Timer1->setInterval(500);
+    buildLinkServerBox();
+    NotebookPage* page = Notebook1->page(frameNames().interfacePage);
+    auto* labels = new Panel(page, QStringLiteral("Panel5"));
+    labels->setAlign(Align::Top);
+    labels->setHeight(26);
+    Label1 = new Label(labels, QStringLiteral("Label1"));
+    Label1->setBounds(8, 4, 170, 16);
+    Label16 = new Label(labels, QStringLiteral("Label16"));
+    Label16->setBounds(184, 4, 200, 16);
+    buildSettingsPage();
+    StringGrid1->setColWidth(0, 58);
+    FormCreate();
+    for (int input = 0; input < 2; ++input)
+        functionClicked(input);
+    ShowAPanels();
+}
+
+void TOmbrelSBWindow::buildSettingsPage()
+{
+    NotebookPage* page = Notebook1->addPage(settingsPage);
+    PageControl1 = new PageControl(page, QStringLiteral("PageControl1"));
+    PageControl1->setAlign(Align::Client);
+    for (int input = 0; input < 2; ++input) {
+        auto* tab = new TabSheet(PageControl1, QStringLiteral("TabSheet%1").arg(input + 1));
+        tab->setCaption(QStringLiteral("Chan %1").arg(input + 1));
+        int top = 8;
+        int group = 0;
+        for (const SettingGroup& setting : settingGroups) {
+            const int number = 20 + 4 * input + group++;
+            auto* panel = new Panel(tab, QStringLiteral("Panel%1").arg(number));
+            panel->setBounds(8, top, 330, 26);
+            auto* title = new Label(panel, QStringLiteral("Label%1").arg(number));
+            title->setCaption(QString::fromLatin1(setting.title));
+            title->setBounds(4, 5, 80, 16);
+            for (int i = 0; i < setting.captions.size(); ++i) {
+                auto* choice = new RadioButton(panel, QString::fromLatin1(setting.names[input][i]));
+                choice->setCaption(setting.captions[i]);
+                choice->setBounds(90 + 80 * i, 4, 76, 17);
+                choice->setChecked(i == setting.chosen);
+                if (setting.captions.size() == 2 && setting.captions[1] == QLatin1String("Ohms")) {
+                    choice->onClick = [this, input] { functionClicked(input); };
+                    if (i == 1)
+                        ohms_[input] = choice;
+                } else {
+                    ohmsSettings_[input] << choice;
+                }
+            }
+            top += 30;
+        }
+        if (input == 0) {
+            auto* frontPanel = new CheckBox(tab, QStringLiteral("CheckBox1"));
+            frontPanel->setCaption(QStringLiteral("As set by user on front panel"));
+            frontPanel->setBounds(8, top + 4, 240, 17);
+            frontPanel->setChecked(true);
+            frontPanel->setEnabled(false);
+        }
+    }
+    for (int input = 0; input < 2; ++input) {
+        auto* tab = new TabSheet(PageControl1, QStringLiteral("TabSheet%1").arg(input + 3));
+        tab->setCaption(QStringLiteral("Switchbox - Channel %1").arg(input + 1));
+        const Side side = input == 0 ? Side::A : Side::B;
+        boxes_.addSide(tab, sideNames(input == 0));
+        boxes_.setChangeHandler(side, [this, side](QObject* sender) {
+            if (side == Side::A)
+                SBoxAChange(sender);
+            else
+                boxes_.boxChanged(side, sender);
+        });
+        // A switchbox is offered on input 1 only.
+        tab->setTabVisible(input == 0);
+    }
+    const SwitchboxAttachment::SideComponents& a = boxes_.side(Side::A);
+    SBoxA = a.boxList;
+    ComboBox29 = a.portList;
+    Button8 = a.addButton;
+    Button8->onClick = [this] { Button8Click(); };
+    Panel6 = a.slavePanel;
+    RadioButton55 = a.prtKind;
+    RadioButton56 = a.thermocoupleKind;
+    RadioButton57 = a.slaves[0];
+    RadioButton59 = a.noSlave;
+    SBoxB = boxes_.side(Side::B).boxList;
+    ComboBox2 = boxes_.side(Side::B).portList;
+}
+
+void TOmbrelSBWindow::functionClicked(int input)
+{
+    QPointer<TOmbrelSBWindow> alive(this);
+    RefreshInterfaceSetup();
+    if (!alive)
+        return;
+    for (RadioButton* setting : ohmsSettings_[input])
+        setting->setEnabled(ohms_[input]->checked());
+}
+
+// ---------------------------------------------------------------- rows and boxes
+
+void TOmbrelSBWindow::RefreshInterfaceSetup()
+{
+    for (int row = 0; row < StringGrid1->rowCount(); ++row)
+        for (int col = 0; col < StringGrid1->colCount(); ++col)
+            StringGrid1->setCell(col, row, QString());
+    QPointer<TOmbrelSBWindow> alive(this);
+    boxes_.applyChoices();
+    if (!alive)
+        return;
+    const SwitchboxAttachment::AppliedSide& a = boxes_.applied(Side::A);
+    Input1RowCount = !a.named() ? 1 : a.slaveFitted() ? 16 : 8;
+    const int rows = Input1RowCount + 2;
+    RowLogFlags.resize(std::size_t(rows) + 1, false);
+    StringGrid1->setRowCount(rows + 1);
+    InputNames.clear();
+    for (int i = 0; i < rows; ++i) {
+        const int input = i < Input1RowCount ? 1 : i == rows - 1 ? 3 : 2;
+        InputNames << QStringLiteral("CHAN %1").arg(input);
+        QString name = InputNames.last();
+        if (a.named())
+            name = input == 3 ? QStringLiteral("Chan 3")
+                              : QStringLiteral("Chan %1-%2").arg(input).arg(input == 1 ? i + 1 : i - Input1RowCount + 1);
+        StringGrid1->setCell(0, i + 1, name);
+        StringGrid1->setCell(5, i + 1, rowLogged(i + 1) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    }
+    // A row index from the old list may name another row, or none, in the new one.
+    if (CurrentChannel >= rows)
+        CurrentChannel = 0;
+    StringGrid1->invalidate();
+}
+
+void TOmbrelSBWindow::UpdateSBox()
+{
+    boxes_.refreshBoxLists();
+}
+
+void TOmbrelSBWindow::Button8Click()
+{
+    boxes_.add(Side::A);
+}
+
+void TOmbrelSBWindow::SBoxAChange(QObject* sender)
+{
+    boxes_.boxChanged(Side::A, sender);
+}
+
+void TOmbrelSBWindow::ShowAPanels()
+{
+    boxes_.showPanels(Side::A);
+}
+
+void TOmbrelSBWindow::detachBox(const QString& boxName, Form*)
+{
+    boxes_.detach(boxName, nullptr);
+}
+
+void TOmbrelSBWindow::Button2Click()
+{
+    RefreshInterfaceSetup();
+    showDataPage();
+}
+
+// ---------------------------------------------------------------- the cycle
+
+void TOmbrelSBWindow::SendCommand(const QString& text, bool replyExpected)
+{
+    LastCommand = text;
+    InstrumentWindow::SendCommand(toWindows1252(text) + '\r', replyExpected);
+}
+
+void TOmbrelSBWindow::logCommand(const QByteArray& command)
+{
+    trafficLog().add(fromWindows1252(command.endsWith('\r') ? command.chopped(1) : command));
+}
+
+void TOmbrelSBWindow::prepareStart()
+{
+    Timer1->setEnabled(false);
+}
+
+void TOmbrelSBWindow::reportOpenFailure()
+{
+    Label11->setCaption(Panel1->caption() + QStringLiteral(" Port Open FAILED"));
+    dialogs().warning(QStringLiteral("Cannot open serial port. The serial port identifier is invalid or unsupported."));
+}
+
+void TOmbrelSBWindow::startCycle()
+{
+    QPointer<TOmbrelSBWindow> alive(this);
+    RefreshInterfaceSetup();
+    if (!alive)
+        return;
+    SendCommand(identify);
+    Timer1->setInterval(500);
+    Timer1->setEnabled(true);
+}
+
+void TOmbrelSBWindow::restartAfterSilence()
+{
+    CurrentChannel = 0;
+    SendCommand(identify);
+}
+
+QString TOmbrelSBWindow::replyText(const QByteArray& bytes) const
+{
+    QString text = fromWindows1252(bytes);
+    text.replace(QLatin1Char(','), QLatin1Char('|'));
+    text.replace(QLatin1Char('.'), localeFormats().decimalSeparator);
+    return text;
+}
+
+bool TOmbrelSBWindow::byteRead(char)
+{
+    const bool goOn = !replyEndsTick_;
+    replyEndsTick_ = false;
+    return goOn;
+}
+
+void TOmbrelSBWindow::parseReply(int, const QString& line)
+{
+    Label1->setCaption(line);
+    trafficLog().add(line);
+    if (LastCommand.contains(identify)) {
+        replyEndsTick_ = true;
+        Label16->setCaption(line);
+        Timer1->setInterval(2500);
+        CurrentChannel = 0;
+        BoxPosition = 1;
+        receiveBuffer().clear();
+        QPointer<TOmbrelSBWindow> alive(this);
+        if (rowMeasurable())
+            SendCommand(QStringLiteral("MONITOR1? 600"));
+        else if (alive)
+            requestNextRow();
+        return;
+    }
+    QPointer<TOmbrelSBWindow> alive(this);
+    if (LastCommand.startsWith(QLatin1String("MONITOR")))
+        measured(line);
+    if (alive)
+        requestNextRow();
+}
+
+void TOmbrelSBWindow::measured(const QString& line)
+{
+    const qsizetype bar = line.indexOf(QLatin1Char('|'));
+    const QString value = bar < 0 ? QString() : line.left(bar);
+    const QString units = bar < 0 ? line : line.mid(bar + 1);
+    if (CurrentChannel + 1 < StringGrid1->rowCount())
+        storeReading(CurrentChannel + 1, value, units);
+    Label2->setCaption(QString::number(CurrentChannel));
+    handOverReadings();
+}
+
+QString TOmbrelSBWindow::inputDigit() const
+{
+    return CurrentChannel < Input1RowCount ? QStringLiteral("1") : CurrentChannel == Input1RowCount ? QStringLiteral("2")
+                                                                                                    : QStringLiteral("3");
+}
+
+void TOmbrelSBWindow::discardVoltsReply()
+{
+    // What the instrument says to the volts request is not a reading: its line is read
+    // to its end (a little longer when it is still arriving) and dropped with the rest.
+    InstrumentConnection& link = connection();
+    for (int graceMs = 0; graceMs <= 100; ++graceMs) {
+        if (link.read(std::max(link.bytesWaiting(), 0)).contains('\r'))
+            break;
+        sleepMs(1);
+    }
+    link.purge(true, false);
+}
+
+SwitchboxAttachment::Selection TOmbrelSBWindow::stepBox()
+{
+    if (AppClosing || BoxPosition > 16)
+        return {};
+    const SwitchboxAttachment::Selection selection = boxes_.select(Side::A, BoxPosition);
+    if (selection.status == SwitchboxAttachment::Selection::Status::Switched)
+        trafficLog().add(QStringLiteral("Box A ") + QString::number(BoxPosition));
+    return selection;
+}
+
+bool TOmbrelSBWindow::rowMeasurable()
+{
+    const SwitchboxAttachment::Selection selection = stepBox();
+    // Only input 1 is read through the box.
+    if (selection.measurable() || CurrentChannel >= Input1RowCount)
+        return true;
+    trafficLog().add(selection.unmeasuredLine(StringGrid1->cells(0, CurrentChannel + 1)));
+    storeReading(CurrentChannel + 1, QStringLiteral("-1000"));
+    handOverReadings();
+    return false;
+}
+
+void TOmbrelSBWindow::requestNextRow()
+{
+    QPointer<TOmbrelSBWindow> alive(this);
+    const int rows = int(InputNames.size());
+    // A row whose box is absent or closed is never measured as if it were there; after a
+    // whole round of such rows the watchdog's restart tries again.
+    for (int tried = 0;; ++tried) {
+        if (tried == rows)
+            return;
+        int next = 0;
+        for (int step = 1; step <= rows; ++step) {
+            const int i = (CurrentChannel + step) % rows;
+            if (rowLogged(i + 1)) {
+                next = i;
+                break;
+            }
+        }
+        CurrentChannel = next;
+        BoxPosition = CurrentChannel + 1;
+        trafficLog().add(QStringLiteral("F150Pointer %1  ChannelPointer %2  BsBeginAt %3")
+                             .arg(CurrentChannel).arg(BoxPosition).arg(Input1RowCount));
+        const bool measurable = rowMeasurable();
+        if (!alive)
+            return;
+        if (measurable)
+            break;
+    }
+    sleepMs(100);
+    SendCommand(QStringLiteral("MEAS:VOLT") + inputDigit() + QLatin1Char('?'), false);
+    sleepMs(1000);
+    discardVoltsReply();
+    SendCommand(QStringLiteral("MONITOR") + inputDigit() + QStringLiteral("? 500"));
+    sleepMs(250);
+    watchdog().stamp();
+    receiveBuffer().clear();
+}
+
+namespace {
+
+// The radio groups an interface file keeps, by the value slot that holds the 1-based
+// number of the button chosen.
+const std::pair<int, QStringList> keptGroups[] = {
+    {0, {"RadioButton1", "RadioButton2"}},   {1, {"RadioButton3", "RadioButton4"}},
+    {2, {"RadioButton28", "RadioButton29"}}, {3, {"RadioButton34", "RadioButton35", "RadioButton36"}},
+    {4, {"RadioButton9", "RadioButton10"}},  {5, {"RadioButton12", "RadioButton13"}},
+    {6, {"RadioButton37", "RadioButton38"}}, {7, {"RadioButton43", "RadioButton44", "RadioButton45"}},
+    {12, {"RadioButton55", "RadioButton56"}}, {13, {"RadioButton57", "RadioButton59"}},
+    {14, {"RadioButton5", "RadioButton6"}},  {15, {"RadioButton7", "RadioButton8"}},
+};
+
+InterfaceFileOptions ombrelSbOptions()
+{
+    InterfaceFileOptions options;
+    options.deviceNames = {QStringLiteral("Dravenor Ombrel-SB")};
+    options.capture = [](Form* form, InterfaceFileRecord& record) {
+        auto* w = dynamic_cast<TOmbrelSBWindow*>(form);
+        if (!w)
+            return;
+        record.texts[1] = w->ComboBox29->text();
+        record.texts[2] = w->ComboBox2->text();
+        record.texts[3] = w->SBoxB->text();
+        record.texts[4] = w->SBoxA->text();
+        for (const auto& [slot, names] : keptGroups)
+            for (int i = 0; i < names.size(); ++i)
+                if (w->component<RadioButton>(names[i])->checked())
+                    record.values[std::size_t(slot)] = i + 1;
+    };
+    options.restore = [](Form* form, const InterfaceFileRecord& record) {
+        auto* w = dynamic_cast<TOmbrelSBWindow*>(form);
+        if (!w)
+            return;
+        QPointer<TOmbrelSBWindow> alive(w);
+        w->ComboBox29->setText(record.texts[1]);
+        w->ComboBox2->setText(record.texts[2]);
+        // A box named in the file keeps its name even before its own record is loaded.
+        w->attachment().setBoxName(Side::B, record.texts[3].isEmpty() ? QStringLiteral("None") : record.texts[3]);
+        w->attachment().setBoxName(Side::A, record.texts[4].isEmpty() ? QStringLiteral("None") : record.texts[4]);
+        for (const auto& [slot, names] : keptGroups) {
+            const qint32 chosen = record.values[std::size_t(slot)];
+            if (chosen >= 1 && chosen <= names.size() && alive)
+                w->component<RadioButton>(names[chosen - 1])->setChecked(true);
+        }
+        if (!alive)
+            return;
+        w->ShowAPanels();
+        w->Button2Click();
+    };
+    return options;
+}
+
+}
+
+REGISTER_WINDOW_CLASS(TOmbrelSBWindow, ombrelSbOptions())

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "devices/common/thermometer_window.h"
+#include "devices/switchbox/switchbox_attachment.h"
+#include "devices/switchbox/switchbox_window.h"
+
+class ComboBox;
+class PageControl;
+class RadioButton;
+
+// The Ombrel thermometer with a switchbox on its input 1, measuring as set on its
+// front panel: after the identification it monitors one input at a time, stepping
+// the box to the row's channel before each "MEAS:VOLT" and "MONITOR" request.
+class TOmbrelSBWindow : public ThermometerWindow, public SwitchboxMaster {
+public:
+    TOmbrelSBWindow();
+
+    Timer* Timer1;    // reply reader
+    Label* Label1;    // last reply
+    Label* Label16;   // identification reply
+    PageControl* PageControl1;
+    ComboBox* SBoxA;
+    ComboBox* SBoxB;
+    ComboBox* ComboBox29;
+    ComboBox* ComboBox2;
+    Button* Button8;   // Add on input 1
+    Panel* Panel6;     // input 1 slave choice
+    RadioButton* RadioButton55;   // "PRT"
+    RadioButton* RadioButton56;   // "Thermocouple"
+    RadioButton* RadioButton57;   // "Slave"
+    RadioButton* RadioButton59;   // "None"
+
+    QStringList InputNames;
+    int CurrentChannel = 0;
+    int Input1RowCount = 1;
+    int BoxPosition = 1;
+    QString LastCommand;
+
+    void Button2Click() override;
+    void Button8Click();
+    void RefreshInterfaceSetup();
+    void UpdateSBox();
+    void SBoxAChange(QObject* sender = nullptr);
+    void ShowAPanels();
+    // Steps the box on input 1 to BoxPosition.
+    void Timer2Timer() { stepBox(); }
+    void SendCommand(const QString& text, bool replyExpected = true);
+    void detachBox(const QString& boxName, Form* box) override;
+    SwitchboxAttachment& attachment() { return boxes_; }
+
+protected:
+    void prepareStart() override;
+    void startCycle() override;
+    void reportOpenFailure() override;
+    QString replyText(const QByteArray& bytes) const override;
+    void parseReply(int step, const QString& reply) override;
+    void continueAfterReply() override {}
+    void logReply(const QString&) override {}
+    void logCommand(const QByteArray& command) override;
+    bool byteRead(char byte) override;
+    void restartAfterSilence() override;
+
+private:
+    void buildSettingsPage();
+    void functionClicked(int input);
+    void measured(const QString& line);
+    void requestNextRow();
+    SwitchboxAttachment::Selection stepBox();
+    void discardVoltsReply();
+    // Steps the box for the current row; false (the row marked -1000, the reason
+    // logged) when the row is read through a box that is absent or closed.
+    bool rowMeasurable();
+    QString inputDigit() const;
+
+    SwitchboxAttachment boxes_;
+    // Per input: its Function "Ohms" button and the buttons it enables.
+    RadioButton* ohms_[2] = {};
+    QList<RadioButton*> ohmsSettings_[2];
+    bool replyEndsTick_ = false;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "devices/precision/ombrel_window_base.h"
+
+// The Ombrel multi-channel thermometer on "Ethernet": a TCP connection to the address
+// in "Obripaddress.txt", the remote command on connect, the identification five
+// seconds later, then every command sent from the handling of the reply before it;
+// the user-probe query runs one reply at a time.
+class TOmbrelTCPWindow : public OmbrelWindowBase {
+public:
+    TOmbrelTCPWindow();
+
+    // The instrument's TCP port; tests that can't bind port 1000 change it.
+    static int instrumentPort;
+    static const QString addressFileName;
+    static const QString defaultAddress;
+
+    Panel* Panel1a;     // connection status
+    Button* Button17;   // Start
+    Timer* Timer1a;     // one shot: identification after the remote command
+    Timer* Timer2a;     // connect progress and its time-out
+    Timer* Timer4;      // reply watchdog tick
+
+    bool ProbeQueryActive = false;
+    int ProbeRow = 0;
+    int ProbeColumn = 0;
+    int ProbeCount = 0;
+
+    void Button17Click() { startClicked(); }
+    // Set IP Address: asks for the address and writes the address file.
+    void Button1Click();
+    void Timer1aTimer();
+    void Timer2aTimer();
+    void StartProbeQuery();
+    void HandleProbeReply(const QString& line);
+
+protected:
+    QString connectionTarget() const override;
+    void runStart() override;
+    void prepareStart() override;
+    void startCycle() override;
+    void reportOpenFailure() override;
+    void parseReply(int step, const QString& reply) override;
+    void identified() override;
+    void identifyAgain() override;
+    void requestNextChannel() override;
+    void restartAfterSilence() override;
+
+private:
+    void beginConnecting();
+    qint64 connectStart_ = 0;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "devices/common/thermometer_window.h"
+#include "devices/precision/ombrel_protocol.h"
+
+class PaintBox;
+
+// What the serial and the network Ombrel windows share: the channel model built from
+// the expansion reply, the replies dispatched by the last command, the settings page
+// with its three channel setup dialogs, the probe and display pages and the channel
+// setup file. The transport (its timers, pauses and the user-probe query's timing) is
+// the concrete window's.
+class OmbrelWindowBase : public ThermometerWindow {
+public:
+    OmbrelWindowBase(const QString& className, const QString& title, const InstrumentFrameNames& names);
+    // The family's names with the trend graph's components, which these windows feed.
+    static InstrumentFrameNames frameNames();
+
+    Label* Label1;    // last line received
+    Label* Label16;   // identification reply
+    Label* Label4;    // expansion reply
+    Label* Label3;    // instrument key, hidden
+    Button* Button13;   // Probes
+    Button* Button16;   // Display
+    Button* Button14;   // Load
+    Button* Button15;   // Save
+    StringGrid* StringGrid2;   // channel settings
+    StringGrid* StringGrid3;   // user probes
+    PaintBox* PaintBox2;       // display page
+
+    // The channel model: index i is reading row i + 1 and settings row i + 1.
+    QStringList Channels;
+    std::vector<unsigned char> ChannelOn;
+    std::vector<int> ChannelUnits;
+    int CurrentChannel = 0;
+    QString LastCommand;
+    int ReadingCounter = 0;
+
+    void RefreshInterfaceSetup();
+    // Logs the text, writes it with CR and remembers it as the last command.
+    void SendCommand(const QString& text, bool replyExpected = true);
+    void EditRtdChannel(int row);
+    void EditThermocoupleChannel(int row);
+    void EditCurrentChannel(int row);
+    void Button13Click();
+    void Button14Click();   // Load
+    void Button15Click();   // Save
+    void Button16Click();
+    void StringGrid2MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void StringGrid2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PaintBox2Paint(QPainter& painter);
+    // Flips a channel on or off as a click on its tick does.
+    void toggleChannel(int index);
+
+    QString instrumentKey() const;
+    // The setup file of the identified instrument: beside the executable, named by its key.
+    QString setupFilePath() const;
+    // The channel's own request, else its default request.
+    QString requestOf(int index) const;
+    std::vector<OmbrelProtocol::Probe> probes() const;
+
+protected:
+    // A complete reply line, dispatched by the last command.
+    void handleReply(const QString& line);
+    // The identification held the maker's word: on to the probe and expansion queries.
+    virtual void identified() = 0;
+    // It did not: ask again.
+    virtual void identifyAgain() = 0;
+    // After a measurement reply: the next channel's request after the window's pause.
+    virtual void requestNextChannel() = 0;
+
+    void prepareStart() override;
+    void parseReply(int step, const QString& reply) override;
+    void continueAfterReply() override {}
+    void logReply(const QString&) override {}
+    void logCommand(const QByteArray& command) override;
+    void flagCellClicked(int row) override;
+    bool byteRead(char byte) override;
+
+    // The probe grid sized for n probes, numbered, with its headers.
+    void sizeProbeGrid(int n);
+    void addStatusStar();
+    void sendRequestOf(int index);
+    // The identification and expansion replies end the tick; measurement replies don't.
+    bool replyEndsTick_ = false;
+
+private:
+    void buildInterfaceLabels();
+    void buildGraphControls();
+    void buildSettingsPage();
+    void buildProbePage();
+    void buildDisplayPage();
+    void identificationReply(const QString& line);
+    void expansionReply(const QString& line);
+    void measurementReply(const QString& line);
+    void applySetup(int row, const std::optional<OmbrelProtocol::ChannelSetup>& setup);
+    void editChannel(int row, int kind);
+};

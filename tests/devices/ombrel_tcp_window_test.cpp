@@ -1,0 +1,210 @@
+#include "devices/common/network_connection.h"
+#include "devices/precision/ombrel_tcp_window.h"
+#include "forms/forms.h"
+#include "logger/datalogger_window.h"
+#include "platform/app_paths.h"
+#include "platform/clock.h"
+#include "platform/file_access.h"
+#include "sim/ombrel_tcp_simulator.h"
+#include "support/scripted_dialogs.h"
+#include "support/started_program.h"
+#include "support/wait_until.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<QByteArray> lines(std::initializer_list<const char*> texts)
+{
+    QList<QByteArray> list;
+    for (const char* t : texts)
+        list << QByteArray(t);
+    return list;
+}
+
+// An Ombrel placed on "Ethernet", its address file naming the loopback address where
+// the simulator listens.
+class OmbrelTcpTest : public StartedProgramTest {
+protected:
+    void SetUp() override
+    {
+        StartedProgramTest::SetUp();
+        savedPort = TOmbrelTCPWindow::instrumentPort;
+        TOmbrelTCPWindow::instrumentPort = sim.port();
+        ASSERT_TRUE(writeWholeFile(besideExecutable(TOmbrelTCPWindow::addressFileName), "127.0.0.1\r\n"));
+        ombrel = placeWindow<TOmbrelTCPWindow>(QStringLiteral("Dravenor Ombrel-MS"), QStringLiteral("Ethernet"));
+        ASSERT_NE(ombrel, nullptr);
+    }
+    void TearDown() override
+    {
+        TOmbrelTCPWindow::instrumentPort = savedPort;
+        QFile::remove(besideExecutable(TOmbrelTCPWindow::addressFileName));
+        StartedProgramTest::TearDown();
+    }
+    // Connected, the remote command heard and the identification asked.
+    void connect()
+    {
+        ombrel->Button17Click();
+        ASSERT_TRUE(processEventsUntil([&] { return sim.heard.startsWith("OMBR:REM\r"); }, 3000));
+        Clock::advanceMs(5000);
+        ombrel->Timer1aTimer();
+    }
+    bool logHas(const QString& start) const
+    {
+        const QStringList lines = ombrel->Memo1->lines().toStringList();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(start); });
+    }
+
+    OmbrelTcpSimulator sim;
+    TOmbrelTCPWindow* ombrel = nullptr;
+    int savedPort = 0;
+};
+
+TEST_F(OmbrelTcpTest, TheConversationWithTwoProbesThenTheFirstThreeChannels)
+{
+    sim.instrument.probes = {{"PRT-A", "S1", "PRT"}, {"PRT-B", "S2", "PRT"}};
+    ombrel->Button17Click();
+    EXPECT_EQ(ombrel->Panel1a->caption(), QStringLiteral("Status: Connecting."));
+    EXPECT_EQ(ombrel->StringGrid1->rowCount(), 4);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(ombrel->StringGrid1->cells(5, row), QStringLiteral("TRUE"));
+    ASSERT_TRUE(processEventsUntil([&] { return sim.heard == "OMBR:REM\r"; }, 3000));
+    EXPECT_EQ(ombrel->Panel1a->caption(), QStringLiteral("Status: Connected with "));
+    Clock::advanceMs(5000);
+    ombrel->Timer1aTimer();
+    ASSERT_TRUE(processEventsUntil([&] { return sim.requests.size() >= 14; }, 3000));
+    EXPECT_EQ(sim.requests.mid(0, 14),
+              lines({"OMBR:REM", "*IDN?", "PROB:COUN?", "PROB:NAME1?", "PROB:NAME2?", "PROB:SER1?", "PROB:SER2?",
+                     "PROB:TYP1?", "PROB:TYP2?", "OMBR:COUN?", "MEAS:TEMP1?", "MEAS:TEMP10?", "MEAS:TEMP11?",
+                     "MEAS:TEMP1?"}));
+    EXPECT_EQ(ombrel->StringGrid3->cells(1, 2), QStringLiteral("PRT-B"));
+    EXPECT_EQ(ombrel->StringGrid3->cells(3, 1), QStringLiteral("PRT"));
+    EXPECT_TRUE(logHas(QStringLiteral("User probe: S2")));
+    EXPECT_EQ(ombrel->Panel1a->caption(), QStringLiteral("Status: Connected"));
+    EXPECT_EQ(ombrel->StringGrid1->cells(1, 3), QStringLiteral("31.000"));
+
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_NE(logger, nullptr);
+    ASSERT_EQ(logger->liveChannelCount(), 3);
+    EXPECT_EQ(logger->DataGrid->cells(0, 2), QStringLiteral("2Ombrel  Chan 10 Ethernet"));
+}
+
+TEST_F(OmbrelTcpTest, NoProbesGoStraightToTheExpansionCount)
+{
+    sim.instrument.probeCount = "none";
+    connect();
+    ASSERT_TRUE(processEventsUntil([&] { return sim.requests.contains("MEAS:TEMP1?"); }, 3000));
+    EXPECT_EQ(sim.requests.mid(0, 4), lines({"OMBR:REM", "*IDN?", "PROB:COUN?", "OMBR:COUN?"}));
+    EXPECT_EQ(ombrel->StringGrid3->rowCount(), 2);
+    EXPECT_EQ(ombrel->StringGrid3->cells(1, 1), QString());
+}
+
+TEST_F(OmbrelTcpTest, NothingListeningEndsInConnectionFailedAtTenSeconds)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    TOmbrelTCPWindow::instrumentPort = port;
+    TOmbrelTCPWindow* unreachable = ombrel;
+    unreachable->Button17Click();
+    processEventsUntil([] { return false; }, 50);
+    QStringList shown;
+    for (int t = 400; t <= 10400; t += 400) {
+        Clock::advanceMs(400);
+        unreachable->Timer2aTimer();
+        shown << unreachable->Panel1a->caption();
+    }
+    EXPECT_EQ(shown.first(), QStringLiteral("Status: Connecting.."));
+    EXPECT_EQ(shown.at(6), QStringLiteral("Status: Connecting........"));
+    EXPECT_EQ(shown.at(7), QStringLiteral("Status: Connecting"));
+    EXPECT_EQ(shown.at(23), shown.at(22) + QLatin1Char('.'));
+    EXPECT_EQ(shown.at(24), QStringLiteral("Connection Failed"));
+    EXPECT_EQ(shown.last(), QStringLiteral("Connection Failed"));
+    EXPECT_FALSE(unreachable->Timer2a->enabled());
+    EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
+}
+
+TEST_F(OmbrelTcpTest, ADroppedConnectionIsShownAndTheWatchdogConnectsAgain)
+{
+    connect();
+    ASSERT_TRUE(processEventsUntil([&] { return sim.requests.contains("MEAS:TEMP10?"); }, 3000));
+    sim.dropConnection();
+    ASSERT_TRUE(processEventsUntil([&] { return ombrel->Panel1a->caption() == QStringLiteral("Status: Disconnected."); }, 3000));
+    // What can't go out is not logged as sent.
+    ombrel->Memo1->lines().clear();
+    ombrel->SendCommand(QStringLiteral("MEAS:TEMP1?"));
+    EXPECT_EQ(ombrel->Memo1->lines().toStringList(), QStringList{"not connected"});
+    sim.clear();
+    Clock::advanceMs(15001);
+    ombrel->pollTick();
+    EXPECT_TRUE(logHas(QStringLiteral("Restarted: ")));
+    ASSERT_TRUE(processEventsUntil([&] { return sim.connections == 2 && sim.heard == "OMBR:REM\r"; }, 3000));
+    Clock::advanceMs(5000);
+    ombrel->Timer1aTimer();
+    ASSERT_TRUE(processEventsUntil([&] { return sim.requests.contains("MEAS:TEMP1?"); }, 3000));
+}
+
+TEST_F(OmbrelTcpTest, AReplyArrivingByteByByteIsHandledOnceWithoutItsBlanks)
+{
+    connect();
+    ASSERT_TRUE(processEventsUntil([&] { return sim.requests.contains("MEAS:TEMP1?"); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return !ombrel->StringGrid1->cells(1, 1).isEmpty(); }, 3000));
+    // The request in flight when the instrument falls silent stays unanswered.
+    sim.instrument.silent = true;
+    const qsizetype seen = sim.requests.size();
+    ASSERT_TRUE(processEventsUntil([&] { return sim.requests.size() > seen; }, 3000));
+    processEventsUntil([] { return false; }, 50);
+    const qsizetype before = sim.requests.size();
+    const int row = ombrel->CurrentChannel + 1;
+    for (char byte : QByteArray("2 5. 5\r")) {
+        sim.send(QByteArray(1, byte));
+        processEventsUntil([] { return false; }, 5);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return sim.requests.size() == before + 1; }, 3000));
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(sim.requests.size(), before + 1);
+    EXPECT_EQ(ombrel->StringGrid1->cells(1, row), QStringLiteral("25.5"));
+}
+
+TEST_F(OmbrelTcpTest, SetIpAddressWritesAnEntryWithADotOnly)
+{
+    const QString file = besideExecutable(TOmbrelTCPWindow::addressFileName);
+    scriptedDialogs().answerText(QStringLiteral("10.0.0.7"));
+    ombrel->Button1Click();
+    EXPECT_EQ(readRegularFile(file, 100).bytes, QByteArray("10.0.0.7\r\n"));
+    scriptedDialogs().answerText(QStringLiteral("localhost"));
+    ombrel->Button1Click();
+    EXPECT_EQ(scriptedDialogs().texts("information"), QStringList{"Please enter a valid IP address"});
+    EXPECT_EQ(readRegularFile(file, 100).bytes, QByteArray("10.0.0.7\r\n"));
+    // Cancel keeps the line; without a file it is refused.
+    ombrel->Button1Click();
+    EXPECT_EQ(readRegularFile(file, 100).bytes, QByteArray("10.0.0.7\r\n"));
+    QFile::remove(file);
+    ombrel->Button1Click();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(scriptedDialogs().texts("information").size(), 2);
+}
+
+TEST_F(OmbrelTcpTest, StartReadsTheFirstLineOfTheAddressFileOrTakesTheDefault)
+{
+    const QString file = besideExecutable(TOmbrelTCPWindow::addressFileName);
+    const std::pair<QByteArray, QString> cases[] = {
+        {"10.1.2.3\r\n192.168.0.9\r\n", QStringLiteral("10.1.2.3")},
+        {"127.0.0.1", QStringLiteral("127.0.0.1")},
+        {{}, TOmbrelTCPWindow::defaultAddress},
+    };
+    for (const auto& [contents, address] : cases) {
+        QFile::remove(file);
+        if (!contents.isEmpty()) {
+            ASSERT_TRUE(writeWholeFile(file, contents));
+        }
+        ombrel->Button17Click();
+        EXPECT_EQ(dynamic_cast<NetworkConnection&>(ombrel->connection()).socket().address(), address);
+        EXPECT_EQ(QFile::exists(file), !contents.isEmpty());
+    }
+    ombrel->connection().close();
+}
+
+}
