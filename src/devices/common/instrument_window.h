@@ -454,8 +454,6 @@ protected:
     // A reply has been handled: counts towards the next trend point.
     void trendAfterReply();
     void resetTrendPace() { repliesSinceTrend_ = 0; }
-    // Windows whose rows change with the instrument's reply size the trend themselves.
-    void setTrendRows(int rows) { trend_.setRowCount(rows); }
     // The value a grid row enters the trend with.
     virtual double trendValue(int row) const;
     // The log-flag cell of a data row was clicked.
