@@ -350,6 +350,8 @@ TEST_F(PyxantWindowTest, AfterARestartOnlyAStartReplyRebuildsTheList)
     clickLogFlag(5);
     sim.setSilent(true);
     runWindow(pyxant, 37000, 1000);
+    // The simulator records on its own thread: let the restart's query arrive before clearing.
+    waitUntil([&] { return sim.requests().value(sim.requestCount() - 1) == "PYXA:STAR?"; }, 2000);
     EXPECT_EQ(sim.requests().last(), QByteArray("PYXA:STAR?"));
     EXPECT_TRUE(pyxant->Memo1->lines().toStringList().join('\n').contains(QStringLiteral("Restarted: ")));
     // A reading that comes late is not the start reply.
