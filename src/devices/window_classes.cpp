@@ -14,6 +14,7 @@
     X(TDravenorLiquidBathWindow)  \
     X(TAccuthermFTBWindow)        \
     X(TWIKABathWindow)            \
+    X(TKambicBathWindow)          \
     X(TSwitchboxWindow)           \
     X(TTCSwitchboxWindow)         \
     X(TVexa7Window)               \
