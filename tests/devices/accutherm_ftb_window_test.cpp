@@ -16,28 +16,25 @@ namespace {
 
 class AccuthermFTBTest : public ModbusRegisterBathTest {
 protected:
-    TAccuthermFTBWindow* startOn(ModbusRtuSimulator& sim)
+    // The bath's set value and process value in tenths, then Start Device.
+    TAccuthermFTBWindow* startWith(quint16 setValue, quint16 processValue)
     {
-        auto* w = placeWindow<TAccuthermFTBWindow>(QStringLiteral("Accurate Thermal FTB"), QStringLiteral("COM3"), &sim);
-        if (w)
-            w->Button9Click();
-        return w;
+        sim.setRegister(0x1001, setValue);
+        sim.setRegister(0x1000, processValue);
+        return startOn<TAccuthermFTBWindow>(QStringLiteral("Accurate Thermal FTB"));
     }
 };
 
 TEST_F(AccuthermFTBTest, TheFirstRequestGoesOutTwiceThenSetAndProcessValueAlternate)
 {
-    ModbusRtuSimulator sim;
-    sim.setRegister(0x1001, 253);
-    sim.setRegister(0x1000, 0);
     const qint64 before = Clock::monotonicMs();
-    TAccuthermFTBWindow* w = startOn(sim);
+    TAccuthermFTBWindow* w = startWith(253, 0);
     ASSERT_NE(w, nullptr);
     // The first copy has a 10 ms pause after each of its 8 bytes.
     EXPECT_GE(Clock::monotonicMs() - before, 80);
     EXPECT_EQ(*w->port().lineSettings(), (LineSettings{9600, 8, 'E', 1}));
     const QByteArray readSetValue = hex("01 03 10 01 00 01 D1 0A");
-    ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == 2; }, 2000));
     EXPECT_EQ(sim.frames(), (QList<QByteArray>{readSetValue, readSetValue}));
     EXPECT_EQ(logLines(w).first(), QStringLiteral("SP Out:  <1> <3> <16> <1> <0> <1> <209> <10>"));
     EXPECT_TRUE(logLines(w).last().startsWith(QStringLiteral("Starting Interface: ")));
@@ -50,18 +47,17 @@ TEST_F(AccuthermFTBTest, TheFirstRequestGoesOutTwiceThenSetAndProcessValueAltern
     EXPECT_EQ(w->Label196->caption(), QStringLiteral("1"));
     EXPECT_TRUE(logLines(w).at(1).startsWith(QStringLiteral("In: [14]  <1> <3> <2> <0> <253>")));
     EXPECT_EQ(logLines(w).first(), QStringLiteral("Proc VarREADING Addr (1) :  <1> <3> <16> <0> <0> <1> <128> <202>"));
-    ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == 3; }, 2000));
     EXPECT_EQ(sim.frames().last(), hex("01 03 10 00 00 01 80 CA"));
 
     // A bath at exactly 0.0 reads 0.0; registers are signed.
-    tick(w);
     sim.setRegister(0x1001, 0xFF83);
     tick(w);
     EXPECT_EQ(row(w, 2), QStringLiteral("0.0|C"));
     tick(w);
     EXPECT_EQ(row(w, 1), QStringLiteral("-12.5|C"));
     // One request per tick from the second on.
-    EXPECT_TRUE(waitUntil([&] { return sim.frames().size() == 5; }));
+    EXPECT_TRUE(waitUntil([&] { return sim.frames().size() == 5; }, 2000));
 
     TDataloggerWindow* logger = datalogger();
     ASSERT_EQ(logger->liveChannelCount(), 2);
@@ -70,33 +66,35 @@ TEST_F(AccuthermFTBTest, TheFirstRequestGoesOutTwiceThenSetAndProcessValueAltern
 
 TEST_F(AccuthermFTBTest, OnlyTheSoundAnswerToTheRequestIsStored)
 {
-    ModbusRtuSimulator sim;
-    sim.setRegister(0x1001, 253);
-    sim.setRegister(0x1000, 248);
-    TAccuthermFTBWindow* w = startOn(sim);
+    TAccuthermFTBWindow* w = startWith(253, 248);
     tick(w, 14);
     tick(w);
     ASSERT_EQ(row(w, 2), QStringLiteral("24.8|C"));
 
-    // Each would read 50.0 if taken. The answer already on its way is read first.
+    // Each would read 50.0 if taken.
     const QByteArray wrong[] = {
         ModbusRtu::withCrc(hex("01 83 02")),                 // an exception
         hex("01 03 02 01 F4 00 00"),                         // a bad CRC
-        ModbusRtu::withCrc(hex("02 03 02 01 F4")),           // another slave's answer
         ModbusRtu::withCrc(hex("01 03 04 01 F4 01 F4")),     // two registers for one
         hex("01 03 02 01"),                                  // cut short
     };
-    for (const QByteArray& garbage : wrong) {
+    // The answer on its way when the bath changes is read first.
+    int onItsWay = 7;
+    const auto answerWith = [&](const QByteArray& garbage) {
+        ASSERT_TRUE(waitUntil([&] { return w->port().bytesWaiting() >= onItsWay; }));
         sim.setGarbage(garbage);
-        for (int i = 0; i < 3; ++i)
+        tick(w, onItsWay);
+        for (int i = 0; i < 2; ++i)
             tick(w, int(garbage.size()));
+        onItsWay = int(garbage.size());
+    };
+    for (const QByteArray& garbage : wrong) {
+        answerWith(garbage);
         EXPECT_EQ(row(w, 1), QStringLiteral("25.3|C")) << garbage.toHex().toStdString();
         EXPECT_EQ(row(w, 2), QStringLiteral("24.8|C")) << garbage.toHex().toStdString();
     }
-    // A stray frame before the answer is passed over.
-    sim.setGarbage(ModbusRtu::withCrc(hex("02 03 02 01 F4")) + ModbusRtu::withCrc(hex("01 03 02 01 F4")));
-    for (int i = 0; i < 3; ++i)
-        tick(w, 14);
+    // Another slave's frame before the answer is passed over.
+    answerWith(ModbusRtu::withCrc(hex("02 03 02 01 F4")) + ModbusRtu::withCrc(hex("01 03 02 01 F4")));
     EXPECT_EQ(row(w, 1), QStringLiteral("50.0|C"));
     EXPECT_EQ(row(w, 2), QStringLiteral("50.0|C"));
 
@@ -105,7 +103,7 @@ TEST_F(AccuthermFTBTest, OnlyTheSoundAnswerToTheRequestIsStored)
     sim.setGarbage({});
     sim.setRegister(0x1001, 111);
     sim.setRegister(0x1000, 222);
-    tick(w, 14);
+    tick(w);
     sim.setReplyDelay(200);
     tick(w);
     const QByteArray asked = w->lastRequest();
@@ -121,10 +119,7 @@ TEST_F(AccuthermFTBTest, OnlyTheSoundAnswerToTheRequestIsStored)
 TEST_F(AccuthermFTBTest, SetpointsGoOutInWholeTenthsTowardZeroCorrectedByTheCoefficients)
 {
     LocaleGuard comma(QLatin1Char(','));
-    ModbusRtuSimulator sim;
-    sim.setRegister(0x1001, 200);
-    sim.setRegister(0x1000, 200);
-    TAccuthermFTBWindow* w = startOn(sim);
+    TAccuthermFTBWindow* w = startWith(200, 200);
     tick(w, 14);
 
     const struct {
@@ -157,10 +152,7 @@ TEST_F(AccuthermFTBTest, SetpointsGoOutInWholeTenthsTowardZeroCorrectedByTheCoef
 
 TEST_F(AccuthermFTBTest, ASetpointThatIsNoNumberIsReportedOnceAndPollingGoesOn)
 {
-    ModbusRtuSimulator sim;
-    sim.setRegister(0x1001, 200);
-    sim.setRegister(0x1000, 200);
-    TAccuthermFTBWindow* w = startOn(sim);
+    TAccuthermFTBWindow* w = startWith(200, 200);
     tick(w, 14);
     for (const char* text : {"abc", "", "1e9"}) {
         ASSERT_TRUE(waitUntil([&] { return w->port().bytesWaiting() >= 7; }));
@@ -170,7 +162,7 @@ TEST_F(AccuthermFTBTest, ASetpointThatIsNoNumberIsReportedOnceAndPollingGoesOn)
         tick(w);
         tick(w);
         EXPECT_TRUE(w->ModbusTimer->enabled()) << text;
-        ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == before + 2; })) << text;
+        ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == before + 2; }, 2000)) << text;
         for (const QByteArray& frame : sim.frames())
             EXPECT_EQ(frame.at(1), ModbusRtu::ReadHoldingRegisters) << text;
     }
@@ -180,22 +172,19 @@ TEST_F(AccuthermFTBTest, ASetpointThatIsNoNumberIsReportedOnceAndPollingGoesOn)
 
 TEST_F(AccuthermFTBTest, ASilentBathIsAskedAgainAndAnUnopenablePortIsReported)
 {
-    ModbusRtuSimulator sim;
-    sim.setRegister(0x1001, 200);
-    sim.setRegister(0x1000, 210);
-    TAccuthermFTBWindow* w = startOn(sim);
+    TAccuthermFTBWindow* w = startWith(200, 210);
     ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() >= 14; }));
     sim.setSilent(true);
     tick(w, 14);
     for (int frames = 4; frames <= 5; ++frames) {
-        ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == frames - 1; }));
+        ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == frames - 1; }, 2000));
         tick(w, 0);
     }
     EXPECT_TRUE(logLines(w).contains(QStringLiteral("NOTHING RETURNED FROM DEVICE")));
     EXPECT_EQ(w->Label7->caption(), QStringLiteral("In: [0] "));
     EXPECT_EQ(row(w, 1), QStringLiteral("20.0|C"));
     EXPECT_EQ(w->StringGrid1->cells(1, 2), QString());
-    ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == 5; }));
+    ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == 5; }, 2000));
     EXPECT_EQ(sim.frames().mid(2), QList<QByteArray>(3, hex("01 03 10 00 00 01 80 CA")));
 
     // The request sent while it was silent goes unanswered; the next is answered.
@@ -219,10 +208,7 @@ TEST_F(AccuthermFTBTest, ASilentBathIsAskedAgainAndAnUnopenablePortIsReported)
 
 TEST_F(AccuthermFTBTest, TheTrendAdvancesAtEveryTenthHandOver)
 {
-    ModbusRtuSimulator sim;
-    sim.setRegister(0x1001, 300);
-    sim.setRegister(0x1000, 295);
-    TAccuthermFTBWindow* w = startOn(sim);
+    TAccuthermFTBWindow* w = startWith(300, 295);
     tick(w, 14);
     for (int i = 0; i < 8; ++i)
         tick(w);

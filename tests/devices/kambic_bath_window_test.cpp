@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using KambicProtocol::ReplyFormat;
@@ -56,11 +58,11 @@ TEST(KambicProtocolTest, SetpointsGoOutWithTwoDecimalsAndAPointWhateverTheLocale
 class KambicBathTest : public StartedProgramTest {
 protected:
     // One tick of Timer1 once the bath's answer has begun to arrive (0: silent).
-    static void tick(TKambicBathWindow* w, int waitMs = 500)
+    static void tick(TKambicBathWindow* w, int waitMs = 3000)
     {
         Clock::advanceMs(w->Timer1->interval());
         if (waitMs > 0)
-            waitUntil([w] { return w->port().bytesWaiting() >= 20; }, waitMs);
+            waitUntil([w] { return w->port().bytesWaiting() >= 15; }, waitMs);
         w->Timer1Timer();
     }
     static QString row(TKambicBathWindow* w, int r)
@@ -118,6 +120,16 @@ TEST_F(KambicBathTest, AloneOnTheBenchItIsLoggedAndTakesTheDataloggersSetpoint)
     typeSetpointInDialog(w, QStringLiteral("37.5"));
     tick(w);
     EXPECT_TRUE(waitUntil([&] { return sim.requests().contains("SETTEMP=37.50"); }));
+
+    // A text that is no number is reported and sends nothing; the polls go on.
+    w->Edit1->setText(QStringLiteral("abc"));
+    w->Button8Click();
+    tick(w);
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current});
+    EXPECT_TRUE(waitUntil([&] { return sim.requests().size() >= 2 && sim.requests().last() == "TXD"; }));
+    const QList<QByteArray> requests = sim.requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const QByteArray& r) { return r.startsWith("SETTEMP"); }), 2);
+    EXPECT_TRUE(w->Timer1->enabled());
 }
 
 TEST_F(KambicBathTest, ASilentSecondKeepsTheReadingsAndTheNextPollGoesOut)

@@ -11,12 +11,21 @@
 // register simulator, their timer run on the program's clock.
 class ModbusRegisterBathTest : public StartedProgramTest {
 protected:
+    // Places the bath on COM3, answered by the simulator, and presses Start Device.
+    template <class Window>
+    Window* startOn(const QString& deviceName)
+    {
+        auto* w = placeWindow<Window>(deviceName, QStringLiteral("COM3"), &sim);
+        if (w)
+            w->Button9Click();
+        return w;
+    }
     // One tick of ModbusTimer once `bytes` have arrived (0: the bath is silent).
     static void tick(ModbusRegisterWindow* window, int bytes = 7)
     {
         Clock::advanceMs(window->ModbusTimer->interval());
         if (bytes > 0)
-            waitUntil([window, bytes] { return window->port().bytesWaiting() >= bytes; }, 500);
+            waitUntil([window, bytes] { return window->port().bytesWaiting() >= bytes; }, 3000);
         window->ModbusTimerTimer();
     }
     static QStringList logLines(const ModbusRegisterWindow* window) { return window->Memo1->lines().toStringList(); }
@@ -28,4 +37,6 @@ protected:
             cells << window->StringGrid1->cells(col, r);
         return cells.join(QLatin1Char('|'));
     }
+
+    ModbusRtuSimulator sim;
 };

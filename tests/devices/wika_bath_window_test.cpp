@@ -12,15 +12,9 @@ namespace {
 
 class WIKABathTest : public ModbusRegisterBathTest {
 protected:
-    TWIKABathWindow* startOn(ModbusRtuSimulator& sim)
-    {
-        auto* w = placeWindow<TWIKABathWindow>(QStringLiteral("WIKA Calibration Bath"), QStringLiteral("COM3"), &sim);
-        if (w)
-            w->Button9Click();
-        return w;
-    }
+    TWIKABathWindow* start() { return startOn<TWIKABathWindow>(QStringLiteral("WIKA Calibration Bath")); }
     // Setpoint 1 active at 20.0, the bath at 19.5, one decimal place.
-    static void fill(ModbusRtuSimulator& sim)
+    void fill()
     {
         sim.setRegister(0x2801, 1);
         sim.setRegister(0x2802, 200);
@@ -31,14 +25,13 @@ protected:
 
 TEST_F(WIKABathTest, EveryRequestGoesOutTwiceAndTheActiveSetpointPicksItsRegister)
 {
-    ModbusRtuSimulator sim;
-    fill(sim);
+    fill();
     sim.setRegister(0x2802, 253);
     sim.setRegister(0x0200, 0xFF83);
     sim.setRegister(0x2801, 3);
     sim.setRegister(0x2804, 300);
     const qint64 before = Clock::monotonicMs();
-    TWIKABathWindow* w = startOn(sim);
+    TWIKABathWindow* w = start();
     ASSERT_NE(w, nullptr);
     EXPECT_GE(Clock::monotonicMs() - before, 80);
     EXPECT_EQ(*w->port().lineSettings(), (LineSettings{9600, 8, 'N', 1}));
@@ -88,9 +81,8 @@ TEST_F(WIKABathTest, EveryRequestGoesOutTwiceAndTheActiveSetpointPicksItsRegiste
 
 TEST_F(WIKABathTest, ASilentBathIsRestartedAndItsPendingSetpointIsWrittenWhenItAnswers)
 {
-    ModbusRtuSimulator sim;
-    fill(sim);
-    TWIKABathWindow* w = startOn(sim);
+    fill();
+    TWIKABathWindow* w = start();
     ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() >= 14; }));
     sim.setSilent(true);
     tick(w, 14);
@@ -107,17 +99,17 @@ TEST_F(WIKABathTest, ASilentBathIsRestartedAndItsPendingSetpointIsWrittenWhenItA
 
     sim.setSilent(false);
     const QByteArray write = hex("01 06 28 02 00 FD E0 2B");
-    for (int i = 0; i < 4 && !sim.frames().contains(write); ++i)
-        tick(w, 14);
-    EXPECT_TRUE(sim.frames().contains(write)) << logLines(w).join('\n').toStdString();
+    // The request of the last restart went unanswered; the next restart's is answered.
+    tick(w, 0);
+    tick(w, 14);
+    EXPECT_TRUE(waitUntil([&] { return sim.frames().contains(write); }));
     EXPECT_EQ(sim.registerValue(0x2802), 253);
     EXPECT_TRUE(logLines(w).contains(QStringLiteral("New setpoint: 25.3   <1> <6> <40> <2> <0> <253> <224> <43>")));
 }
 
 TEST_F(WIKABathTest, APortThatCannotBeOpenedIsReportedOnceAndTriedAtEveryTick)
 {
-    ModbusRtuSimulator sim;
-    fill(sim);
+    fill();
     auto* w = placeWindow<TWIKABathWindow>(QStringLiteral("WIKA Calibration Bath"), QStringLiteral("COM3"), &sim);
     ASSERT_NE(w, nullptr);
     mapComNameForTest(QStringLiteral("COM3"), QStringLiteral("/nonexistent/tty"));
@@ -133,11 +125,27 @@ TEST_F(WIKABathTest, APortThatCannotBeOpenedIsReportedOnceAndTriedAtEveryTick)
     EXPECT_EQ(row(w, 1), QStringLiteral("20.0|C"));
 }
 
+TEST_F(WIKABathTest, AnExceptionReplyStoresNothingAndTheCycleGoesOn)
+{
+    fill();
+    TWIKABathWindow* w = start();
+    tick(w, 14);
+    ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() >= 14; }));
+    sim.setReadException(0x02);
+    for (int i = 0; i < 4; ++i)
+        tick(w, 10);
+    // Its CRC bytes would have read as a process value, a decimal point and a setpoint number.
+    EXPECT_EQ(row(w, 1), QStringLiteral("20.0|C"));
+    EXPECT_EQ(row(w, 2), QStringLiteral("19.5|C"));
+    EXPECT_EQ(row(w, 3), QStringLiteral("|"));
+    EXPECT_EQ(w->setpointNumber(), 1);
+    EXPECT_TRUE(w->running());
+}
+
 TEST_F(WIKABathTest, TheTrendAdvancesOncePerCycle)
 {
-    ModbusRtuSimulator sim;
-    fill(sim);
-    TWIKABathWindow* w = startOn(sim);
+    fill();
+    TWIKABathWindow* w = start();
     tick(w, 14);
     EXPECT_EQ(w->trendHistory().times().back(), 0);
     tick(w, 14);
