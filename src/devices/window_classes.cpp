@@ -12,6 +12,9 @@
     X(TEurotherm2000Window)       \
     X(TRCKFB900Window)            \
     X(TDravenorLiquidBathWindow)  \
+    X(TAccuthermFTBWindow)        \
+    X(TWIKABathWindow)            \
+    X(TKambicBathWindow)          \
     X(TSwitchboxWindow)           \
     X(TTCSwitchboxWindow)         \
     X(TVexa7Window)               \

@@ -560,7 +560,8 @@ void InstrumentWindow::runStart()
     running_ = false;
     awaitingReply_ = false;
     firstByteRead_ = false;
-    if (setpointPolicy_.kind == SetpointPolicy::Kind::Pending)
+    if (setpointPolicy_.kind == SetpointPolicy::Kind::Pending
+        && !(setpointPolicy_.keptUntilAnswered && restartingByWatchdog_))
         setpointPending_ = false;
     serial_.setSetup(serialSetup_);
     InstrumentConnection& link = connection();
@@ -638,7 +639,7 @@ void InstrumentWindow::SendNextPollCommand()
         return;
     QPointer<InstrumentWindow> alive(this);
     inSend_ = true;
-    if (setpointPending_)
+    if (setpointPending_ && (firstByteRead_ || !setpointPolicy_.keptUntilAnswered))
         writePendingSetpoint();
     if (cycle_.advance == StepAdvance::BeforeSend)
         steps_.advance();
@@ -648,7 +649,7 @@ void InstrumentWindow::SendNextPollCommand()
         // Nothing goes out: the log must not show it as sent. The watchdog reconnects.
         log_.add(QStringLiteral("not connected"));
     } else if (!command.isEmpty()) {
-        writeCommand(command);
+        writePollCommand(command);
         logCommand(command);
         lastRequest_ = command;
         awaitingReply_ = true;

@@ -154,6 +154,9 @@ struct SetpointPolicy {
     QString logText;                 // a fixed log line for the write, outside the line limit
     bool logCommand = false;         // the command logged like a poll command
     bool restartCycleAfter = false;  // Immediate: step 0 and its command after the write
+    // Pending: the setpoint waits until the instrument has answered since its start, and
+    // the window's own restarts keep it, so a write is never lost to a silent instrument.
+    bool keptUntilAnswered = false;
 };
 
 // A setpoint command built from the edit's text.
@@ -448,6 +451,8 @@ protected:
     virtual void sendLocalModeCommand();
     // Writes bytes the way the window's send style says.
     void writeCommand(const QByteArray& bytes);
+    // Writes the command of a poll step (by default as writeCommand does).
+    virtual void writePollCommand(const QByteArray& command) { writeCommand(command); }
     void advanceStep() { steps_.advance(); }
     void resetStep(int step = 0) { steps_.reset(step); }
     void setRunning(bool running) { running_ = running; }

@@ -1,0 +1,72 @@
+#include "devices/baths/accutherm_ftb_window.h"
+
+#include "devices/common/setpoint_correction_group.h"
+#include "devices/window_class_registration.h"
+#include "forms/forms.h"
+#include "platform/number_text.h"
+
+TAccuthermFTBWindow::TAccuthermFTBWindow()
+    : ModbusRegisterWindow(QStringLiteral("TAccuthermFTBWindow"), QStringLiteral("Accurate Thermal Systems"),
+                           {.line = {9600, 8, 'E', 1}, .logPlacement = TrafficLog::Placement::InsertFirst,
+                            .handOversPerTrendPoint = 10})
+{
+    setCaption(QStringLiteral("AccuThermFTBWindow"));
+    modelTitle_ = QStringLiteral("Accurate Thermal Systems");
+    Button10 = placed<Button>(Panel3, QStringLiteral("Button10"), QStringLiteral("Settings"), {352, 42, 80, 25});
+    Button10->onClick = [this] { Button10Click(); };
+    NotebookPage* settings = Notebook1->addPage(QStringLiteral("Settings"));
+    Label7 = placed<Label>(settings, QStringLiteral("Label7"), QString(), {16, 8, 120, 16});
+    corrections_ = std::make_unique<SetpointCorrectionGroup>(settings, QStringLiteral("AccuthermCoeffs.txt"), 16, 32);
+    corrections_->LoadCoefficients();
+    FormCreate();
+}
+
+TAccuthermFTBWindow::~TAccuthermFTBWindow() = default;
+
+void TAccuthermFTBWindow::Button10Click()
+{
+    Notebook1->setActivePage(QStringLiteral("Settings"));
+    setTitle(QStringLiteral(" - Settings"));
+}
+
+QString TAccuthermFTBWindow::requestTag(int step) const
+{
+    return step == 0 ? QStringLiteral("SP") : QStringLiteral("PV");
+}
+
+QString TAccuthermFTBWindow::singleRequestLine(int step, const QByteArray& request) const
+{
+    const QString name = step == 0 ? QStringLiteral("Read SV") : QStringLiteral("Proc Var");
+    return name + QStringLiteral("READING Addr (%1) : ").arg(slave) + byteList(request);
+}
+
+void TAccuthermFTBWindow::registerRead(int step, qint16 raw)
+{
+    storeReading(step + 1, formatNumber(QStringLiteral("0.0"), raw / 10.0), QStringLiteral("C"));
+    handOverReading();
+}
+
+std::optional<double> TAccuthermFTBWindow::setpointValue(double typed) const
+{
+    return corrections_->coefficients().corrected(typed);
+}
+
+void TAccuthermFTBWindow::parseReply(int step, const QString& reply)
+{
+    ModbusRegisterWindow::parseReply(step, reply);
+    showBytesAtTick();
+}
+
+void TAccuthermFTBWindow::replyTimedOut()
+{
+    ModbusRegisterWindow::replyTimedOut();
+    showBytesAtTick();
+}
+
+void TAccuthermFTBWindow::showBytesAtTick()
+{
+    Label7->setCaption(QStringLiteral("In: [%1] ").arg(bytesAtTick()));
+    Label7->setFontColor(bytesAtTick() > 100 ? QColor(Qt::red) : QColor(0, 0, 128));
+}
+
+REGISTER_WINDOW_CLASS(TAccuthermFTBWindow)

@@ -1,0 +1,104 @@
+#include "devices/baths/kambic_bath_window.h"
+
+#include "devices/baths/kambic_protocol.h"
+#include "devices/window_class_registration.h"
+#include "forms/forms.h"
+#include "platform/clock.h"
+#include "platform/number_text.h"
+
+TKambicBathWindow::TKambicBathWindow()
+    : SetpointSourceWindow(QStringLiteral("TKambicBathWindow"), QStringLiteral("Kambic Bath"), [] {
+          InstrumentFrameNames names;
+          names.startButton = QStringLiteral("Button9");
+          names.pollTimer = QStringLiteral("Timer1");
+          return names;
+      }())
+{
+    setCaption(QStringLiteral("Kambic Bath"));
+    modelTitle_ = QStringLiteral("Kambic Bath");
+    Button9 = startButton;
+    Timer1 = pollTimer;
+    serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .raiseDtr = true, .setQueueSizes = true};
+    sendStyle_ = {.eachByte = true};
+    setCompletion(ReplyCompletion::WaitingAtTick);
+    receiveBuffer().setCap(1000);
+    // A silent second keeps the readings and asks again.
+    watchdogPolicy_ = {.action = TimeoutAction::MoveOn, .restartOnEmptyTick = true};
+    setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 500, .purgeInputAfter = true};
+    logStyle_ = {.commands = TrafficLogStyle::Commands::None, .replies = TrafficLogStyle::Replies::Plain};
+    tipsMode_ = TipsMode::AtCreationOnly;
+
+    Button10 = placed<Button>(Panel3, QStringLiteral("Button10"), QStringLiteral("Settings"), {352, 42, 80, 25});
+    Button10->onClick = [this] { Button10Click(); };
+    Panel3->onDblClick = [this] { Panel3DblClick(); };
+    // The creator writes the device name here; the headings keep the model's name.
+    Label3 = placed<Label>(Notebook1->page(frameNames().controlsPage), QStringLiteral("Label3"), QString(), {16, 60, 260, 16});
+    GroupBox1 = placed<GroupBox>(Notebook1->page(frameNames().controlsPage), QStringLiteral("GroupBox1"),
+                                 QStringLiteral("Protocol / Firmware"), {16, 90, 200, 44});
+    RadioButton1 = placed<RadioButton>(GroupBox1, QStringLiteral("RadioButton1"), QStringLiteral("New"), {12, 18, 60, 17});
+    RadioButton2 = placed<RadioButton>(GroupBox1, QStringLiteral("RadioButton2"), QStringLiteral("Old"), {100, 18, 60, 17});
+    RadioButton1->setChecked(true);
+
+    FormCreate();
+}
+
+void TKambicBathWindow::Button10Click()
+{
+    Panel3DblClick();
+    setTitle(QStringLiteral(" - Settings"));
+}
+
+void TKambicBathWindow::Panel3DblClick()
+{
+    Notebook1->setActivePage(frameNames().controlsPage);
+}
+
+void TKambicBathWindow::startCycle()
+{
+    trafficLog().add(QStringLiteral("Starting Interface: ") + timeText(Clock::now()));
+    SetpointSourceWindow::startCycle();
+}
+
+QByteArray TKambicBathWindow::pollCommand(int step)
+{
+    Q_UNUSED(step);
+    return KambicProtocol::poll;
+}
+
+QString TKambicBathWindow::replyText(const QByteArray& bytes) const
+{
+    const qsizetype end = bytes.indexOf('\0');
+    return SetpointSourceWindow::replyText(end < 0 ? bytes : bytes.left(end));
+}
+
+void TKambicBathWindow::parseReply(int step, const QString& reply)
+{
+    Q_UNUSED(step);
+    // The marker alternates although both rows change together.
+    const int marked = currentRow() == 1 ? 2 : 1;
+    const auto format = RadioButton2->checked() ? KambicProtocol::ReplyFormat::Old : KambicProtocol::ReplyFormat::New;
+    const KambicProtocol::Temperatures values = KambicProtocol::temperatures(reply, format);
+    const QString units = QChar(0xB0) + QStringLiteral("C");
+    storeReading(1, values.set, units);
+    storeReading(2, values.measured, units);
+    setCurrentRow(marked);
+}
+
+SetpointCommand TKambicBathWindow::setpointCommand(const QString& text)
+{
+    return SetpointCommand::from(KambicProtocol::setpointCommand(text));
+}
+
+void TKambicBathWindow::reportOpenFailure()
+{
+    Timer1->setEnabled(false);
+    SetpointSourceWindow::reportOpenFailure();
+}
+
+void TKambicBathWindow::replyTimedOut()
+{
+    trafficLog().add(QString());
+    SetpointSourceWindow::replyTimedOut();
+}
+
+REGISTER_WINDOW_CLASS(TKambicBathWindow)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "devices/common/setpoint_source_window.h"
+
+class GroupBox;
+class RadioButton;
+
+// A Kambic calibration bath: "TXD" once a second, the set and measured temperatures
+// cut from the reply in the format chosen under "Protocol / Firmware"; a setpoint goes
+// out as "SETTEMP=" before the poll that follows Send.
+class TKambicBathWindow : public SetpointSourceWindow {
+public:
+    TKambicBathWindow();
+
+    Button* Button9;    // Start Device: the start itself, the title unchanged
+    Button* Button10;   // "Settings": the Controls page
+    Label* Label3;
+    GroupBox* GroupBox1;
+    RadioButton* RadioButton1;   // "New"
+    RadioButton* RadioButton2;   // "Old"
+    Timer* Timer1;
+
+    void Button9Click() { startClicked(); }
+    void startClicked() override { runStart(); }
+    void Button10Click();
+    void Panel3DblClick();
+    void Timer1Timer() { pollTick(); }
+
+protected:
+    QByteArray pollCommand(int step) override;
+    QString replyText(const QByteArray& bytes) const override;
+    void parseReply(int step, const QString& reply) override;
+    SetpointCommand setpointCommand(const QString& text) override;
+    void replyTimedOut() override;
+    void reportOpenFailure() override;
+    void startCycle() override;
+};

@@ -1,0 +1,163 @@
+#include "app/text_tables.h"
+#include "devices/baths/wika_bath_window.h"
+#include "devices/common/modbus_rtu.h"
+#include "logger/datalogger_window.h"
+#include "modbus_register_bath_test.h"
+#include "platform/port_names.h"
+#include "support/scripted_dialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WIKABathTest : public ModbusRegisterBathTest {
+protected:
+    TWIKABathWindow* start() { return startOn<TWIKABathWindow>(QStringLiteral("WIKA Calibration Bath")); }
+    // Setpoint 1 active at 20.0, the bath at 19.5, one decimal place.
+    void fill()
+    {
+        sim.setRegister(0x2801, 1);
+        sim.setRegister(0x2802, 200);
+        sim.setRegister(0x0200, 195);
+        sim.setRegister(0x0201, 1);
+    }
+};
+
+TEST_F(WIKABathTest, EveryRequestGoesOutTwiceAndTheActiveSetpointPicksItsRegister)
+{
+    fill();
+    sim.setRegister(0x2802, 253);
+    sim.setRegister(0x0200, 0xFF83);
+    sim.setRegister(0x2801, 3);
+    sim.setRegister(0x2804, 300);
+    const qint64 before = Clock::monotonicMs();
+    TWIKABathWindow* w = start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_GE(Clock::monotonicMs() - before, 80);
+    EXPECT_EQ(*w->port().lineSettings(), (LineSettings{9600, 8, 'N', 1}));
+    EXPECT_EQ(w->StringGrid1->rowCount(), 5);
+    for (int i = 0; i < 4; ++i) {
+        const qint64 sent = Clock::monotonicMs();
+        tick(w, 14);
+        EXPECT_GE(Clock::monotonicMs() - sent, 500 + 80) << i;
+    }
+    const QByteArray requests[] = {hex("01 03 28 02 00 01 2C 6A"), hex("01 03 02 00 00 01 85 B2"),
+                                   hex("01 03 02 01 00 01 D4 72"), hex("01 03 28 01 00 01 DC 6A")};
+    const QList<QByteArray> frames = sim.frames();
+    ASSERT_GE(frames.size(), 8);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(frames.at(2 * i), requests[i]) << i;
+        EXPECT_EQ(frames.at(2 * i + 1), requests[i]) << i;
+    }
+    EXPECT_EQ(row(w, 1), QStringLiteral("25.3|C"));
+    EXPECT_EQ(row(w, 2), QStringLiteral("-12.5|C"));
+    EXPECT_EQ(row(w, 3), QStringLiteral("1|"));
+    EXPECT_EQ(row(w, 4), QStringLiteral("3|"));
+    EXPECT_EQ(w->Label196->caption(), QStringLiteral("4"));
+    EXPECT_TRUE(w->Label199->caption().startsWith(QStringLiteral("1   10:00:")));
+    EXPECT_TRUE(w->Label197->caption().startsWith(QStringLiteral("3   10:00:")));
+    EXPECT_EQ(w->setpointNumber(), 3);
+    const QStringList log = logLines(w);
+    EXPECT_TRUE(log.contains(QStringLiteral("SP Out:  <1> <3> <40> <2> <0> <1> <44> <106>")));
+    const qsizetype answered = log.indexOf(QStringLiteral("SU Out:  <1> <3> <40> <1> <0> <1> <220> <106>")) + 1;
+    ASSERT_GT(answered, 0);
+    EXPECT_TRUE(log.at(answered).startsWith(QStringLiteral("In: [14]  <1> <3> <2> <0> <3>")));
+    EXPECT_EQ(log.mid(answered + 1, 2), (QStringList{"3.00", "3"}));
+
+    // Setpoint number 3 is register 2804h, for reading and for writing.
+    tick(w, 14);
+    EXPECT_EQ(sim.frames().at(8), ModbusRtu::readRegisters(1, 3, 0x2804, 1));
+    EXPECT_EQ(row(w, 1), QStringLiteral("30.0|C"));
+    typeSetpointInDialog(w, QStringLiteral("25.3"));
+    tick(w, 14);
+    EXPECT_TRUE(waitUntil([&] { return sim.registerValue(0x2804) == 253; }));
+    EXPECT_TRUE(sim.frames().contains(ModbusRtu::writeSingleRegister(1, 0x2804, 253)));
+
+    // All four rows reach the datalogger.
+    TDataloggerWindow* logger = datalogger();
+    EXPECT_EQ(logger->liveChannelCount(), 4);
+    EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 Bath  Setpoint COM3"));
+}
+
+TEST_F(WIKABathTest, ASilentBathIsRestartedAndItsPendingSetpointIsWrittenWhenItAnswers)
+{
+    fill();
+    TWIKABathWindow* w = start();
+    ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() >= 14; }));
+    sim.setSilent(true);
+    tick(w, 14);
+    ASSERT_EQ(row(w, 1), QStringLiteral("20.0|C"));
+    typeSetpointInDialog(w, QStringLiteral("25.3"));
+    for (int i = 0; i < 3; ++i)
+        tick(w, 0);
+    EXPECT_EQ(logLines(w).last().left(25), QStringLiteral("Interface re-started at: "));
+    EXPECT_TRUE(w->setpointPending());
+    for (const QByteArray& frame : sim.frames())
+        EXPECT_EQ(frame.at(1), ModbusRtu::ReadHoldingRegisters);
+    EXPECT_EQ(sim.frames().last(), hex("01 03 28 02 00 01 2C 6A"));
+    EXPECT_EQ(row(w, 1), QStringLiteral("20.0|C"));
+
+    sim.setSilent(false);
+    const QByteArray write = hex("01 06 28 02 00 FD E0 2B");
+    // The request of the last restart went unanswered; the next restart's is answered.
+    tick(w, 0);
+    tick(w, 14);
+    EXPECT_TRUE(waitUntil([&] { return sim.frames().contains(write); }));
+    EXPECT_EQ(sim.registerValue(0x2802), 253);
+    EXPECT_TRUE(logLines(w).contains(QStringLiteral("New setpoint: 25.3   <1> <6> <40> <2> <0> <253> <224> <43>")));
+}
+
+TEST_F(WIKABathTest, APortThatCannotBeOpenedIsReportedOnceAndTriedAtEveryTick)
+{
+    fill();
+    auto* w = placeWindow<TWIKABathWindow>(QStringLiteral("WIKA Calibration Bath"), QStringLiteral("COM3"), &sim);
+    ASSERT_NE(w, nullptr);
+    mapComNameForTest(QStringLiteral("COM3"), QStringLiteral("/nonexistent/tty"));
+    w->Button9Click();
+    for (int i = 0; i < 3; ++i)
+        tick(w, 0);
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
+    EXPECT_FALSE(w->running());
+    mapComNameForTest(QStringLiteral("COM3"), sim.devicePath());
+    tick(w, 0);
+    EXPECT_TRUE(w->running());
+    tick(w, 14);
+    EXPECT_EQ(row(w, 1), QStringLiteral("20.0|C"));
+}
+
+TEST_F(WIKABathTest, AnExceptionReplyStoresNothingAndTheCycleGoesOn)
+{
+    fill();
+    TWIKABathWindow* w = start();
+    tick(w, 14);
+    ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() >= 14; }));
+    sim.setReadException(0x02);
+    for (int i = 0; i < 4; ++i)
+        tick(w, 10);
+    // Its CRC bytes would have read as a process value, a decimal point and a setpoint number.
+    EXPECT_EQ(row(w, 1), QStringLiteral("20.0|C"));
+    EXPECT_EQ(row(w, 2), QStringLiteral("19.5|C"));
+    EXPECT_EQ(row(w, 3), QStringLiteral("|"));
+    EXPECT_EQ(w->setpointNumber(), 1);
+    EXPECT_TRUE(w->running());
+}
+
+TEST_F(WIKABathTest, TheTrendAdvancesOncePerCycle)
+{
+    fill();
+    TWIKABathWindow* w = start();
+    tick(w, 14);
+    EXPECT_EQ(w->trendHistory().times().back(), 0);
+    tick(w, 14);
+    const double first = w->trendHistory().times().back();
+    EXPECT_NE(first, 0);
+    EXPECT_DOUBLE_EQ(w->trendHistory().values(0).back(), 20.0);
+    EXPECT_DOUBLE_EQ(w->trendHistory().values(1).back(), 19.5);
+    for (int i = 0; i < 3; ++i)
+        tick(w, 14);
+    EXPECT_EQ(w->trendHistory().times().back(), first);
+    tick(w, 14);
+    EXPECT_GT(w->trendHistory().times().back(), first);
+}
+
+}
