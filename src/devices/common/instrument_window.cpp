@@ -413,6 +413,11 @@ void InstrumentWindow::FormCreate()
     }
     if (tipsMode_ != TipsMode::None)
         toggleBalloonTips();
+    // Most ticks find nothing to read; those of all windows share the program's wake-ups.
+    if (pollTimer)
+        pollTimer->setCoarse(true);
+    for (Timer* timer : ownTimers_)
+        timer->setCoarse(true);
 }
 
 void InstrumentWindow::FormClose(CloseAction& action)
