@@ -449,6 +449,11 @@ private:
         void readInputs(const LiveCollectionRow& row);
         bool inputsUnchanged(const LiveCollectionRow& row) const;
     };
+    // A window in collection order with its class's collection row (none: the class has none).
+    struct OrderedWindow {
+        QPointer<Form> window;
+        std::shared_ptr<const LiveCollectionRow> row;
+    };
     // The settings every live row depends on.
     struct CollectionSettings {
         bool linkEnabled = false;
@@ -476,6 +481,11 @@ private:
 
     WindowParts partsOf(Form* window, const LiveCollectionRow& row);
     CollectionSettings collectionSettings() const;
+    bool settingsAsCollected() const;
+    // The windows in collection order: ascending Tag, equal Tags in reverse order of the
+    // frame's child list. Found again only when the frame's children, their Tags or the
+    // registry changed.
+    QList<OrderedWindow> collectionOrder();
     // Whether the window's rows of the last collection hold the reference or setpoint channel.
     bool holdsChosenRow(const CollectedWindow& window) const;
     QPointer<Form> setpointChannelWindow_;
@@ -520,6 +530,11 @@ private:
     quint64 dataGridChanges_ = 0;
     quint64 unitsGridChanges_ = 0;
     std::vector<char> triggerNames_;   // per DataGrid row: its name lets it trigger
+    QList<OrderedWindow> order_;
+    QList<Form*> orderChildren_;
+    std::vector<int> orderTags_;
+    quint64 orderRegistryChanges_ = 0;
+    bool orderKnown_ = false;
     QStringList formatsShown_;
     QList<QColor> coloursShown_;
     int collectionDepth_ = 0;

@@ -30,25 +30,6 @@ bool containsWord(const QString& name, const QString& word)
     return !word.isEmpty() && name.contains(word);
 }
 
-// The windows in collection order: ascending Tag, equal Tags in reverse order of the
-// frame's child list. Windows whose Tag is above the number of children (after others
-// closed) keep their place by Tag.
-QList<QPointer<Form>> collectionOrder()
-{
-    QList<QPointer<Form>> order;
-    MdiFrame* frame = mdiFrame();
-    if (!frame)
-        return order;
-    const QList<Form*> children = frame->mdiChildren();
-    for (auto it = children.crbegin(); it != children.crend(); ++it) {
-        if ((*it)->tag() >= 1)
-            order << *it;
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const QPointer<Form>& a, const QPointer<Form>& b) { return a->tag() < b->tag(); });
-    return order;
-}
-
 } // namespace
 
 void TDataloggerWindow::setCellIfChanged(StringGrid* grid, int col, int row, const QString& text)
@@ -95,6 +76,61 @@ TDataloggerWindow::WindowParts TDataloggerWindow::partsOf(Form* window, const Li
     parts.valueGrid = dynamic_cast<StringGrid*>(find(row.convertedValueGrid));
     partsCache_.insert(window, parts);
     return parts;
+}
+
+QList<TDataloggerWindow::OrderedWindow> TDataloggerWindow::collectionOrder()
+{
+    MdiFrame* frame = mdiFrame();
+    const QList<Form*> children = frame ? frame->mdiChildren() : QList<Form*>();
+    const DeviceRegistry& registry = deviceRegistry();
+    bool known = orderKnown_ && children == orderChildren_ && registry.changeCount() == orderRegistryChanges_
+                 && orderTags_.size() == std::size_t(children.size());
+    for (qsizetype i = 0; known && i < children.size(); ++i)
+        known = children[i]->tag() == orderTags_[std::size_t(i)];
+    for (const OrderedWindow& ordered : std::as_const(order_))
+        known = known && ordered.window;
+    if (known)
+        return order_;
+
+    // Windows whose Tag is above the number of children (after others closed) keep
+    // their place by Tag.
+    QList<OrderedWindow> order;
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->tag() < 1)
+            continue;
+        OrderedWindow ordered{*it, nullptr};
+        const WindowClassEntry* entry = registry.windowClass((*it)->className());
+        if (entry && entry->liveCollection)
+            ordered.row = std::make_shared<const LiveCollectionRow>(*entry->liveCollection);
+        order << ordered;
+    }
+    std::stable_sort(order.begin(), order.end(), [](const OrderedWindow& a, const OrderedWindow& b) {
+        return a.window->tag() < b.window->tag();
+    });
+    order_ = order;
+    orderChildren_ = children;
+    orderTags_.clear();
+    for (const Form* child : children)
+        orderTags_.push_back(child->tag());
+    orderRegistryChanges_ = registry.changeCount();
+    orderKnown_ = true;
+    return order;
+}
+
+bool TDataloggerWindow::settingsAsCollected() const
+{
+    if (!collectedWith_)
+        return false;
+    const CollectionSettings& s = *collectedWith_;
+    if (s.linkEnabled != LinkEnabled || s.referenceChannel != ReferenceChannel || s.setpointChannel != SetpointChannel
+        || s.useDefaultFormats != UseDefaultFormats || s.defaultTemperatureFormat != DefaultTemperatureFormat
+        || s.defaultProbeFormat != DefaultProbeFormat || s.channelFormats != ChannelFormats)
+        return false;
+    for (std::size_t i = 0; i < PropertyCaptions.size(); ++i) {
+        if (s.captions[i] != PropertyCaptions[i].current)
+            return false;
+    }
+    return true;
 }
 
 TDataloggerWindow::CollectionSettings TDataloggerWindow::collectionSettings() const
@@ -169,31 +205,27 @@ void TDataloggerWindow::CollectDeviceReadings()
     for (auto it = partsCache_.begin(); it != partsCache_.end();)
         it = it->window ? std::next(it) : partsCache_.erase(it);
 
-    bool whole = interrupted_ || !collectedWith_ || !(*collectedWith_ == collectionSettings())
-                 || DataGrid->changeCount() != dataGridChanges_;
+    bool whole = interrupted_ || !settingsAsCollected() || DataGrid->changeCount() != dataGridChanges_;
     setpointChannelWindow_ = nullptr;
     int r = 1;
     // Rows whose value the loop already wrote in its final pattern.
     std::vector<char> formatted(1, 0);
     std::vector<CollectedWindow> collected;
     std::vector<int> rebuilt;
-    const DeviceRegistry& registry = deviceRegistry();
-    for (const QPointer<Form>& window : collectionOrder()) {
-        if (!window)
+    // Held for the whole collection: a nested one may find the order anew.
+    const QList<OrderedWindow> order = collectionOrder();
+    for (const OrderedWindow& ordered : order) {
+        Form* window = ordered.window.data();
+        if (!window || !ordered.row || (ordered.row->onlyWithLink && !LinkEnabled))
             continue;
-        const WindowClassEntry* entry = registry.windowClass(window->className());
-        if (!entry || !entry->liveCollection || (entry->liveCollection->onlyWithLink && !LinkEnabled))
-            continue;
+        const LiveCollectionRow& row = *ordered.row;
         const std::size_t k = collected.size();
         CollectedWindow* before = k < collected_.size() && collected_[k].parts.window == window ? &collected_[k] : nullptr;
-        if (!whole && before && before->firstRow == r && !holdsChosenRow(*before)
-            && before->inputsUnchanged(*entry->liveCollection)) {
+        if (!whole && before && before->firstRow == r && !holdsChosenRow(*before) && before->inputsUnchanged(row)) {
             r += before->rows;
             collected.push_back(std::move(*before));
             continue;
         }
-        // Copied: a push below runs events that may add classes to the registry.
-        const LiveCollectionRow row = *entry->liveCollection;
         CollectedWindow seen;
         seen.parts = before ? before->parts : partsOf(window, row);
         seen.firstRow = r;

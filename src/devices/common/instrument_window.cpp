@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -1007,10 +1008,18 @@ void InstrumentWindow::handOverReadings()
     MdiFrame* frame = mdiFrame();
     if (!frame)
         return;
-    // The list may change while a collector runs (it can open boxes).
+    // The frame's children that collect, in the frame's order; the list may change
+    // while a collector runs (it can open boxes).
+    const QList<Form*> frameChildren = frame->mdiChildren();
     QList<QPointer<Form>> children;
-    for (Form* child : frame->mdiChildren())
-        children << child;
+    for (ReadingCollector* collector : ReadingCollector::all()) {
+        auto* form = dynamic_cast<Form*>(collector);
+        if (form && frameChildren.contains(form))
+            children << form;
+    }
+    std::sort(children.begin(), children.end(), [&frameChildren](const QPointer<Form>& a, const QPointer<Form>& b) {
+        return frameChildren.indexOf(a.data()) < frameChildren.indexOf(b.data());
+    });
     for (const QPointer<Form>& child : children) {
         if (!child || child->caption() != DataloggerCaption)
             continue;
