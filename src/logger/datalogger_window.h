@@ -464,7 +464,6 @@ private:
         QString defaultProbeFormat;
         QStringList channelFormats;
         std::array<QString, PropertyCaptionCount> captions;
-        bool operator==(const CollectionSettings&) const = default;
     };
 
     void buildWindow();

@@ -183,7 +183,8 @@ bool TDataloggerWindow::CollectedWindow::inputsUnchanged(const LiveCollectionRow
 // changed since the collection before, and the tail works on those rows alone: what
 // it shows and writes is what rebuilding every row would show and write. It rebuilds
 // everything when a setting every row depends on changed, when anything else wrote
-// DataGrid, and after a collection that another one interrupted. The windows holding
+// DataGrid, when the number of live rows changed, and after a collection that another
+// one interrupted. The windows holding
 // the reference and setpoint rows are always read again: their raw values feed the
 // tail, and the setpoint push is decided there.
 void TDataloggerWindow::CollectDeviceReadings()
@@ -210,7 +211,10 @@ void TDataloggerWindow::CollectDeviceReadings()
     int r = 1;
     // Rows whose value the loop already wrote in its final pattern.
     std::vector<char> formatted(1, 0);
-    std::vector<CollectedWindow> collected;
+    // The records of this collection, updated in place; a nested collection keeps its own.
+    std::vector<CollectedWindow> nestedRecords;
+    std::vector<CollectedWindow>& records = collectionDepth_ > 1 ? nestedRecords : collected_;
+    std::size_t k = 0;
     std::vector<int> rebuilt;
     // Held for the whole collection: a nested one may find the order anew.
     const QList<OrderedWindow> order = collectionOrder();
@@ -219,29 +223,35 @@ void TDataloggerWindow::CollectDeviceReadings()
         if (!window || !ordered.row || (ordered.row->onlyWithLink && !LinkEnabled))
             continue;
         const LiveCollectionRow& row = *ordered.row;
-        const std::size_t k = collected.size();
-        CollectedWindow* before = k < collected_.size() && collected_[k].parts.window == window ? &collected_[k] : nullptr;
-        if (!whole && before && before->firstRow == r && !holdsChosenRow(*before) && before->inputsUnchanged(row)) {
-            r += before->rows;
-            collected.push_back(std::move(*before));
+        if (k == records.size())
+            records.emplace_back();
+        CollectedWindow& record = records[k++];
+        const bool known = record.parts.window == window;
+        if (!whole && known && record.firstRow == r && !holdsChosenRow(record) && record.inputsUnchanged(row)) {
+            r += record.rows;
             continue;
         }
-        CollectedWindow seen;
-        seen.parts = before ? before->parts : partsOf(window, row);
-        seen.firstRow = r;
-        collectWindow(window, seen.parts, row, r, formatted);
+        if (!known)
+            record.parts = partsOf(window, row);
+        // Copied: the push below may run a nested collection, which may reach this record.
+        const WindowParts parts = record.parts;
+        const int firstRow = r;
+        collectWindow(window, parts, row, r, formatted);
         if (!self)
             return;
         // A collection run meanwhile (from a setpoint push) rebuilt the grid.
         if (interrupted_)
             whole = true;
-        for (int i = seen.firstRow; i < r; ++i)
+        for (int i = firstRow; i < r; ++i)
             rebuilt.push_back(i);
-        seen.rows = r - seen.firstRow;
+        CollectedWindow& now = records[k - 1];
+        now.parts = parts;
+        now.firstRow = firstRow;
+        now.rows = r - firstRow;
         // Read after the push, which writes the setpoint text.
-        seen.readInputs(row);
-        collected.push_back(std::move(seen));
+        now.readInputs(row);
     }
+    records.resize(k);
 
     const int previousChannels = liveChannels_;
     liveChannels_ = r - 1;
@@ -302,7 +312,6 @@ void TDataloggerWindow::CollectDeviceReadings()
         collectedWith_.reset();
         return;
     }
-    collected_ = std::move(collected);
     collectedWith_ = collectionSettings();
 }
 
