@@ -998,9 +998,12 @@ void InstrumentWindow::storeReading(int row, const QString& valueText, const QSt
         grid->setCell(4, row, dateText(now));
     }
     setCurrentRow(row);
-    // The written cells repaint themselves; the markers may have moved to another row.
-    if (grid)
+    // The written cells repaint themselves; the markers may have moved to another row,
+    // and the flags are drawn from the window's own list.
+    if (grid) {
         grid->invalidateColumn(gridStyle_.markerColumn);
+        grid->invalidateColumn(gridStyle_.tickColumn);
+    }
 }
 
 void InstrumentWindow::handOverReadings()
