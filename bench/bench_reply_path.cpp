@@ -7,6 +7,7 @@
 
 #include "app/main_form.h"
 #include "app/program.h"
+#include "app/screen_width.h"
 #include "devices/baths/julabo_bath_window.h"
 #include "forms/forms.h"
 #include "interface/device_registry.h"
@@ -142,7 +143,10 @@ void BM_ReplyPath(benchmark::State& state)
     const bool dataloggerOpen = state.range(1) != 0;
     const int stretchMs = envMs("BENCH_STRETCH_MS", 2000);
     lines.clear();
+    // The screen of a laboratory PC, so the datalogger shows as many rows as it would there.
+    setScreenWidthOverride(1920);
     StartProgram();
+    MainForm->setBounds(0, 0, 1920, 1080);
     deviceRegistry().registerFactory(QStringLiteral("TJulaboBathWindow"), [] { return new BenchBath(); });
     MainForm->Timer1Timer();
     auto* selector = dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow());
@@ -193,7 +197,10 @@ void BM_ReplyPath(benchmark::State& state)
         state.counters["us_per_reply"] = median(usPerReply);
         state.counters["net_us_per_reply"] = median(netUsPerReply);
     }
+    if (dataloggerOpen && datalogger)
+        state.counters["rows_shown"] = datalogger->DataGrid->viewport()->height() / datalogger->DataGrid->defaultRowHeight();
     EndProgram();
+    setScreenWidthOverride(std::nullopt);
 }
 
 BENCHMARK(BM_ReplyPath)
