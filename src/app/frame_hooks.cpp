@@ -3,7 +3,6 @@
 #include "app/main_form.h"
 #include "forms/named_handler.h"
 #include "app/placeholder_interface_window.h"
-#include "app/placeholder_viewer_window.h"
 #include "interface/interface_file_commands.h"
 #include "interface/interface_file_host.h"
 
@@ -27,7 +26,6 @@ FrameHooks defaultFrameHooks()
     hooks.loadDefaultInterface = onInterfaceFileHost(&loadDefaultInterface);
     hooks.saveDefaultInterface = onInterfaceFileHost(&saveDefaultInterface);
     hooks.saveInterface = onInterfaceFileHost(&saveInterfaceWithDialog);
-    hooks.createDataViewer = [] { return new PlaceholderViewerWindow(); };
     hooks.showDataViewer = [](Form& viewer) {
         if (MainForm)
             MainForm->sizeToFullView(viewer);

@@ -7,8 +7,8 @@ class Form;
 // The windows the frame creates and commands whose classes are built elsewhere: the
 // interface window ("Device Selector", class TInterfaceWindow) and the data viewer
 // ("Data Viewer", class TViewerForm). Their code sets these hooks when it registers
-// its window classes; until then the defaults give stand-in windows with the
-// components and handlers the frame calls.
+// its window classes; until then the defaults give a stand-in interface window with
+// the components and handlers the frame calls, and no viewer.
 struct FrameHooks {
     // The interface window, owned by the application and shown by the frame.
     std::function<Form*()> createInterfaceWindow;
@@ -21,7 +21,8 @@ struct FrameHooks {
     std::function<void(Form& interfaceWindow)> saveDefaultInterface;
     std::function<void(Form& interfaceWindow)> saveInterface;
 
-    // The data viewer, owned by the application; the frame shows it.
+    // The data viewer, owned by the application; the frame shows it. Empty: the
+    // Viewer view opens nothing.
     std::function<Form*()> createDataViewer;
     // Its FormShow (full-view sizing) and its Open File command (BitBtn1Click). The
     // defaults size it to the full view and run the click handler "BitBtn1Click".

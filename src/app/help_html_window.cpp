@@ -113,9 +113,10 @@ QString THelpHTMLWindow::helpPagePath(const QString& page)
 
 void THelpHTMLWindow::navigate(const QString& page)
 {
-    // A page that cannot be read leaves the browser showing what it showed; nothing is reported.
-    const QString path = helpPagePath(page);
-    if (!QFileInfo(path).isReadable())
+    // A page that cannot be read leaves the browser showing what it showed; nothing is
+    // reported. Only a regular file is read: a FIFO or a device would never end.
+    const QFileInfo info(helpPagePath(page));
+    if (!info.isFile() || !info.isReadable())
         return;
-    WebBrowser1->setSource(QUrl::fromLocalFile(path));
+    WebBrowser1->setSource(QUrl::fromLocalFile(info.filePath()));
 }

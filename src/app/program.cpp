@@ -7,11 +7,18 @@
 #include "logger/results_folder_window.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 void StartProgram()
 {
     registerWindowClasses();
     MainForm = new TMainForm();
+    // Where no window manager carries out the maximise (a kiosk display, some remote
+    // desktops), the frame would keep a small default size with the instrument windows
+    // placed outside it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        MainForm->setGeometry(screen->availableGeometry());
     MainForm->showMaximized();
     SelectUnitsWindow = new TSelectUnitsWindow();
     SetpointWindow = new TSetpointWindow();

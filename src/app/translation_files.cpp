@@ -3,12 +3,11 @@
 #include "app/text_tables.h"
 #include "platform/app_paths.h"
 #include "platform/dialogs.h"
+#include "platform/file_access.h"
 #include "platform/records.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -25,22 +24,23 @@ constexpr int TextCapacity = 255;
 constexpr int ClassNameCapacity = 25;
 constexpr int ComponentNameCapacity = 100;
 
-// The file's bytes; nothing when it is missing (no box) or unreadable (failureText
-// shown).
-std::optional<QByteArray> readTranslationFile(const QString& name, const QString& failureText)
+// Caps far above what the tables and the program's windows hold, so a file from
+// a later version still loads while a runaway file is refused.
+constexpr qint64 TableFileMaxRecords = 4096;
+constexpr qint64 CaptionFileMaxRecords = 16384;
+
+// The file's bytes; nothing when it is missing (no box) or unreadable, too large or
+// not a regular file (failureText shown).
+std::optional<QByteArray> readTranslationFile(const QString& name, qint64 maxBytes, const QString& failureText)
 {
-    const QString path = besideExecutable(name);
-    if (!QFileInfo::exists(path))
+    FileContents file = readRegularFile(besideExecutable(name), maxBytes);
+    if (file.missing())
         return std::nullopt;
-    QFile file(path);
-    QByteArray data;
-    if (file.open(QIODevice::ReadOnly))
-        data = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+    if (!file.ok()) {
         dialogs().information(failureText);
         return std::nullopt;
     }
-    return data;
+    return std::move(file.bytes);
 }
 
 // A trailing partial record is not read, and records beyond the table are not stored.
@@ -63,7 +63,8 @@ void loadTableFile(const QString& name, std::array<TextEntry, N>& table)
 {
     for (TextEntry& entry : table)
         entry.current = entry.defaultText;
-    const std::optional<QByteArray> data = readTranslationFile(name, defaultMessageText(3));
+    const std::optional<QByteArray> data =
+        readTranslationFile(name, TableFileMaxRecords * TranslationTextRecordSize, defaultMessageText(3));
     if (!data)
         return;
     const int records = usableRecords(*data, TranslationTextRecordSize, int(N));
@@ -73,7 +74,8 @@ void loadTableFile(const QString& name, std::array<TextEntry, N>& table)
 
 void loadBalloonTips()
 {
-    const std::optional<QByteArray> data = readTranslationFile(BalloonTipFileName, defaultMessageText(3));
+    const std::optional<QByteArray> data = readTranslationFile(
+        BalloonTipFileName, TableFileMaxRecords * TranslationCaptionRecordSize, defaultMessageText(3));
     if (!data)
         return;
     const int records = usableRecords(*data, TranslationCaptionRecordSize, BalloonTipCount);
@@ -185,7 +187,8 @@ void applyCaptionFile(const QList<QWidget*>& windows, const WindowClassName& cla
 {
     // The current text, as the table file may have translated it; never an empty box.
     const QString failureText = MessageTexts[3].current.isEmpty() ? defaultMessageText(3) : MessageTexts[3].current;
-    const std::optional<QByteArray> data = readTranslationFile(CaptionFileName, failureText);
+    const std::optional<QByteArray> data = readTranslationFile(
+        CaptionFileName, CaptionFileMaxRecords * TranslationCaptionRecordSize, failureText);
     if (!data)
         return;
     const QSet<QObject*> windowSet(windows.begin(), windows.end());

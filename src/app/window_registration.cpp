@@ -11,11 +11,13 @@
 #include "interface/select_units_window.h"
 #include "interface/setpoint_window.h"
 #include "logger/datalogger_window.h"
+#include "logger/viewer_form.h"
 
 void registerWindowClasses()
 {
     registerInstrumentTipsSwitches(deviceRegistry());
     registerInterfaceWindow();
+    registerDataViewer();
     // The setpoint cell of an instrument window opens the shared dialog for that window only.
     instrumentWindowHost().openSetpointDialog = [](InstrumentWindow& window, const QString& shown) {
         if (SetpointWindow)

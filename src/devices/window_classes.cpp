@@ -2,9 +2,20 @@
 
 // One line per built window class; its own file defines the registration.
 #define INSTRUMENT_WINDOW_CLASSES(X) \
-    X(TJulaboBathWindow)             \
-    X(THaakeBathWindow)              \
-    X(THart7012Window)
+    X(TJulaboBathWindow)          \
+    X(THaakeBathWindow)           \
+    X(THart7012Window)            \
+    X(TLaudaBathWindow)           \
+    X(TVWRBathWindow)             \
+    X(TFluke6109WellWindow)       \
+    X(TMensorCPC3000Window)       \
+    X(TEurotherm2000Window)       \
+    X(TRCKFB900Window)            \
+    X(TDravenorLiquidBathWindow)  \
+    X(TSwitchboxWindow)           \
+    X(TTCSwitchboxWindow)         \
+    X(TVexa7Window)               \
+    X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
 INSTRUMENT_WINDOW_CLASSES(DECLARE_REGISTRATION)

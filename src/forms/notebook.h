@@ -17,6 +17,8 @@ public:
     NotebookPage* addPage(const QString& pageName);
     int pageCount() const { return count(); }
     NotebookPage* page(int index) const;
+    // The page of that name, or null.
+    NotebookPage* page(const QString& pageName) const { return page(int(pages().indexOf(pageName))); }
     QStringList pages() const;
     int pageIndex() const { return currentIndex(); }
     void setPageIndex(int index);

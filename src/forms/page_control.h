@@ -24,6 +24,13 @@ public:
     // Fixed tab size; 0 keeps the size the tab's text needs.
     void setTabHeight(int height);
     void setTabWidth(int width);
+    // Tabs that do not fit the width wrap onto further rows, so no tab hides behind
+    // scroll arrows; off: one row that scrolls.
+    bool multiLine() const { return multiLine_; }
+    void setMultiLine(bool on);
+    // Where a tab is drawn and clicked, in the tab bar's coordinates; empty when hidden.
+    QRect tabRect(int index) const;
+    int tabRowCount() const;
 
     std::function<void()> onChange;
     std::function<void(bool&)> onChanging;
@@ -35,6 +42,7 @@ private:
     bool changeAllowed();
 
     bool changingFromCode_ = false;
+    bool multiLine_ = false;
     int tabHeight_ = 0;
     int tabWidth_ = 0;
 };

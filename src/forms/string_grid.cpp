@@ -3,8 +3,10 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 // Serves the grid's stored texts to the view, within the row and column counts.
 class GridModel : public QAbstractTableModel {
@@ -337,6 +339,48 @@ void StringGrid::setRowSelect(bool on)
     selectCurrent();
 }
 
+void StringGrid::setRangeSelect(bool on)
+{
+    rangeSelect_ = on;
+    selectCurrent();
+}
+
+GridRect StringGrid::selection() const
+{
+    const int c = col();
+    const int r = row();
+    if (rowSelect_)
+        return {fixedCols_, r, std::max(fixedCols_, colCount_ - 1), r};
+    if (!rangeSelect_)
+        return {c, r, c, r};
+    const int anchorCol = std::clamp(anchor_.x(), fixedCols_, std::max(fixedCols_, colCount_ - 1));
+    const int anchorRow = std::clamp(anchor_.y(), fixedRows_, std::max(fixedRows_, rowCount_ - 1));
+    return {std::min(anchorCol, c), std::min(anchorRow, r), std::max(anchorCol, c), std::max(anchorRow, r)};
+}
+
+void StringGrid::setSelection(const GridRect& block)
+{
+    anchor_ = QPoint(block.left, block.top);
+    extending_ = rangeSelect_;
+    selectionModel()->setCurrentIndex(model_->index(block.bottom, block.right), QItemSelectionModel::NoUpdate);
+    selectCurrent();
+    extending_ = false;
+}
+
+void StringGrid::mousePressEvent(QMouseEvent* event)
+{
+    extending_ = rangeSelect_ && event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier);
+    Control<QTableView>::mousePressEvent(event);
+    extending_ = false;
+}
+
+void StringGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    extending_ = rangeSelect_ && (event->buttons() & Qt::LeftButton);
+    Control<QTableView>::mouseMoveEvent(event);
+    extending_ = false;
+}
+
 void StringGrid::setEditing(bool on)
 {
     editing_ = on;
@@ -404,11 +448,19 @@ bool StringGrid::selectAllowed(int col, int row)
 void StringGrid::selectCurrent()
 {
     const QModelIndex current = currentIndex();
+    if (current.isValid() && !extending_)
+        anchor_ = QPoint(current.column(), current.row());
     selecting_ = true;
     selectionModel()->clearSelection();
-    if (current.isValid())
+    if (current.isValid() && rangeSelect_ && !rowSelect_) {
+        const GridRect block = selection();
+        selectionModel()->select(QItemSelection(model_->index(block.top, block.left),
+                                                model_->index(block.bottom, block.right)),
+                                 QItemSelectionModel::Select);
+    } else if (current.isValid()) {
         selectionModel()->select(current, rowSelect_ ? QItemSelectionModel::Select | QItemSelectionModel::Rows
                                                      : QItemSelectionModel::Select);
+    }
     selecting_ = false;
     invalidate();
 }
@@ -463,4 +515,11 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return Control<QTableView>::eventFilter(watched, event);
+}
+
+void StringGrid::setColWidths(std::initializer_list<int> widths)
+{
+    int col = 0;
+    for (int width : widths)
+        setColWidth(col++, width);
 }

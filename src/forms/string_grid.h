@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include "forms/control.h"
 #include "forms/scroll_style.h"
 
@@ -14,6 +16,15 @@ struct GridDrawState {
     bool selected = false; // in the selection (the current cell, or its row with rowSelect)
     bool focused = false;  // the current cell of a grid that has the keyboard focus
     bool fixed = false;    // in a fixed (header) row or column
+};
+
+// A block of cells, inclusive: columns left to right, rows top to bottom.
+struct GridRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    friend bool operator==(const GridRect&, const GridRect&) = default;
 };
 
 // A grid of text cells addressed as (col, row), fixed rows and columns included
@@ -33,6 +44,9 @@ struct GridDrawState {
 // then onDrawCell(col, row, rect, state, painter) runs, if set, with the painter's
 // brush set to that background colour, its pen to the text colour and its font to
 // the grid's. With defaultDrawing off the handler draws everything.
+//
+// With rangeSelect on, the user selects a block of cells: from the cell where the
+// mouse went down to the cell it is dragged to, or to a shift-clicked cell.
 //
 // The current cell (col(), row()) is never a fixed cell. Changing it (by the user or
 // by setCol/setRow) asks onSelectCell(col, row, bool& canSelect) first. Mouse
@@ -68,6 +82,8 @@ public:
     void setDefaultRowHeight(int height);
     int colWidths(int col) const { return colWidths_.value(col, defaultColWidth_); }
     void setColWidth(int col, int width);
+    // Widths of the columns from 0 on, as a design lists them.
+    void setColWidths(std::initializer_list<int> widths);
     int rowHeights(int row) const { return rowHeights_.value(row, defaultRowHeight_); }
     void setRowHeight(int row, int height);
 
@@ -86,6 +102,13 @@ public:
     void setDefaultDrawing(bool on);
     bool rowSelect() const { return rowSelect_; }
     void setRowSelect(bool on);
+    bool rangeSelect() const { return rangeSelect_; }
+    void setRangeSelect(bool on);
+    // The selected block: the current cell alone (its whole row with rowSelect), or
+    // with rangeSelect the block between the anchor cell and the current cell.
+    GridRect selection() const;
+    // Anchors the block at its top-left cell and makes its bottom-right cell current.
+    void setSelection(const GridRect& block);
     // Lets the user type into cells that are not fixed.
     bool editing() const { return editing_; }
     void setEditing(bool on);
@@ -109,6 +132,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     friend class GridModel;
@@ -136,6 +161,9 @@ private:
     QColor fixedColor_;
     bool defaultDrawing_ = true;
     bool rowSelect_ = false;
+    bool rangeSelect_ = false;
+    bool extending_ = false;   // the current cell is moving with the block's anchor kept
+    QPoint anchor_;            // (col, row) where the selected block started
     bool editing_ = false;
     bool selecting_ = false;
 };

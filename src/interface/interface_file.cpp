@@ -8,10 +8,9 @@
 #include "interface/drop_rules.h"
 #include "interface/interface_file_host.h"
 #include "platform/dialogs.h"
+#include "platform/file_access.h"
 
-#include <QFile>
 #include <QPointer>
-#include <QSaveFile>
 #include <algorithm>
 #include <iterator>
 
@@ -20,6 +19,8 @@ namespace {
 constexpr int LoadedMessage = 11;
 constexpr int OpenFailedMessage = 12;
 constexpr int SaveFailedMessage = 13;
+// Far more ports and instruments than a bench holds.
+constexpr int MaxRecords = 1024;
 
 const QString On = QStringLiteral(" on ");
 constexpr int EightChannels = 8;
@@ -93,29 +94,18 @@ InterfaceFileRecord deviceRecord(const QString& port, const NodeCopy& device, In
     return record;
 }
 
-bool saveFailed(QSaveFile& file)
+bool saveFailed()
 {
-    file.cancelWriting();
     dialogs().information(MessageTexts[SaveFailedMessage].current);
     return false;
 }
 
-// Flushed at once, so a failing write shows here and the file is never committed.
-bool writeRecord(QSaveFile& file, const InterfaceFileRecord& record)
-{
-    const QByteArray bytes = record.toBytes();
-    return file.write(bytes) == bytes.size() && file.flush();
-}
-
 std::optional<std::vector<InterfaceFileRecord>> readInterfaceFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileContents file = readRegularFile(path, qint64(MaxRecords) * InterfaceFileRecord::Size);
+    if (!file.ok())
         return std::nullopt;
-    const QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return ParseInterfaceFile(contents);
+    return ParseInterfaceFile(file.bytes);
 }
 
 // Port nodes are the children of the root, whatever their text.
@@ -223,31 +213,26 @@ bool SaveInterfaceFile(const QString& path, InterfaceFileHost& host)
 bool SaveInterfaceFile(const QString& path, InterfaceFileHost& host, const DeviceRegistry& registry)
 {
     const NodeCopy tree = host.rootNode() != nullptr ? copyOf(host.rootNode()) : NodeCopy{};
-    // Written beside the target and renamed over it when complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return saveFailed(file);
+    WholeFileWriter file(path);
+    if (!file.open())
+        return saveFailed();
     for (const NodeCopy& port : tree.children) {
         if (isWebcamPort(port.text)) {
             InterfaceFileRecord record;
             record.port = port.text;
             if (!port.children.empty())
                 record.device = port.children.front().text;
-            if (!writeRecord(file, record))
-                return saveFailed(file);
+            if (!file.write(record.toBytes()))
+                return saveFailed();
             continue;
         }
         dialogs().information(port.text + QStringLiteral(" - ") + QString::number(port.children.size()));
         for (const NodeCopy& device : port.children) {
-            if (!writeRecord(file, deviceRecord(port.text, device, host, registry)))
-                return saveFailed(file);
+            if (!file.write(deviceRecord(port.text, device, host, registry).toBytes()))
+                return saveFailed();
         }
     }
-    if (!file.commit()) {
-        dialogs().information(MessageTexts[SaveFailedMessage].current);
-        return false;
-    }
-    return true;
+    return file.commit() || saveFailed();
 }
 
 bool LoadInterfaceFile(const QString& path, InterfaceFileHost& host)

@@ -12,6 +12,9 @@ struct InterfaceFrameServices {
     std::function<void(QPainter& canvas)> paintTiledBackground;
     // Clear All: closes and frees every child but the interface window and the backdrop.
     std::function<void()> closeAllDeviceWindows;
+    // Asked before a loaded file replaces the interface: false when a test is running
+    // and the user does not want it ended.
+    std::function<bool()> mayReplaceInterface;
 };
 
 InterfaceFrameServices& interfaceFrameServices();

@@ -222,7 +222,7 @@ void TInterfaceWindow::buildPalette()
     clip->setAlign(Align::Client);
 
     PageControl1 = new PageControl(clip, QStringLiteral("PageControl1"));
-    PageControl1->tabBar()->setExpanding(false);
+    PageControl1->setMultiLine(true);
     int contentHeight = 0;
     TabSheet* sheets[7] = {};
     const std::vector<PaletteTab>& tabs = paletteTabs();
@@ -235,7 +235,9 @@ void TInterfaceWindow::buildPalette()
     TabSheet24 = sheets[4];
     TabSheet22 = sheets[5];
     TabSheet29 = sheets[6];
-    PageControl1->setBounds(0, 0, PageControlWidth, contentHeight + PageControl1->tabBar()->sizeHint().height() + 8);
+    // The tab rows, and so the height, follow from the width.
+    PageControl1->setBounds(0, 0, PageControlWidth, contentHeight);
+    PageControl1->setHeight(contentHeight + PageControl1->tabBar()->sizeHint().height() + 8);
 
     // The inter-program link is off in this configuration.
     Button2 = new Button(TabSheet2, QStringLiteral("Button2"));
@@ -668,6 +670,12 @@ QList<Form*> TInterfaceWindow::childWindows() const
 {
     MdiFrame* frame = mdiFrame();
     return frame != nullptr ? frame->mdiChildren() : QList<Form*>{};
+}
+
+bool TInterfaceWindow::mayReplaceInterface()
+{
+    const auto& ask = interfaceFrameServices().mayReplaceInterface;
+    return !ask || ask();
 }
 
 void TInterfaceWindow::clearInterface()

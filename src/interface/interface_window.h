@@ -114,6 +114,8 @@ public:
     TreeNode* rootNode() const override { return root(); }
     Form* windowCaptioned(const QString& caption) const override;
     QList<Form*> childWindows() const override;
+    // Loading a file ends a running test only when the user agrees, as Clear All does.
+    bool mayReplaceInterface() override;
     void clearInterface() override;
     TreeNode* addNode(TreeNode* parent, const QString& text) override;
     void expandNode(TreeNode* node) override;

@@ -2,6 +2,7 @@
 
 #include "app/frame_hooks.h"
 #include "app/main_form.h"
+#include "app/running_test_guard.h"
 #include "interface/interface_frame_services.h"
 #include "interface/interface_window.h"
 
@@ -17,4 +18,5 @@ void registerInterfaceWindow()
         if (MainForm != nullptr)
             MainForm->CloseAllDeviceWindows();
     };
+    services.mayReplaceInterface = [] { return ConfirmDiscardRunningTest(); };
 }

@@ -28,7 +28,7 @@ void TDataloggerWindow::DataGridMouseUp(Qt::MouseButton button, Qt::KeyboardModi
     if (button == Qt::RightButton) {
         if (row == 0 || col == 0)
             return;
-        const DialogButton answer = dialogs().question(QStringLiteral("Clear All Setpoints and References ?"),
+        const DialogButton answer = boxes().question(QStringLiteral("Clear All Setpoints and References ?"),
                                                        {DialogButton::Yes, DialogButton::No});
         if (answer != DialogButton::No) {
             SetpointChannel = 0;
@@ -75,17 +75,17 @@ void TDataloggerWindow::ChooseChannelDecimals(int channelRow)
         return;
     const QString text = dynamicCaption(30) + QStringLiteral(" \n") + DataGrid->cells(0, channelRow)
                          + QStringLiteral("\n\n\n\n\n");
-    const std::optional<QString> chosen =
-        decimalsChooser(text, channelDecimalPatterns(), ChannelFormats[channelRow - 1]);
+    const std::optional<QString> chosen = boxes().whileOpen(
+        [&] { return decimalsChooser(text, channelDecimalPatterns(), ChannelFormats[channelRow - 1]); });
     if (chosen)
         ChannelFormats[channelRow - 1] = *chosen;
 }
 
 void TDataloggerWindow::refreshChannelChoice()
 {
-    if (SetpointChannel != 0) {
-        if (DataGrid->cells(7, SetpointChannel) == QLatin1String("TRUE"))
-            Panel14->setCaption(QStringLiteral("Setpoint = ") + DataGrid->cells(1, SetpointChannel));
+    if (const int setpoint = setpointRow(); setpoint != 0) {
+        if (DataGrid->cells(7, setpoint) == QLatin1String("TRUE"))
+            Panel14->setCaption(QStringLiteral("Setpoint = ") + DataGrid->cells(1, setpoint));
     } else if (manualSetpoints()) {
         Panel14->setCaption(QStringLiteral("Setpoint = ") + StringGrid4->cells(1, CurrentPoint + 1));
     } else {
@@ -96,16 +96,18 @@ void TDataloggerWindow::refreshChannelChoice()
         Panel15->setCaption(dynamicCaption(8));
         return;
     }
-    const int row = ReferenceChannel;
+    const int row = referenceRow();
+    if (row == 0) {
+        showInvalidReference(0);
+        return;
+    }
     if (DataGrid->cells(6, row) != QLatin1String("TRUE"))
         return;
     // Always from the raw text, so the shown value is corrected once.
     const QString rawText = Label30->caption();
     double raw = 0;
     if (!rawText.isEmpty() && !parseNumber(rawText, raw)) {
-        setCellIfChanged(DataGrid, 1, row, QStringLiteral("0.000000"));
-        CorrectedReference = 0;
-        Panel15->setCaption(dynamicCaption(7));
+        showInvalidReference(row);
         return;
     }
     const double corrected = CorrectReference(raw);

@@ -27,7 +27,8 @@ std::optional<QString> comparisonLine(const std::vector<ChannelResultRecord>& re
 // Appends the point line, writing the header first when the file does not exist.
 // unitSerials holds, per record, the serial number of the channel's own row of the
 // units-under-test grid (nothing, or a missing entry, when it has no row). A line
-// that cannot be formed writes nothing; false when nothing was written.
+// that cannot be formed writes nothing, a failed write leaves the file as it was;
+// both give false with the reason in `error`.
 bool appendComparisonLine(const QString& comparisonFileName,
                           const std::vector<ChannelResultRecord>& records, int referenceChannel,
                           const std::vector<std::optional<QString>>& unitSerials,

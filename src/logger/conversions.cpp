@@ -215,7 +215,10 @@ const ThermocoupleInverseCoefficients& thermocoupleInverseTable() { return kTher
 
 double CallendarVanDusenInverse(double a, double b, double c, double r0, double resistance)
 {
-    if (!allFinite({a, b, c, r0, resistance}) || r0 == 0.0)
+    // A resistance thermometer's resistances are positive: zero or below is no reading
+    // (the instruments' -1000), which the quartic would turn into a temperature below
+    // absolute zero.
+    if (!allFinite({a, b, c, r0, resistance}) || r0 <= 0.0 || resistance <= 0.0)
         return kCallendarVanDusenFailed;
     const double w = resistance / r0;
     if (!std::isfinite(w))

@@ -31,9 +31,9 @@ const ThermocoupleInverseCoefficients& thermocoupleInverseTable();
 // a, b, c (c applies below 0 °C only) and ice-point resistance r0.
 // At or above r0 the quadratic is solved in closed form; below r0 the quartic is
 // solved by Newton's method to better than 1e-9 °C.
-// Returns kCallendarVanDusenFailed (-6000) when an input is not finite, r0 is 0,
-// b is 0 at or above r0, the equation has no real solution or Newton's method
-// does not converge.
+// Returns kCallendarVanDusenFailed (-6000) when an input is not finite, r0 or the
+// resistance is 0 or below, b is 0 at or above r0, the equation has no real
+// solution or Newton's method does not converge.
 double CallendarVanDusenInverse(double a, double b, double c, double r0, double resistance);
 
 // Calibration of an ITS-90 standard platinum resistance thermometer: deviation

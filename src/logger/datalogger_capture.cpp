@@ -59,7 +59,7 @@ bool TDataloggerWindow::CaptureScreen()
         }
     }
     if (!saved) {
-        dialogs().error(QStringLiteral("Cannot save the screen capture \"%1\". %2").arg(fileName, reason));
+        boxes().error(QStringLiteral("Cannot save the screen capture \"%1\". %2").arg(fileName, reason));
         return false;
     }
     return true;

@@ -39,7 +39,7 @@ void TDataloggerWindow::Button3Click(QObject*)
 {
     // An unusable range is refused here; painting only ever draws a valid one.
     if (!graphRange())
-        dialogs().information(MessageTexts[16].current);
+        boxes().information(MessageTexts[16].current);
     PaintBox1->invalidate();
 }
 
@@ -122,7 +122,7 @@ void TDataloggerWindow::ColourGridDblClick()
 {
     if (!colourChooser || colourRow_ < 0 || colourRow_ >= TraceColours.size())
         return;
-    const std::optional<QColor> chosen = colourChooser(TraceColours[colourRow_]);
+    const std::optional<QColor> chosen = boxes().whileOpen([&] { return colourChooser(TraceColours[colourRow_]); });
     if (!chosen)
         return;
     TraceColours[colourRow_] = *chosen;

@@ -7,11 +7,10 @@
 #include "app/text_tables.h"
 #include "forms/forms.h"
 #include "platform/dialogs.h"
+#include "platform/file_access.h"
 #include "platform/number_text.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -101,31 +100,23 @@ SaveOutcome saveReferenceStandard(const TDataloggerWindow& w)
 {
     const ReferenceStandardEntries entries = entriesShown(w);
     if (const std::optional<int> refused = FirstRefusedReferenceEntry(entries)) {
-        dialogs().information(MessageTexts[std::size_t(*refused)].current);
+        w.boxes().information(MessageTexts[std::size_t(*refused)].current);
         return SaveOutcome::Refused;
     }
-    // Written beside the file and renamed over it, so a failure leaves the old file whole.
-    QSaveFile file(w.ReferenceCoeffsPath);
-    const QByteArray bytes = ReferenceCoeffsFileBytes(ReferenceStandardLines(entries));
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString reason;
+    if (writeWholeFile(w.ReferenceCoeffsPath, ReferenceCoeffsFileBytes(ReferenceStandardLines(entries)), &reason))
         return SaveOutcome::Saved;
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    dialogs().error(QStringLiteral("Cannot create file \"%1\". %2").arg(w.ReferenceCoeffsPath, reason));
+    w.boxes().error(QStringLiteral("Cannot create file \"%1\". %2").arg(w.ReferenceCoeffsPath, reason));
     return SaveOutcome::WriteFailed;
 }
 
 // The file's lines, or nothing after the error box when it cannot be read.
-std::optional<QStringList> readReferenceCoeffs(const QString& path)
+std::optional<QStringList> readReferenceCoeffs(const QString& path, Dialogs& boxes)
 {
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) {
-        bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            return ReferenceCoeffsFileLines(bytes);
-    }
-    dialogs().error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    const FileContents file = readRegularFile(path, SettingsFileMaxSize);
+    if (file.ok())
+        return ReferenceCoeffsFileLines(file.bytes);
+    boxes.error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.error));
     return std::nullopt;
 }
 
@@ -270,7 +261,7 @@ void TDataloggerWindow::LoadReferenceStandard()
         // Recreated with the "None" column, which then takes effect as written.
         SaveReferenceStandard();
         lines = ReferenceStandardLines(entriesShown(*this));
-    } else if (const std::optional<QStringList> read = readReferenceCoeffs(ReferenceCoeffsPath)) {
+    } else if (const std::optional<QStringList> read = readReferenceCoeffs(ReferenceCoeffsPath, boxes())) {
         lines = *read;
     } else {
         // Unreadable: "None" shows and takes effect, and the file is left as it is.
@@ -284,7 +275,7 @@ void TDataloggerWindow::LoadReferenceStandard()
     ReferenceUnitsCode = loaded.unitsCode;
     showEntries(*this, loaded.entries);
     for (int entry : loaded.invalidCoefficientMessages)
-        dialogs().information(MessageTexts[std::size_t(entry)].current);
+        boxes().information(MessageTexts[std::size_t(entry)].current);
 }
 
 bool TDataloggerWindow::SaveReferenceStandard() { return saveReferenceStandard(*this) == SaveOutcome::Saved; }
@@ -302,7 +293,7 @@ void TDataloggerWindow::Button7Click(QObject*)
 {
     double value = 0.0;
     if (!parseNumber(Edit21->text(), value)) {
-        dialogs().error(QStringLiteral("'%1' is not a valid floating point value").arg(Edit21->text()));
+        boxes().error(QStringLiteral("'%1' is not a valid floating point value").arg(Edit21->text()));
         return;
     }
     Label73->setCaption(formatGeneral(CorrectReference(value)));

@@ -2,15 +2,20 @@
 // every scan, the store file line, and the result files written at each point.
 
 #include "app/text_tables.h"
+#include "app/window_captions.h"
 #include "forms/forms.h"
 #include "logger/comparison_file.h"
 #include "logger/datalogger_window.h"
 #include "logger/result_data_file.h"
 #include "logger/store_file.h"
+#include "logger/video_window.h"
+#include "logger/viewer_form.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 
+#include <QDir>
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -32,6 +37,29 @@ double meanOfNewest(const ChannelResultRecord::TextHistory& history, int n)
             sum += value;
     }
     return n > 0 ? sum / n : 0;
+}
+
+// Every child window of the frame, as guarded pointers: a window may close while
+// another is served.
+template <class Window>
+QList<QPointer<Window>> childWindows(const MdiFrame* frame)
+{
+    QList<QPointer<Window>> windows;
+    if (frame)
+        for (Form* child : frame->mdiChildren())
+            if (auto* window = dynamic_cast<Window*>(child))
+                windows << window;
+    return windows;
+}
+
+// A viewer showing this very file shows what was just appended to it.
+void reloadViewersOf(const QString& fileName)
+{
+    const QString file = QDir::cleanPath(fileName);
+    for (const QPointer<TViewerForm>& viewer : childWindows<TViewerForm>(mdiFrame()))
+        if (viewer && viewer->caption() == DataViewerCaption
+            && QDir::cleanPath(viewer->OpenDialog1.fileName) == file)
+            viewer->LoadResultFile();
 }
 
 } // namespace
@@ -76,6 +104,8 @@ void TDataloggerWindow::UpdateChannelRecords()
     const QStringList deviceTypeItems = ComboBox3->items();
     const QString indicatorCaption = propertyCaption(33);
     const double now = Clock::now();
+    const int reference = referenceRow();
+    const int setpoint = setpointRow();
     for (int p = 0; p < int(ChannelRecords.size()); ++p) {
         ChannelResultRecord& record = ChannelRecords[std::size_t(p)];
         const int row = p + 1;
@@ -124,9 +154,9 @@ void TDataloggerWindow::UpdateChannelRecords()
         record.scanReals[0] = 0;
 
         record.referenceReadings[0] =
-            ReferenceChannel != 0 ? InterfaceGrid->cells(1, ReferenceChannel) : QStringLiteral("0.000");
-        if (SetpointChannel != 0)
-            record.setpoints[0] = formatNumber(channelFormat(SetpointChannel), CurrentSetpoint);
+            reference != 0 ? InterfaceGrid->cells(1, reference) : QStringLiteral("0.000");
+        if (setpoint != 0)
+            record.setpoints[0] = formatNumber(channelFormat(setpoint), CurrentSetpoint);
         else if (manualSetpoints())
             record.setpoints[0] = StringGrid4->cells(1, CurrentPoint + 1);
         else
@@ -146,14 +176,14 @@ void TDataloggerWindow::UpdateChannelRecords()
             Label80->setCaption(processValueMean);
             record.standardDeviations[1] = processValueMean;
         }
-        if (ReferenceChannel == 0)
+        if (reference == 0)
             record.referenceMeans[0] = QStringLiteral("0.000");
         else if (n < 1 || n > ChannelResultRecord::historyLength
                  || record.referenceReadings[std::size_t(n - 1)].isEmpty())
             record.referenceMeans[0] = QStringLiteral("-1000");
         else
             record.referenceMeans[0] =
-                formatNumber(channelFormat(ReferenceChannel), meanOfNewest(record.referenceReadings, n));
+                formatNumber(channelFormat(reference), meanOfNewest(record.referenceReadings, n));
         if (indicatorCaptioned)
             record.coefficientTexts[49] = processValueMean;
         record.readingCount = QString::number(n);
@@ -184,37 +214,49 @@ bool TDataloggerWindow::AppendStoreFileLine()
     if (appendStoreFileLine(StoreFileBase, storeFileHeader(headers, serials),
                             storeFileDataLine(Clock::now(), rows, Label29->caption(), Label86->caption()), &error))
         return true;
-    dialogs().error(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") + error);
+    boxes().error(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") + error);
     return false;
 }
 
 void TDataloggerWindow::CompletePoint()
 {
-    PointReferenceText = ReferenceChannel > 0 ? DataGrid->cells(1, ReferenceChannel) : QString();
+    const int reference = referenceRow();
+    PointReferenceText = reference > 0 ? DataGrid->cells(1, reference) : QString();
 
     std::vector<std::optional<QString>> serials;
     for (int p = 0; p < int(ChannelRecords.size()); ++p)
         serials.push_back(unitSerialOf(p));
-    if (!ComparisonFileName.isEmpty())
-        appendComparisonLine(ComparisonFileName, ChannelRecords, ReferenceChannel, serials);
+    // The comparison file fails like a result file: listed in the same box.
+    QStringList failures;
+    QString comparisonError;
+    if (!ComparisonFileName.isEmpty()
+        && !appendComparisonLine(ComparisonFileName, ChannelRecords, ReferenceChannel, serials, &comparisonError))
+        failures << ComparisonFileName + QStringLiteral(": ") + comparisonError;
 
     const QString storeLine = Memo1->lines().count() > 0 ? Memo1->lines().at(0) : QString();
     Memo1->lines().setStrings(storeLine.isEmpty() ? QStringList{} : QStringList{storeLine});
 
-    QStringList failures;
     for (int k = 0; k < int(ChannelRecords.size()); ++k) {
         const ChannelResultRecord& record = ChannelRecords[std::size_t(k)];
         const QString fileName = resultFileName(StoreFileBase, k + 1, record.channelName, serials[std::size_t(k)]);
         Memo1->lines().add(fileName);
         QString error;
-        if (!appendResultRecord(fileName, record, &error))
+        if (appendResultRecord(fileName, record, &error))
+            reloadViewersOf(fileName);
+        else
             failures << fileName + QStringLiteral(": ") + error;
     }
 
     LastPointTime = Clock::now();
     // One box for every file that failed, after the others have been written.
     if (!failures.isEmpty())
-        dialogs().error(QStringLiteral("These result files could not be written:\n") + failures.join(u'\n'));
+        boxes().error(QStringLiteral("These result files could not be written:\n") + failures.join(u'\n'));
     if (CaptureAtStability)
         CaptureScreen();
+    // From the last child window to the first, each webcam with a connected camera.
+    QList<QPointer<TVideoWindow>> webcams = childWindows<TVideoWindow>(mdiFrame());
+    std::reverse(webcams.begin(), webcams.end());
+    for (const QPointer<TVideoWindow>& webcam : webcams)
+        if (webcam && webcam->capturing())
+            webcam->CaptureButtonClick();
 }

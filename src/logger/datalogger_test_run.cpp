@@ -71,7 +71,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
         QString listed;
         for (QChar c : forbidden)
             listed += c + QLatin1Char(' ');
-        dialogs().information(QStringLiteral("Invalid characters (") + listed + QStringLiteral(") in Serial Number ")
+        boxes().information(QStringLiteral("Invalid characters (") + listed + QStringLiteral(") in Serial Number ")
                         + serial + QStringLiteral(" replaced with _ in QRX filename"));
     }
 
@@ -81,7 +81,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
     Label38->setCaption(Edit2->text());
     Label40->setCaption(Edit3->text());
 
-    InterfaceGrid->setRowCount(DataGrid->rowCount());
+    sizeLastScanGrid();
     InfoGrid->setRowCount(21);
     for (int row = 1; row <= 20; ++row)
         InfoGrid->setCell(0, row, QStringLiteral("Reading ") + QString::number(row));
@@ -99,7 +99,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
 
     const bool manual = manualSetpoints();
     if (ReferenceChannel == 0 || (SetpointChannel == 0 && !manual)) {
-        if (!dialogs().confirm(MessageTexts[24].current)) {
+        if (!boxes().confirm(MessageTexts[24].current)) {
             putStopDown();
             return;
         }
@@ -111,7 +111,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
 
     bool newBlock = false;
     if (StoreFileBase.isEmpty()) {
-        dialogs().information(MessageTexts[25].current);
+        boxes().information(MessageTexts[25].current);
         if (!ResultsFolderWindow) {
             putStopDown();
             return;
@@ -119,14 +119,14 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
         ResultsFolderWindow->FolderAccepted = false;
         ResultsFolderWindow->RememberedFolder = ResultsFolderWindow->Label1->caption();
         ResultsFolderWindow->RememberedBlockName = ResultsFolderWindow->Edit1->text();
-        ResultsFolderWindow->execute();
+        boxes().whileOpen([] { return ResultsFolderWindow->execute(); });
         if (!ResultsFolderWindow->FolderAccepted) {
             putStopDown();
             return;
         }
         StoreFileBase = ResultsFolderWindow->StoreFileBase;
         ComparisonFileName = ResultsFolderWindow->ComparisonFileName;
-        if (QFileInfo::exists(storeFileName(StoreFileBase)) && !dialogs().confirm(MessageTexts[26].current)) {
+        if (QFileInfo::exists(storeFileName(StoreFileBase)) && !boxes().confirm(MessageTexts[26].current)) {
             putStopDown();
             StoreFileBase.clear();
             return;
@@ -144,7 +144,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
             const QString text = StringGrid4->cells(1, row);
             double value = 0;
             if (text.isEmpty() || !parseNumber(text, value)) {
-                dialogs().information((text.isEmpty() ? QStringLiteral("BLANK") : text) + QLatin1Char(' ')
+                boxes().information((text.isEmpty() ? QStringLiteral("BLANK") : text) + QLatin1Char(' ')
                                 + MessageTexts[38].current);
                 putStopDown();
                 StoreFileBase.clear();
@@ -155,7 +155,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
         // Checked first, so the user is not asked to set a setpoint for a test that
         // will not start.
         if (manual)
-            dialogs().information(QStringLiteral("Please change setpoint to ") + StringGrid4->cells(1, 1));
+            boxes().information(QStringLiteral("Please change setpoint to ") + StringGrid4->cells(1, 1));
         SetpointList = setpoints;
         CurrentSetpoint = roundedSetpoint(SetpointList.front());
         SendSetpoint = true;
@@ -182,6 +182,8 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
 void TDataloggerWindow::SpeedButton1Click(QObject*)
 {
     StoreFileBase.clear();
+    BackRequested = false;
+    ForwardRequested = false;
     Label5->setCaption(dynamicCaption(13));
     Timer1->setEnabled(false);
 }
@@ -228,11 +230,32 @@ void TDataloggerWindow::Edit37Change()
 
 // ---- the run loop
 
+int TDataloggerWindow::referenceRow() const
+{
+    return ReferenceChannel <= liveChannelCount() ? ReferenceChannel : 0;
+}
+
+int TDataloggerWindow::setpointRow() const
+{
+    return SetpointChannel <= liveChannelCount() ? SetpointChannel : 0;
+}
+
+void TDataloggerWindow::sizeLastScanGrid()
+{
+    // A grid keeps the cells of rows it no longer shows; a channel gone from the live
+    // grid must leave no reading there for the records to take as the channel's.
+    for (int row = liveChannelCount() + 1; row < InterfaceGrid->rowCount(); ++row) {
+        for (int col = 0; col < InterfaceGrid->colCount(); ++col)
+            InterfaceGrid->setCell(col, row, QString());
+    }
+    InterfaceGrid->setRowCount(DataGrid->rowCount());
+}
+
 void TDataloggerWindow::copyToLastScanGrid(bool stamped)
 {
     const double now = Clock::now();
-    InterfaceGrid->setRowCount(DataGrid->rowCount());
-    for (int row = 1; row < DataGrid->rowCount(); ++row) {
+    sizeLastScanGrid();
+    for (int row = 1; row <= liveChannelCount(); ++row) {
         for (int col = 0; col <= 3; ++col)
             InterfaceGrid->setCell(col, row, DataGrid->cells(col, row));
         if (stamped) {
@@ -244,9 +267,10 @@ void TDataloggerWindow::copyToLastScanGrid(bool stamped)
 
 void TDataloggerWindow::Timer1Timer()
 {
-    // A tick inside a box (this window's own, the folder dialog) or inside a tick of its
-    // own would change the records under the code that is waiting.
-    if (runLoopBusy_ || modalBoxOpen())
+    // A tick inside a box of this window's own (the folder dialog among them) or inside a
+    // tick of its own would change the records under the code that is waiting. Other
+    // windows' boxes hold nothing of the run: a test goes on while they are open.
+    if (runLoopBusy_ || ownBoxes_.open())
         return;
     // Without an open data block there is no file to log to (never ".txt" in the
     // working folder).
@@ -291,26 +315,38 @@ void TDataloggerWindow::Timer1Timer()
     LastScanTime += interval;
     copyToLastScanGrid(true);
     AppendGraphSample();
-    if (!AppendStoreFileLine())
+    if (!AppendStoreFileLine()) {
+        // The scan is abandoned, and a Back or Forward with it: pending, it would make
+        // every tick a scan and every scan this box.
+        BackRequested = false;
+        ForwardRequested = false;
         return;
+    }
     UpdateChannelRecords();
 
-    if (!((SetpointChannel == 0 && !manualSetpoints()) || ReferenceChannel == 0 || SetpointList.isEmpty()))
-        evaluateStability();
+    const bool evaluated =
+        !((setpointRow() == 0 && !manualSetpoints()) || referenceRow() == 0 || SetpointList.isEmpty());
+    const std::optional<bool> within = evaluated ? judgeTolerances() : std::nullopt;
+    // A request is taken at this scan whatever the reference reads, so it never stays
+    // pending to force a scan at every tick.
+    if (BackRequested || ForwardRequested)
+        takePointRequest();
+    else if (within)
+        advanceRunState(*within);
     InfoGrid->invalidate();
 }
 
-void TDataloggerWindow::evaluateStability()
+std::optional<bool> TDataloggerWindow::judgeTolerances()
 {
     if (ChannelRecords.empty())
-        return;
+        return std::nullopt;
     const ChannelResultRecord& first = ChannelRecords.front();
     double reading = 0;
     double mean = 0;
     double spreadTolerance = 0;
     double offsetLimit = 0;
     if (!parseNumber(first.referenceReadings[0], reading) || !parseNumber(first.referenceMeans[0], mean))
-        return;
+        return std::nullopt;
     parseNumber(Label38->caption(), spreadTolerance);
     parseNumber(Label40->caption(), offsetLimit);
 
@@ -322,16 +358,27 @@ void TDataloggerWindow::evaluateStability()
     }
     Label34->setCaption(formatNumber(QStringLiteral("0.0000"), std::abs(mean - reading)));
     Label36->setCaption(formatNumber(QStringLiteral("0.0000"), std::abs(CurrentSetpoint - mean)));
+    return spreadOk && offsetOk;
+}
 
-    if (ForwardRequested || BackRequested) {
-        if (ForwardRequested)
-            ++CurrentPoint;
-        else if (CurrentPoint > 0)
-            --CurrentPoint;
-        changePoint();
+void TDataloggerWindow::takePointRequest()
+{
+    // Outside a test there is no point to move to; the request is dropped.
+    if (SetpointList.isEmpty()) {
+        BackRequested = false;
+        ForwardRequested = false;
         return;
     }
+    if (ForwardRequested)
+        ++CurrentPoint;
+    else if (CurrentPoint > 0)
+        --CurrentPoint;
+    changePoint();
+}
 
+void TDataloggerWindow::advanceRunState(bool within)
+{
+    const ChannelResultRecord& first = ChannelRecords.front();
     // The histories were moved down at this scan: entry 1 onwards are the earlier scans.
     const auto& states = first.runStates;
     const auto earlierAll = [&states](int count, int state) {
@@ -341,7 +388,6 @@ void TDataloggerWindow::evaluateStability()
         return true;
     };
     const int previous = states[1];
-    const bool within = spreadOk && offsetOk;
     const int s = TrackBar4->position();
     const int r = TrackBar2->position();
     int next = previous;
@@ -414,5 +460,5 @@ void TDataloggerWindow::changePoint()
     StabilityReached = false;
 
     if (promptPending && !complete)
-        dialogs().information(QStringLiteral("Please change setpoint to ") + StringGrid4->cells(1, CurrentPoint + 1));
+        boxes().information(QStringLiteral("Please change setpoint to ") + StringGrid4->cells(1, CurrentPoint + 1));
 }

@@ -17,7 +17,7 @@ QString defaultSetupPath() { return besideExecutable(QStringLiteral("default.tsu
 
 void TDataloggerWindow::LoadTestSetupDialog()
 {
-    const std::optional<QString> fileName = dialogs().openFile(
+    const std::optional<QString> fileName = boxes().openFile(
         QStringLiteral("Load Test Setup"), executableFolder(), QStringLiteral("Test SetupFile (*.tsu)"));
     if (fileName)
         ReadTestSetupFile(*fileName);
@@ -27,7 +27,7 @@ void TDataloggerWindow::LoadDefaultTestSetup()
 {
     const QString path = defaultSetupPath();
     if (!QFileInfo::exists(path)) {
-        dialogs().information(QStringLiteral("Cannot find default file: ") + path);
+        boxes().information(QStringLiteral("Cannot find default file: ") + path);
         return;
     }
     ReadTestSetupFile(path);
@@ -36,7 +36,7 @@ void TDataloggerWindow::LoadDefaultTestSetup()
 void TDataloggerWindow::SaveTestSetupDialog()
 {
     const std::optional<QString> fileName =
-        dialogs().saveFile(QStringLiteral("Save Test Setup"), executableFolder(),
+        boxes().saveFile(QStringLiteral("Save Test Setup"), executableFolder(),
                            QStringLiteral("Test Setup File (*.tsu)"), QStringLiteral("tsu"));
     if (fileName)
         WriteTestSetupFile(*fileName);
@@ -46,7 +46,7 @@ void TDataloggerWindow::SaveDefaultTestSetup()
 {
     const QString path = defaultSetupPath();
     if (QFileInfo::exists(path)
-        && !dialogs().confirm(QStringLiteral("Default File: ") + path
+        && !boxes().confirm(QStringLiteral("Default File: ") + path
                               + QStringLiteral(" already exists, do you wish to replace it?")))
         return;
     WriteTestSetupFile(path);
@@ -56,7 +56,7 @@ void TDataloggerWindow::ReadTestSetupFile(const QString& fileName)
 {
     const std::optional<TestSetupRecord> setup = readTestSetupFile(fileName);
     if (!setup) {
-        dialogs().information(QStringLiteral("There is a problem with setup, please try another."));
+        boxes().information(QStringLiteral("There is a problem with setup, please try another."));
         return;
     }
 
@@ -97,7 +97,7 @@ void TDataloggerWindow::ReadTestSetupFile(const QString& fileName)
     CheckBox3->setChecked(setup->useDefaultFormats);
 
     DataGrid->invalidate();
-    dialogs().information(QStringLiteral("Setup file loaded OK."));
+    boxes().information(QStringLiteral("Setup file loaded OK."));
 }
 
 bool TDataloggerWindow::WriteTestSetupFile(const QString& fileName)
@@ -123,6 +123,6 @@ bool TDataloggerWindow::WriteTestSetupFile(const QString& fileName)
     QString reason;
     if (writeTestSetupFile(fileName, setup, &reason))
         return true;
-    dialogs().error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
+    boxes().error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
     return false;
 }

@@ -9,13 +9,13 @@
 #include "forms/forms.h"
 #include "platform/app_paths.h"
 #include "platform/dialogs.h"
+#include "platform/file_access.h"
 #include "platform/number_text.h"
 #include "platform/shell.h"
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -769,18 +769,18 @@ void TDataloggerWindow::AttachDataloggerTips()
 
 namespace {
 
-void openHandbook(const QString& fileName)
+void openHandbook(const QString& fileName, Dialogs& boxes)
 {
     const QString path = besideExecutable(QStringLiteral("PDFHandbooks/") + fileName);
     if (!shell().openDocument(path))
-        dialogs().information(QStringLiteral("Cannot Locate Manual."));
+        boxes.information(QStringLiteral("Cannot Locate Manual."));
 }
 
 }
 
-void TDataloggerWindow::OpenInterfaceHandbook() { openHandbook(QStringLiteral("NorvickInterface.pdf")); }
+void TDataloggerWindow::OpenInterfaceHandbook() { openHandbook(QStringLiteral("NorvickInterface.pdf"), boxes()); }
 
-void TDataloggerWindow::OpenBuilderHandbook() { openHandbook(QStringLiteral("NorvickBuilder.pdf")); }
+void TDataloggerWindow::OpenBuilderHandbook() { openHandbook(QStringLiteral("NorvickBuilder.pdf"), boxes()); }
 
 // ---- display formats
 
@@ -789,17 +789,18 @@ void TDataloggerWindow::LoadDisplayFormats()
     QString temperature = QStringLiteral("0.0");
     QString probe = QStringLiteral("0.000");
     bool useDefaults = false;
-    QFile file(DisplayFormatsPath);
-    if (file.open(QIODevice::ReadOnly)) {
-        QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    const FileContents file = readRegularFile(DisplayFormatsPath, SettingsFileMaxSize);
+    if (file.ok()) {
+        QStringList lines = QString::fromLatin1(file.bytes).split(QLatin1Char('\n'));
         for (QString& line : lines) {
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);
         }
-        // A line the file lacks keeps its default rather than giving an empty pattern.
-        if (!lines.value(0).isEmpty())
+        // Only a pattern the boxes offer is taken: any other text would become the
+        // format of every logged reading. A line missing or unknown keeps its default.
+        if (defaultDecimalPatterns().contains(lines.value(0)))
             temperature = lines.value(0);
-        if (!lines.value(1).isEmpty())
+        if (defaultDecimalPatterns().contains(lines.value(1)))
             probe = lines.value(1);
         useDefaults = lines.value(2) == QLatin1String("1");
     }
@@ -813,14 +814,10 @@ void TDataloggerWindow::LoadDisplayFormats()
 
 void TDataloggerWindow::SaveDisplayFormats()
 {
-    QFile file(DisplayFormatsPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        dialogs().error(MessageTexts[13].current);
-        return;
-    }
     const QString text = ComboBox5->text() + QStringLiteral("\r\n") + ComboBox6->text() + QStringLiteral("\r\n")
                          + (CheckBox3->checked() ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral("\r\n");
-    file.write(text.toLatin1());
+    if (!writeWholeFile(DisplayFormatsPath, text.toLatin1()))
+        boxes().error(MessageTexts[13].current);
 }
 
 void TDataloggerWindow::Button4Click(QObject*)

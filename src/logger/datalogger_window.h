@@ -8,6 +8,7 @@
 #include "logger/channel_result_record.h"
 #include "logger/reference_standard.h"
 #include "logger/trace_history.h"
+#include "platform/dialogs.h"
 
 #include <QColor>
 #include <QHash>
@@ -56,6 +57,10 @@ public:
 
     // The window whose row is the setpoint channel in the last collection, or null.
     Form* setpointChannelWindow() const { return setpointChannelWindow_; }
+
+    // Every box and dialog of the datalogger's own goes through these; the run loop
+    // ignores its ticks while one of them is open.
+    OwnBoxes& boxes() const { return ownBoxes_; }
 
     // ---- the window
     Panel* Panel16;
@@ -491,6 +496,8 @@ private:
     void collectWindow(QPointer<Form> window, const WindowParts& parts, const LiveCollectionRow& row, int& r,
                        std::vector<char>& formatted);
     void showReference();
+    // "Invalid Reference", 0 as corrected value and, for a live row, in its value cell.
+    void showInvalidReference(int row);
     void showPerPointLabels();
     void showSetpoint();
     void sizeChannelLists();
@@ -510,7 +517,19 @@ private:
     void copyToLastScanGrid(bool stamped);
     // Ticked "Set Temperature Manually": the user sets each setpoint at a prompt.
     bool manualSetpoints() const { return ManualSetpointBox && ManualSetpointBox->checked(); }
-    void evaluateStability();
+    // The chosen channels as the run uses them: a row beyond the live channels (its
+    // window closed, its row no longer logged) is no channel.
+    int referenceRow() const;
+    int setpointRow() const;
+    // The last-scan grid with the live grid's rows, nothing in the rows beyond the channels.
+    void sizeLastScanGrid();
+    // The spread and offset flags of this scan; within both tolerances, or nothing when
+    // the reference reading or its mean does not convert.
+    std::optional<bool> judgeTolerances();
+    // Back or Forward, at the scan after the click.
+    void takePointRequest();
+    // The stability state machine: the next state, or the point completed.
+    void advanceRunState(bool within);
     void changePoint();
     void applyStartValues(ChannelResultRecord& record, int channelRow) const;
     void resetForNextPoint(ChannelResultRecord& record) const;
@@ -518,6 +537,7 @@ private:
     // when the grid no longer holds that channel there.
     std::optional<QString> unitSerialOf(int recordIndex) const;
     bool runLoopBusy_ = false;
+    mutable OwnBoxes ownBoxes_;
 
     int liveChannels_ = 0;
     int highestRowWritten_ = 0;

@@ -482,16 +482,18 @@ void TDataloggerWindow::showReference()
         Panel15->setCaption(dynamicCaption(8));
         return;
     }
-    const int row = ReferenceChannel;
+    const int row = referenceRow();
+    if (row == 0) {
+        showInvalidReference(0);
+        return;
+    }
     const QString rawText = DataGrid->cells(1, row);
     Label30->setCaption(rawText);
     const QString pattern = channelFormat(row);
     double raw = 0;
     const QString rawShown = parseNumber(rawText, raw) ? formatNumber(pattern, raw) : QString();
     if (rawShown.isEmpty()) {
-        setCellIfChanged(DataGrid, 1, row, QStringLiteral("0.000000"));
-        CorrectedReference = 0;
-        Panel15->setCaption(dynamicCaption(7));
+        showInvalidReference(row);
         return;
     }
     Label29->setCaption(rawShown);
@@ -509,6 +511,14 @@ void TDataloggerWindow::showReference()
     CorrectedReference = corrected;
 }
 
+void TDataloggerWindow::showInvalidReference(int row)
+{
+    if (row != 0)
+        setCellIfChanged(DataGrid, 1, row, QStringLiteral("0.000000"));
+    CorrectedReference = 0;
+    Panel15->setCaption(dynamicCaption(7));
+}
+
 void TDataloggerWindow::showPerPointLabels()
 {
     if (PointTexts1.isEmpty() || PointTexts2.isEmpty())
@@ -521,12 +531,13 @@ void TDataloggerWindow::showPerPointLabels()
 
 void TDataloggerWindow::showSetpoint()
 {
-    if (!ManualSetpointBox || (SetpointChannel == 0 && !ManualSetpointBox->checked())) {
+    const int row = setpointRow();
+    if (!ManualSetpointBox || (row == 0 && !ManualSetpointBox->checked())) {
         Panel14->setCaption(dynamicCaption(9));
         return;
     }
-    if (SetpointChannel > 0)
-        Panel14->setCaption(QStringLiteral("Setpoint = ") + DataGrid->cells(1, SetpointChannel));
+    if (row > 0)
+        Panel14->setCaption(QStringLiteral("Setpoint = ") + DataGrid->cells(1, row));
     if (ManualSetpointBox->checked())
         Panel14->setCaption(QStringLiteral("Setpoint = ") + StringGrid4->cells(1, CurrentPoint + 1));
 }

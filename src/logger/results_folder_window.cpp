@@ -7,6 +7,7 @@
 #include "forms/label.h"
 #include "platform/app_paths.h"
 #include "platform/dialogs.h"
+#include "platform/file_access.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScreen>
 
 TResultsFolderWindow* ResultsFolderWindow = nullptr;
@@ -50,11 +50,12 @@ bool isValidBlockName(const QString& name)
 // The first line of the file, without its line end; empty when there is none.
 QString firstLine(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileContents file = readRegularFile(fileName, SettingsFileMaxSize);
+    if (!file.ok())
         return {};
-    QByteArray line = file.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
+    const qsizetype end = file.bytes.indexOf('\n');
+    QByteArray line = end < 0 ? file.bytes : file.bytes.left(end);
+    while (line.endsWith('\r'))
         line.chop(1);
     // The folder text is a path of this machine, so it keeps the file system's
     // encoding: any folder the user can pick is found again.
@@ -194,12 +195,9 @@ void TResultsFolderWindow::FormShow(QObject*)
 void TResultsFolderWindow::FormClose(QObject*, CloseAction&)
 {
     const QString fileName = besideExecutable(SavePathFile);
-    // Written whole or not at all, so a failed write never leaves a cut folder text.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QFile::encodeName(Label1->caption())) < 0
-        || !file.commit()) {
-        dialogs().error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    }
+    QString reason;
+    if (!writeWholeFile(fileName, QFile::encodeName(Label1->caption()), &reason))
+        dialogs().error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
 }
 
 void TResultsFolderWindow::BitBtn1Click(QObject*)

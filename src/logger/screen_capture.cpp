@@ -21,13 +21,13 @@ QString screenCaptureBanner(double lastPointTime, const QString& pointReferenceT
            + QStringLiteral("  Reference: ") + pointReferenceText;
 }
 
-void stampScreenCaptureBanner(QImage& image, const QString& banner)
+void stampScreenCaptureBanner(QImage& image, const QString& banner, int pointSize)
 {
     if (image.isNull())
         return;
     QPainter painter(&image);
     QFont font;
-    font.setPointSize(12);
+    font.setPointSize(pointSize);
     font.setBold(true);
     painter.setFont(font);
     // Metrics of the painter's font, so points are measured at the image's resolution.

@@ -14,6 +14,7 @@ QString screenCaptureFileName(const QString& storeFileBase, double lastPointTime
 // Three blanks, the point's time as "dd/mmmm/yyyy hh:nn:ss", "  Reference: " and the reference text.
 QString screenCaptureBanner(double lastPointTime, const QString& pointReferenceText);
 
-// Writes the banner into the image's top-left corner: white bold 12-point characters
-// on a red background, the text cell's corner at (4, 1).
-void stampScreenCaptureBanner(QImage& image, const QString& banner);
+// Writes the banner into the image's top-left corner: white bold characters (12
+// points unless told) on a red background, the text cell's corner at (4, 1). Webcam
+// stills carry the same banner.
+void stampScreenCaptureBanner(QImage& image, const QString& banner, int pointSize = 12);

@@ -1,9 +1,7 @@
 #include "logger/test_setup_record.h"
 
+#include "platform/file_access.h"
 #include "platform/records.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -24,9 +22,9 @@ constexpr SetupLayout olderLayout {TestSetupRecord::olderSize, olderSetpointSlot
 
 std::optional<TestSetupRecord> readLayout(const QByteArray& fileBytes, const SetupLayout& layout)
 {
-    if (fileBytes.size() < layout.size)
+    if (fileBytes.size() != layout.size)
         return std::nullopt;
-    RecordReader in(fileBytes.left(layout.size));
+    RecordReader in(fileBytes);
     TestSetupRecord setup;
     setup.pointCount = qBound(TestSetupRecord::minPoints, in.int32(), TestSetupRecord::maxPoints);
     setup.stabilityReadings =
@@ -96,19 +94,13 @@ std::optional<TestSetupRecord> readTestSetupRecord(const QByteArray& fileBytes)
 
 bool writeTestSetupFile(const QString& fileName, const TestSetupRecord& setup, QString* error)
 {
-    QSaveFile file(fileName);
-    const QByteArray bytes = writeTestSetupRecord(setup);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return writeWholeFile(fileName, writeTestSetupRecord(setup), error);
 }
 
 std::optional<TestSetupRecord> readTestSetupFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileContents file = readRegularFile(fileName, TestSetupRecord::currentSize);
+    if (!file.ok())
         return std::nullopt;
-    return readTestSetupRecord(file.read(TestSetupRecord::currentSize));
+    return readTestSetupRecord(file.bytes);
 }

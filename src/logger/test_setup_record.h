@@ -38,14 +38,15 @@ struct TestSetupRecord {
 // 31 slots, are not written, and texts are cut to their field length.
 QByteArray writeTestSetupRecord(const TestSetupRecord& setup);
 
-// Reads the current record, or the older one from a file too short for it;
-// nothing when the bytes hold neither. N, S and R are limited to the ranges the
-// window offers, and only the setpoint texts of those N points that the record
-// holds are read. The reference codes are not read back (they stay 0).
+// Reads the current record, or the older one; nothing when the bytes are not
+// exactly one of the two sizes (a cut or padded file is damaged, whatever it
+// holds). N, S and R are limited to the ranges the window offers, and only the
+// setpoint texts of those N points that the record holds are read. The reference
+// codes are not read back (they stay 0).
 std::optional<TestSetupRecord> readTestSetupRecord(const QByteArray& fileBytes);
 
 // The record as the only contents of the file, replaced whole or not at all.
 bool writeTestSetupFile(const QString& fileName, const TestSetupRecord& setup,
                         QString* error = nullptr);
-// Nothing when the file cannot be read or is too short.
+// Nothing when the file is not a regular file of one of the two sizes, or cannot be read.
 std::optional<TestSetupRecord> readTestSetupFile(const QString& fileName);

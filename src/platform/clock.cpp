@@ -92,6 +92,14 @@ double dayCountFromDateTime(int year, int month, int day, int hour, int minute, 
     return double(days) + fraction;
 }
 
+bool dayCountInCalendar(double dayCount)
+{
+    static const double firstMs = dayCountFromDateTime(1, 1, 1) * Clock::msPerDay;
+    static const double endMs = dayCountFromDateTime(10000, 1, 1) * Clock::msPerDay;
+    const double totalMs = std::round(dayCount * Clock::msPerDay);
+    return totalMs >= firstMs && totalMs < endMs; // false for NaN
+}
+
 DateTimeParts dateTimeFromDayCount(double dayCount)
 {
     // Round to the millisecond first so 0.99999999 of a day shows as the next day, not 23:59:59.999...

@@ -26,4 +26,8 @@ double dayCountFromDateTime(int year, int month, int day, int hour = 0, int minu
 struct DateTimeParts {
     int year, month, day, hour, minute, second, ms;
 };
+// The day count must be in the calendar (dayCountInCalendar).
 DateTimeParts dateTimeFromDayCount(double dayCount);
+// Whether the day count, rounded to the millisecond, falls from 1 January 0001 to
+// 31 December 9999; NaN and the infinities do not.
+bool dayCountInCalendar(double dayCount);

@@ -47,18 +47,6 @@ void setDialogs(std::unique_ptr<Dialogs> implementation)
     current() = std::move(implementation);
 }
 
-namespace {
-int marksOpen = 0;
-}
-
-ModalBoxScope::ModalBoxScope() { ++marksOpen; }
-ModalBoxScope::~ModalBoxScope() { --marksOpen; }
-
-bool modalBoxOpen()
-{
-    return marksOpen > 0 || QApplication::activeModalWidget() != nullptr;
-}
-
 void QtDialogs::information(const QString& text, const QString& title)
 {
     QMessageBox::information(parentWindow(), titleOr(title), text);
@@ -126,4 +114,53 @@ std::optional<QString> QtDialogs::chooseFolder(const QString& title, const QStri
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
+}
+
+void OwnBoxes::information(const QString& text, const QString& title)
+{
+    const Counted counted(*this);
+    dialogs().information(text, title);
+}
+
+void OwnBoxes::warning(const QString& text, const QString& title)
+{
+    const Counted counted(*this);
+    dialogs().warning(text, title);
+}
+
+void OwnBoxes::error(const QString& text, const QString& title)
+{
+    const Counted counted(*this);
+    dialogs().error(text, title);
+}
+
+DialogButton OwnBoxes::question(const QString& text, const QList<DialogButton>& buttons, const QString& title)
+{
+    const Counted counted(*this);
+    return dialogs().question(text, buttons, title);
+}
+
+std::optional<QString> OwnBoxes::input(const QString& title, const QString& prompt, const QString& initial)
+{
+    const Counted counted(*this);
+    return dialogs().input(title, prompt, initial);
+}
+
+std::optional<QString> OwnBoxes::openFile(const QString& title, const QString& folder, const QString& filter)
+{
+    const Counted counted(*this);
+    return dialogs().openFile(title, folder, filter);
+}
+
+std::optional<QString> OwnBoxes::saveFile(const QString& title, const QString& folder, const QString& filter,
+                                          const QString& defaultSuffix)
+{
+    const Counted counted(*this);
+    return dialogs().saveFile(title, folder, filter, defaultSuffix);
+}
+
+std::optional<QString> OwnBoxes::chooseFolder(const QString& title, const QString& start)
+{
+    const Counted counted(*this);
+    return dialogs().chooseFolder(title, start);
 }

@@ -39,16 +39,46 @@ public:
 Dialogs& dialogs();
 void setDialogs(std::unique_ptr<Dialogs> implementation);
 
-// Whether a modal box or dialog is open: any modal Qt window, or a box that a Dialogs
-// implementation without windows marks open with ModalBoxScope. Timer-driven work
-// that must not run under a waiting box checks it.
-bool modalBoxOpen();
-class ModalBoxScope {
+// One window's boxes: shown through dialogs(), and counted while open, so the window can
+// tell its own boxes from the boxes of every other window.
+class OwnBoxes : public Dialogs {
 public:
-    ModalBoxScope();
-    ~ModalBoxScope();
-    ModalBoxScope(const ModalBoxScope&) = delete;
-    ModalBoxScope& operator=(const ModalBoxScope&) = delete;
+    bool open() const { return open_ > 0; }
+
+    // Runs one of the window's own dialogs that is shown some other way, counted open.
+    template <typename Show>
+    auto whileOpen(Show&& show)
+    {
+        const Counted counted(*this);
+        return show();
+    }
+
+    void information(const QString& text, const QString& title = {}) override;
+    void warning(const QString& text, const QString& title = {}) override;
+    void error(const QString& text, const QString& title = {}) override;
+    DialogButton question(const QString& text, const QList<DialogButton>& buttons,
+                          const QString& title = {}) override;
+    std::optional<QString> input(const QString& title, const QString& prompt,
+                                 const QString& initial = {}) override;
+    std::optional<QString> openFile(const QString& title, const QString& folder,
+                                    const QString& filter) override;
+    std::optional<QString> saveFile(const QString& title, const QString& folder,
+                                    const QString& filter, const QString& defaultSuffix) override;
+    std::optional<QString> chooseFolder(const QString& title, const QString& start) override;
+
+private:
+    class Counted {
+    public:
+        explicit Counted(OwnBoxes& boxes) : boxes_(boxes) { ++boxes_.open_; }
+        ~Counted() { --boxes_.open_; }
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+
+    private:
+        OwnBoxes& boxes_;
+    };
+
+    int open_ = 0;
 };
 
 // Modal Qt message boxes and file dialogs.

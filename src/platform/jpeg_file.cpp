@@ -1,7 +1,8 @@
 #include "platform/jpeg_file.h"
 
+#include "platform/file_access.h"
+
 #include <QImage>
-#include <QSaveFile>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -17,6 +18,9 @@ struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+
+    jpeg_error_mgr* install();
+    void copyMessage(char* out) const { std::snprintf(out, JMSG_LENGTH_MAX, "%s", message); }
 };
 
 extern "C" void errorExit(j_common_ptr cinfo)
@@ -27,6 +31,15 @@ extern "C" void errorExit(j_common_ptr cinfo)
 }
 
 extern "C" void outputMessage(j_common_ptr) {} // warnings are not shown anywhere
+
+jpeg_error_mgr* ErrorManager::install()
+{
+    jpeg_std_error(&base);
+    base.error_exit = errorExit;
+    base.output_message = outputMessage;
+    message[0] = '\0';
+    return &base;
+}
 
 // The encoded file in one growing block of memory that this file owns, so an
 // encoder error at any point leaves nothing dangling. (The library's own memory
@@ -80,13 +93,10 @@ bool encode(const unsigned char* pixels, int width, int height, qsizetype bytesP
 {
     jpeg_compress_struct cinfo{}; // zeroed, so destroying it after an early error is safe
     ErrorManager errors;
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = errorExit;
-    errors.base.output_message = outputMessage;
-    errors.message[0] = '\0';
+    cinfo.err = errors.install();
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&cinfo);
-        std::snprintf(message, JMSG_LENGTH_MAX, "%s", errors.message);
+        errors.copyMessage(message);
         return false;
     }
     jpeg_create_compress(&cinfo);
@@ -107,6 +117,39 @@ bool encode(const unsigned char* pixels, int width, int height, qsizetype bytesP
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+// Decodes into `image` (made by the caller once the size is known, through
+// `allocate`). Only plain C data lives in this frame, as in encode().
+bool decode(const unsigned char* data, size_t size, QImage* (*allocate)(void*, int, int), void* context,
+            char* message)
+{
+    jpeg_decompress_struct cinfo{};
+    ErrorManager errors;
+    cinfo.err = errors.install();
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        errors.copyMessage(message);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    QImage* image = allocate(context, int(cinfo.output_width), int(cinfo.output_height));
+    if (!image) {
+        jpeg_destroy_decompress(&cinfo);
+        std::snprintf(message, JMSG_LENGTH_MAX, "%s", "Not enough memory for the picture.");
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = image->scanLine(int(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
     return true;
 }
 
@@ -133,16 +176,35 @@ bool writeJpegFile(const QImage& image, const QString& fileName, int quality, QS
                 encoded, message))
         return fail(error, QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(message)));
 
-    // No fallback to writing the target directly: a failure must leave no half file.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, file.errorString());
-    if (file.write(reinterpret_cast<const char*>(encoded.data), qint64(encoded.size)) != qint64(encoded.size)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(error, reason);
+    return writeWholeFile(
+        fileName, QByteArray::fromRawData(reinterpret_cast<const char*>(encoded.data), qsizetype(encoded.size)),
+        error);
+}
+
+QImage readJpegFile(const QString& fileName, QString* error)
+{
+    // A still is a few hundred kilobytes; anything but a regular file is refused.
+    const FileContents contents = readRegularFile(fileName, 64 * 1024 * 1024);
+    if (!contents.ok()) {
+        fail(error, contents.error);
+        return {};
     }
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
+    const QByteArray& bytes = contents.bytes;
+    if (bytes.isEmpty()) {
+        fail(error, QStringLiteral("The file holds no picture."));
+        return {};
+    }
+    QImage image;
+    const auto allocate = [](void* context, int width, int height) -> QImage* {
+        auto* target = static_cast<QImage*>(context);
+        *target = QImage(width, height, QImage::Format_RGB888);
+        return target->isNull() ? nullptr : target;
+    };
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!decode(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()), allocate, &image,
+                message)) {
+        fail(error, QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(message)));
+        return {};
+    }
+    return image;
 }

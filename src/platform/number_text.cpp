@@ -555,6 +555,9 @@ bool hasAmPm(const QString& pattern)
 
 QString formatDateTime(const QString& pattern, double dayCount)
 {
+    // Names of months and days exist only for dates of the calendar.
+    if (!dayCountInCalendar(dayCount))
+        return {};
     const DateTimeParts t = dateTimeFromDayCount(dayCount);
     const LocaleFormats& locale = localeFormats();
     // Every logged line and stored reading is stamped, mostly within the same second:

@@ -41,7 +41,8 @@ double parseNumberOr(const QString& text, double fallback);
 // Pattern letters (case-insensitive): "yyyy", "yy", "mmmm" (month name), "mmm",
 // "mm", "m" (minutes when right after an hour), "dddd", "ddd", "dd", "d", "hh",
 // "h", "nn", "n", "ss", "s", "zzz", "z", "ampm" and "am/pm" (12-hour clock);
-// "/" and ":" become the locale separators; text in quotes is copied.
+// "/" and ":" become the locale separators; text in quotes is copied. Empty for a
+// day count outside the calendar (dayCountInCalendar).
 QString formatDateTime(const QString& pattern, double dayCount);
 QString timeText(double dayCount); // locale long time
 QString dateText(double dayCount); // locale short date

@@ -1,11 +1,13 @@
 #include "platform/port_names.h"
 
 #include "platform/app_paths.h"
+#include "platform/file_access.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -36,16 +38,31 @@ struct ComportsFile {
     QStringList namesOnly;                       // every other non-blank line, as written
 };
 
+// Thousands of ports stay far below the cap; anything near it is not this file.
+constexpr qint64 maxComportsFileSize = 1024 * 1024;
+
+// Tabs separate the fields; any other control character marks a damaged line,
+// whose name or device path is not what anyone typed and is not to be opened.
+bool holdsControlCharacter(const QByteArray& line)
+{
+    return std::any_of(line.begin(), line.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t') || byte == 0x7f;
+    });
+}
+
 ComportsFile readComportsFile(const QString& path)
 {
     ComportsFile result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileContents file = readRegularFile(path, maxComportsFileSize);
+    if (!file.ok())
         return result;
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    for (QByteArray line : file.readAll().split('\n')) {
+    for (QByteArray line : file.bytes.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
+        if (holdsControlCharacter(line))
+            continue;
         // Port names are plain ASCII; Latin-1 keeps any other byte as one character.
         const QString text = QString::fromLatin1(line);
         if (text.trimmed().isEmpty())
@@ -85,9 +102,11 @@ QString conventionalDevice(int number, const QString& deviceFolder)
     return QDir(deviceFolder).filePath(name);
 }
 
-bool containsName(const QStringList& names, const QString& name)
+// Port names compare without regard to letter case; a set of folded names keeps
+// the list linear in the number of names, however many the file holds.
+QString nameKey(const QString& name)
 {
-    return names.contains(name, Qt::CaseInsensitive);
+    return name.trimmed().toCaseFolded();
 }
 
 // Names in COM order; names that are not "COMn" keep their order after them.
@@ -131,33 +150,40 @@ QStringList serialPortNames(const PortScanPlaces& places)
 {
     const ComportsFile comports = readComportsFile(comportsPath(places));
     QStringList names;
+    QSet<QString> listed;
+    const auto addOnce = [&](const QString& name) {
+        if (!listed.contains(nameKey(name))) {
+            listed.insert(nameKey(name));
+            names.append(name.toUpper());
+        }
+    };
     if (!testMappings().empty()) {
         for (const PortMapping& mapping : testMappings())
-            if (!containsName(names, mapping.name))
-                names.append(mapping.name.toUpper());
+            addOnce(mapping.name);
         sortInComOrder(names);
     } else {
+        QSet<QString> explicitNames;
+        QSet<QString> explicitDevices;
+        for (const PortMapping& mapping : comports.explicitMappings) {
+            explicitNames.insert(nameKey(mapping.name));
+            explicitDevices.insert(mapping.device);
+        }
         const auto hasUart = places.hasUart ? places.hasUart : serialDeviceHasUart;
         for (int number = 1; number <= lastConventionalCom; ++number) {
             const QString device = conventionalDevice(number, places.deviceFolder);
             // A name the user mapped elsewhere, or a device the user named, is
             // listed once, under the user's name.
             const QString name = QStringLiteral("COM%1").arg(number);
-            if (findMapping(comports.explicitMappings, name))
-                continue;
-            const bool named = std::any_of(
-                comports.explicitMappings.begin(), comports.explicitMappings.end(),
-                [&](const PortMapping& m) { return m.device == QDir::cleanPath(device); });
-            if (named || !QFileInfo::exists(device))
+            if (explicitNames.contains(nameKey(name)) || explicitDevices.contains(QDir::cleanPath(device))
+                || !QFileInfo::exists(device))
                 continue;
             if (number <= portsPerFamily && !hasUart(device))
                 continue;
-            names.append(name);
+            addOnce(name);
         }
     }
     for (const PortMapping& mapping : comports.explicitMappings)
-        if (!containsName(names, mapping.name))
-            names.append(mapping.name.toUpper());
+        addOnce(mapping.name);
     if (names.isEmpty())
         names = comports.namesOnly;
     return names;

@@ -5,6 +5,7 @@
 #include "forms/label.h"
 #include "platform/app_paths.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +112,17 @@ TEST_F(ShellTest, HelpWithoutPagesOpensQuietly)
     help->Label2Click();
     QFile::remove(THelpHTMLWindow::helpPagePath(QStringLiteral("support.htm")));
     help->Label5Click();
+    EXPECT_EQ(shownPage(help), QStringLiteral("intro.htm"));
+
+    // So does one that is no regular file, and it is never read.
+    const QString builder = THelpHTMLWindow::helpPagePath(QStringLiteral("builder.htm"));
+    QFile::remove(builder);
+    ASSERT_TRUE(makeFifo(builder));
+    help->Label4Click();
+    EXPECT_EQ(shownPage(help), QStringLiteral("intro.htm"));
+    QFile::remove(builder);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), builder));
+    help->Label4Click();
     EXPECT_EQ(shownPage(help), QStringLiteral("intro.htm"));
     EXPECT_TRUE(scriptedDialogs().shown.empty());
 }

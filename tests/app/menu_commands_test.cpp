@@ -2,7 +2,6 @@
 
 #include "app/about_box.h"
 #include "app/placeholder_interface_window.h"
-#include "app/placeholder_viewer_window.h"
 #include "app/text_tables.h"
 #include "app/tips_switch.h"
 #include "devices/baths/julabo_bath_window.h"
@@ -12,6 +11,7 @@
 #include "forms/tool_button.h"
 #include "interface/device_registry.h"
 #include "logger/datalogger_window.h"
+#include "logger/viewer_form.h"
 #include "platform/app_paths.h"
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
@@ -95,7 +95,7 @@ protected:
         auto* interfaceTips = MainForm->interfaceWindow()->component<Button>(QStringLiteral("Button1"));
         ASSERT_NE(interfaceTips, nullptr);
         interfaceTips->onClick = [this] { calls << QStringLiteral("TInterfaceWindow.Button1Click"); };
-        auto* viewer = dynamic_cast<PlaceholderViewerWindow*>(MainForm->findChildByCaption(QStringLiteral("Data Viewer")));
+        auto* viewer = dynamic_cast<TViewerForm*>(MainForm->findChildByCaption(QStringLiteral("Data Viewer")));
         ASSERT_NE(viewer, nullptr);
         viewer->BitBtn5->onClick = [this] { calls << QStringLiteral("TViewerForm.BitBtn5Click"); };
         datalogger()->BitBtn1->onClick = [this] { calls << QStringLiteral("TDataloggerWindow.BitBtn1Click"); };
@@ -214,7 +214,7 @@ TEST_F(ShellTest, OpenResultFileReachesEveryViewerAndNothingElse)
     start();
     MainForm->OpenResultFile1Click(); // no viewer: nothing happens
     MainForm->ToolButton7Click();
-    auto* viewer = dynamic_cast<PlaceholderViewerWindow*>(MainForm->findChildByCaption(QStringLiteral("Data Viewer")));
+    auto* viewer = dynamic_cast<TViewerForm*>(MainForm->findChildByCaption(QStringLiteral("Data Viewer")));
     ASSERT_NE(viewer, nullptr);
     int opened = 0;
     viewer->BitBtn1->onClick = [&opened] { ++opened; };

@@ -2,31 +2,37 @@
 
 #include "app/frame_state.h"
 #include "app/no_devices.h"
-#include "app/running_test_guard.h"
 #include "app/text_tables.h"
 #include "app/translation_files.h"
 #include "devices/common/instrument_window_host.h"
 #include "forms/image.h"
 #include "forms/menu_item.h"
 #include "forms/page_control.h"
+#include "forms/scroll_bar.h"
 #include "forms/panel.h"
 #include "forms/tab_sheet.h"
 #include "forms/timer.h"
 #include "forms/tool_button.h"
-#include "interface/interface_file_host.h"
+#include "forms/tree_node.h"
+#include "interface/interface_file_record.h"
+#include "interface/interface_window.h"
 #include "interface/select_units_window.h"
 #include "interface/setpoint_window.h"
 #include "logger/datalogger_window.h"
 #include "logger/results_folder_window.h"
 #include "platform/app_paths.h"
 #include "platform/instance_marker.h"
+#include "platform/port_names.h"
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -153,6 +159,36 @@ TEST_F(ShellTest, InterfaceWindowAndBackdropShareTheScreenWidth)
         EXPECT_EQ(MainForm->backdrop()->left(), c.backdropLeft);
         EXPECT_EQ(instrumentWindowHost().interfaceWindowWidth(), c.interfaceWidth);
     }
+}
+
+TEST_F(ShellTest, FrameIsGivenTheScreensAvailableAreaBeforeItIsMaximised)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    // Where nothing carries out the maximise, the frame keeps the size it was given.
+    EXPECT_EQ(MainForm->normalGeometry(), screen->availableGeometry());
+    EXPECT_TRUE(MainForm->isMaximized());
+}
+
+TEST_F(ShellTest, PaletteTabsWrapOntoRowsWithinThePalette)
+{
+    start();
+    auto* selector = dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow());
+    ASSERT_NE(selector, nullptr);
+    PageControl* palette = selector->PageControl1;
+    ASSERT_EQ(palette->pageCount(), 7);
+    EXPECT_FALSE(palette->tabBar()->usesScrollButtons());
+    EXPECT_GT(palette->tabRowCount(), 1);
+    const QRect bar(QPoint(0, 0), palette->tabBar()->size());
+    for (int i = 0; i < palette->pageCount(); ++i) {
+        SCOPED_TRACE(palette->page(i)->caption().toStdString());
+        EXPECT_FALSE(palette->tabRect(i).isEmpty());
+        EXPECT_TRUE(bar.contains(palette->tabRect(i)));
+    }
+    EXPECT_LE(bar.width(), palette->width());
+    // The palette scrolls over the page control with all its rows.
+    EXPECT_EQ(selector->ScrollBar1->max(), palette->height() - 100);
+    EXPECT_GT(palette->height(), bar.height() + 100);
 }
 
 TEST_F(ShellTest, BackdropShowsNoDevicesConnectedAndItsSizeOnDoubleClick)
@@ -400,52 +436,71 @@ TEST_F(ShellTest, ClearAllAsksBeforeEndingARunningTest)
     }
 }
 
-// An interface window that loads interface files the way the interface window does.
-class FileLoadingInterfaceWindow : public Form, public InterfaceFileHost {
-public:
-    FileLoadingInterfaceWindow() : Form(QStringLiteral("TInterfaceWindow")) { setCaption(QStringLiteral("Device Selector")); }
-    TreeNode* rootNode() const override { return nullptr; }
-    Form* windowCaptioned(const QString&) const override { return nullptr; }
-    QList<Form*> childWindows() const override { return MainForm->mdiChildren(); }
-    bool mayReplaceInterface() override { return ConfirmDiscardRunningTest(); }
-    void clearInterface() override
-    {
-        ++cleared;
-        MainForm->CloseAllDeviceWindows();
-    }
-    TreeNode* addNode(TreeNode*, const QString&) override { return nullptr; }
-    void expandNode(TreeNode*) override {}
-    void selectNode(TreeNode*) override {}
-    void setDraggedDeviceName(const QString&) override {}
-    void openDeviceForSelectedNode(const QString&) override {}
-    int cleared = 0;
-};
-
 TEST_F(ShellTest, LoadingAnInterfaceFileAsksBeforeEndingARunningTest)
 {
-    frameHooks().createInterfaceWindow = [] { return new FileLoadingInterfaceWindow(); };
-    QFile empty(besideExecutable(QStringLiteral("default.int")));
-    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    empty.close();
-    start();
-    auto* interfaceWindow = dynamic_cast<FileLoadingInterfaceWindow*>(MainForm->interfaceWindow());
-    ASSERT_NE(interfaceWindow, nullptr);
-    datalogger()->Timer1->setEnabled(true);
+    using Command = void (TMainForm::*)();
+    struct Case {
+        const char* name;
+        Command command;
+        bool running;
+        std::optional<DialogButton> answer;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"Load Interface, no test", &TMainForm::LoadInterface1Click, false, std::nullopt, true},
+        {"Load Interface, test, answered No", &TMainForm::LoadInterface1Click, true, DialogButton::No, false},
+        {"Load Interface, test, answered Yes", &TMainForm::LoadInterface1Click, true, DialogButton::Yes, true},
+        {"Load Default Interface, no test", &TMainForm::LoadDefaultInterface1Click, false, std::nullopt, true},
+        {"Load Default Interface, test, box closed", &TMainForm::LoadDefaultInterface1Click, true, std::nullopt,
+         false},
+        {"Load Default Interface, test, answered Yes", &TMainForm::LoadDefaultInterface1Click, true,
+         DialogButton::Yes, true},
+    };
+    const QString bath = QStringLiteral("Julabo Calibration Bath");
+    const QString bathCaption = bath + QStringLiteral(" on COM5");
+    InterfaceFileRecord record;
+    record.port = QStringLiteral("COM5");
+    record.device = bath;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndProgram();
+        resetTestDoubles();
+        mapComNameForTest(QStringLiteral("COM5"), QStringLiteral("/dev/null"));
+        StartProgram();
+        start();
+        writeFile(besideExecutable(QStringLiteral("default.int")), record.toBytes());
+        auto* selector = dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow());
+        ASSERT_NE(selector, nullptr);
+        TreeNode* port = selector->root()->item(0);
+        ASSERT_EQ(port->text(), QStringLiteral("COM5"));
+        DraggedDeviceName = bath;
+        selector->selectNode(selector->addNode(port, bath));
+        selector->OpenDeviceForSelectedNode(QString());
+        const QPointer<Form> placed = child(bathCaption);
+        ASSERT_FALSE(placed.isNull());
 
-    scriptedDialogs().answerQuestion(DialogButton::No);
-    MainForm->LoadDefaultInterface1Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("question")).size(), 1);
-    EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("question")).value(0).startsWith(TestRunningQuestion));
-    EXPECT_EQ(interfaceWindow->cleared, 0);
-    ASSERT_NE(datalogger(), nullptr);
-    EXPECT_TRUE(datalogger()->Timer1->enabled());
+        datalogger()->Timer1->setEnabled(c.running);
+        scriptedDialogs().answerText(besideExecutable(QStringLiteral("default.int")));
+        if (c.answer)
+            scriptedDialogs().answerQuestion(*c.answer);
+        (MainForm->*c.command)();
 
-    scriptedDialogs().clear();
-    scriptedDialogs().answerQuestion(DialogButton::Yes);
-    MainForm->LoadDefaultInterface1Click();
-    EXPECT_EQ(interfaceWindow->cleared, 1);
-    EXPECT_EQ(datalogger(), nullptr);
-    EXPECT_EQ(MainForm->interfaceWindow(), interfaceWindow);
+        const QStringList questions = scriptedDialogs().texts(QStringLiteral("question"));
+        ASSERT_EQ(questions.size(), c.running ? 1 : 0);
+        if (c.running) {
+            EXPECT_TRUE(questions[0].startsWith(TestRunningQuestion));
+        }
+        EXPECT_EQ(placed.isNull(), c.replaced);
+        EXPECT_EQ(datalogger() == nullptr, c.replaced);
+        EXPECT_EQ(count(bathCaption), 1);
+        EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")).contains(MessageTexts[11].current), c.replaced);
+        if (datalogger()) {
+            EXPECT_TRUE(datalogger()->Timer1->enabled());
+            datalogger()->Timer1->setEnabled(false);
+        }
+        scriptedDialogs().questionAnswers.clear();
+        scriptedDialogs().textAnswers.clear();
+    }
 }
 
 // ---------------------------------------------------------------- exit

@@ -86,15 +86,16 @@ TEST_F(HaakeBathWindowTest, ASetpointFromTheDialogIsWrittenBeforeTheNextPoll)
 {
     bath->Button1Click();
     pollUntilRequests(2);
+    const int before = sim->requestCount();
     typeSetpointInDialog(bath, QStringLiteral("45.5"));
     EXPECT_EQ(bath->Edit1->text(), QStringLiteral("45.5"));
-    EXPECT_TRUE(bath->setpointPending());
-    const int before = sim->requestCount();
     pollUntilRequests(before + 3);
+    // Written before the poll command that follows Send, never alone.
     const QList<QByteArray> requests = sim->requests().mid(before);
-    ASSERT_GE(requests.size(), 2);
-    EXPECT_EQ(requests[0], QByteArray("S  04550"));
-    EXPECT_TRUE(requests[1] == "F1" || requests[1] == "S");
+    const qsizetype written = requests.indexOf("S  04550");
+    ASSERT_GE(written, 0);
+    ASSERT_GT(requests.size(), written + 1);
+    EXPECT_TRUE(requests[written + 1] == "F1" || requests[written + 1] == "S");
     EXPECT_DOUBLE_EQ(sim->setpoint(), 45.5);
     EXPECT_FALSE(bath->setpointPending());
     // The write is not logged.

@@ -229,6 +229,9 @@ TEST(ReplyFramingTest, EachCompletionCutsWhatItShould)
     // Noise before the frame is dropped; the check byte may itself be ETX.
     EXPECT_EQ(feedAll(QByteArray("x\x02" "ab\x03\x03", 6)), (QList<QByteArray>{QByteArray("\x02" "ab\x03\x03", 5)}));
     EXPECT_EQ(feedAll(QByteArray("\x06")), (QList<QByteArray>{QByteArray("\x06")}));
+    // A window that takes only frames finds the frame behind a late ACK.
+    frame.setLoneAnswers(false);
+    EXPECT_EQ(feedAll(QByteArray("\x06\x02" "ab\x03\x03", 6)), (QList<QByteArray>{QByteArray("\x02" "ab\x03\x03", 5)}));
 
     frame.setCompletion(ReplyCompletion::KnownLength);
     frame.setLengthRule([](const QByteArray& sofar) { return sofar.size() >= 2 && (sofar[1] & 0x80) ? 5 : 7; });

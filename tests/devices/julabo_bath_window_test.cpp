@@ -3,6 +3,7 @@
 #include "devices/window_classes.h"
 #include "devices/common/instrument_window_host.h"
 #include "devices/common/reading_collector.h"
+#include "grid_pictures.h"
 #include "forms/forms.h"
 #include "interface/device_registry.h"
 #include "locale_guard.h"
@@ -493,28 +494,14 @@ TEST_F(JulaboBathWindowTest, LogFlagsAreFixedAndAClickBeforeStartBlanksTheRows)
 
 TEST_F(JulaboBathWindowTest, TicksAndMarkerAreDrawnOverTheFlagColumns)
 {
-    auto draw = [&](int col, int row) {
-        QImage image(17, 24, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QPainter painter(&image);
-        painter.setBrush(Qt::white);
-        window->gridDrawCell(col, row, QRect(0, 0, 17, 24), GridDrawState{}, painter);
-        painter.end();
-        int white = 0;
-        int other = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                (image.pixelColor(x, y) == Qt::white ? white : other)++;
-        return std::pair{white, other};
-    };
     // Before Start: background only (the "TRUE"/"FALSE" text is covered).
-    EXPECT_EQ(draw(5, 1).second, 0);
-    EXPECT_EQ(draw(6, 2).second, 0);
+    EXPECT_FALSE(cellShowsPicture(*window, 5, 1));
+    EXPECT_FALSE(cellShowsPicture(*window, 6, 2));
     window->Button1Click();
     tickAfterRequest(1);
-    EXPECT_GT(draw(5, 1).second, 0);   // tick on a logged row
-    EXPECT_GT(draw(6, 2).second, 0);   // marker on the row Label196 names
-    EXPECT_EQ(draw(6, 1).second, 0);
+    EXPECT_TRUE(cellShowsPicture(*window, 5, 1));    // tick on a logged row
+    EXPECT_TRUE(cellShowsPicture(*window, 6, 2));    // marker on the row Label196 names
+    EXPECT_FALSE(cellShowsPicture(*window, 6, 1));
 }
 
 TEST_F(JulaboBathWindowTest, TheSetpointCellOpensTheSetpointDialogForThisWindow)

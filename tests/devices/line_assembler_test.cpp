@@ -110,3 +110,34 @@ TEST(LineAssembler, LimitTestedBeforeStoringKeepsTheByteThatArrives)
     EXPECT_EQ(a.count(), 191);
     EXPECT_EQ(feedAll(a, "5\n"), QList<QByteArray>{"5"});
 }
+
+TEST(LineAssembler, ALineOverTheLimitCanBeDroppedWholeSoNoTailOfItReadsAsAReply)
+{
+    struct Case {
+        const char* name;
+        LineFraming framing;
+    };
+    LineFraming stored;
+    stored.clearAbove = 200;
+    stored.dropsWholeLongLine = true;
+    LineFraming testedFirst = stored;
+    testedFirst.clearBeforeStoring = true;
+    LineFraming droppedLf = stored;
+    droppedLf.notStored = "\r\n";
+    droppedLf.completeOnDroppedTerminator = true;
+    droppedLf.trimmedAtEnd = 0;
+    for (const Case& c : {Case{"after storing", stored}, Case{"before storing", testedFirst},
+                          Case{"dropped terminator", droppedLf}}) {
+        LineAssembler a(c.framing);
+        EXPECT_TRUE(feedAll(a, QByteArray(250, '9') + "\r\n").isEmpty()) << c.name;
+        EXPECT_EQ(feedAll(a, "A0,21.5\r\n"), QList<QByteArray>{"A0,21.5"}) << c.name;
+        // Emptying the buffer in the middle of a long line does not end it.
+        feedAll(a, QByteArray(230, '9'));
+        a.clear();
+        EXPECT_TRUE(feedAll(a, "99\r\n").isEmpty()) << c.name;
+        EXPECT_EQ(feedAll(a, "B0,1\r\n"), QList<QByteArray>{"B0,1"}) << c.name;
+    }
+    // A line just at the limit is still a reply.
+    LineAssembler a(stored);
+    EXPECT_EQ(feedAll(a, QByteArray(198, '7') + "\r\n").size(), 1);
+}

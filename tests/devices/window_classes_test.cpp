@@ -72,7 +72,7 @@ TEST_F(WindowClassesTest, EveryBuiltClassHasDistinctComponentNamesAndItsDialogRo
 TEST_F(WindowClassesTest, TheDialogTablesAreInstalledWithTheRegistry)
 {
     for (const char* className : {"TJulaboBathWindow", "THaakeBathWindow", "THart7012Window", "TLaudaBathWindow",
-                                  "TASLBxxxWindow"}) {
+                                  "TVWRBathWindow", "TFluke6109WellWindow", "TMensorCPC3000Window", "TASLBxxxWindow"}) {
         const WindowClassEntry* entry = deviceRegistry().windowClass(QString::fromLatin1(className));
         ASSERT_NE(entry, nullptr) << className;
         EXPECT_TRUE(entry->setpointDialog) << className;

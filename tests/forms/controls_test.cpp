@@ -417,6 +417,67 @@ TEST_F(ControlsTest, PageControlRunsOnChangeOnlyForTheUserAndOnChangingCanRefuse
     EXPECT_EQ(second->caption(), QStringLiteral("Trend Graph"));
 }
 
+TEST_F(ControlsTest, MultiLinePageControlWrapsItsTabsOntoRowsAndSelectsByThem)
+{
+    auto* pages = new PageControl(form.get(), QStringLiteral("PageControl1"));
+    pages->setMultiLine(true);
+    pages->setBounds(0, 0, 160, 200);
+    QList<TabSheet*> sheets;
+    for (const char* caption : {"Dravenor", "ASL", "Labfacility", "QuorvelTools", "Cropico", "Eurotherm", "Kambic"}) {
+        auto* sheet = new TabSheet(pages, QStringLiteral("TabSheet%1").arg(sheets.size() + 1));
+        sheet->setCaption(QString::fromLatin1(caption));
+        sheets << sheet;
+    }
+    form->show();
+    bool allow = false;
+    int changes = 0;
+    pages->onChanging = [&](bool& allowChange) { allowChange = allow; };
+    pages->onChange = [&] { ++changes; };
+
+    // Every tab whole and in view, none over another, on rows the pages begin below.
+    EXPECT_FALSE(pages->tabBar()->usesScrollButtons());
+    EXPECT_GT(pages->tabRowCount(), 1);
+    const QRect bar(QPoint(0, 0), pages->tabBar()->size());
+    for (int i = 0; i < sheets.size(); ++i) {
+        const QRect tab = pages->tabRect(i);
+        EXPECT_FALSE(tab.isEmpty()) << i;
+        EXPECT_TRUE(bar.contains(tab)) << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(tab.intersects(pages->tabRect(j))) << i << " and " << j;
+    }
+    EXPECT_EQ(pages->tabBar()->width(), pages->width());
+    EXPECT_GE(sheets[0]->mapTo(pages, QPoint(0, 0)).y(), pages->tabBar()->geometry().bottom());
+
+    // The current tab's row lies next to the pages, whichever row it is.
+    const auto nextToPages = [&](int index) { return pages->tabRect(index).bottom() == bar.bottom(); };
+    EXPECT_TRUE(nextToPages(0));
+    EXPECT_FALSE(nextToPages(6));
+
+    // A tab of another row is clicked where it is drawn; onChanging still decides.
+    const QPoint last = pages->tabRect(6).center();
+    pressMouse(pages->tabBar(), last);
+    EXPECT_EQ(pages->activePage(), sheets[0]);
+    allow = true;
+    pressMouse(pages->tabBar(), last);
+    EXPECT_EQ(pages->activePage(), sheets[6]);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(nextToPages(6));
+    EXPECT_FALSE(nextToPages(0));
+    pages->setActivePage(sheets[3]);
+    EXPECT_TRUE(nextToPages(3));
+
+    // A hidden tab leaves no gap.
+    sheets[1]->setTabVisible(false);
+    EXPECT_TRUE(pages->tabRect(1).isEmpty());
+    const QRect first = pages->tabRect(0);
+    const QRect third = pages->tabRect(2);
+    EXPECT_TRUE(third.left() == 0 || third.topLeft() == first.topRight() + QPoint(1, 0));
+
+    // Wide enough for all of them: one row.
+    pages->setWidth(1000);
+    EXPECT_EQ(pages->tabRowCount(), 1);
+}
+
 TEST_F(ControlsTest, NotebookShowsPagesByIndexAndName)
 {
     auto* book = new Notebook(form.get(), QStringLiteral("Notebook1"));

@@ -168,6 +168,44 @@ TEST_F(StringGridTest, ShrinkingTheRowsMovesTheCurrentRowIntoTheGrid)
 
 } // namespace
 
+namespace {
+
+void dragMouse(QWidget* target, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+}
+
+TEST_F(StringGridTest, WithRangeSelectTheMouseSelectsABlockFromWhereItWentDown)
+{
+    form->show();
+    grid->setRowCount(6);
+    EXPECT_EQ(grid->selection(), (GridRect{1, 1, 1, 1}));   // without range select: the current cell
+    grid->setRangeSelect(true);
+    QWidget* cells = grid->viewport();
+
+    pressMouse(cells, grid->cellRect(4, 2).center());
+    dragMouse(cells, grid->cellRect(3, 3).center());
+    dragMouse(cells, grid->cellRect(2, 4).center());
+    releaseMouse(cells, grid->cellRect(2, 4).center());
+    EXPECT_EQ(grid->selection(), (GridRect{2, 2, 4, 4}));
+    EXPECT_TRUE(grid->selectionModel()->isSelected(grid->model()->index(3, 3)));
+    EXPECT_FALSE(grid->selectionModel()->isSelected(grid->model()->index(5, 3)));
+
+    // A shift-click stretches the block from the same corner; a plain click starts anew.
+    pressMouse(cells, grid->cellRect(5, 1).center(), Qt::LeftButton, Qt::ShiftModifier);
+    releaseMouse(cells, grid->cellRect(5, 1).center());
+    EXPECT_EQ(grid->selection(), (GridRect{4, 1, 5, 2}));
+    clickMouse(cells, grid->cellRect(3, 5).center());
+    EXPECT_EQ(grid->selection(), (GridRect{3, 5, 3, 5}));
+
+    grid->setSelection({1, 1, 1, 3});
+    EXPECT_EQ(grid->selection(), (GridRect{1, 1, 1, 3}));
+    EXPECT_EQ(grid->row(), 3);
+}
+
+} // namespace
+
 // A written cell repaints alone and only when its text changes; a hidden grid paints nothing.
 TEST_F(StringGridTest, WritingACellRepaintsThatCellOnlyWhenItsTextChanges)
 {

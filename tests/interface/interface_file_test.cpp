@@ -9,6 +9,7 @@
 #include "interface/interface_file.h"
 #include "interface/interface_file_commands.h"
 #include "interface/interface_file_host.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_files.h"
 #include "support/test_environment.h"
@@ -18,12 +19,10 @@
 #include <QRegularExpression>
 #include <QtEndian>
 #include <gtest/gtest.h>
-#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
@@ -534,30 +533,6 @@ TEST_F(InterfaceFileTest, ADeclinedReplacementKeepsTheInterface)
     EXPECT_EQ(bench.windows.size(), 1u);
     EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
 }
-
-// Lets a test make every file write of this process fail beyond a size.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(InterfaceFileTest, ASaveThatFailsHalfWayLeavesTheEarlierFileAsItWas)
 {

@@ -202,6 +202,11 @@ TEST(CallendarVanDusen, FailuresGiveTheSentinel)
     };
     const std::vector<Case> cases = {
         {"R0 zero", kA, kB, kC, 0.0, 100.0},
+        {"R0 negative", kA, kB, kC, -100.0, 80.0},
+        {"R0 and resistance negative", kA, kB, kC, -100.0, -80.0},
+        {"no reading", kA, kB, kC, 100.0, -1000.0},
+        {"zero resistance", kA, kB, kC, 100.0, 0.0},
+        {"smallest negative resistance", kA, kB, kC, 100.0, -1e-300},
         {"B zero at R0", kA, 0.0, kC, 100.0, 100.0},
         {"B zero above R0", kA, 0.0, kC, 100.0, 138.5},
         {"beyond the quadratic's maximum", kA, kB, kC, 100.0, 1000.0},

@@ -264,19 +264,32 @@ TEST_F(SetupCommandsTest, AnUnreadableFileSaysSoAndChangesNothing)
     const auto before = testParameters(datalogger);
 
     const QByteArray garbage = QByteArray(100, '\x7f');
+    const QByteArray setup = currentRecord(6, 1, 2, numberedTexts(6)).bytes;
+    const QString fifo = setupPath(QStringLiteral("fifo.tsu"));
+    ASSERT_TRUE(makeFifo(fifo));
+    ASSERT_TRUE(QDir(testExecutableFolder()).mkdir(QStringLiteral("folder.tsu")));
     const struct {
         const char* name;
-        std::optional<QByteArray> bytes;   // nothing: the file does not exist
+        std::optional<QByteArray> bytes;   // nothing: the file does not exist, or is special
+        QString special;
     } cases[] = {
-        {"empty", QByteArray()},
-        {"garbage", garbage},
-        {"one byte short of the older record", currentRecord(6, 1, 2, numberedTexts(6)).bytes.left(2607)},
-        {"missing", std::nullopt},
+        {"empty", QByteArray(), {}},
+        {"garbage", garbage, {}},
+        {"one byte short of the older record", setup.left(2607), {}},
+        {"cut between the two sizes", setup.left(2650), {}},
+        {"cut by one byte", setup.left(2719), {}},
+        {"one byte too many", setup + '\0', {}},
+        {"missing", std::nullopt, {}},
+        // Read for ever, or never answering, were they opened as files.
+        {"a FIFO", std::nullopt, fifo},
+        {"a device", std::nullopt, QStringLiteral("/dev/zero")},
+        {"a folder", std::nullopt, setupPath(QStringLiteral("folder.tsu"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scriptedDialogs().clear();
-        const QString path = setupPath(QString::fromLatin1(c.name) + QStringLiteral(".tsu"));
+        const QString path =
+            c.special.isEmpty() ? setupPath(QString::fromLatin1(c.name) + QStringLiteral(".tsu")) : c.special;
         if (c.bytes)
             writeFile(path, *c.bytes);
         datalogger->ReadTestSetupFile(path);

@@ -4,6 +4,7 @@
 #include "platform/number_text.h"
 #include "support/recording_shell.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -198,6 +199,59 @@ TEST_F(DataloggerWindowTest, AShortFileKeepsTheDefaultsOfTheLinesItLacks)
     EXPECT_EQ(datalogger->DefaultTemperatureFormat, QStringLiteral("0.00"));
     EXPECT_EQ(datalogger->DefaultProbeFormat, QStringLiteral("0.000"));
     EXPECT_FALSE(datalogger->UseDefaultFormats);
+}
+
+TEST_F(DataloggerWindowTest, ALineThatIsNotAPatternOfTheBoxesKeepsItsDefault)
+{
+    auto* readout = window(FakeReadoutClass, 3, QStringLiteral("COM1"), QStringLiteral("Label2"));
+    readout->addRow(QStringLiteral("A0"), QStringLiteral("21.456"));
+    readout->addRow(QStringLiteral("B0"), QStringLiteral("100.12345"), QStringLiteral("Ohms"));
+    const struct {
+        QByteArray file;
+        const char* temperature;
+        const char* probe;
+    } cases[] = {
+        {"abc\r\nxyz\r\n1\r\n", "0.0", "0.000"},
+        {"\xEF\xBB\xBF" "0.00\r\n0.0000\r\n1\r\n", "0.0", "0.0000"},
+        {"0.00000000\r\n#0.00\r\n1\r\n", "0.0", "0.000"},   // the channel box's eight decimals are not offered here
+        {"0.00 \r\n 0.0000\r\n1\r\n", "0.0", "0.000"},
+        {"0.00\n0.0000\n1\n", "0.00", "0.0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        writeFile(besideExecutable(QStringLiteral("dps.txt")), c.file);
+        makeDatalogger();
+        EXPECT_EQ(datalogger->ComboBox5->text(), QString::fromLatin1(c.temperature));
+        EXPECT_EQ(datalogger->DefaultTemperatureFormat, QString::fromLatin1(c.temperature));
+        EXPECT_EQ(datalogger->DefaultProbeFormat, QString::fromLatin1(c.probe));
+        ASSERT_TRUE(datalogger->UseDefaultFormats);
+        // The readings are shown, and logged, as numbers.
+        datalogger->CollectDeviceReadings();
+        EXPECT_EQ(datalogger->DataGrid->cells(1, 1), formatNumber(QString::fromLatin1(c.temperature), 21.456));
+        EXPECT_EQ(datalogger->DataGrid->cells(1, 2), formatNumber(QString::fromLatin1(c.probe), 100.12345));
+        delete datalogger;
+    }
+}
+
+TEST_F(DataloggerWindowTest, ADisplayFormatsFileThatIsNoRegularFileGivesTheDefaults)
+{
+    const QString path = besideExecutable(QStringLiteral("dps.txt"));
+    const auto expectDefaults = [this] {
+        makeDatalogger();
+        EXPECT_EQ(datalogger->DefaultTemperatureFormat, QStringLiteral("0.0"));
+        EXPECT_EQ(datalogger->DefaultProbeFormat, QStringLiteral("0.000"));
+        EXPECT_FALSE(datalogger->UseDefaultFormats);
+        delete datalogger;
+    };
+    ASSERT_TRUE(makeFifo(path));
+    expectDefaults();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir(testExecutableFolder()).mkdir(QStringLiteral("dps.txt")));
+    expectDefaults();
+    ASSERT_TRUE(QDir(testExecutableFolder()).rmdir(QStringLiteral("dps.txt")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+    expectDefaults();
+    EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
 }
 
 TEST_F(DataloggerWindowTest, TheDeviceTypeIsChosenFromTheListAndTypingIsIgnored)

@@ -2,6 +2,8 @@
 // placed on a serial port that leads to its simulator, a two-point test on the
 // program's clock, and the files it leaves.
 
+#include "fake_camera.h"
+
 #include "app/frame_hooks.h"
 #include "app/main_form.h"
 #include "app/program.h"
@@ -13,9 +15,13 @@
 #include "logger/channel_result_record.h"
 #include "logger/datalogger_window.h"
 #include "logger/results_folder_window.h"
+#include "logger/video_window.h"
+#include "logger/viewer_form.h"
 #include "platform/clock.h"
+#include "platform/jpeg_file.h"
 #include "platform/port_names.h"
 #include "sim/julabo_simulator.h"
+#include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
 #include "support/wait_until.h"
@@ -67,16 +73,83 @@ protected:
             datalogger->Timer1Timer();
     }
 
-    void clickDataGrid(int col, int row)
-    {
-        const QPoint at = datalogger->DataGrid->cellRect(col, row).center();
-        datalogger->DataGridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
-    }
+    void clickDataGrid(int col, int row) { clickLiveChannel(datalogger, col, row); }
 
     QByteArray fileBytes(const QString& path) const
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    TInterfaceWindow* selector() const { return dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow()); }
+
+    TreeNode* portNode(const QString& text) const
+    {
+        for (int i = 0; i < selector()->root()->count(); ++i)
+            if (selector()->root()->item(i)->text() == text)
+                return selector()->root()->item(i);
+        return nullptr;
+    }
+
+    // Drops a palette item on a port node, as the user drags it there; the window it opened.
+    Form* place(const QString& device, const QString& port)
+    {
+        TreeNode* node = portNode(port);
+        if (node == nullptr)
+            return nullptr;
+        DraggedDeviceName = device;
+        selector()->selectNode(selector()->addNode(node, DraggedDeviceName));
+        selector()->OpenDeviceForSelectedNode(QString());
+        return MainForm->findChildByCaption(device + QStringLiteral(" on ") + port);
+    }
+
+    // The bath on COM5, started: its setpoint row drives the test, its process value
+    // is the reference.
+    void placeBathAsSetpointAndReference()
+    {
+        bath = dynamic_cast<TJulaboBathWindow*>(place(QStringLiteral("Julabo Calibration Bath"), QStringLiteral("COM5")));
+        ASSERT_NE(bath, nullptr);
+        datalogger = dynamic_cast<TDataloggerWindow*>(MainForm->findChildByCaption(QStringLiteral("Datalogger")));
+        ASSERT_NE(datalogger, nullptr);
+
+        bath->Button1Click();
+        run(5000);
+        ASSERT_EQ(datalogger->liveChannelCount(), 2);
+        ASSERT_EQ(datalogger->DataGrid->cells(0, 1), QStringLiteral("1 Bath  Setpoint COM5"));
+        ASSERT_EQ(datalogger->DataGrid->cells(0, 2), QStringLiteral("2 Bath  Proc Var COM5"));
+        clickDataGrid(7, 1);
+        clickDataGrid(6, 2);
+        ASSERT_EQ(datalogger->SetpointChannel, 1);
+        ASSERT_EQ(datalogger->ReferenceChannel, 2);
+    }
+
+    // A test of these setpoints, scans every 15 seconds, parking at 25, in the data block "Run 1".
+    void startTest(const QStringList& setpoints)
+    {
+        datalogger->TrackBar3->setPosition(int(setpoints.size()));
+        for (int i = 0; i < setpoints.size(); ++i)
+            datalogger->StringGrid4->setCell(1, i + 1, setpoints[i]);
+        datalogger->TrackBar4->setPosition(3);
+        datalogger->TrackBar2->setPosition(2);
+        datalogger->ComboBox1->setItemIndex(1);   // every 15 seconds
+        datalogger->Edit1->setText(QStringLiteral("25"));
+        ResultsFolderWindow->modalRunner = [](TResultsFolderWindow& dialog) {
+            dialog.Edit1->setText(QStringLiteral("Run 1"));
+            dialog.BitBtn2Click();
+        };
+        datalogger->SpeedButton2->click();
+        ASSERT_TRUE(datalogger->Timer1->enabled());
+        ASSERT_EQ(datalogger->StoreFileBase, blockBase());
+    }
+
+    QString blockBase() const { return QDir(testExecutableFolder()).filePath(QStringLiteral("Run 1")); }
+
+    // Scans until the point shown is the one given ("Test Complete" included).
+    void runUntilPoint(const QString& caption)
+    {
+        for (int scan = 0; scan < 40 && datalogger->Panel17->caption() != caption; ++scan)
+            run(15000);
+        ASSERT_EQ(datalogger->Panel17->caption(), caption);
     }
 
     std::unique_ptr<JulaboSimulator> sim;
@@ -86,53 +159,10 @@ protected:
 
 TEST_F(EndToEndTest, ATwoPointTestStepsTheBathAndLeavesItsResults)
 {
-    // Place the bath: drag it from the palette onto the port.
-    auto* selector = dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow());
-    ASSERT_NE(selector, nullptr);
-    TreeNode* port = nullptr;
-    for (int i = 0; i < selector->root()->count(); ++i)
-        if (selector->root()->item(i)->text() == QStringLiteral("COM5"))
-            port = selector->root()->item(i);
-    ASSERT_NE(port, nullptr);
-    DraggedDeviceName = QStringLiteral("Julabo Calibration Bath");
-    selector->selectNode(selector->addNode(port, DraggedDeviceName));
-    selector->OpenDeviceForSelectedNode(QString());
-    bath = dynamic_cast<TJulaboBathWindow*>(MainForm->findChildByCaption(QStringLiteral("Julabo Calibration Bath on COM5")));
-    ASSERT_NE(bath, nullptr);
-    datalogger = dynamic_cast<TDataloggerWindow*>(MainForm->findChildByCaption(QStringLiteral("Datalogger")));
-    ASSERT_NE(datalogger, nullptr);
-
-    bath->Button1Click();
-    run(5000);
-    ASSERT_EQ(datalogger->liveChannelCount(), 2);
-    ASSERT_EQ(datalogger->DataGrid->cells(0, 1), QStringLiteral("1 Bath  Setpoint COM5"));
-    ASSERT_EQ(datalogger->DataGrid->cells(0, 2), QStringLiteral("2 Bath  Proc Var COM5"));
-
-    // The setpoint row drives the test, the process value is the reference.
-    clickDataGrid(7, 1);
-    clickDataGrid(6, 2);
-    ASSERT_EQ(datalogger->SetpointChannel, 1);
-    ASSERT_EQ(datalogger->ReferenceChannel, 2);
-
-    datalogger->TrackBar3->setPosition(2);
-    datalogger->StringGrid4->setCell(1, 1, QStringLiteral("30"));
-    datalogger->StringGrid4->setCell(1, 2, QStringLiteral("40"));
-    datalogger->TrackBar4->setPosition(3);
-    datalogger->TrackBar2->setPosition(2);
-    datalogger->ComboBox1->setItemIndex(1);   // every 15 seconds
-    datalogger->Edit1->setText(QStringLiteral("25"));
-    ResultsFolderWindow->modalRunner = [](TResultsFolderWindow& dialog) {
-        dialog.Edit1->setText(QStringLiteral("Run 1"));
-        dialog.BitBtn2Click();
-    };
-    datalogger->SpeedButton2->click();
-    ASSERT_TRUE(datalogger->Timer1->enabled());
-    const QString base = QDir(testExecutableFolder()).filePath(QStringLiteral("Run 1"));
-    ASSERT_EQ(datalogger->StoreFileBase, base);
-
-    for (int scan = 0; scan < 40 && datalogger->Panel17->caption() != QStringLiteral("Test Complete"); ++scan)
-        run(15000);
-    ASSERT_EQ(datalogger->Panel17->caption(), QStringLiteral("Test Complete"));
+    ASSERT_NO_FATAL_FAILURE(placeBathAsSetpointAndReference());
+    ASSERT_NO_FATAL_FAILURE(startTest({QStringLiteral("30"), QStringLiteral("40")}));
+    const QString base = blockBase();
+    ASSERT_NO_FATAL_FAILURE(runUntilPoint(QStringLiteral("Test Complete")));
     // The parking temperature reaches the bath's setpoint at its next collection and
     // goes out with the setpoint command of its cycle, which waits out two silent steps.
     run(45000);
@@ -169,6 +199,59 @@ TEST_F(EndToEndTest, ATwoPointTestStepsTheBathAndLeavesItsResults)
     EXPECT_TRUE(comparison[2].startsWith(QStringLiteral("30                  \t30                  \t")));
     EXPECT_TRUE(comparison[3].startsWith(QStringLiteral("40                  \t40                  \t")));
     EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("error")).isEmpty());
+}
+
+// A webcam placed on its node photographs the bath's display at Start and at every
+// completed point; a viewer open on a result file follows it as points are added.
+TEST_F(EndToEndTest, AWebcamOnItsNodeTakesAStillAtACompletedPointAndTheViewerFollowsTheResults)
+{
+    FakeCameras cameras;
+    auto* webcam = dynamic_cast<TVideoWindow*>(place(QStringLiteral("Quorvel Video Link"), QStringLiteral("Webcam Video")));
+    ASSERT_NE(webcam, nullptr);
+    EXPECT_EQ(webcam->left(), MainForm->interfaceWindow()->width() + 1);
+    EXPECT_EQ(webcam->top(), 0);
+    EXPECT_EQ(webcam->height(), MainForm->childWindowHeight());
+    EXPECT_EQ(webcam->CamLabel->caption(), QStringLiteral("Capture OFF"));
+    webcam->Button1Click();
+    ASSERT_EQ(webcam->StillFileNames.size(), 1);
+
+    ASSERT_NO_FATAL_FAILURE(placeBathAsSetpointAndReference());
+    ASSERT_NO_FATAL_FAILURE(startTest({QStringLiteral("30"), QStringLiteral("40")}));
+    ASSERT_NO_FATAL_FAILURE(runUntilPoint(QStringLiteral("Point 2 of 2")));
+
+    // The completed point's still lies beside the data block's files, stamped.
+    ASSERT_EQ(webcam->StillFileNames.size(), 2);
+    const QString still = webcam->StillFileNames[1];
+    EXPECT_EQ(still, webcamStillFileName(blockBase(), datalogger->LastPointTime));
+    const QImage picture = readJpegFile(still);
+    EXPECT_EQ(picture.size(), QSize(333, 245));
+    EXPECT_TRUE(webcam->CamLabel->caption().startsWith(QStringLiteral("Last Capture: ")));
+    EXPECT_EQ(cameras.opened, 1);
+
+    // The viewer opened on the reference channel's file shows its one point ...
+    const QString procVarFile = blockBase() + QStringLiteral("-2-2 Bath  Proc Var COM-.qrx");
+    MainForm->ToolButton7Click();
+    auto* viewer = dynamic_cast<TViewerForm*>(MainForm->findChildByCaption(QStringLiteral("Data Viewer")));
+    ASSERT_NE(viewer, nullptr);
+    scriptedDialogs().answerText(procVarFile);
+    MainForm->OpenResultFile1Click();
+    ASSERT_EQ(viewer->TabControl1->pageCount(), 1);
+
+    // ... and the next completed point as soon as the datalogger has written it.
+    ASSERT_NO_FATAL_FAILURE(runUntilPoint(QStringLiteral("Test Complete")));
+    EXPECT_EQ(viewer->TabControl1->pageCount(), 2);
+    EXPECT_EQ(viewer->StringGrid2->cells(3, 2), QStringLiteral("40.000000"));
+    EXPECT_EQ(webcam->StillFileNames.size(), 3);
+    EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("error")).isEmpty());
+    EXPECT_TRUE(scriptedDialogs().texts().filter(QStringLiteral("Error creating")).isEmpty());
+
+    // Removing the webcam takes its node off the port tree.
+    QPointer<TVideoWindow> removed(webcam);
+    scriptedDialogs().answerQuestion(DialogButton::Yes);
+    webcam->Button3Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(removed.isNull());
+    EXPECT_EQ(portNode(QStringLiteral("Webcam Video"))->count(), 0);
 }
 
 } // namespace

@@ -15,12 +15,6 @@ protected:
     {
         return readChannelResultRecords(fileBytes(fileName), ResultRecordLayout::Current).records;
     }
-    void completePoint()
-    {
-        const int point = datalogger->CurrentPoint;
-        for (int n = 0; n < 40 && datalogger->CurrentPoint == point && datalogger->Timer1->enabled(); ++n)
-            scan();
-    }
 };
 
 TEST_F(PointResultsTest, EveryCompletedPointAppendsOneRecordPerChannel)

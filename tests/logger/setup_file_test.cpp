@@ -146,11 +146,21 @@ TEST_F(SetupFileTest, TheOlderFormReadsLikeTheCurrentOne)
     ASSERT_TRUE(older.has_value());
     EXPECT_TRUE(*older == sampleAsRead());
     EXPECT_TRUE(*older == *readTestSetupRecord(currentBytes()));
+}
 
-    // A file between the two sizes is too short for the current record.
-    const auto between = readTestSetupRecord(olderBytes() + QByteArray(100, '\x7f'));
-    ASSERT_TRUE(between.has_value());
-    EXPECT_TRUE(*between == sampleAsRead());
+TEST_F(SetupFileTest, OnlyTheTwoExactSizesAreRead)
+{
+    // A cut current file holds a whole older record's worth of bytes, but not its
+    // layout: read as one, it would give manual setpoints and empty tolerances.
+    const QByteArray damaged[] = {
+        currentBytes().left(2719), currentBytes().left(2609), currentBytes() + '\0',
+        olderBytes() + '\0',       olderBytes().left(2607),   QByteArray(),
+        QByteArray(4096, '\0'),
+    };
+    for (const QByteArray& bytes : damaged) {
+        SCOPED_TRACE(bytes.size());
+        EXPECT_FALSE(readTestSetupRecord(bytes).has_value());
+    }
 }
 
 TEST_F(SetupFileTest, TheOlderFormHoldsOnlyTwentyOneSetpoints)
@@ -170,8 +180,6 @@ TEST_F(SetupFileTest, TheOlderFormHoldsOnlyTwentyOneSetpoints)
 
 TEST_F(SetupFileTest, UnreadableFilesGiveNothing)
 {
-    EXPECT_FALSE(readTestSetupRecord(olderBytes().left(2607)));
-    EXPECT_FALSE(readTestSetupRecord({}));
     EXPECT_FALSE(readTestSetupFile(path("missing.tsu")));
 
     QString error;

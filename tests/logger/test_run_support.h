@@ -83,6 +83,22 @@ protected:
     // One whole interval later: a scan.
     void scan() { tick(15000); }
 
+    // Scans until the point changes (or the run stops).
+    void completePoint()
+    {
+        const int point = datalogger->CurrentPoint;
+        for (int n = 0; n < 40 && datalogger->CurrentPoint == point && datalogger->Timer1->enabled(); ++n)
+            scan();
+    }
+
+    // A scan, then Forward: the point is completed at the next tick.
+    void forwardAfterAScan()
+    {
+        scan();
+        datalogger->BitBtn3Click();
+        tick();
+    }
+
     int state() const { return datalogger->Label86->caption().toInt(); }
     QString point() const { return datalogger->Panel17->caption(); }
 

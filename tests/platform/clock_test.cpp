@@ -6,7 +6,7 @@
 
 class ClockTest : public ProgramTest {};
 
-TEST_F(ClockTest, DayCountMatchesTheDelphiEpoch)
+TEST_F(ClockTest, DayCountIsDaysSince1899December30)
 {
     EXPECT_DOUBLE_EQ(dayCountFromDateTime(1899, 12, 30), 0.0);
     EXPECT_DOUBLE_EQ(dayCountFromDateTime(1900, 1, 1), 2.0);

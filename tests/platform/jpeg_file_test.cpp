@@ -150,3 +150,31 @@ TEST_F(JpegFileTest, NullPictureIsRefused)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(files().isEmpty());
 }
+
+TEST_F(JpegFileTest, ReadsBackWhatItWrote)
+{
+    const QString file = path("still.jpg");
+    ASSERT_TRUE(writeJpegFile(quadrants(64, 48), file, 60));
+    QString error;
+    const QImage back = readJpegFile(file, &error);
+    ASSERT_FALSE(back.isNull()) << error.toStdString();
+    EXPECT_EQ(back.size(), QSize(64, 48));
+    expectNear(back.pixelColor(16, 12), Qt::red, "top left");
+    expectNear(back.pixelColor(48, 12), Qt::green, "top right");
+    expectNear(back.pixelColor(16, 36), Qt::blue, "bottom left");
+    expectNear(back.pixelColor(48, 36), Qt::white, "bottom right");
+}
+
+TEST_F(JpegFileTest, ReadingAMissingOrForeignFileGivesNoPictureAndAReason)
+{
+    QFile foreign(path("notes.jpg"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("these are not the bytes of a picture");
+    foreign.close();
+    for (const char* name : {"missing.jpg", "notes.jpg"}) {
+        SCOPED_TRACE(name);
+        QString error;
+        EXPECT_TRUE(readJpegFile(path(name), &error).isNull());
+        EXPECT_FALSE(error.isEmpty());
+    }
+}

@@ -229,6 +229,24 @@ TEST_F(NumberTextTest, DateTimePatterns)
         EXPECT_EQ(formatDateTime(c.pattern, c.when), c.expected) << c.pattern;
 }
 
+TEST_F(NumberTextTest, DayCountsOutsideTheCalendarGiveNoText)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double first = dayCountFromDateTime(1, 1, 1);
+    const double end = dayCountFromDateTime(10000, 1, 1);
+    const double outside[] = {std::nan(""), inf, -inf, 1e300, -1e300, first - 1.0 / 86400.0, end,
+                              end - 0.1 / 86400000.0};
+    for (double when : outside) {
+        SCOPED_TRACE(when);
+        // The name patterns once looked a month or day name up at index -1.
+        EXPECT_EQ(formatDateTime("ddd dddd mmm mmmm yyyy hh:nn:ss.zzz ampm", when), QString());
+        EXPECT_EQ(timeText(when), QString());
+        EXPECT_EQ(dateText(when), QString());
+    }
+    EXPECT_EQ(formatDateTime("ddd dd mmm yyyy hh:nn", first), "Mon 01 Jan 0001 00:00");
+    EXPECT_EQ(formatDateTime("ddd dd mmm yyyy hh:nn", end - 1.0 / 1440.0), "Fri 31 Dec 9999 23:59");
+}
+
 TEST_F(NumberTextTest, TimeAndDateTextsFollowTheLocale)
 {
     const double when = dayCountFromDateTime(2026, 3, 4, 9, 5, 7);

@@ -1,6 +1,7 @@
 #include "platform/app_paths.h"
 #include "platform/port_names.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +80,51 @@ TEST_F(PortNamesTest, NameOnlyLinesAreUsedAsWrittenOnlyWhenNothingElseGivesAName
     writeComports("COM5\ncom6\n");
     makeDevices({"ttyACM0"});
     EXPECT_EQ(serialPortNames(places), QStringList({"COM65"}));
+}
+
+TEST_F(PortNamesTest, LinesWithControlCharactersAreSkipped)
+{
+    writeComports("COM103 /dev/tty\x1bUSB0\r\n"
+                  "COM4\t/dev/ttyUSB4\r\n"
+                  "COM5 /dev/ttyUSB5\x7f\r\n"
+                  "COM6 /dev/tty\x0bUSB6\r\n"
+                  "COM7 /dev/ttyUSB7\r\n");
+    EXPECT_EQ(serialPortNames(places), QStringList({"COM4", "COM7"}));
+    EXPECT_EQ(deviceForComName("COM103", places), QString());
+    EXPECT_EQ(deviceForComName("COM4", places), "/dev/ttyUSB4");
+
+    writeComports("Bench\x01port\r\nBench port\r\n");
+    EXPECT_EQ(serialPortNames(places), QStringList({"Bench port"}));
+}
+
+TEST_F(PortNamesTest, AFileOfThousandsOfLinesListsEachNameOnceInFileOrder)
+{
+    // Every name twice, the second time in other letters: the list is built with
+    // one look-up per name, so its length does not make it slow.
+    QByteArray content;
+    QStringList expected;
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray number = QByteArray::number(1000 + i);
+        content += "com" + number + " /dev/ttyX" + number + "\r\n";
+        expected << "COM" + QString::fromLatin1(number);
+    }
+    for (int i = 0; i < 5000; ++i)
+        content += "COM" + QByteArray::number(1000 + i) + " /dev/ttyY\r\n";
+    writeComports(content);
+    EXPECT_EQ(serialPortNames(places), expected);
+    EXPECT_EQ(deviceForComName("COM5999", places), "/dev/ttyX5999");
+}
+
+TEST_F(PortNamesTest, AComportsFileThatIsNoRegularFileGivesNoPort)
+{
+    ASSERT_TRUE(QDir(testExecutableFolder()).mkdir(QStringLiteral("folder")));
+    const QString fifo = besideExecutable(QStringLiteral("fifo"));
+    ASSERT_TRUE(makeFifo(fifo));
+    for (const QString& path : {fifo, besideExecutable(QStringLiteral("folder")), QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        places.comportsFile = path;
+        EXPECT_TRUE(serialPortNames(places).isEmpty());
+    }
 }
 
 TEST_F(PortNamesTest, NoDevicesAndNoComportsFileGiveNoPort)

@@ -1,25 +1,13 @@
 #include "sim/haake_simulator.h"
 
 HaakeSimulator::HaakeSimulator(double temperature, double setpoint)
-    : PtySimulator("\r"), temperature_(temperature), setpoint_(setpoint)
+    : SetpointSimulator("\r", temperature, setpoint)
 {
 }
 
 HaakeSimulator::~HaakeSimulator()
 {
     stop();
-}
-
-double HaakeSimulator::setpoint()
-{
-    double value = 0;
-    update([&] { value = setpoint_; });
-    return value;
-}
-
-void HaakeSimulator::setTemperature(double value)
-{
-    update([&] { temperature_ = value; });
 }
 
 QByteArray HaakeSimulator::answer(const QByteArray& request)

@@ -1,28 +1,13 @@
 #include "sim/julabo_simulator.h"
 
-JulaboSimulator::JulaboSimulator(double temperature, double setpoint) : PtySimulator("\r")
+JulaboSimulator::JulaboSimulator(double temperature, double setpoint)
+    : SetpointSimulator("\r", temperature, setpoint)
 {
-    model_.temperature = temperature;
-    model_.setpoint = setpoint;
 }
 
 JulaboSimulator::~JulaboSimulator()
 {
     stop();
-}
-
-double JulaboSimulator::temperature()
-{
-    double value = 0;
-    update([&] { value = model_.temperature; });
-    return value;
-}
-
-double JulaboSimulator::setpoint()
-{
-    double value = 0;
-    update([&] { value = model_.setpoint; });
-    return value;
 }
 
 bool JulaboSimulator::circulatorOn()
@@ -32,16 +17,6 @@ bool JulaboSimulator::circulatorOn()
     return on;
 }
 
-void JulaboSimulator::setTemperature(double value)
-{
-    update([&] { model_.temperature = value; });
-}
-
-void JulaboSimulator::setSetpoint(double value)
-{
-    update([&] { model_.setpoint = value; });
-}
-
 void JulaboSimulator::setDriftStep(double step)
 {
     update([&] { model_.driftStep = step; });
@@ -49,5 +24,11 @@ void JulaboSimulator::setDriftStep(double step)
 
 QByteArray JulaboSimulator::answer(const QByteArray& request)
 {
-    return model_.answer(request);
+    // The temperature and setpoint a test reads and sets are the base's; the model answers from them.
+    model_.temperature = temperature_;
+    model_.setpoint = setpoint_;
+    QByteArray reply = model_.answer(request);
+    temperature_ = model_.temperature;
+    setpoint_ = model_.setpoint;
+    return reply;
 }

@@ -3,7 +3,6 @@
 void ScriptedDialogs::record(const QString& kind, const QString& text, const QString& title)
 {
     shown.push_back({kind, text, title});
-    const ModalBoxScope open;
     if (onShow)
         onShow(shown.back());
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 // The whole contents of a file, or nothing when it cannot be read.
 inline QByteArray readFile(const QString& path)
@@ -18,4 +19,11 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// A FIFO at the path: something in a file's place that, opened for reading, would
+// wait for a writer for ever. False when it cannot be made.
+inline bool makeFifo(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 }

@@ -5,6 +5,7 @@
 #include "support/test_environment.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,6 +26,12 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+
+    // Local sockets (the program's running marker) live in the temporary folder; test
+    // processes that run side by side each get their own, so one never takes over or
+    // removes another's marker.
+    QTemporaryDir sockets;
+    qputenv("TMPDIR", QFile::encodeName(sockets.path()));
 
     QTemporaryDir folder;
     g_folder = &folder;

@@ -35,8 +35,7 @@ QByteArray THaakeBathWindow::pollCommand(int step)
 
 SetpointCommand THaakeBathWindow::setpointCommand(const QString& text)
 {
-    const std::optional<QByteArray> command = HaakeProtocol::setpointCommand(text);
-    return command ? SetpointCommand{*command} : SetpointCommand::refuse();
+    return SetpointCommand::from(HaakeProtocol::setpointCommand(text));
 }
 
 void THaakeBathWindow::parseReply(int step, const QString& reply)

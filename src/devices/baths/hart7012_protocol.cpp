@@ -1,7 +1,6 @@
 #include "devices/baths/hart7012_protocol.h"
 
 #include "devices/common/reply_values.h"
-#include "platform/records.h"
 
 namespace Hart7012Protocol {
 
@@ -12,10 +11,7 @@ QByteArray pollCommand(int step)
 
 std::optional<QByteArray> setpointCommand(const QString& setpointText)
 {
-    const QByteArray command = "s=" + toWindows1252(withPointDecimal(setpointText)) + "\r";
-    if (command.size() > commandBufferSize - 1)
-        return std::nullopt;
-    return command;
+    return setpointInBuffer("s=", setpointText, "\r", commandBufferSize - 1);
 }
 
 Reading parseReply(const QString& reply)

@@ -1,28 +1,17 @@
 #include "devices/baths/hart7012_window.h"
 
 #include "devices/baths/hart7012_protocol.h"
-#include "devices/common/reply_values.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/label.h"
 #include "forms/panel.h"
 #include "forms/string_grid.h"
-#include "platform/clock.h"
 #include "platform/number_text.h"
 
-namespace {
-
-InstrumentFrameNames hart7012Names()
-{
-    InstrumentFrameNames names;
-    names.diagnosticsPanel.clear();   // the labels sit below the log
-    return names;
-}
-
-}
-
+// The diagnostic labels sit directly below the log, on no panel.
 THart7012Window::THart7012Window()
-    : SetpointSourceWindow(QStringLiteral("THart7012Window"), QStringLiteral("HART 7012 Bath"), hart7012Names())
+    : SetpointSourceWindow(QStringLiteral("THart7012Window"), QStringLiteral("HART 7012 Bath"),
+                           InstrumentFrameNames{.diagnosticsPanel = {}})
 {
     modelTitle_ = QStringLiteral("HART 7012 Bath");
     serialSetup_.line = {9600, 8, 'N', 1};
@@ -30,12 +19,11 @@ THart7012Window::THart7012Window()
     setStepCount(Hart7012Protocol::stepCount);
     cycle_ = {.advance = StepAdvance::AtSend, .startKeepsStep = true};
     // A lost reply no longer stops the cycle until Start: it is asked again.
-    watchdogPolicy_.action = TimeoutAction::Own;
+    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .stopTimer = false, .waitAfterMs = 100};
     trendEvery_ = 5;
-    gridStyle_.tickColumn = 6;
-    gridStyle_.markerColumn = 5;
-    gridStyle_.marker = ReadingGridStyle::Marker::PolledRow;
+    gridStyle_ = {.tickColumn = 6, .markerColumn = 5, .marker = ReadingGridStyle::Marker::PolledRow};
+    logStyle_ = {.commands = TrafficLogStyle::Commands::None, .replies = TrafficLogStyle::Replies::TimeAppended};
     tipsMode_ = TipsMode::None;
 
     Button5->setCaption(QStringLiteral("Controls"));
@@ -44,9 +32,7 @@ THart7012Window::THart7012Window()
     Label3->setCaption(QStringLiteral("9600, n,  8, 1"));
     Label3->setBounds(440, 12, 100, 16);
     StringGrid1->setDefaultColWidth(50);
-    const int widths[] = {50, 83, 49, 60, 58, 18, 17};
-    for (int col = 0; col < 7; ++col)
-        StringGrid1->setColWidth(col, widths[col]);
+    StringGrid1->setColWidths({50, 83, 49, 60, 58, 18, 17});
 
     FormCreate();
 }
@@ -60,34 +46,16 @@ SetpointCommand THart7012Window::setpointCommand(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    const std::optional<QByteArray> command = Hart7012Protocol::setpointCommand(text);
-    return command ? SetpointCommand{*command} : SetpointCommand::refuse();
+    return SetpointCommand::from(Hart7012Protocol::setpointCommand(text));
 }
 
 void THart7012Window::parseReply(int step, const QString& reply)
 {
     // The step moved on when the command went out: the reply is the previous step's.
     const Hart7012Protocol::Reading reading = Hart7012Protocol::parseReply(reply);
-    for (Label* label : {Label197, Label198, Label200})
-        label->setCaption(QString());
-    Label199->setCaption(reading.value);
+    showLastReply(reading.value);
     storeReading(step + 1, reading.value, reading.unit);
 }
 
-void THart7012Window::logReply(const QString& reply)
-{
-    trafficLog().add(reply + timeText(Clock::now()));
-}
-
-void THart7012Window::restartAfterSilence()
-{
-    // Readings that stopped coming must not look live to a running test.
-    QPointer<THart7012Window> alive(this);
-    for (int row = 1; row <= 2; ++row)
-        storeReading(row, formatGeneral(missingReading), StringGrid1->cells(2, row));
-    handOverReadings();
-    if (alive)
-        resendLastCommand();
-}
 
 REGISTER_WINDOW_CLASS(THart7012Window)

@@ -17,7 +17,4 @@ protected:
     QByteArray pollCommand(int step) override;
     void parseReply(int step, const QString& reply) override;
     SetpointCommand setpointCommand(const QString& text) override;
-    void logCommand(const QByteArray&) override {}
-    void logReply(const QString& reply) override;
-    void restartAfterSilence() override;
 };

@@ -436,6 +436,16 @@ void InstrumentWindow::FormClose(CloseAction& action)
     action = CloseAction::Free;
 }
 
+Timer* InstrumentWindow::addOwnTimer(const QString& name, int intervalMs, std::function<void()> tick)
+{
+    auto* timer = new Timer(this, name);
+    timer->setEnabled(false);
+    timer->setInterval(intervalMs);
+    timer->onTimer = std::move(tick);
+    ownTimers_ << timer;
+    return timer;
+}
+
 void InstrumentWindow::sendLocalModeCommand()
 {
     if (!localModeCommand_.isEmpty() && connection().isOpen())
@@ -446,7 +456,7 @@ void InstrumentWindow::sendLocalModeCommand()
 
 void InstrumentWindow::setTitle(const QString& suffix)
 {
-    if (titlePanel)
+    if (titlePanel && titleNamesPage_)
         titlePanel->setCaption(modelTitle() + suffix);
 }
 
@@ -615,8 +625,8 @@ void InstrumentWindow::startCycle()
 void InstrumentWindow::writeCommand(const QByteArray& bytes)
 {
     InstrumentConnection& link = connection();
-    if (sendStyle_.purgeBefore)
-        link.purge(true, true);
+    if (sendStyle_.purgeBefore || sendStyle_.purgeInputBefore)
+        link.purge(true, sendStyle_.purgeBefore);
     if (!sendStyle_.eachByte) {
         link.write(bytes);
         return;
@@ -680,12 +690,35 @@ bool InstrumentWindow::SendCommand(const QByteArray& command, bool replyExpected
 
 void InstrumentWindow::logCommand(const QByteArray& command)
 {
-    log_.addStamped(fromWindows1252(command));
+    const QString text = logStyle_.commandPrefix + fromWindows1252(command);
+    switch (logStyle_.commands) {
+    case TrafficLogStyle::Commands::Stamped:
+        log_.addStamped(text);
+        return;
+    case TrafficLogStyle::Commands::Plain:
+        log_.add(text);
+        return;
+    case TrafficLogStyle::Commands::Noted:
+        log_.addBeyondLimit(text);
+        return;
+    case TrafficLogStyle::Commands::None:
+        return;
+    }
 }
 
 void InstrumentWindow::logReply(const QString& reply)
 {
-    log_.addStamped(reply);
+    switch (logStyle_.replies) {
+    case TrafficLogStyle::Replies::Stamped:
+        log_.addStamped(reply);
+        return;
+    case TrafficLogStyle::Replies::TimeAppended:
+        log_.add(reply + timeText(Clock::now()));
+        return;
+    case TrafficLogStyle::Replies::Plain:
+        log_.add(reply);
+        return;
+    }
 }
 
 QString InstrumentWindow::replyText(const QByteArray& bytes) const
@@ -774,7 +807,8 @@ void InstrumentWindow::completeReply(const QByteArray& bytes)
     parseReply(steps_.step(), reply);
     if (!alive)
         return;
-    handOverReadings();
+    if (handOverEveryReply_)
+        handOverReadings();
     if (!alive)
         return;
     trendAfterReply();
@@ -799,6 +833,14 @@ void InstrumentWindow::replyTimedOut()
     const TimeoutAction action = watchdogPolicy_.action;
     if (action == TimeoutAction::None)
         return;
+    if (watchdogPolicy_.silenceMarksRowsMissing) {
+        QPointer<InstrumentWindow> alive(this);
+        for (int row = 1; row <= readingRows_; ++row)
+            storeReading(row, formatGeneral(missingReading), grid ? grid->cells(2, row) : QString());
+        handOverReadings();
+        if (!alive)
+            return;
+    }
     if (action != TimeoutAction::MoveOn)
         log_.add(QStringLiteral("Restarted: ") + timeText(Clock::now()));
     framing_.clear();
@@ -816,16 +858,20 @@ void InstrumentWindow::replyTimedOut()
         resendLastCommand();
         return;
     case TimeoutAction::Restart:
-        restartingByWatchdog_ = true;
-        startClicked();
-        restartingByWatchdog_ = false;
+        restartUnattended([this] { startClicked(); });
         return;
     case TimeoutAction::Own:
-        restartingByWatchdog_ = true;
-        restartAfterSilence();
-        restartingByWatchdog_ = false;
+        restartUnattended([this] { restartAfterSilence(); });
         return;
     }
+}
+
+void InstrumentWindow::restartUnattended(const std::function<void()>& restart)
+{
+    const bool outer = restartingByWatchdog_;
+    restartingByWatchdog_ = true;
+    restart();
+    restartingByWatchdog_ = outer;
 }
 
 void InstrumentWindow::resendLastCommand()
@@ -884,42 +930,48 @@ void InstrumentWindow::Button8Click(QObject* sender)
     }
 }
 
-bool InstrumentWindow::writeSetpoint(const QString& text)
+std::optional<QByteArray> InstrumentWindow::setpointBytes()
 {
-    const SetpointCommand command = setpointCommand(text);
+    refusedSetpoint_ = QString();
+    const std::optional<QString> text = usableSetpointText();
+    if (!text)
+        return std::nullopt;
+    const SetpointCommand command = setpointCommand(*text);
     if (command.refused) {
-        refuseSetpoint(text);
-        return false;
+        refuseSetpoint(*text);
+        return std::nullopt;
     }
     if (command.bytes.isEmpty())
-        return false;
-    writeCommand(command.bytes);
+        return std::nullopt;
+    return command.bytes;
+}
+
+void InstrumentWindow::writeSetpoint(const QByteArray& command)
+{
+    writeCommand(command);
     if (setpointPolicy_.logCommand)
-        logCommand(command.bytes);
+        logCommand(command);
     if (!setpointPolicy_.logText.isEmpty())
         log_.addBeyondLimit(setpointPolicy_.logText);
-    return true;
 }
 
 void InstrumentWindow::writePendingSetpoint()
 {
     const SetpointPolicy& p = setpointPolicy_;
     setpointPending_ = false;
-    refusedSetpoint_ = QString();
-    const std::optional<QString> text = usableSetpointText();
-    if (!text)
+    const std::optional<QByteArray> command = setpointBytes();
+    if (!command)
         return;
     if (p.stopTimer && pollTimer)
         pollTimer->setEnabled(false);
     writingSetpoint_ = true;
-    if (writeSetpoint(*text)) {
-        if (p.waitAfterMs > 0)
-            p.pumpWhileWaiting ? pumpMessagesFor(p.waitAfterMs) : sleepMs(p.waitAfterMs);
-        if (p.purgeOutputAfter)
-            connection().purge(false, true);
-        if (p.purgeInputAfter)
-            connection().purge(true, false);
-    }
+    writeSetpoint(*command);
+    if (p.waitAfterMs > 0)
+        p.pumpWhileWaiting ? pumpMessagesFor(p.waitAfterMs) : sleepMs(p.waitAfterMs);
+    if (p.purgeOutputAfter)
+        connection().purge(false, true);
+    if (p.purgeInputAfter)
+        connection().purge(true, false);
     writingSetpoint_ = false;
 }
 
@@ -930,9 +982,10 @@ void InstrumentWindow::writeSetpointNow()
         return;
     const SetpointPolicy& p = setpointPolicy_;
     QPointer<InstrumentWindow> alive(this);
-    refusedSetpoint_ = QString();
-    const std::optional<QString> text = usableSetpointText();
-    if (!text)
+    // Judged before the cycle is touched: a text that gives no command, or a window
+    // not running, leaves polling as it was.
+    const std::optional<QByteArray> command = setpointBytes();
+    if (!alive || !command || (p.needsRunning && !running_))
         return;
     writingSetpoint_ = true;
     if (p.stopTimer && pollTimer)
@@ -941,10 +994,7 @@ void InstrumentWindow::writeSetpointNow()
         sleepMs(p.pauseBeforeMs);
     if (p.purgeInputBefore && connection().isOpen())
         connection().purge(true, false);
-    if ((p.needsRunning && !running_) || !writeSetpoint(*text)) {
-        writingSetpoint_ = false;
-        return;
-    }
+    writeSetpoint(*command);
     if (p.waitAfterMs > 0)
         p.pumpWhileWaiting ? pumpMessagesFor(p.waitAfterMs) : sleepMs(p.waitAfterMs);
     if (!alive)
@@ -1126,7 +1176,7 @@ void InstrumentWindow::gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers
 
 void InstrumentWindow::buildUnitsExchange()
 {
-    QWidget* page = notebook ? notebook->page(int(notebook->pages().indexOf(names_.interfacePage))) : nullptr;
+    QWidget* page = notebook ? notebook->page(names_.interfacePage) : nullptr;
     QWidget* parent = page ? page : static_cast<QWidget*>(this);
     unitLabel = new Label(parent, QStringLiteral("UnitLabel"));
     channelLabel = new Label(parent, QStringLiteral("ChannelLabel"));

@@ -68,6 +68,13 @@ struct InstrumentFrameNames {
     // A label showing whether the port is open (" Port Open", " Port Closed"); empty: none.
     QString portStateLabel;
 
+    // Families that take no setpoint have no "Controls" page.
+    void dropSetpointControls()
+    {
+        for (QString* name : {&controlsPage, &setpointLabel, &setpointEdit, &sendButton})
+            name->clear();
+    }
+
     QString interfacePage = QStringLiteral("Interface");
     QString dataPage = QStringLiteral("User Data");
     QString graphPage = QStringLiteral("Graph");
@@ -79,6 +86,9 @@ struct SendStyle {
     bool eachByte = false;        // one driver write per byte
     int pauseAfterByteMs = 0;     // blocking pause after each byte (with eachByte)
     bool purgeBefore = false;     // both driver queues purged first
+    // Only the input queue purged first: what came unasked is dropped, while a command
+    // written just before (still on its way out) is not.
+    bool purgeInputBefore = false;
 };
 
 // What happens when the instrument has been silent for the watchdog time.
@@ -107,6 +117,9 @@ struct WatchdogPolicy {
     bool restartOnEmptyTick = false;
     // Purge both driver queues before the time-out action.
     bool purgeOnTimeout = false;
+    // Silence shows -1000 in the reading rows (handed over) before the action, so
+    // readings that stopped coming never look live to a running test.
+    bool silenceMarksRowsMissing = false;
 };
 
 // When the poll step moves on.
@@ -148,6 +161,11 @@ struct SetpointCommand {
     QByteArray bytes;        // empty and not refused: nothing to write
     bool refused = false;    // not a number, or too long: MessageTexts entry 27, not sent
     static SetpointCommand refuse() { return {{}, true}; }
+    // A built command, or a refusal where none could be built.
+    static SetpointCommand from(const std::optional<QByteArray>& built)
+    {
+        return built ? SetpointCommand{*built} : refuse();
+    }
 };
 
 // What the port-state label shows, after the port name.
@@ -184,6 +202,24 @@ struct ReadingGridStyle {
     bool setpointCell = true;
     // Column 2 shows the units with a small picture and opens the units dialog.
     bool unitsCell = false;
+};
+
+// How the traffic log shows the commands sent and the replies received.
+struct TrafficLogStyle {
+    enum class Commands {
+        Stamped,   // command + 12 spaces + time, within the line limit
+        Plain,     // prefix + command, within the line limit
+        Noted,     // prefix + command, outside the line limit
+        None,
+    };
+    enum class Replies {
+        Stamped,        // reply + 12 spaces + time
+        TimeAppended,   // reply directly followed by the time
+        Plain,
+    };
+    Commands commands = Commands::Stamped;
+    QString commandPrefix;
+    Replies replies = Replies::Stamped;
 };
 
 // When the frame's tips button reaches the window's balloon tips.
@@ -347,12 +383,21 @@ protected:
     PortStateTexts portStateTexts_;
     int readingRows_ = 2;          // rows logged from Start on and kept in the trend
     int trendEvery_ = 1;           // a trend point every n replies; 0 never
+    // Every complete reply is handed to the datalogger; false: the window hands over
+    // itself, after the replies that store a reading.
+    bool handOverEveryReply_ = true;
+    // The title panel names the page shown (" - Channel Data" ...); false: it keeps its text.
+    bool titleNamesPage_ = true;
     ReadingGridStyle gridStyle_;
+    TrafficLogStyle logStyle_;
     TipsMode tipsMode_ = TipsMode::FrameToggled;
     // Written to the instrument when the window closes with its port open.
     QByteArray localModeCommand_;
     // The window's own timers, stopped when it closes.
     QList<Timer*> ownTimers_;
+    // A timer of the window's own (a pacing or switching timer), disabled until the
+    // window enables it and stopped when the window closes.
+    Timer* addOwnTimer(const QString& name, int intervalMs, std::function<void()> tick);
     void setFraming(const LineFraming& framing) { framing_.setLineFraming(framing); }
     void setCompletion(ReplyCompletion completion) { framing_.setCompletion(completion); }
     void setStepCount(int count) { steps_.setStepCount(count); }
@@ -388,6 +433,9 @@ protected:
     virtual void replyTimedOut();
     // TimeoutAction::Own.
     virtual void restartAfterSilence() {}
+    // Runs a restart the window makes on its own: a port that keeps failing to open
+    // is reported once, not at every restart.
+    void restartUnattended(const std::function<void()>& restart);
     // Sends the command of the step last sent again.
     void resendLastCommand();
     // Start step 1: trend rows, log flags and their flag texts.
@@ -421,7 +469,10 @@ private:
     void connectionBytesArrived();
     void writePendingSetpoint();
     void writeSetpointNow();
-    bool writeSetpoint(const QString& text);
+    // The command of the edit's text; none when the text is refused (reported) or
+    // gives nothing to write.
+    std::optional<QByteArray> setpointBytes();
+    void writeSetpoint(const QByteArray& command);
     void showSetpointRefusal();
     void setPortState(const QString& state);
     bool watchdogArmed() const;

@@ -13,26 +13,38 @@ void LineAssembler::setFraming(const LineFraming& framing)
     // A limit at or beyond the buffer would let a long reply run past its end.
     framing_.clearAbove = std::clamp(framing_.clearAbove, 0, bufferSize - 1);
     framing_.trimmedAtEnd = std::max(framing_.trimmedAtEnd, 0);
+    skippingLongLine_ = false;
     clear();
 }
 
 std::optional<QByteArray> LineAssembler::feed(char byte)
 {
     const bool isTerminator = byte == framing_.terminator;
+    if (skippingLongLine_) {
+        // Emptying the buffer does not end the line: only its terminator does.
+        skippingLongLine_ = !isTerminator;
+        return std::nullopt;
+    }
     if (framing_.notStored.contains(byte)) {
         // A dropped terminator is not in the buffer, so nothing is trimmed.
         if (isTerminator && framing_.completeOnDroppedTerminator)
             return finish(count_);
         return std::nullopt;
     }
-    if (framing_.clearBeforeStoring && count_ > framing_.clearAbove)
+    if (framing_.clearBeforeStoring && count_ > framing_.clearAbove) {
         clear();
+        if (framing_.dropsWholeLongLine) {
+            skippingLongLine_ = !isTerminator;
+            return std::nullopt;
+        }
+    }
     if (count_ >= bufferSize)
         clear();
     buffer_[count_++] = byte;
     if (!framing_.clearBeforeStoring && count_ > framing_.clearAbove) {
         // The byte just stored went with the rest, so it can't end a reply.
         clear();
+        skippingLongLine_ = framing_.dropsWholeLongLine && !isTerminator;
         return std::nullopt;
     }
     if (!isTerminator)

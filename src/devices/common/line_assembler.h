@@ -17,6 +17,9 @@ struct LineFraming {
     int clearAbove = 190;
     // Test the limit before a byte is stored instead of after.
     bool clearBeforeStoring = false;
+    // A line over the limit is dropped up to and with its terminator, so no tail of
+    // it is ever taken for a reply.
+    bool dropsWholeLongLine = false;
     // Stored bytes cut from the end of a finished reply: 2 drops the terminator
     // and the byte before it (the CR of CR LF); 0 keeps the terminator.
     int trimmedAtEnd = 2;
@@ -48,4 +51,5 @@ private:
     LineFraming framing_;
     std::array<char, bufferSize> buffer_{};
     int count_ = 0;
+    bool skippingLongLine_ = false;
 };

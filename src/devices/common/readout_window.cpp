@@ -16,10 +16,7 @@ InstrumentFrameNames ReadoutWindow::frameNames(const ReadoutNames& readout)
     n.currentRowLabel = readout.currentRowLabel;
     n.portStateLabel = QStringLiteral("Label11");
     n.dataPage = QStringLiteral("User");
-    n.controlsPage.clear();
-    n.setpointLabel.clear();
-    n.setpointEdit.clear();
-    n.sendButton.clear();
+    n.dropSetpointControls();
     return n;
 }
 

@@ -23,7 +23,7 @@ std::optional<QByteArray> ReplyFraming::feedFrame(char byte)
     if (held_.isEmpty()) {
         // Outside a frame only a frame start or a one-byte answer counts; line noise
         // between frames is dropped.
-        if (byte == Ack || byte == Nak || byte == Eot)
+        if (loneAnswers_ && (byte == Ack || byte == Nak || byte == Eot))
             return QByteArray(1, byte);
         if (byte != Stx)
             return std::nullopt;

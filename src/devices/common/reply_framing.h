@@ -11,7 +11,8 @@
 enum class ReplyCompletion {
     Line,             // a terminator ends the reply (LineFraming)
     WaitingAtTick,    // everything waiting when the poll timer ticks, up to a cap
-    StxEtxCheck,      // STX ... ETX followed by one check byte; a lone ACK, NAK or EOT
+    StxEtxCheck,      // STX ... ETX followed by one check byte; a lone ACK, NAK or EOT (unless
+                      // the window takes only frames)
     KnownLength,      // a length the window knows for the command it sent (binary replies)
     ReadEvent,        // the first bytes handed over by one read event of a TCP connection
 };
@@ -32,6 +33,10 @@ public:
     void setLineFraming(const LineFraming& framing) { line_.setFraming(framing); }
     const LineFraming& lineFraming() const { return line_.framing(); }
     void setCap(int bytes) { cap_ = bytes < 1 ? 1 : bytes; }
+    // StxEtxCheck: whether a lone ACK, NAK or EOT is a reply. A window that polls only
+    // with frames drops them like any byte outside a frame, so a late answer to a write
+    // can't stand in front of the next reply.
+    void setLoneAnswers(bool complete) { loneAnswers_ = complete; }
     int cap() const { return cap_; }
     // KnownLength: the whole length of the reply judged from its first bytes, 0 while
     // that cannot be told yet. Set per command by the window.
@@ -57,5 +62,6 @@ private:
     LineAssembler line_;
     QByteArray held_;
     int cap_ = defaultCap;
+    bool loneAnswers_ = true;
     std::function<int(const QByteArray&)> lengthRule_;
 };

@@ -1,6 +1,7 @@
 #include "devices/common/reply_values.h"
 
 #include "platform/number_text.h"
+#include "platform/records.h"
 
 QString withLocaleDecimal(const QString& instrumentText)
 {
@@ -22,4 +23,15 @@ double readingFromReply(const QString& instrumentText)
 double readingFromCell(const QString& cellText)
 {
     return parseNumberOr(cellText, missingReading);
+}
+
+std::optional<QByteArray> setpointInBuffer(const QByteArray& prefix, const QString& setpointText,
+                                           const QByteArray& end, int maxLength)
+{
+    if (setpointText.isEmpty())
+        return QByteArray();
+    const QByteArray command = prefix + toWindows1252(withPointDecimal(setpointText)) + end;
+    if (command.size() > maxLength)
+        return std::nullopt;
+    return command;
 }

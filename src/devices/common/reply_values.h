@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 // Readings and setpoints as instruments send and take them: the instruments
 // always write "." as the decimal point, the program shows the locale's separator.
@@ -16,3 +18,9 @@ QString withPointDecimal(const QString& localeText);
 double readingFromReply(const QString& instrumentText);
 // A cell's text (locale separator) read as a number; missingReading when it is none.
 double readingFromCell(const QString& cellText);
+
+// prefix + the setpoint text with "." as decimal point + end, for a fixed command
+// buffer: none when longer than maxLength; an empty command (nothing to write) for
+// an empty text.
+std::optional<QByteArray> setpointInBuffer(const QByteArray& prefix, const QString& setpointText,
+                                           const QByteArray& end, int maxLength);

@@ -1,6 +1,9 @@
 #include "devices/common/setpoint_source_window.h"
 
 #include "forms/button.h"
+#include "forms/label.h"
+#include "forms/notebook.h"
+#include "forms/notebook_page.h"
 #include "forms/panel.h"
 #include "forms/timer.h"
 
@@ -54,4 +57,22 @@ SetpointSourceWindow::SetpointSourceWindow(const QString& className, const QStri
     Panel2->setCaption(title);
     Button30 = hiddenBarButton(Panel3, QStringLiteral("Button30"), 560, [this] { Button30Click(); });
     Button5 = hiddenBarButton(Panel3, QStringLiteral("Button5"), 580, [this] { Button5Click(); });
+}
+
+void SetpointSourceWindow::showLastReply(const QString& text)
+{
+    for (Label* label : {Label197, Label198, Label200})
+        label->setCaption(QString());
+    Label199->setCaption(text);
+}
+
+QString SetpointSourceWindow::modelTitle() const
+{
+    return modelTitleLabel_ ? modelTitleLabel_->caption() : InstrumentWindow::modelTitle();
+}
+
+Label* SetpointSourceWindow::modelTitleLabel(const QString& caption)
+{
+    modelTitleLabel_ = placed<Label>(Notebook1->page(frameNames().controlsPage), "Label3", caption, {16, 60, 260, 16});
+    return modelTitleLabel_;
 }

@@ -2,6 +2,8 @@
 
 #include "devices/common/instrument_window.h"
 
+#include <QRect>
+
 // The family of the baths, controllers, blocks and furnaces: the frame under its
 // component names (Start `Button1`, Interface `Button7`, Graph `Button2`, Remove
 // `Button4`, current row `Label196`), the hidden Run and tips buttons and the
@@ -52,4 +54,26 @@ public:
     void Button30Click() { runStart(); }
     void Panel1Click() { showInterfacePage(); }
     void BlockTimerTimer() { pollTick(); }
+
+    QString modelTitle() const override;
+
+protected:
+    // Label3 on the "Controls" page, whose caption (set by the creator in some models)
+    // every title change begins with.
+    Label* modelTitleLabel(const QString& caption);
+    // Label199 := the last reply; Label197, Label198 and Label200 emptied.
+    void showLastReply(const QString& text);
+    // A component of the window's own, captioned where it has a caption, at its place.
+    template <class T>
+    static T* placed(QWidget* parent, const QString& name, const QString& caption, const QRect& bounds)
+    {
+        auto* component = new T(parent, name);
+        if constexpr (requires { component->setCaption(caption); })
+            component->setCaption(caption);
+        component->setBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+        return component;
+    }
+
+private:
+    Label* modelTitleLabel_ = nullptr;
 };

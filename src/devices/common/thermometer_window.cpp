@@ -1,10 +1,15 @@
 #include "devices/common/thermometer_window.h"
 
+#include "app/frame_state.h"
 #include "app/text_tables.h"
 #include "forms/button.h"
+#include "forms/check_box.h"
 #include "forms/label.h"
+#include "forms/mdi_frame.h"
 #include "forms/notebook.h"
 #include "forms/panel.h"
+#include "forms/radio_button.h"
+#include "forms/string_grid.h"
 
 InstrumentFrameNames ThermometerWindow::frameNames()
 {
@@ -20,10 +25,7 @@ InstrumentFrameNames ThermometerWindow::frameNames()
     for (QString* graphPart : {&n.graphPanel, &n.rangeLabel, &n.rangeBox, &n.decimalsLabel, &n.decimalsBox,
                                &n.maxLabel, &n.maxEdit, &n.minLabel, &n.minEdit, &n.applyButton})
         graphPart->clear();
-    n.controlsPage.clear();
-    n.setpointLabel.clear();
-    n.setpointEdit.clear();
-    n.sendButton.clear();
+    n.dropSetpointControls();
     return n;
 }
 
@@ -31,6 +33,9 @@ ThermometerWindow::ThermometerWindow(const QString& className, const QString& ti
                                      const InstrumentFrameNames& names)
     : InstrumentWindow(className, names)
 {
+    modelTitle_ = title;
+    titleNamesPage_ = false;
+    trendEvery_ = 0;
     setpointPolicy_.kind = SetpointPolicy::Kind::None;
     openFailure_ = OpenFailureReport::CannotOpenWarning;
     gridStyle_.markerColumn = 5;
@@ -72,4 +77,33 @@ void ThermometerWindow::Button6Click()
 {
     if (!setupPage_.isEmpty())
         notebook->setActivePage(setupPage_);
+}
+
+void ThermometerWindow::buildLinkServerBox()
+{
+    IAmTheServer = new CheckBox(bar, QStringLiteral("IAmTheServer"));
+    IAmTheServer->setCaption(QStringLiteral("I am the server"));
+    IAmTheServer->setBounds(440, 46, 110, 17);
+    IAmTheServer->setVisible(LinkEnabled);
+}
+
+void ThermometerWindow::feedLinkServer(const QString& radioButton)
+{
+    MdiFrame* frame = mdiFrame();
+    if (!frame || !IAmTheServer)
+        return;
+    const bool serving = IAmTheServer->checked();
+    for (Form* child : frame->mdiChildren()) {
+        if (child->caption() != QLatin1String("GarvoltTransmitter"))
+            continue;
+        if (auto* button = child->component<RadioButton>(radioButton))
+            button->setChecked(serving);
+        auto* target = child->component<StringGrid>(QStringLiteral("TransmitterGrid"));
+        if (!serving || !target)
+            continue;
+        target->setRowCount(StringGrid1->rowCount());
+        for (int row = 0; row < StringGrid1->rowCount(); ++row)
+            for (int col = 0; col < StringGrid1->colCount(); ++col)
+                target->setCell(col, row, StringGrid1->cells(col, row));
+    }
 }

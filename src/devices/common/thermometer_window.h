@@ -2,12 +2,15 @@
 
 #include "devices/common/instrument_window.h"
 
+class CheckBox;
+
 // The family of the multi-channel thermometers, bridges and indicators: Start
 // `Button1`, Interface `Button2`, Graph `Button4`, Remove `Button5`, Setup `Button6`,
 // the port state in `Label11`, the current channel counted from 0 in `Label2`, a
 // log flag flipped in column 6 and shown in column 5, a units cell that opens the
-// units dialog. None of them takes a setpoint. The trend graph page is empty unless
-// a window names its graph components.
+// units dialog. None of them takes a setpoint, and their title panel keeps its text
+// whatever page is shown. The trend graph page is empty unless a window names its
+// graph components and feeds it.
 class ThermometerWindow : public InstrumentWindow {
 public:
     ThermometerWindow(const QString& className, const QString& title,
@@ -40,7 +43,16 @@ public:
     virtual void Button6Click();
     void Panel1Click() { showInterfacePage(); }
 
+    // "I am the server": shown only while the inter-program link is offered. Null in
+    // the windows that never feed the link server.
+    CheckBox* IAmTheServer = nullptr;
+
 protected:
+    void buildLinkServerBox();
+    // Tells the link server window (if one is open) whether this window serves, by its
+    // radio button of that name, and while it does copies the reading grid into it.
+    void feedLinkServer(const QString& radioButton);
+
     // The setup page Button6 shows; empty: none.
     QString setupPage_;
 };

@@ -1,0 +1,47 @@
+#include "devices/baths/lauda_bath_window.h"
+
+#include "devices/baths/lauda_protocol.h"
+#include "devices/common/reply_values.h"
+#include "devices/window_class_registration.h"
+#include "forms/check_box.h"
+#include "forms/label.h"
+#include "forms/panel.h"
+#include "platform/number_text.h"
+
+TLaudaBathWindow::TLaudaBathWindow()
+    : SetpointSourceWindow(QStringLiteral("TLaudaBathWindow"), QStringLiteral("Lauda Bath"))
+{
+    modelTitle_ = QStringLiteral("Lauda Bath");
+    serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .raiseDtr = true};
+    setFraming({.terminator = '\n', .trimmedAtEnd = 2});
+    setStepCount(LaudaProtocol::stepCount);
+    watchdogPolicy_.action = TimeoutAction::Restart;
+    setpointPolicy_ = {.kind = SetpointPolicy::Kind::Immediate, .pauseBeforeMs = 500, .purgeInputBefore = true,
+                       .waitAfterMs = 1000, .pumpWhileWaiting = true, .purgeInputAfter = true,
+                       .logText = QStringLiteral("Sending setpoint"), .restartCycleAfter = true};
+    tipsMode_ = TipsMode::AtCreationOnly;
+
+    CheckBox1 = placed<CheckBox>(Panel3, "CheckBox1", "H-Series", {160, 12, 80, 17});
+    CheckBox1->setVisible(false);
+
+    FormCreate();
+}
+
+QByteArray TLaudaBathWindow::pollCommand(int step)
+{
+    return LaudaProtocol::pollCommand(step);
+}
+
+SetpointCommand TLaudaBathWindow::setpointCommand(const QString& text)
+{
+    return SetpointCommand::from(LaudaProtocol::setpointCommand(text));
+}
+
+void TLaudaBathWindow::parseReply(int step, const QString& reply)
+{
+    Label197->setCaption(reply);
+    storeReading(LaudaProtocol::rowOfStep(step), formatNumber(QStringLiteral("0.00"), readingFromReply(reply)),
+                 QStringLiteral("CEL"));
+}
+
+REGISTER_WINDOW_CLASS(TLaudaBathWindow)

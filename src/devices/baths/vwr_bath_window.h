@@ -1,0 +1,21 @@
+#pragma once
+
+#include "devices/common/setpoint_source_window.h"
+
+// A VWR calibration bath: reads its setpoint and temperature and writes a new
+// setpoint before the poll that follows Send. It has no reply watchdog, and its
+// serial settings page, which nothing shows, stays at 9600 baud.
+class TVWRBathWindow : public SetpointSourceWindow {
+public:
+    TVWRBathWindow();
+
+    Label* Label3;         // the model title
+    ComboBox* ComboBox2;   // port list, not used to open the port
+
+protected:
+    QByteArray pollCommand(int step) override;
+    void parseReply(int step, const QString& reply) override;
+    SetpointCommand setpointCommand(const QString& text) override;
+    void logReply(const QString& reply) override;
+    bool byteRead(char byte) override;
+};

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "devices/common/setpoint_source_window.h"
+#include "devices/common/setpoint_value_text.h"
+
+#include <memory>
+
+class SetpointCorrectionGroup;
+
+// The registers the Modbus cycle reads and writes.
+struct ModbusRegisters {
+    quint16 setpoint;
+    quint16 processValue;
+    quint16 setpointWrite;
+};
+
+// What sets apart the windows that run the EI-Bisynch and Modbus RTU engine.
+struct BisynchModbusProfile {
+    enum class Protocol { Unknown, EiBisynch, ModbusRtu };
+    Protocol protocolAtCreation = Protocol::Unknown;   // Unknown: detected at the first start
+    bool controlsOnBarDoubleClick = false;             // a double click on the bar shows "Controls"
+    // A cycle silent for 10 s after its last poll or request restarts, and quiet
+    // ticks before that count down. Without it a quiet Modbus tick restarts at once
+    // and a quiet EI-Bisynch cycle waits for Start Device.
+    bool watchdog = false;
+
+    // EI-Bisynch
+    enum class ValueCleanUp { ZeroAfterTrailingPoint, SpacesRemoved };
+    ValueCleanUp cleanUp = ValueCleanUp::ZeroAfterTrailingPoint;
+    SetpointDigits setpointDigits = SetpointDigits::TwoDecimals;
+    bool writeLineShowsSetpoint = true;   // "Sending setpoint " + the edit, else "Sending setpoint"
+    bool logsOtherWriteAnswers = true;    // "SP Response " + the answer, besides ACK and NAK
+
+    // Modbus RTU
+    enum class ModbusValue {
+        Float,            // function 04 of two registers, written by function 16
+        TenthsRegister,   // function 03 of one register in tenths, written by function 06
+    };
+    ModbusValue modbusValue = ModbusValue::Float;
+    // The floating-point copies of the setpoint and the process value.
+    ModbusRegisters registers = {0x8004, 0x8002, 0x8004};
+    QString rowFormats[2] = {QStringLiteral("0.0000000"), QStringLiteral("0.0000000")};
+    int modbusTimerMs = 500;
+    bool logsRequests = false;
+    QList<QByteArray> framesBeforeCycle;   // written 100 ms apart before the first request of a start
+};
+
+// A controller or bath that answers EI-Bisynch or Modbus RTU. Its first Start Device
+// finds out which; the cycle then shows the setpoint in row 1 and the process value
+// in row 2, and Send writes the setpoint: EI-Bisynch at once after a 3 s pause in
+// which other windows go on, Modbus RTU in place of the next read.
+class BisynchModbusWindow : public SetpointSourceWindow {
+public:
+    using Protocol = BisynchModbusProfile::Protocol;
+
+    BisynchModbusWindow(const QString& className, const QString& title, const BisynchModbusProfile& profile);
+    ~BisynchModbusWindow() override;
+
+    Button* Button9;   // "Start Device"
+    Button* Button6;   // hidden: the Modbus start
+    Timer* Timer1;     // the answer to an EI-Bisynch write
+    Timer* ModbusTimer;
+
+    Protocol protocol() const { return protocol_; }
+    bool writePending() const { return writePending_; }
+    SetpointCorrectionGroup* corrections() const { return corrections_.get(); }
+
+    // Start Device: the known protocol's start, or detection while none is known.
+    void Button9Click();
+    // The EI-Bisynch start with the interface title; the poll after the first asks "PV".
+    void Button1Click();
+    void Button6Click() { runStart(); }
+    void Button8Click(QObject* sender = nullptr) override;
+    void Timer1Timer();
+    void Panel3DblClick();
+    void ModbusTimerTimer() { pollTick(); }
+    void startClicked() override { Button9Click(); }
+    void pollTick() override;
+
+protected:
+    // The "Setpoint Corrections" group on a page: the setpoints written are corrected.
+    void useCorrections(QWidget* page, const QString& fileName);
+    virtual ModbusRegisters modbusRegisters() const;
+
+    QByteArray pollCommand(int step) override;
+    QString replyText(const QByteArray& bytes) const override;
+    void parseReply(int step, const QString& reply) override;
+    void continueAfterReply() override;
+    void logCommand(const QByteArray& command) override;
+    void logReply(const QString& reply) override;
+    bool byteRead(char byte) override;
+    void replyTimedOut() override;
+    void restartAfterSilence() override { Button9Click(); }
+    void prepareStart() override;
+    void startCycle() override;
+    void reportOpenFailure() override;
+
+private:
+    enum class After { NextStep, SameStep, Wait };
+
+    void useProtocol(Protocol protocol);
+    void detectProtocol();
+    bool openForProbe(const LineSettings& line);
+    QByteArray takeWaiting(int most);
+    bool waitProcessingMessages(int ms);
+    void writeEiSetpoint();
+    void resumePolling();
+    std::optional<double> setpointToWrite(const QString& text) const;
+    std::optional<QByteArray> modbusWrite(double value) const;
+    void parseEiReply(const QByteArray& frame);
+    void parseModbusReply(int step, const QByteArray& reply);
+    void logBeyondLimit(const QString& line);
+
+    BisynchModbusProfile profile_;
+    Protocol protocol_ = Protocol::Unknown;
+    std::unique_ptr<SetpointCorrectionGroup> corrections_;
+    bool askSetpointNext_ = false;
+    bool sendInProgress_ = false;
+    bool waiting_ = false;   // in a wait that processes messages: no nested start or write
+    bool writePending_ = false;
+    bool writeAnswerAwaited_ = false;
+    int modbusReadings_ = 0;
+    After after_ = After::NextStep;
+    QString replyLine_;
+    int pollsSent_ = 0;
+    int pollsAtReply_ = 0;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// Modbus RTU frames: slave address, function code, data, and the CRC-16/MODBUS
+// sent low byte first. Registers travel most significant byte first.
+namespace ModbusRtu {
+
+constexpr quint8 ReadHoldingRegisters = 0x03;
+constexpr quint8 ReadInputRegisters = 0x04;
+constexpr quint8 WriteSingleRegister = 0x06;
+constexpr quint8 WriteMultipleRegisters = 0x10;
+constexpr quint8 ExceptionBit = 0x80;
+
+// CRC-16/MODBUS: from FFFFh, each byte XORed into the low bits, then eight right
+// shifts, XORing A001h whenever a 1 is shifted out; no final XOR.
+quint16 crc16(const QByteArray& bytes);
+// The frame with its CRC appended, low byte first.
+QByteArray withCrc(const QByteArray& frame);
+// The last two bytes are the CRC of the bytes before them.
+bool crcMatches(const QByteArray& frame);
+
+// Requests, each with its CRC.
+QByteArray readRegisters(quint8 slave, quint8 function, quint16 start, quint16 count);
+QByteArray writeSingleRegister(quint8 slave, quint16 address, quint16 value);
+// Function 16: as many registers as the data holds two-byte words.
+QByteArray writeRegisters(quint8 slave, quint16 start, const QByteArray& registerData);
+
+QByteArray registerBytes(quint16 value);
+// A register read as a two's-complement number.
+qint16 signedRegister(const QByteArray& twoBytes);
+
+// How the four bytes of an IEEE 754 single lie in an instrument's registers.
+enum class FloatOrder {
+    MostSignificantFirst,    // high word at the lower address, each word high byte first
+    LeastSignificantFirst,   // the four bytes reversed
+    WordSwapped,             // low word at the lower address, each word high byte first
+};
+QByteArray floatBytes(float value, FloatOrder order = FloatOrder::MostSignificantFirst);
+float floatFromBytes(const QByteArray& fourBytes, FloatOrder order = FloatOrder::MostSignificantFirst);
+
+// The whole length of the reply whose first bytes have arrived, judged from its own
+// function code (an exception, a read with its byte count, a write's echo) or else
+// from the request it answers; 0 while that cannot be told yet.
+int replyLength(const QByteArray& sofar, const QByteArray& request);
+
+// What a complete reply is to the request it was read after.
+struct Reply {
+    enum class Verdict {
+        Accepted,       // the answer, whole and sound; data holds a read's register bytes
+        Refused,        // the answer, but an exception, a wrong count or a bad CRC
+        NotTheAnswer,   // a sound frame of another slave or function (a late echo)
+    };
+    Verdict verdict = Verdict::Refused;
+    QByteArray data;
+};
+Reply checkReply(const QByteArray& reply, const QByteArray& request);
+
+}

@@ -1,0 +1,70 @@
+#include "devices/controllers/mensor_cpc3000_window.h"
+
+#include "devices/common/reply_values.h"
+#include "devices/controllers/mensor_protocol.h"
+#include "devices/window_class_registration.h"
+#include "forms/forms.h"
+#include "platform/waits.h"
+
+TMensorCPC3000Window::TMensorCPC3000Window()
+    : SetpointSourceWindow(QStringLiteral("TMensorCPC3000Window"), QStringLiteral("Mensor CPC3000"), [] {
+          InstrumentFrameNames names;
+          names.startButton = QStringLiteral("Button9");
+          names.pollTimer = QStringLiteral("Timer1");
+          return names;
+      }())
+{
+    setCaption(QStringLiteral("MensorCPC3000Window"));
+    modelTitle_ = QStringLiteral("Mensor CPC3000");
+    serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .raiseDtr = true, .setQueueSizes = true};
+    setFraming({.terminator = '\n', .notStored = " \r\n", .completeOnDroppedTerminator = true,
+                .clearBeforeStoring = true, .trimmedAtEnd = 0});
+    setStepCount(MensorProtocol::stepCount);
+    // What the controller said to a setpoint or to the start sequence is purged before
+    // the next command, so it is never taken for the answer to a query.
+    sendStyle_ = {.eachByte = true, .purgeInputBefore = true};
+    watchdogPolicy_.action = TimeoutAction::None;
+    setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .stopTimer = false, .waitAfterMs = 100};
+    gridStyle_.tickColumn = -1;   // rows are logged without a tick
+    logStyle_ = {.commands = TrafficLogStyle::Commands::Plain, .commandPrefix = QStringLiteral("sending: "),
+                 .replies = TrafficLogStyle::Replies::Plain};
+    tipsMode_ = TipsMode::AtCreationOnly;
+    Button9 = startButton;
+
+    FormCreate();
+    StringGrid1->setColWidth(5, Image2->width());
+}
+
+std::vector<InstrumentWindow::TipTool> TMensorCPC3000Window::balloonTipTable() const
+{
+    std::vector<TipTool> tips = standardTips();
+    std::erase_if(tips, [this](const TipTool& tip) { return tip.control == startButton; });
+    return tips;
+}
+
+QByteArray TMensorCPC3000Window::pollCommand(int step)
+{
+    return MensorProtocol::pollCommand(step);
+}
+
+SetpointCommand TMensorCPC3000Window::setpointCommand(const QString& text)
+{
+    return SetpointCommand::from(MensorProtocol::setpointCommand(text));
+}
+
+void TMensorCPC3000Window::startCycle()
+{
+    for (const auto& [command, pauseMs] : MensorProtocol::startSequence) {
+        writeCommand(command);
+        sleepMs(pauseMs);
+    }
+    SetpointSourceWindow::startCycle();
+}
+
+void TMensorCPC3000Window::parseReply(int step, const QString& reply)
+{
+    // Units (none) in column 2, time and date in 3 and 4, as every window writes them.
+    storeReading(step + 1, withLocaleDecimal(reply));
+}
+
+REGISTER_WINDOW_CLASS(TMensorCPC3000Window)

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "devices/common/setpoint_source_window.h"
+
+// A Mensor CPC3000 pressure controller: Start vents it, sets 0 and puts it in
+// control, then its setpoint and channel A are read in turn; a new setpoint goes out
+// before the query that follows Send. It has no reply watchdog.
+class TMensorCPC3000Window : public SetpointSourceWindow {
+public:
+    TMensorCPC3000Window();
+
+    Button* Button9;   // Start Device: the start itself, the title unchanged
+
+    void startClicked() override { runStart(); }
+    void Button9Click() { startClicked(); }
+    // A click on the grid changes nothing here.
+    void gridMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int) override {}
+    std::vector<TipTool> balloonTipTable() const override;
+
+protected:
+    QByteArray pollCommand(int step) override;
+    void parseReply(int step, const QString& reply) override;
+    SetpointCommand setpointCommand(const QString& text) override;
+    void startCycle() override;
+};

@@ -1,0 +1,147 @@
+#include "devices/switchbox/vexa7_protocol.h"
+
+#include "devices/common/reply_values.h"
+#include "platform/number_text.h"
+
+namespace Vexa7Protocol {
+
+namespace {
+
+constexpr int longestValue = 11;
+constexpr int expansionChannels = 4;
+
+QStringList numbered(const QString& stem, int first, int last)
+{
+    QStringList names;
+    for (int i = first; i <= last; ++i)
+        names << stem + QString::number(i);
+    return names;
+}
+
+// The reply from its `from`-th character (counted from 1), less its last character.
+QString replyPart(const QString& reply, int from)
+{
+    const QString rest = reply.mid(from - 1);
+    return rest.left(std::max<qsizetype>(rest.size() - 1, 0));
+}
+
+}
+
+QString unitsCommand(int units, bool kelvinForProbeOutput)
+{
+    static const char* const letters[] = {"C", "F", "K"};
+    if (units == probeOutput && kelvinForProbeOutput)
+        units = 2;
+    if (units < 0 || units >= probeOutput)
+        return {};
+    return QStringLiteral("SENSE:TEMP:UNIT ") + QLatin1String(letters[units]) + QLatin1Char('\n');
+}
+
+QString unitsText(int units)
+{
+    static const char* const texts[] = {"C", "F", "K", "Probe"};
+    return units >= 0 && units <= probeOutput ? QString::fromLatin1(texts[units]) : QString();
+}
+
+QString selectInputCommand(const QString& input)
+{
+    return QStringLiteral("CONF:CHAN ") + input + QLatin1Char('\n');
+}
+
+QString probeOutputRequest(bool resistanceProbe)
+{
+    return resistanceProbe ? QStringLiteral("FETCH:FRES?\n") : QStringLiteral("FETCH:VOLT?\n");
+}
+
+ChannelList channelList(const InputChoices& inputs)
+{
+    ChannelList list;
+    if (inputs.onlyExpansionCard) {
+        list.names = numbered(QStringLiteral("A"), 0, 4);
+        list.aChannelCount = 5;
+    } else if (inputs.boxOnA) {
+        list.aChannelCount = inputs.slaveOnA ? 16 : 8;
+        list.names = numbered(QStringLiteral("A"), 1, list.aChannelCount);
+    } else {
+        list.names << QStringLiteral("A0");
+    }
+    if (inputs.boxOnB)
+        list.names += numbered(QStringLiteral("B"), 1, inputs.slaveOnB ? 16 : 8);
+    else
+        list.names << QStringLiteral("B0");
+    if (inputs.expansionPlusBoxes)
+        list.names += numbered(QStringLiteral("AS"), 1, expansionChannels);
+    return list;
+}
+
+QString measuredInput(const ChannelList& list, int index, const InputChoices& inputs)
+{
+    const QString name = list.names.value(index);
+    if (!name.contains(QLatin1Char('A')))
+        return QStringLiteral("B0");
+    if (inputs.onlyExpansionCard)
+        return name;
+    const int firstExpansion = int(list.names.size()) - expansionChannels;
+    if (inputs.expansionPlusBoxes && index >= firstExpansion)
+        return QStringLiteral("A") + QString::number(index - firstExpansion + 1);
+    return QStringLiteral("A0");
+}
+
+QString valueField(const QString& reply)
+{
+    const qsizetype comma = reply.indexOf(QLatin1Char(','));
+    return comma < 0 ? reply : reply.mid(comma + 1);
+}
+
+QString storedValue(const QString& valueField)
+{
+    const QString text = withLocaleDecimal(valueField);
+    double value = 0;
+    if (text.size() > longestValue || !parseNumber(text, value))
+        return QStringLiteral("-1000");
+    return text;
+}
+
+int channelNamedIn(const QStringList& names, const QString& reply, int current)
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (reply.contains(names[i]))
+            return i;
+    return current;
+}
+
+int nextLogged(int current, int count, const std::function<bool(int)>& logged)
+{
+    for (int i = current + 1; i < count; ++i)
+        if (logged(i))
+            return i;
+    return firstLogged(count, logged);
+}
+
+int firstLogged(int count, const std::function<bool(int)>& logged)
+{
+    for (int i = 0; i < count; ++i)
+        if (logged(i))
+            return i;
+    return 0;
+}
+
+InputConfiguration inputConfiguration(const QString& reply)
+{
+    InputConfiguration c;
+    if (reply.contains(QLatin1String("TC"))) {
+        c.kind = QStringLiteral("TC");
+        c.detail = replyPart(reply, 8);
+        if (!reply.contains(QLatin1String("Ext")))
+            c.detail += QStringLiteral(",0");
+        c.resistanceProbe = false;
+    }
+    if (reply.contains(QLatin1String("PT100"))) {
+        c.kind = QStringLiteral("PT100");
+        c.detail = replyPart(reply, 9);
+        c.resistanceProbe = true;
+    }
+    return c;
+}
+
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// The Vexa-7 thermometer's SCPI-style conversation and its channel model. Command
+// texts end in LF and the window's send routine adds another, as the instrument
+// has always received them.
+namespace Vexa7Protocol {
+
+inline const QString measurePrefix = QStringLiteral("MEASURE:CHANNEL? ");
+inline const QString remoteCommand = QStringLiteral("System:Remote\r\n");
+inline const QString identifyCommand = QStringLiteral("*IDN?\n");
+inline const QString configurationQuery = QStringLiteral("CONF?\n");
+inline const QString localCommand = QStringLiteral("SYSTEM:LOCAL");
+inline const QString noBox = QStringLiteral("None");
+
+// Channel units: 0 Celsius, 1 Fahrenheit, 2 Kelvin, 3 probe output.
+constexpr int probeOutput = 3;
+// "SENSE:TEMP:UNIT C" and so on; none for probe output unless it is read in Kelvin.
+QString unitsCommand(int units, bool kelvinForProbeOutput = false);
+QString unitsText(int units);   // "C", "F", "K", "Probe"
+// "CONF:CHAN A0" selects the input whose configuration or channel follows.
+QString selectInputCommand(const QString& input);
+// Probe output of the channel just measured: resistance of a PRT, voltage of a thermocouple.
+QString probeOutputRequest(bool resistanceProbe);
+
+// What the inputs carry: boxes, slave boxes, the expansion card.
+struct InputChoices {
+    bool onlyExpansionCard = false;   // "A0" to "A4", no box on A
+    bool boxOnA = false;
+    bool slaveOnA = false;
+    bool boxOnB = false;
+    bool slaveOnB = false;
+    bool expansionPlusBoxes = false;  // "AS1" to "AS4" at the end
+};
+struct ChannelList {
+    QStringList names;        // in measuring order, one per grid row
+    int aChannelCount = 1;    // entries before the first B channel
+};
+ChannelList channelList(const InputChoices& inputs);
+// The channel a measurement request names for the channel at index.
+QString measuredInput(const ChannelList& list, int index, const InputChoices& inputs);
+
+// The value field of a reply ("A0,23.456" gives "23.456"; a reply without a comma is all value).
+QString valueField(const QString& reply);
+// The value as the grid shows it: locale decimal separator, "-1000" for a text that is
+// no number or longer than 11 characters.
+QString storedValue(const QString& valueField);
+// The first channel, in list order, whose name occurs in the reply; otherwise `current`.
+int channelNamedIn(const QStringList& names, const QString& reply, int current);
+// The next logged channel after `current`, from the start again past the last; 0 when none is.
+int nextLogged(int current, int count, const std::function<bool(int)>& logged);
+int firstLogged(int count, const std::function<bool(int)>& logged);
+
+// What an input's configuration answer says: the input kind ("TC", "PT100"), the part
+// shown beside it and whether its channels read probe output as resistance.
+struct InputConfiguration {
+    QString kind;
+    QString detail;
+    std::optional<bool> resistanceProbe;
+};
+InputConfiguration inputConfiguration(const QString& reply);
+
+}

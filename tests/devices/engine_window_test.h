@@ -1,0 +1,54 @@
+#pragma once
+
+#include "devices/common/bisynch_modbus_window.h"
+#include "forms/forms.h"
+#include "platform/clock.h"
+#include "support/started_program.h"
+#include "sim/libmodbus_rtu_server.h"
+#include "support/wait_until.h"
+
+#include <QByteArray>
+
+// Windows of the EI-Bisynch and Modbus RTU engine in the started program, their
+// timers run on the program's clock.
+class EngineWindowTest : public StartedProgramTest {
+protected:
+    // Moves the clock by the timer's interval and runs its tick when it is enabled, once
+    // an answer to what went out before has begun to arrive (or waitMs of real time passed:
+    // 0 where the instrument is silent).
+    static bool fire(BisynchModbusWindow* window, Timer* timer, int waitMs = 200)
+    {
+        if (!timer->enabled())
+            return false;
+        Clock::advanceMs(timer->interval());
+        if (waitMs > 0)
+            waitUntil([window] { return window->port().bytesWaiting() > 0; }, waitMs);
+        timer->onTimer();
+        return true;
+    }
+    // Ticks of the timer that runs the window's cycle.
+    static void cycle(BisynchModbusWindow* window, int ticks, int waitMs = 200)
+    {
+        for (int i = 0; i < ticks; ++i)
+            fire(window, cycleTimer(window), waitMs);
+    }
+    static Timer* cycleTimer(BisynchModbusWindow* window)
+    {
+        return window->protocol() == BisynchModbusWindow::Protocol::ModbusRtu ? window->ModbusTimer
+                                                                              : window->BlockTimer;
+    }
+    // Cycle ticks against libmodbus's server until the condition holds (a few at most).
+    static void tickUntil(BisynchModbusWindow* window, LibmodbusRtuServer& server, const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 8 && !done(); ++i) {
+            const int answered = server.answered();
+            Clock::advanceMs(window->ModbusTimer->interval());
+            server.waitForAnswers(answered + 1, 100);
+            waitUntil([window] { return window->port().bytesWaiting() > 0; }, 25);
+            window->ModbusTimerTimer();
+        }
+    }
+    static QStringList logLines(const BisynchModbusWindow* window) { return window->Memo1->lines().toStringList(); }
+    static QString log(const BisynchModbusWindow* window) { return logLines(window).join(QLatin1Char('\n')); }
+    static QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+};

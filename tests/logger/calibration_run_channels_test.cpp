@@ -1,0 +1,315 @@
+// Calibration runs whose channels change under them: baths on two ports, a window
+// closed or a row no longer logged mid-test, Back and Forward, boxes during a run.
+
+#include "app/frame_hooks.h"
+#include "app/main_form.h"
+#include "app/program.h"
+#include "app/screen_width.h"
+#include "app/text_tables.h"
+#include "devices/baths/julabo_bath_window.h"
+#include "devices/common/instrument_window_host.h"
+#include "forms/forms.h"
+#include "interface/interface_window.h"
+#include "logger/channel_result_record.h"
+#include "logger/datalogger_window.h"
+#include "logger/results_folder_window.h"
+#include "platform/clock.h"
+#include "platform/port_names.h"
+#include "sim/julabo_simulator.h"
+#include "support/calibration_run.h"
+#include "support/scripted_dialogs.h"
+#include "support/test_environment.h"
+#include "support/test_files.h"
+#include "support/wait_until.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace {
+
+class CalibrationRunChannelsTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        // COM5 warms from 21.25 towards its setpoint; COM6 stays at 30.
+        sims[QStringLiteral("COM5")] = std::make_unique<JulaboSimulator>(21.25, 21.25);
+        sims[QStringLiteral("COM6")] = std::make_unique<JulaboSimulator>(30.0, 30.0);
+        sims[QStringLiteral("COM5")]->setDriftStep(5);
+        sims[QStringLiteral("COM6")]->setDriftStep(0);
+        for (const auto& [port, sim] : sims) {
+            ASSERT_TRUE(sim->isOpen());
+            mapComNameForTest(port, sim->devicePath());
+        }
+        setScreenWidthOverride(1920);
+        frameHooks() = defaultFrameHooks();
+        StartProgram();
+        MainForm->Timer1Timer();
+        datalogger = dynamic_cast<TDataloggerWindow*>(MainForm->findChildByCaption(QStringLiteral("Datalogger")));
+        ASSERT_NE(datalogger, nullptr);
+    }
+
+    void TearDown() override
+    {
+        EndProgram();
+        frameHooks() = defaultFrameHooks();
+        setScreenWidthOverride(std::nullopt);
+        instrumentWindowHost() = {};
+        clearTestComMappings();
+        sims.clear();
+    }
+
+    // Drags a bath from the palette onto the port and starts it.
+    TJulaboBathWindow* placeBath(const QString& portName)
+    {
+        auto* selector = dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow());
+        TreeNode* port = nullptr;
+        for (int i = 0; selector && i < selector->root()->count(); ++i)
+            if (selector->root()->item(i)->text() == portName)
+                port = selector->root()->item(i);
+        if (port == nullptr)
+            return nullptr;
+        DraggedDeviceName = QStringLiteral("Julabo Calibration Bath");
+        selector->selectNode(selector->addNode(port, DraggedDeviceName));
+        selector->OpenDeviceForSelectedNode(QString());
+        auto* bath = dynamic_cast<TJulaboBathWindow*>(
+            MainForm->findChildByCaption(QStringLiteral("Julabo Calibration Bath on ") + portName));
+        if (bath) {
+            bath->Button1Click();
+            baths.append(bath);
+        }
+        return bath;
+    }
+
+    // Removes the bath as its Remove button does, answered Yes.
+    void removeBath(TJulaboBathWindow* bath)
+    {
+        scriptedDialogs().answerQuestion(DialogButton::Yes);
+        bath->Button4Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Lets the baths run their command cycles for ms of program time, then gives the
+    // datalogger its run-loop tick.
+    void run(int ms)
+    {
+        for (int t = 0; t < ms; t += 1000) {
+            Clock::advanceMs(1000);
+            for (const QPointer<TJulaboBathWindow>& bath : baths) {
+                if (!bath)
+                    continue;
+                // A query's answer should have reached the port before the tick reads it;
+                // one that comes later is read at the next tick.
+                waitUntil([&bath] { return bath->port().bytesWaiting() > 0; }, 25);
+                bath->BlockTimerTimer();
+            }
+        }
+        if (datalogger->Timer1->enabled())
+            datalogger->Timer1Timer();
+    }
+
+    void clickDataGrid(int col, int row) { clickLiveChannel(datalogger, col, row); }
+
+    // Setpoint and reference chosen in the live grid; two points, stable after three
+    // readings within 0.5, two readings recorded, a scan every 15 seconds.
+    void prepareTest(int setpointChannel, int referenceChannel)
+    {
+        clickDataGrid(7, setpointChannel);
+        clickDataGrid(6, referenceChannel);
+        ASSERT_EQ(datalogger->SetpointChannel, setpointChannel);
+        ASSERT_EQ(datalogger->ReferenceChannel, referenceChannel);
+        datalogger->TrackBar3->setPosition(2);
+        datalogger->StringGrid4->setCell(1, 1, QStringLiteral("30"));
+        datalogger->StringGrid4->setCell(1, 2, QStringLiteral("40"));
+        datalogger->TrackBar4->setPosition(3);
+        datalogger->TrackBar2->setPosition(2);
+        datalogger->ComboBox1->setItemIndex(1);   // every 15 seconds
+        datalogger->Edit1->setText(QStringLiteral("25"));
+        ResultsFolderWindow->modalRunner = [](TResultsFolderWindow& dialog) {
+            dialog.Edit1->setText(QStringLiteral("Run 1"));
+            dialog.BitBtn2Click();
+        };
+    }
+
+    // Both baths at 30, rows 1 and 2 the bath on COM5, rows 3 and 4 the bath on COM6;
+    // the test started with the channels given and one scan done. The COM6 bath.
+    TJulaboBathWindow* startWithTwoBaths(int setpointChannel, int referenceChannel)
+    {
+        sims[QStringLiteral("COM5")]->setTemperature(30.0);
+        sims[QStringLiteral("COM5")]->setDriftStep(0);
+        TJulaboBathWindow* first = placeBath(QStringLiteral("COM5"));
+        TJulaboBathWindow* second = placeBath(QStringLiteral("COM6"));
+        if (!first || !second)
+            return nullptr;
+        run(5000);
+        if (datalogger->liveChannelCount() != 4)
+            return nullptr;
+        prepareTest(setpointChannel, referenceChannel);
+        datalogger->SpeedButton2->click();
+        if (datalogger->StoreFileBase != base())
+            return nullptr;
+        run(15000);
+        return second;
+    }
+
+    QString base() const { return QDir(testExecutableFolder()).filePath(QStringLiteral("Run 1")); }
+    QStringList resultFiles() const
+    {
+        return QDir(testExecutableFolder()).entryList({QStringLiteral("*.qrx")}, QDir::Files, QDir::Name);
+    }
+    qsizetype storeLines() const { return readFile(base() + QStringLiteral(".txt")).count('\n'); }
+
+    std::map<QString, std::unique_ptr<JulaboSimulator>> sims;
+    QList<QPointer<TJulaboBathWindow>> baths;
+    TDataloggerWindow* datalogger = nullptr;
+};
+
+
+// A chosen channel whose window is removed during a test: its live row is gone, and with
+// it the channel; its last reading must not complete the point.
+struct ClosedChannelCase {
+    const char* name;
+    int setpointChannel;
+    int referenceChannel;
+    QString setpointPanel;    // empty: not checked
+    QString referencePanel;
+};
+
+class ClosedChannelTest : public CalibrationRunChannelsTest, public ::testing::WithParamInterface<ClosedChannelCase> {};
+
+TEST_P(ClosedChannelTest, CompletesNoPointAndWritesNoStaleReading)
+{
+    const ClosedChannelCase& c = GetParam();
+    TJulaboBathWindow* second = startWithTwoBaths(c.setpointChannel, c.referenceChannel);
+    ASSERT_NE(second, nullptr);
+    run(15000);
+    ASSERT_EQ(datalogger->Panel17->caption(), QStringLiteral("Point 1 of 2"));
+
+    removeBath(second);
+    // Until the point would have completed, and beyond.
+    for (int scan = 0; scan < 5; ++scan)
+        run(15000);
+
+    EXPECT_EQ(datalogger->liveChannelCount(), 2);
+    EXPECT_EQ(datalogger->Panel17->caption(), QStringLiteral("Point 1 of 2"));
+    EXPECT_TRUE(resultFiles().isEmpty()) << resultFiles().join(u' ').toStdString();
+    for (int row = 3; row <= 4; ++row)
+        for (int col = 0; col <= 5; ++col)
+            EXPECT_TRUE(datalogger->InterfaceGrid->cells(col, row).isEmpty()) << "row " << row << ", col " << col;
+    if (!c.setpointPanel.isEmpty()) {
+        EXPECT_EQ(datalogger->Panel14->caption(), c.setpointPanel);
+    }
+    if (!c.referencePanel.isEmpty()) {
+        EXPECT_EQ(datalogger->Panel15->caption(), c.referencePanel);
+        EXPECT_EQ(datalogger->ChannelRecords.front().referenceReadings[0], QStringLiteral("0.000"));
+    }
+    EXPECT_EQ(storeLines(), 1 + 7) << "the header, then a line at every scan";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramPath, ClosedChannelTest,
+    ::testing::Values(ClosedChannelCase{"Reference", 1, 4, {}, QStringLiteral("Invalid Reference")},
+                      ClosedChannelCase{"Setpoint", 3, 2, QStringLiteral("No setpoint selected"), {}}),
+    [](const ::testing::TestParamInfo<ClosedChannelCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CalibrationRunChannelsTest, BackAndForwardAreTakenAtTheNextScanEvenWithoutAReference)
+{
+    TJulaboBathWindow* second = startWithTwoBaths(1, 4);
+    ASSERT_NE(second, nullptr);
+    removeBath(second);
+    run(5000);
+    ASSERT_EQ(datalogger->Panel15->caption(), QStringLiteral("Invalid Reference"));
+
+    // No scan is due: the request alone makes the next tick a scan, and only that one.
+    const qsizetype before = storeLines();
+    datalogger->BitBtn3Click();
+    datalogger->Timer1Timer();
+    EXPECT_EQ(datalogger->Panel17->caption(), QStringLiteral("Point 2 of 2"));
+    EXPECT_EQ(resultFiles().size(), 4) << "the point left is written for every channel of the test";
+    datalogger->Timer1Timer();
+    datalogger->Timer1Timer();
+    EXPECT_EQ(storeLines(), before + 1);
+    EXPECT_FALSE(datalogger->ForwardRequested);
+
+    datalogger->BitBtn2Click();
+    datalogger->Timer1Timer();
+    EXPECT_EQ(datalogger->Panel17->caption(), QStringLiteral("Point 1 of 2"));
+    EXPECT_EQ(storeLines(), before + 2);
+
+    // Stop drops a request not yet taken.
+    datalogger->BitBtn3Click();
+    datalogger->SpeedButton1->click();
+    EXPECT_FALSE(datalogger->ForwardRequested);
+    EXPECT_FALSE(datalogger->BackRequested);
+}
+
+TEST_F(CalibrationRunChannelsTest, OnlyTheDataloggersOwnBoxesHoldTheRunLoop)
+{
+    TJulaboBathWindow* other = startWithTwoBaths(1, 2);
+    ASSERT_NE(other, nullptr);
+
+    struct Case {
+        const char* name;
+        std::function<void()> openBox;
+        bool scansWhileOpen;
+    };
+    const Case cases[] = {
+        // The other bath refuses a setpoint too long for its command, in a box of its own.
+        {"an instrument window's box",
+         [&] {
+             other->Edit1->setText(QString(60, u'1'));
+             for (int second = 0; second < 20 && scriptedDialogs().shown.empty(); ++second)
+                 run(1000);
+         },
+         true},
+        {"the datalogger's own box",
+         [&] {
+             datalogger->Edit4->setText(QStringLiteral("x"));
+             datalogger->Button3Click();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scriptedDialogs().clear();
+        std::optional<bool> scanned;
+        scriptedDialogs().onShow = [&](const ScriptedDialogs::Shown&) {
+            // The run loop's timer fires while the box waits, with a scan due.
+            Clock::advanceMs(15000);
+            const qsizetype before = storeLines();
+            datalogger->Timer1Timer();
+            scanned = storeLines() > before;
+        };
+        c.openBox();
+        scriptedDialogs().onShow = nullptr;
+        ASSERT_TRUE(scanned.has_value()) << "no box was shown";
+        EXPECT_EQ(*scanned, c.scansWhileOpen);
+        EXPECT_TRUE(datalogger->Timer1->enabled());
+        run(15000);
+    }
+}
+
+TEST_F(CalibrationRunChannelsTest, CallendarVanDusenGivesTheFailureValueForNoResistance)
+{
+    datalogger->RadioButton5->setChecked(true);
+    datalogger->Edit110->setText(QStringLiteral("3.9083E-3"));
+    datalogger->Edit111->setText(QStringLiteral("-5.775E-7"));
+    datalogger->Edit112->setText(QStringLiteral("-4.183E-12"));
+    datalogger->Edit108->setText(QStringLiteral("100"));
+    datalogger->Button1Click();   // OK
+    for (const char* raw : {"-1000", "0", "-0.001"}) {
+        datalogger->Edit21->setText(QString::fromLatin1(raw));
+        datalogger->Button7Click();
+        EXPECT_EQ(datalogger->Label73->caption(), QStringLiteral("-6000")) << raw;
+    }
+    datalogger->Edit21->setText(QStringLiteral("100"));
+    datalogger->Button7Click();
+    EXPECT_EQ(datalogger->Label73->caption(), QStringLiteral("0"));
+}
+
+} // namespace

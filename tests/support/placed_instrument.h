@@ -1,0 +1,89 @@
+#pragma once
+
+#include "devices/common/instrument_window.h"
+#include "forms/memo.h"
+#include "platform/clock.h"
+#include "support/started_program.h"
+#include "support/wait_until.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The started program with one instrument placed on a port as the palette places
+// it, talking to its simulator.
+template <class Window, class Simulator>
+class PlacedInstrumentTest : public StartedProgramTest {
+protected:
+    void placeInstrument(const QString& deviceName, std::unique_ptr<Simulator> simulator,
+                         const QString& port = QStringLiteral("COM5"))
+    {
+        sim = std::move(simulator);
+        ASSERT_TRUE(sim->isOpen());
+        window = placeWindow<Window>(deviceName, port, sim.get());
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        StartedProgramTest::TearDown();
+        sim.reset();
+    }
+
+    // Ticks once a second of program time until the simulator has heard n requests.
+    void pollUntilRequests(int n)
+    {
+        for (int i = 0; i < 30 && sim->requestCount() < n; ++i) {
+            runWindow(window, 1000);
+            settle();
+        }
+    }
+    // Waits until the simulator has heard the last command the window sent.
+    void settle()
+    {
+        QByteArray last = window->lastRequest();
+        while (last.endsWith('\n') || last.endsWith('\r'))
+            last.chop(1);
+        if (!last.isEmpty())
+            waitUntil([&] { return sim->requests().endsWith(last); });
+    }
+    // Polls until the simulator has heard `request` and `count` requests after it; the
+    // requests that followed it (none when it never came).
+    QList<QByteArray> pollPast(const QByteArray& request, int count)
+    {
+        for (int i = 0; i < 30; ++i) {
+            const QList<QByteArray> heard = sim->requests();
+            const qsizetype at = heard.indexOf(request);
+            if (at >= 0 && heard.size() > at + count)
+                return heard.mid(at + 1, count);
+            runWindow(window, 1000);
+            settle();
+        }
+        return {};
+    }
+    // The instrument falls silent; what it answered before is handled. A request is
+    // counted only once its answer waits in the port, so after settle() whatever
+    // came before the silence is there to read.
+    void silence()
+    {
+        sim->setSilent(true);
+        for (int i = 0; i < 5; ++i) {
+            settle();
+            if (window->port().bytesWaiting() <= 0)
+                return;
+            runWindow(window, 1000);
+        }
+    }
+    // Whether the window sends anything in the program time after the instrument fell silent.
+    bool sendsAgainAfterSilence(qint64 ms)
+    {
+        silence();
+        const int before = sim->requestCount();
+        Clock::advanceMs(ms);
+        window->pollTick();
+        return sim->waitForRequests(before + 1, 50);
+    }
+    QStringList logLines() const { return window->logMemo->lines().toStringList(); }
+
+    std::unique_ptr<Simulator> sim;
+    Window* window = nullptr;
+};
