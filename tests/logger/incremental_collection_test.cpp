@@ -160,7 +160,7 @@ IncrementalCollectionTest::Run IncrementalCollectionTest::play(bool rebuildEvery
         FakeInstrumentWindow* w = alive.isEmpty() ? nullptr : alive[pick(int(alive.size()))];
         const int rows = w ? w->StringGrid1->rowCount() - 1 : 0;
         const int row = 1 + pick(rows);
-        const int action = pick(20);
+        const int action = pick(23);
         QString what;
         if (action < 6 && w && rows > 0) {
             what = QStringLiteral("reading");
@@ -246,6 +246,23 @@ IncrementalCollectionTest::Run IncrementalCollectionTest::play(bool rebuildEvery
         } else if (action == 18) {
             what = QStringLiteral("channel choice shown");
             d->refreshChannelChoice();
+            collect();
+        } else if (action == 19 && w) {
+            what = QStringLiteral("tag");
+            w->setTag(10 + pick(tag - 8));
+            collect();
+        } else if (action == 20 && w) {
+            what = QStringLiteral("rows");
+            if (pick(2) == 0 && rows > 1)
+                w->StringGrid1->setRowCount(rows);
+            else
+                w->addRow(QStringLiteral("Added %1").arg(step), QStringLiteral("19.5"), QStringLiteral("\u00B0C"),
+                          pick(3) != 0, w->className() == QLatin1String("THartProtocolWindow") ? 6 : 5);
+            collect();
+        } else if (action == 21 && w && rows > 0) {
+            what = QStringLiteral("row renamed");
+            w->StringGrid1->setCell(0, row, pick(3) == 0 ? QStringLiteral("Setpoint %1").arg(step)
+                                                         : QStringLiteral("Renamed %1").arg(step));
             collect();
         } else {
             what = QStringLiteral("nothing new");
