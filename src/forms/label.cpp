@@ -19,6 +19,9 @@ Label::Label(QWidget* parent, const QString& name) : Control<QLabel>(parent, nam
 
 void Label::setCaption(const QString& caption)
 {
+    // The same caption leaves the label as it is (a label is only fitted to a new caption).
+    if (caption == text())
+        return;
     setText(caption);
     fitCaption();
 }

@@ -8,7 +8,7 @@ Panel::Panel(QWidget* parent, const QString& name) : Control<QFrame>(parent, nam
 {
     // A panel has its own colour rather than its parent's.
     setColor(palette().color(QPalette::Button));
-    setCaption(QString());
+    setProperty("caption", QString());
     updateMargins();
 }
 

@@ -14,7 +14,11 @@ public:
     Panel(QWidget* parent, const QString& name);
 
     QString caption() const { return caption_; }
-    void setCaption(const QString& caption) { setProperty("caption", caption); }
+    void setCaption(const QString& caption)
+    {
+        if (caption != caption_)
+            setProperty("caption", caption);
+    }
     Qt::Alignment alignment() const { return alignment_; }
     void setAlignment(Qt::Alignment alignment);
     BevelKind bevelOuter() const { return bevelOuter_; }

@@ -30,6 +30,16 @@ void Timer::setInterval(int ms)
     update();
 }
 
+void Timer::setCoarse(bool coarse)
+{
+    timer_.setTimerType(coarse ? Qt::CoarseTimer : Qt::PreciseTimer);
+    // The type takes effect when the timer starts.
+    if (timer_.isActive()) {
+        timer_.stop();
+        update();
+    }
+}
+
 void Timer::update()
 {
     if (enabled_ && interval_ > 0) {

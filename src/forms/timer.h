@@ -18,6 +18,10 @@ public:
     void setEnabled(bool enabled);
     int interval() const { return interval_; }
     void setInterval(int ms);
+    // A coarse timer may tick up to a twentieth of its interval early or late, so the
+    // ticks of many timers share one wake-up of the program.
+    bool coarse() const { return timer_.timerType() == Qt::CoarseTimer; }
+    void setCoarse(bool coarse);
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
     // True while the timer is counting towards a tick.

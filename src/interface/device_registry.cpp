@@ -473,6 +473,7 @@ const WindowClassEntry* DeviceRegistry::windowClass(const QString& className) co
 
 WindowClassEntry* DeviceRegistry::windowClass(const QString& className)
 {
+    ++changes_;
     return const_cast<WindowClassEntry*>(std::as_const(*this).windowClass(className));
 }
 
@@ -516,6 +517,7 @@ std::vector<CreationPlan> DeviceRegistry::plansFor(const QString& nodeText, cons
 
 WindowClassEntry& DeviceRegistry::addWindowClass(const QString& className)
 {
+    ++changes_;
     if (WindowClassEntry* known = windowClass(className))
         return *known;
     WindowClassEntry entry;

@@ -39,6 +39,9 @@ public:
 
     const WindowClassEntry* windowClass(const QString& className) const;
     WindowClassEntry* windowClass(const QString& className);
+    // Counts the calls that could change an entry or move the entries (those that
+    // hand out an entry to write to), so a reader can keep what it found until then.
+    quint64 changeCount() const { return changes_; }
 
     // The windows to create for a node, one per matching key, in key order (a text
     // that holds several keys creates several windows; none: nothing is created). The
@@ -60,6 +63,7 @@ private:
     std::vector<CreationKey> keys_;
     mutable QHash<QString, std::size_t> classIndex_;
     mutable std::size_t indexedClasses_ = 0;
+    quint64 changes_ = 0;
 };
 
 // The program's registry; window classes register their factories into it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/text_tables.h"
 #include "devices/common/reading_collector.h"
 #include "forms/check_box.h"
 #include "forms/form.h"
@@ -14,12 +15,15 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class BalloonTipWindow;
+class QLabel;
+class QLineEdit;
 class Button;
 class CheckBox;
 class ComboBox;
@@ -265,7 +269,11 @@ public:
     void OpenBuilderHandbook();
 
     // ---- live channel collection
+    // Rebuilds the rows of the windows whose readings, flags, labels or names changed
+    // since the last collection; shows and writes what rebuilding every row would.
     void CollectDeviceReadings() override;
+    // The next collection rebuilds every row.
+    void rebuildAtNextCollection() { collectedWith_.reset(); }
 
     // ---- display formats
     void LoadDisplayFormats();
@@ -414,14 +422,53 @@ public:
     ReferenceStandardSettings ReferenceInEffect;
 
 private:
+    // A panel, label or edit whose text a collection reads.
+    struct TextPart {
+        TextPart() = default;
+        explicit TextPart(QObject* component);
+        QString text() const;
+        QPointer<Panel> panel;
+        QPointer<QLabel> label;
+        QPointer<QLineEdit> edit;
+    };
     // The components a collection reads of one instrument window.
     struct WindowParts {
         QPointer<QObject> window;
         QPointer<StringGrid> grid;
-        QPointer<QObject> currentRowLabel;
-        QPointer<QObject> setpointEdit;
-        QPointer<QObject> portPanel;
+        TextPart currentRowLabel;
+        TextPart setpointEdit;
+        TextPart portPanel;
         QPointer<StringGrid> valueGrid;
+    };
+    // One window of a collection: what it read there and where the window's rows went.
+    struct CollectedWindow {
+        WindowParts parts;
+        const StringGrid* grid = nullptr;
+        quint64 gridChanges = 0;
+        quint64 valueGridChanges = 0;
+        QString label;
+        QString port;
+        QString userName;
+        int firstRow = 0;
+        int rows = 0;
+        void readInputs(const LiveCollectionRow& row);
+        bool inputsUnchanged(const LiveCollectionRow& row) const;
+    };
+    // A window in collection order with its class's collection row (none: the class has none).
+    struct OrderedWindow {
+        QPointer<Form> window;
+        std::shared_ptr<const LiveCollectionRow> row;
+    };
+    // The settings every live row depends on.
+    struct CollectionSettings {
+        bool linkEnabled = false;
+        int referenceChannel = 0;
+        int setpointChannel = 0;
+        bool useDefaultFormats = false;
+        QString defaultTemperatureFormat;
+        QString defaultProbeFormat;
+        QStringList channelFormats;
+        std::array<QString, PropertyCaptionCount> captions;
     };
 
     void buildWindow();
@@ -437,17 +484,27 @@ private:
     void buildPictures();
 
     WindowParts partsOf(Form* window, const LiveCollectionRow& row);
+    CollectionSettings collectionSettings() const;
+    bool settingsAsCollected() const;
+    // The windows in collection order: ascending Tag, equal Tags in reverse order of the
+    // frame's child list. Found again only when the frame's children, their Tags or the
+    // registry changed.
+    QList<OrderedWindow> collectionOrder();
+    // Whether the window's rows of the last collection hold the reference or setpoint channel.
+    bool holdsChosenRow(const CollectedWindow& window) const;
     QPointer<Form> setpointChannelWindow_;
-    void collectWindow(QPointer<Form> window, const LiveCollectionRow& row, int& r, std::vector<char>& formatted);
+    void collectWindow(QPointer<Form> window, const WindowParts& parts, const LiveCollectionRow& row, int& r,
+                       std::vector<char>& formatted);
     void showReference();
     // "Invalid Reference", 0 as corrected value and, for a live row, in its value cell.
     void showInvalidReference(int row);
     void showPerPointLabels();
     void showSetpoint();
     void sizeChannelLists();
-    void applyDefaultFormats();
-    void applyChannelFormats(const std::vector<char>& formatted);
-    void chooseTriggerChannel();
+    // The tail steps on the given DataGrid rows.
+    void applyDefaultFormats(const std::vector<int>& rows);
+    void applyChannelFormats(const std::vector<int>& rows, const std::vector<char>& formatted);
+    void chooseTriggerChannel(const std::vector<int>& rows);
     QString channelFormat(int row) const;
     QString defaultFormat(const QString& units) const;
     // The pattern the end of this collection gives the row.
@@ -485,6 +542,22 @@ private:
     int liveChannels_ = 0;
     int highestRowWritten_ = 0;
     QHash<const QObject*, WindowParts> partsCache_;
+    // The last collection, for the next one to rebuild only what changed since; no
+    // settings: the next one rebuilds everything.
+    std::vector<CollectedWindow> collected_;
+    std::optional<CollectionSettings> collectedWith_;
+    quint64 dataGridChanges_ = 0;
+    quint64 unitsGridChanges_ = 0;
+    std::vector<char> triggerNames_;   // per DataGrid row: its name lets it trigger
+    QList<OrderedWindow> order_;
+    QList<Form*> orderChildren_;
+    std::vector<int> orderTags_;
+    quint64 orderRegistryChanges_ = 0;
+    bool orderKnown_ = false;
+    QStringList formatsShown_;
+    QList<QColor> coloursShown_;
+    int collectionDepth_ = 0;
+    bool interrupted_ = false;
     std::unique_ptr<BalloonTipWindow> tips_;
     int colourRow_ = 0;
     int unitsCol_ = -1;

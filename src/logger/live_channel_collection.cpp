@@ -23,41 +23,11 @@ constexpr int ProcVarCaption = 31;
 constexpr int SetpointCaption = 32;
 
 
-QString textOf(const QObject* component)
-{
-    if (auto* panel = dynamic_cast<const Panel*>(component))
-        return panel->caption();
-    if (auto* label = qobject_cast<const QLabel*>(component))
-        return label->text();
-    if (auto* edit = qobject_cast<const QLineEdit*>(component))
-        return edit->text();
-    return {};
-}
-
 // A case-sensitive containment test in which an empty word (an untranslated or blank
 // caption) counts as no word rather than as part of every name.
 bool containsWord(const QString& name, const QString& word)
 {
     return !word.isEmpty() && name.contains(word);
-}
-
-// The windows in collection order: ascending Tag, equal Tags in reverse order of the
-// frame's child list. Windows whose Tag is above the number of children (after others
-// closed) keep their place by Tag.
-QList<QPointer<Form>> collectionOrder()
-{
-    QList<QPointer<Form>> order;
-    MdiFrame* frame = mdiFrame();
-    if (!frame)
-        return order;
-    const QList<Form*> children = frame->mdiChildren();
-    for (auto it = children.crbegin(); it != children.crend(); ++it) {
-        if ((*it)->tag() >= 1)
-            order << *it;
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const QPointer<Form>& a, const QPointer<Form>& b) { return a->tag() < b->tag(); });
-    return order;
 }
 
 } // namespace
@@ -66,6 +36,27 @@ void TDataloggerWindow::setCellIfChanged(StringGrid* grid, int col, int row, con
 {
     if (grid->cells(col, row) != text)
         grid->setCell(col, row, text);
+}
+
+TDataloggerWindow::TextPart::TextPart(QObject* component)
+{
+    if (auto* p = dynamic_cast<Panel*>(component))
+        panel = p;
+    else if (auto* l = qobject_cast<QLabel*>(component))
+        label = l;
+    else if (auto* e = qobject_cast<QLineEdit*>(component))
+        edit = e;
+}
+
+QString TDataloggerWindow::TextPart::text() const
+{
+    if (panel)
+        return panel->caption();
+    if (label)
+        return label->text();
+    if (edit)
+        return edit->text();
+    return {};
 }
 
 TDataloggerWindow::WindowParts TDataloggerWindow::partsOf(Form* window, const LiveCollectionRow& row)
@@ -79,45 +70,201 @@ TDataloggerWindow::WindowParts TDataloggerWindow::partsOf(Form* window, const Li
     WindowParts parts;
     parts.window = window;
     parts.grid = dynamic_cast<StringGrid*>(find(row.readingGrid));
-    parts.currentRowLabel = find(row.currentRowLabelName);
-    parts.setpointEdit = find(QStringLiteral("Edit1"));
-    parts.portPanel = find(row.portPanel);
+    parts.currentRowLabel = TextPart(find(row.currentRowLabelName));
+    parts.setpointEdit = TextPart(find(QStringLiteral("Edit1")));
+    parts.portPanel = TextPart(find(row.portPanel));
     parts.valueGrid = dynamic_cast<StringGrid*>(find(row.convertedValueGrid));
     partsCache_.insert(window, parts);
     return parts;
 }
 
+QList<TDataloggerWindow::OrderedWindow> TDataloggerWindow::collectionOrder()
+{
+    MdiFrame* frame = mdiFrame();
+    const QList<Form*> children = frame ? frame->mdiChildren() : QList<Form*>();
+    const DeviceRegistry& registry = deviceRegistry();
+    bool known = orderKnown_ && children == orderChildren_ && registry.changeCount() == orderRegistryChanges_
+                 && orderTags_.size() == std::size_t(children.size());
+    for (qsizetype i = 0; known && i < children.size(); ++i)
+        known = children[i]->tag() == orderTags_[std::size_t(i)];
+    for (const OrderedWindow& ordered : std::as_const(order_))
+        known = known && ordered.window;
+    if (known)
+        return order_;
+
+    // Windows whose Tag is above the number of children (after others closed) keep
+    // their place by Tag.
+    QList<OrderedWindow> order;
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->tag() < 1)
+            continue;
+        OrderedWindow ordered{*it, nullptr};
+        const WindowClassEntry* entry = registry.windowClass((*it)->className());
+        if (entry && entry->liveCollection)
+            ordered.row = std::make_shared<const LiveCollectionRow>(*entry->liveCollection);
+        order << ordered;
+    }
+    std::stable_sort(order.begin(), order.end(), [](const OrderedWindow& a, const OrderedWindow& b) {
+        return a.window->tag() < b.window->tag();
+    });
+    order_ = order;
+    orderChildren_ = children;
+    orderTags_.clear();
+    for (const Form* child : children)
+        orderTags_.push_back(child->tag());
+    orderRegistryChanges_ = registry.changeCount();
+    orderKnown_ = true;
+    return order;
+}
+
+bool TDataloggerWindow::settingsAsCollected() const
+{
+    if (!collectedWith_)
+        return false;
+    const CollectionSettings& s = *collectedWith_;
+    if (s.linkEnabled != LinkEnabled || s.referenceChannel != ReferenceChannel || s.setpointChannel != SetpointChannel
+        || s.useDefaultFormats != UseDefaultFormats || s.defaultTemperatureFormat != DefaultTemperatureFormat
+        || s.defaultProbeFormat != DefaultProbeFormat || s.channelFormats != ChannelFormats)
+        return false;
+    for (std::size_t i = 0; i < PropertyCaptions.size(); ++i) {
+        if (s.captions[i] != PropertyCaptions[i].current)
+            return false;
+    }
+    return true;
+}
+
+TDataloggerWindow::CollectionSettings TDataloggerWindow::collectionSettings() const
+{
+    CollectionSettings settings;
+    settings.linkEnabled = LinkEnabled;
+    settings.referenceChannel = ReferenceChannel;
+    settings.setpointChannel = SetpointChannel;
+    settings.useDefaultFormats = UseDefaultFormats;
+    settings.defaultTemperatureFormat = DefaultTemperatureFormat;
+    settings.defaultProbeFormat = DefaultProbeFormat;
+    settings.channelFormats = ChannelFormats;
+    for (std::size_t i = 0; i < PropertyCaptions.size(); ++i)
+        settings.captions[i] = PropertyCaptions[i].current;
+    return settings;
+}
+
+void TDataloggerWindow::CollectedWindow::readInputs(const LiveCollectionRow& row)
+{
+    using Label = LiveCollectionRow::CurrentRowLabel;
+    using Name = LiveCollectionRow::NameForm;
+    grid = parts.grid.data();
+    gridChanges = parts.grid ? parts.grid->changeCount() : 0;
+    valueGridChanges = parts.valueGrid ? parts.valueGrid->changeCount() : 0;
+    if (row.currentRowLabel == Label::OneBased || row.currentRowLabel == Label::ZeroBased)
+        label = parts.currentRowLabel.text();
+    if (row.nameForm == Name::PortAfterName || row.nameForm == Name::Universal)
+        port = parts.portPanel.text();
+    if (row.nameForm == Name::Universal)
+        userName = parts.setpointEdit.text();
+}
+
+bool TDataloggerWindow::CollectedWindow::inputsUnchanged(const LiveCollectionRow& row) const
+{
+    using Label = LiveCollectionRow::CurrentRowLabel;
+    using Name = LiveCollectionRow::NameForm;
+    if (parts.grid.data() != grid || (grid && grid->changeCount() != gridChanges))
+        return false;
+    if ((parts.valueGrid ? parts.valueGrid->changeCount() : 0) != valueGridChanges)
+        return false;
+    if ((row.currentRowLabel == Label::OneBased || row.currentRowLabel == Label::ZeroBased)
+        && parts.currentRowLabel.text() != label)
+        return false;
+    if ((row.nameForm == Name::PortAfterName || row.nameForm == Name::Universal) && parts.portPanel.text() != port)
+        return false;
+    return row.nameForm != Name::Universal || parts.setpointEdit.text() == userName;
+}
+
+// A collection rebuilds only the rows of the windows whose grid, labels or names
+// changed since the collection before, and the tail works on those rows alone: what
+// it shows and writes is what rebuilding every row would show and write. It rebuilds
+// everything when a setting every row depends on changed, when anything else wrote
+// DataGrid, when the number of live rows changed, and after a collection that another
+// one interrupted. The windows holding
+// the reference and setpoint rows are always read again: their raw values feed the
+// tail, and the setpoint push is decided there.
 void TDataloggerWindow::CollectDeviceReadings()
 {
     if (AppClosing)
         return;
     QPointer<TDataloggerWindow> self(this);
+    ++collectionDepth_;
+    struct DepthGuard {
+        QPointer<TDataloggerWindow> window;
+        ~DepthGuard()
+        {
+            if (window)
+                --window->collectionDepth_;
+        }
+    } depthGuard{self};
+    // A collection inside another (from a setpoint push) interrupts it.
+    interrupted_ = collectionDepth_ > 1;
     for (auto it = partsCache_.begin(); it != partsCache_.end();)
         it = it->window ? std::next(it) : partsCache_.erase(it);
 
+    bool whole = interrupted_ || !settingsAsCollected() || DataGrid->changeCount() != dataGridChanges_;
     setpointChannelWindow_ = nullptr;
     int r = 1;
     // Rows whose value the loop already wrote in its final pattern.
     std::vector<char> formatted(1, 0);
-    for (const QPointer<Form>& window : collectionOrder()) {
-        if (!window)
+    // The records of this collection, updated in place; a nested collection keeps its own.
+    std::vector<CollectedWindow> nestedRecords;
+    std::vector<CollectedWindow>& records = collectionDepth_ > 1 ? nestedRecords : collected_;
+    std::size_t k = 0;
+    std::vector<int> rebuilt;
+    // Held for the whole collection: a nested one may find the order anew.
+    const QList<OrderedWindow> order = collectionOrder();
+    for (const OrderedWindow& ordered : order) {
+        Form* window = ordered.window.data();
+        if (!window || !ordered.row || (ordered.row->onlyWithLink && !LinkEnabled))
             continue;
-        const WindowClassEntry* entry = deviceRegistry().windowClass(window->className());
-        if (!entry || !entry->liveCollection)
+        const LiveCollectionRow& row = *ordered.row;
+        if (k == records.size())
+            records.emplace_back();
+        CollectedWindow& record = records[k++];
+        const bool known = record.parts.window == window;
+        if (!whole && known && record.firstRow == r && !holdsChosenRow(record) && record.inputsUnchanged(row)) {
+            r += record.rows;
             continue;
-        const LiveCollectionRow row = *entry->liveCollection;
-        if (row.onlyWithLink && !LinkEnabled)
-            continue;
-        collectWindow(window, row, r, formatted);
+        }
+        if (!known)
+            record.parts = partsOf(window, row);
+        // Copied: the push below may run a nested collection, which may reach this record.
+        const WindowParts parts = record.parts;
+        const int firstRow = r;
+        collectWindow(window, parts, row, r, formatted);
         if (!self)
             return;
+        // A collection run meanwhile (from a setpoint push) rebuilt the grid.
+        if (interrupted_)
+            whole = true;
+        for (int i = firstRow; i < r; ++i)
+            rebuilt.push_back(i);
+        CollectedWindow& now = records[k - 1];
+        now.parts = parts;
+        now.firstRow = firstRow;
+        now.rows = r - firstRow;
+        // Read after the push, which writes the setpoint text.
+        now.readInputs(row);
     }
+    records.resize(k);
 
+    const int previousChannels = liveChannels_;
     liveChannels_ = r - 1;
-    const int lastCleared = std::max(ClearedRows, highestRowWritten_);
-    for (int row = r; row <= lastCleared; ++row) {
-        for (int col = 0; col <= 8; ++col)
-            setCellIfChanged(DataGrid, col, row, QString());
+    whole = whole || liveChannels_ != previousChannels;
+    if (whole) {
+        const int lastCleared = std::max(ClearedRows, highestRowWritten_);
+        for (int row = r; row <= lastCleared; ++row) {
+            for (int col = 0; col <= 8; ++col)
+                setCellIfChanged(DataGrid, col, row, QString());
+        }
+        rebuilt.clear();
+        for (int row = 1; row <= std::max(liveChannels_, 1); ++row)
+            rebuilt.push_back(row);
     }
     highestRowWritten_ = liveChannels_;
     // One blank data row stays on show when there is no channel.
@@ -128,26 +275,57 @@ void TDataloggerWindow::CollectDeviceReadings()
     showSetpoint();
     sizeChannelLists();
     if (UseDefaultFormats)
-        applyDefaultFormats();
-    applyChannelFormats(formatted);
+        applyDefaultFormats(rebuilt);
+    applyChannelFormats(rebuilt, formatted);
 
     ColourGrid->setRowCount(liveChannels_);
-    ColourGrid->invalidate();
+    if (whole || TraceColours != coloursShown_) {
+        ColourGrid->invalidate();
+    } else {
+        for (int row : rebuilt)
+            ColourGrid->invalidateCell(0, row - 1);
+    }
+    coloursShown_ = TraceColours;
     StringGrid1->setRowCount(DataGrid->rowCount());
-    for (int row = 1; row < StringGrid1->rowCount(); ++row)
-        setCellIfChanged(StringGrid1, 0, row, DataGrid->cells(0, row));
+    if (whole || StringGrid1->changeCount() != unitsGridChanges_) {
+        for (int row = 1; row < StringGrid1->rowCount(); ++row)
+            setCellIfChanged(StringGrid1, 0, row, DataGrid->cells(0, row));
+    } else {
+        for (int row : rebuilt)
+            setCellIfChanged(StringGrid1, 0, row, DataGrid->cells(0, row));
+    }
+    unitsGridChanges_ = StringGrid1->changeCount();
 
-    chooseTriggerChannel();
+    chooseTriggerChannel(rebuilt);
     refreshChannelChoice();
-    DataGrid->invalidate();
+    // Written cells repaint themselves; what else the painting shows of the channel
+    // state repaints when that state changes.
+    if (whole || ChannelFormats != formatsShown_)
+        DataGrid->invalidate();
+    formatsShown_ = ChannelFormats;
+
+    if (!self)
+        return;
+    dataGridChanges_ = DataGrid->changeCount();
+    // After a nested collection the next one rebuilds everything.
+    if (interrupted_) {
+        collectedWith_.reset();
+        return;
+    }
+    collectedWith_ = collectionSettings();
 }
 
-void TDataloggerWindow::collectWindow(QPointer<Form> window, const LiveCollectionRow& row, int& r,
-                                      std::vector<char>& formatted)
+bool TDataloggerWindow::holdsChosenRow(const CollectedWindow& window) const
+{
+    const auto holds = [&window](int row) { return row >= window.firstRow && row < window.firstRow + window.rows; };
+    return holds(ReferenceChannel) || holds(SetpointChannel);
+}
+
+void TDataloggerWindow::collectWindow(QPointer<Form> window, const WindowParts& parts, const LiveCollectionRow& row,
+                                      int& r, std::vector<char>& formatted)
 {
     using Kind = LiveCollectionRow::Kind;
     using Label = LiveCollectionRow::CurrentRowLabel;
-    const WindowParts parts = partsOf(window, row);
     QPointer<TDataloggerWindow> self(this);
 
     // Read once per window; a send may change them, so they are read again after one.
@@ -156,9 +334,9 @@ void TDataloggerWindow::collectWindow(QPointer<Form> window, const LiveCollectio
     bool labelIsNumber = false;
     int labelledRow = 0;
     const auto readWindowTexts = [&] {
-        port = textOf(parts.portPanel);
-        userName = textOf(parts.setpointEdit);
-        labelledRow = textOf(parts.currentRowLabel).toInt(&labelIsNumber);
+        port = parts.portPanel.text();
+        userName = parts.setpointEdit.text();
+        labelledRow = parts.currentRowLabel.text().toInt(&labelIsNumber);
     };
     readWindowTexts();
 
@@ -238,7 +416,7 @@ void TDataloggerWindow::collectWindow(QPointer<Form> window, const LiveCollectio
         // the setpoint already there and does not send it again.
         if (setpointRow && row.kind == Kind::SetpointSource && r == SetpointChannel) {
             setpointChannelWindow_ = window;
-            auto* edit = qobject_cast<QLineEdit*>(parts.setpointEdit.data());
+            QLineEdit* edit = parts.setpointEdit.edit;
             const QString text = formatGeneral(CurrentSetpoint);
             if (edit && text != edit->text() && SendSetpoint) {
                 edit->setText(text);
@@ -376,44 +554,64 @@ void TDataloggerWindow::sizeChannelLists()
         ChannelFormats.removeLast();
     while (ChannelFormats.size() < channels)
         ChannelFormats << QString();
-    for (QString& pattern : ChannelFormats) {
-        if (pattern.isEmpty() && !UseDefaultFormats)
-            pattern = QStringLiteral("0.000000");
+    if (UseDefaultFormats)
+        return;
+    for (int k = 0; k < ChannelFormats.size(); ++k) {
+        if (ChannelFormats.at(k).isEmpty())
+            ChannelFormats[k] = QStringLiteral("0.000000");
     }
 }
 
-void TDataloggerWindow::applyDefaultFormats()
+void TDataloggerWindow::applyDefaultFormats(const std::vector<int>& rows)
 {
-    for (int k = 0; k < ChannelFormats.size(); ++k)
-        ChannelFormats[k] = defaultFormat(DataGrid->cells(2, k + 1));
+    for (int row : rows) {
+        if (row < 1 || row > ChannelFormats.size())
+            continue;
+        const QString pattern = defaultFormat(DataGrid->cells(2, row));
+        if (ChannelFormats.at(row - 1) != pattern)
+            ChannelFormats[row - 1] = pattern;
+    }
 }
 
-void TDataloggerWindow::applyChannelFormats(const std::vector<char>& formatted)
+void TDataloggerWindow::applyChannelFormats(const std::vector<int>& rows, const std::vector<char>& formatted)
 {
-    for (int k = 0; k < ChannelFormats.size(); ++k) {
-        if (std::size_t(k + 1) < formatted.size() && formatted[std::size_t(k + 1)])
+    for (int row : rows) {
+        if (row < 1 || row > ChannelFormats.size())
             continue;
-        const QString text = DataGrid->cells(1, k + 1);
+        if (std::size_t(row) < formatted.size() && formatted[std::size_t(row)])
+            continue;
+        const QString text = DataGrid->cells(1, row);
         double value = 0;
         if (!text.isEmpty() && parseNumber(text, value))
-            setCellIfChanged(DataGrid, 1, k + 1, formatNumber(ChannelFormats[k], value));
+            setCellIfChanged(DataGrid, 1, row, formatNumber(ChannelFormats.at(row - 1), value));
     }
 }
 
-void TDataloggerWindow::chooseTriggerChannel()
+void TDataloggerWindow::chooseTriggerChannel(const std::vector<int>& rows)
 {
-    const QString setpointWord = propertyCaption(SetpointCaption).toLower();
-    const QString procVarWord = propertyCaption(ProcVarCaption).toLower();
+    // Whether a row's name lets it trigger, kept per row: only rebuilt rows are named anew.
+    triggerNames_.resize(std::size_t(liveChannels_) + 1, 0);
+    if (!rows.empty()) {
+        const QString setpointWord = propertyCaption(SetpointCaption).toLower();
+        const QString procVarWord = propertyCaption(ProcVarCaption).toLower();
+        for (int row : rows) {
+            if (row < 1 || row > liveChannels_)
+                continue;
+            const QString name = DataGrid->cells(0, row).toLower();
+            triggerNames_[std::size_t(row)] = !containsWord(name, setpointWord) && !containsWord(name, procVarWord);
+        }
+    }
     TriggerChannel = 2;
     for (int row = 1; row <= liveChannels_; ++row) {
-        const QString name = DataGrid->cells(0, row).toLower();
-        if (containsWord(name, setpointWord) || containsWord(name, procVarWord))
+        if (!triggerNames_[std::size_t(row)])
             continue;
         if (DataGrid->cells(1, row).contains(QLatin1String("-1000")))
             continue;
         TriggerChannel = row;
         break;
     }
-    Edit37->setText(DataGrid->cells(1, TriggerChannel));
+    const QString triggerValue = DataGrid->cells(1, TriggerChannel);
+    if (Edit37->text() != triggerValue)
+        Edit37->setText(triggerValue);
     Label79->setCaption(QStringLiteral("Datalogger trigger channel: ") + DataGrid->cells(0, TriggerChannel));
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <cmath>
+#include <limits>
 
 namespace {
 struct ClockState {
@@ -33,10 +34,23 @@ double Clock::now()
     auto& s = state();
     if (s.manual)
         return s.manualStart + s.manualElapsedMs / msPerDay;
-    const QDateTime local = QDateTime::currentDateTime();
-    const QTime t = local.time();
-    return dayCountFromDateTime(local.date().year(), local.date().month(), local.date().day(),
-                                t.hour(), t.minute(), t.second(), t.msec());
+    // Turning the time into local time reads the time zone, which costs far more than
+    // the clock; the local date and time are looked up once a second, the milliseconds
+    // added to them. Time zones differ from UTC by whole minutes.
+    struct Second {
+        qint64 utc = std::numeric_limits<qint64>::min();
+        QDate date;
+        QTime time;
+    };
+    thread_local Second second;
+    const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 utc = utcMs >= 0 ? utcMs / 1000 : (utcMs - 999) / 1000;
+    if (utc != second.utc) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(utc * 1000);
+        second = {utc, local.date(), local.time()};
+    }
+    return dayCountFromDateTime(second.date.year(), second.date.month(), second.date.day(), second.time.hour(),
+                                second.time.minute(), second.time.second(), int(utcMs - utc * 1000));
 }
 
 qint64 Clock::monotonicMs()

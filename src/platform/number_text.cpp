@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QLocale>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -537,6 +538,8 @@ int amPmLength(const QString& pattern, qsizetype i)
     return 0;
 }
 
+QString formatDateTimeParts(const QString& pattern, const DateTimeParts& t, const LocaleFormats& locale);
+
 bool hasAmPm(const QString& pattern)
 {
     for (qsizetype i = 0; i < pattern.size(); ++i) {
@@ -557,6 +560,37 @@ QString formatDateTime(const QString& pattern, double dayCount)
         return {};
     const DateTimeParts t = dateTimeFromDayCount(dayCount);
     const LocaleFormats& locale = localeFormats();
+    // Every logged line and stored reading is stamped, mostly within the same second:
+    // the last texts of each pattern are kept, keyed on what the text depends on.
+    struct Stamp {
+        QString pattern;
+        DateTimeParts time{};
+        QChar dateSeparator;
+        QChar timeSeparator;
+        QString text;
+    };
+    thread_local std::array<Stamp, 2> stamps;
+    thread_local std::size_t nextStamp = 0;
+    const bool withMs = pattern.contains(QLatin1Char('z'), Qt::CaseInsensitive);
+    const auto sameTime = [&t, withMs](const DateTimeParts& u) {
+        return u.year == t.year && u.month == t.month && u.day == t.day && u.hour == t.hour && u.minute == t.minute
+               && u.second == t.second && (!withMs || u.ms == t.ms);
+    };
+    for (const Stamp& stamp : stamps) {
+        if (stamp.pattern == pattern && !stamp.pattern.isNull() && sameTime(stamp.time)
+            && stamp.dateSeparator == locale.dateSeparator && stamp.timeSeparator == locale.timeSeparator)
+            return stamp.text;
+    }
+    const QString text = formatDateTimeParts(pattern, t, locale);
+    stamps[nextStamp] = {pattern, t, locale.dateSeparator, locale.timeSeparator, text};
+    nextStamp = (nextStamp + 1) % stamps.size();
+    return text;
+}
+
+namespace {
+
+QString formatDateTimeParts(const QString& pattern, const DateTimeParts& t, const LocaleFormats& locale)
+{
     const bool twelveHour = hasAmPm(pattern);
     QString out;
     QChar lastToken;
@@ -653,6 +687,8 @@ QString formatDateTime(const QString& pattern, double dayCount)
     }
     return out;
 }
+
+} // namespace
 
 QString timeText(double dayCount)
 {

@@ -325,9 +325,9 @@ TEST_F(InstrumentWindowTest, AThermometerFlipsItsFlagInColumnSixAndOpensTheUnits
     EXPECT_EQ(w.Label2->caption(), QStringLiteral("1"));
 }
 
-// A stored reading repaints the cells it wrote and the marker column, nothing else of
-// the grid; with the readings page behind another, nothing of the grid paints at all.
-TEST_F(InstrumentWindowTest, AStoredReadingRepaintsItsCellsAndTheMarkersOnly)
+// A stored reading repaints the cells it wrote and the marker and flag columns, nothing
+// else of the grid; with the readings page behind another, nothing of the grid paints.
+TEST_F(InstrumentWindowTest, AStoredReadingRepaintsItsCellsMarkersAndFlagsOnly)
 {
     TwoStepWindow w(TimeoutAction::None);
     w.grid->setCell(0, 1, QStringLiteral("Setpoint"));
@@ -345,7 +345,7 @@ TEST_F(InstrumentWindowTest, AStoredReadingRepaintsItsCellsAndTheMarkersOnly)
     // Row 2's first reading: its value, time and date; the date of row 1 stays.
     Clock::advanceMs(1000);
     w.storeReading(2, QStringLiteral("21.5"));
-    const QSet<QPair<int, int>> expected{{1, 2}, {3, 2}, {4, 2}, {6, 0}, {6, 1}, {6, 2}};
+    const QSet<QPair<int, int>> expected{{1, 2}, {3, 2}, {4, 2}, {5, 0}, {5, 1}, {5, 2}, {6, 0}, {6, 1}, {6, 2}};
     EXPECT_EQ(paintedNow(), expected);
     EXPECT_EQ(w.grid->cells(1, 2), QStringLiteral("21.5"));
     EXPECT_EQ(w.currentRow(), 2);

@@ -183,6 +183,25 @@ TEST_F(ControlsTest, TimerEnablingARunningTimerDoesNotRestartIt)
     EXPECT_FALSE(timer.isActive()); // interval 0 never ticks
 }
 
+TEST_F(ControlsTest, ATimerMadeCoarseKeepsItsStateAndTicks)
+{
+    Timer timer(nullptr, QStringLiteral("Timer1"));
+    EXPECT_FALSE(timer.coarse());
+    timer.setCoarse(true);
+    EXPECT_TRUE(timer.coarse());
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 1000);
+    timer.setEnabled(false);
+    timer.setCoarse(false);
+    EXPECT_FALSE(timer.isActive());
+    timer.setCoarse(true);
+    int ticks = 0;
+    timer.onTimer = [&] { ++ticks; };
+    timer.setInterval(25);
+    timer.setEnabled(true);
+    EXPECT_TRUE(processEventsUntil([&] { return ticks > 1; }, 2000));
+}
+
 TEST_F(ControlsTest, TimerTickRunsOnTimer)
 {
     Timer timer(nullptr, QStringLiteral("Timer1"));

@@ -1,16 +1,5 @@
 #include "sim/julabo_simulator.h"
 
-#include <algorithm>
-
-namespace {
-
-QByteArray line(double value)
-{
-    return QByteArray::number(value, 'f', 2) + "\r\n";
-}
-
-}
-
 JulaboSimulator::JulaboSimulator(double temperature, double setpoint)
     : SetpointSimulator("\r", temperature, setpoint)
 {
@@ -24,31 +13,22 @@ JulaboSimulator::~JulaboSimulator()
 bool JulaboSimulator::circulatorOn()
 {
     bool on = false;
-    update([&] { on = circulatorOn_; });
+    update([&] { on = model_.circulatorOn; });
     return on;
 }
 
 void JulaboSimulator::setDriftStep(double step)
 {
-    update([&] { driftStep_ = step; });
-}
-
-void JulaboSimulator::drift()
-{
-    const double gap = setpoint_ - temperature_;
-    temperature_ += std::clamp(gap, -driftStep_, driftStep_);
+    update([&] { model_.driftStep = step; });
 }
 
 QByteArray JulaboSimulator::answer(const QByteArray& request)
 {
-    drift();
-    if (request == "in_pv_00")
-        return line(temperature_);
-    if (request == "in_sp_00")
-        return line(setpoint_);
-    if (takeSetpoint(request, "out_sp_00 "))
-        return {};
-    if (request == "out_mode_05 1" || request == "out_mode_05 0")
-        circulatorOn_ = request.endsWith('1');
-    return {};
+    // The temperature and setpoint a test reads and sets are the base's; the model answers from them.
+    model_.temperature = temperature_;
+    model_.setpoint = setpoint_;
+    QByteArray reply = model_.answer(request);
+    temperature_ = model_.temperature;
+    setpoint_ = model_.setpoint;
+    return reply;
 }

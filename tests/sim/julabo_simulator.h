@@ -1,12 +1,9 @@
 #pragma once
 
+#include "sim/julabo_bath_model.h"
 #include "sim/setpoint_simulator.h"
 
-// A Julabo calibration bath: answers the process-value and setpoint queries with
-// CR LF lines, takes "out_sp_00 x" as its new setpoint and, like the real bath,
-// says nothing to the setpoint and mode commands. Its temperature moves towards
-// the setpoint by a fixed step at every request, so a test sees the same values
-// at every run.
+// A Julabo calibration bath at the far end of a pseudo-terminal (its answers: JulaboBathModel).
 class JulaboSimulator : public SetpointSimulator {
 public:
     explicit JulaboSimulator(double temperature = 20.0, double setpoint = 20.0);
@@ -19,8 +16,5 @@ protected:
     QByteArray answer(const QByteArray& request) override;
 
 private:
-    void drift();
-
-    double driftStep_ = 0.5;
-    bool circulatorOn_ = false;
+    JulaboBathModel model_;
 };

@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -413,6 +414,11 @@ void InstrumentWindow::FormCreate()
     }
     if (tipsMode_ != TipsMode::None)
         toggleBalloonTips();
+    // Most ticks find nothing to read; those of all windows share the program's wake-ups.
+    if (pollTimer)
+        pollTimer->setCoarse(true);
+    for (Timer* timer : ownTimers_)
+        timer->setCoarse(true);
 }
 
 void InstrumentWindow::FormClose(CloseAction& action)
@@ -1043,9 +1049,12 @@ void InstrumentWindow::storeReading(int row, const QString& valueText, const QSt
         grid->setCell(4, row, dateText(now));
     }
     setCurrentRow(row);
-    // The written cells repaint themselves; the markers may have moved to another row.
-    if (grid)
+    // The written cells repaint themselves; the markers may have moved to another row,
+    // and the flags are drawn from the window's own list.
+    if (grid) {
         grid->invalidateColumn(gridStyle_.markerColumn);
+        grid->invalidateColumn(gridStyle_.tickColumn);
+    }
 }
 
 void InstrumentWindow::handOverReadings()
@@ -1053,10 +1062,18 @@ void InstrumentWindow::handOverReadings()
     MdiFrame* frame = mdiFrame();
     if (!frame)
         return;
-    // The list may change while a collector runs (it can open boxes).
+    // The frame's children that collect, in the frame's order; the list may change
+    // while a collector runs (it can open boxes).
+    const QList<Form*> frameChildren = frame->mdiChildren();
     QList<QPointer<Form>> children;
-    for (Form* child : frame->mdiChildren())
-        children << child;
+    for (ReadingCollector* collector : ReadingCollector::all()) {
+        auto* form = dynamic_cast<Form*>(collector);
+        if (form && frameChildren.contains(form))
+            children << form;
+    }
+    std::sort(children.begin(), children.end(), [&frameChildren](const QPointer<Form>& a, const QPointer<Form>& b) {
+        return frameChildren.indexOf(a.data()) < frameChildren.indexOf(b.data());
+    });
     for (const QPointer<Form>& child : children) {
         if (!child || child->caption() != DataloggerCaption)
             continue;

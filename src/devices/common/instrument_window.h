@@ -326,7 +326,7 @@ public:
     std::vector<bool> RowLogFlags;
     bool rowLogged(int row) const;
     // Column 1 := value text, column 2 := units, columns 3 and 4 := time and date;
-    // the current-row label names the row; the grid repaints.
+    // the current-row label names the row; what changed of the grid repaints.
     void storeReading(int row, const QString& valueText, const QString& unitsText = {});
     void setCurrentRow(int row);
     // The row the current-row label names, 0 when none.
@@ -338,7 +338,9 @@ public:
     void Button8Click(QObject* sender = nullptr) override;
     bool setpointPending() const { return setpointPending_; }
 
-    // Grid handlers.
+    // Grid handlers. A stored reading repaints the cells written, the marker and the
+    // log-flag columns; a window whose cells show more of its state repaints them
+    // (grid->invalidateCell, invalidateRow) when that state changes.
     virtual void gridDrawCell(int col, int row, const QRect& rect, GridDrawState state, QPainter& painter);
     virtual void gridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     virtual void gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
