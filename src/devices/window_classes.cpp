@@ -15,6 +15,8 @@
     X(TSwitchboxWindow)           \
     X(TTCSwitchboxWindow)         \
     X(TVexa7Window)               \
+    X(TTempmasterWindow)          \
+    X(TLabCalPlusWindow)          \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
