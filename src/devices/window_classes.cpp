@@ -17,6 +17,7 @@
     X(TVexa7Window)               \
     X(TTempmasterWindow)          \
     X(TLabCalPlusWindow)          \
+    X(TCropico3001Window)         \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
