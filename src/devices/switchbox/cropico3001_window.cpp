@@ -22,26 +22,11 @@ namespace {
 constexpr int selectionFlags = 10;
 const QString expansionsPage = QStringLiteral("Expansions");
 
-InstrumentFrameNames cropicoNames()
-{
-    InstrumentFrameNames n = ThermometerWindow::frameNames();
-    n.pollTimer = QStringLiteral("Timer1");
-    return n;
-}
-
-Label* statusLabel(QWidget* parent, const QString& name, int left, int top)
-{
-    auto* label = new Label(parent, name);
-    label->setCaption(QStringLiteral("Data"));
-    label->setBounds(left, top, 100, 16);
-    return label;
-}
-
 }
 
 TCropico3001Window::TCropico3001Window()
     : ThermometerWindow(QStringLiteral("TCropico3001Window"), QStringLiteral("Cropico 3001 Precision Thermometer"),
-                        cropicoNames())
+                        frameNames(QStringLiteral("Timer1")))
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
     setFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
@@ -59,16 +44,10 @@ TCropico3001Window::TCropico3001Window()
     Timer2 = addOwnTimer(QStringLiteral("Timer2"), 1000, [this] { Timer2Timer(); });
 
     buildLinkServerBox();
-    NotebookPage* status = Notebook1->page(frameNames().interfacePage);
-    auto* labels = new Panel(status, QStringLiteral("Panel4"));
-    labels->setAlign(Align::Top);
-    labels->setHeight(48);
-    Label16 = statusLabel(labels, QStringLiteral("Label16"), 8, 4);
-    Label1 = statusLabel(labels, QStringLiteral("Label1"), 224, 4);
-    Label3 = statusLabel(labels, QStringLiteral("Label3"), 116, 26);
-    Label2->setParent(labels);
-    Label2->setBounds(8, 26, 100, 16);
-    Label2->show();
+    Panel* labels = addStatusPanel();
+    Label16 = addStatusLabel(labels, QStringLiteral("Label16"), 8, 4);
+    Label1 = addStatusLabel(labels, QStringLiteral("Label1"), 224, 4);
+    Label3 = addStatusLabel(labels, QStringLiteral("Label3"), 116, 26);
 
     Expansions = std::make_unique<ExpansionSettingsPage>(Notebook1->addPage(expansionsPage));
     CheckBox2 = Expansions->a.cardFitted;

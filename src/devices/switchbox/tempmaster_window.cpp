@@ -30,27 +30,12 @@ int index(Input input)
     return input == Input::A ? 0 : 1;
 }
 
-InstrumentFrameNames tempmasterNames()
-{
-    InstrumentFrameNames n = ThermometerWindow::frameNames();
-    n.pollTimer = QStringLiteral("Timer3");
-    return n;
-}
-
-Label* statusLabel(QWidget* parent, const QString& name, int left, int top)
-{
-    auto* label = new Label(parent, name);
-    label->setCaption(QStringLiteral("Data"));
-    label->setBounds(left, top, 100, 16);
-    return label;
-}
-
 }
 
 TTempmasterWindow::TTempmasterWindow() : TTempmasterWindow(QStringLiteral("TTempmasterWindow"), tempmaster()) {}
 
 TTempmasterWindow::TTempmasterWindow(const QString& className, const Model& model)
-    : ThermometerWindow(className, model.title, tempmasterNames()), model_(model)
+    : ThermometerWindow(className, model.title, frameNames(QStringLiteral("Timer3"))), model_(model)
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
     setFraming({.terminator = '\r', .notStored = QByteArray("\0 \n,", 4), .clearAbove = 190,
@@ -83,18 +68,12 @@ TTempmasterWindow::TTempmasterWindow(const QString& className, const Model& mode
 
 void TTempmasterWindow::buildStatusPanel()
 {
-    NotebookPage* page = Notebook1->page(frameNames().interfacePage);
-    auto* status = new Panel(page, QStringLiteral("Panel4"));
-    status->setAlign(Align::Top);
-    status->setHeight(48);
-    Label16 = statusLabel(status, QStringLiteral("Label16"), 8, 4);
-    Label1 = statusLabel(status, QStringLiteral("Label1"), 224, 4);
-    Label4 = statusLabel(status, QStringLiteral("Label4"), 116, 26);
-    Label5 = statusLabel(status, QStringLiteral("Label5"), 224, 26);
-    Label2->setParent(status);
-    Label2->setBounds(8, 26, 100, 16);
+    Panel* status = addStatusPanel();
+    Label16 = addStatusLabel(status, QStringLiteral("Label16"), 8, 4);
+    Label1 = addStatusLabel(status, QStringLiteral("Label1"), 224, 4);
+    Label4 = addStatusLabel(status, QStringLiteral("Label4"), 116, 26);
+    Label5 = addStatusLabel(status, QStringLiteral("Label5"), 224, 26);
     Label2->setCaption(QStringLiteral("Channel"));
-    Label2->show();
 }
 
 void TTempmasterWindow::buildUnitButtons()
