@@ -1,6 +1,7 @@
 #include "app/frame_state.h"
 #include "app/main_form.h"
 #include "app/text_tables.h"
+#include "devices/common/instrument_window_host.h"
 #include "devices/switchbox/cropico3001_window.h"
 #include "forms/forms.h"
 #include "interface/interface_file.h"
@@ -307,6 +308,7 @@ TEST_F(CropicoTest, TheInterfaceFileKeepsTheExpansionsPage)
     EXPECT_EQ(record->values[24], 4);   // ComboBox33, A0 type "J"
     EXPECT_EQ(record->values[39], 9);   // ComboBox22, B4 type "T"
 
+    instrumentWindowHost().tipsShown = [] { return true; };
     ASSERT_TRUE(LoadInterfaceFile(path, *selector()));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* loaded = dynamic_cast<TCropico3001Window*>(MainForm->findChildByCaption(QStringLiteral("Cropico 3001 on COM9")));
@@ -321,6 +323,7 @@ TEST_F(CropicoTest, TheInterfaceFileKeepsTheExpansionsPage)
     EXPECT_EQ(list(loaded, "ComboBox38")->itemIndex(), 0);
     EXPECT_FALSE(loaded->port().isOpen());
     EXPECT_TRUE(loaded->Channels.empty());
+    EXPECT_EQ(loaded->balloonTips(), nullptr);   // no tips, even created while the frame shows them
 }
 
 }

@@ -9,6 +9,7 @@
 #include "interface/select_units_window.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
+#include "devices/common/instrument_window_host.h"
 #include "devices/common/reply_values.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
@@ -491,7 +492,9 @@ TEST_F(LabcalWindowTest, ASensorTypeChangeGoesOutWithTheNextPassAndKeepsAChosenP
 TEST_F(TempmasterWindowTest, AnInterfaceFileBringsBothBackIdle)
 {
     TempmasterSimulator second;
-    placeWindow<TTempmasterWindow>(labcalName, QStringLiteral("COM8"), &second);
+    // Created while the frame shows tips, it has none of its own.
+    instrumentWindowHost().tipsShown = [] { return true; };
+    EXPECT_EQ(placeWindow<TTempmasterWindow>(labcalName, QStringLiteral("COM8"), &second)->balloonTips(), nullptr);
     window->Button1Click();
     runCommands(6);
     chooseUnitsInDialog(1, 1);

@@ -34,6 +34,7 @@ TCropico3001Window::TCropico3001Window()
     watchdogPolicy_ = {.ms = 5000, .action = TimeoutAction::Own, .stampedBySends = false};
     portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
+    tipsMode_ = TipsMode::None;
     gridStyle_.flagsKeptAcrossStart = true;
     localModeCommand_ = (localCommand + QLatin1Char('\n')).toLatin1();
     setupPage_ = expansionsPage;

@@ -45,6 +45,7 @@ TTempmasterWindow::TTempmasterWindow(const QString& className, const Model& mode
     watchdogPolicy_ = {.ms = silenceMs, .action = TimeoutAction::Own, .silenceMarksRowsMissing = true};
     portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
+    tipsMode_ = TipsMode::None;
     gridStyle_.flagsKeptAcrossStart = true;
     localModeCommand_ = command(localText);
     RowLogFlags.assign(logFlagCount + 1, false);
