@@ -196,13 +196,9 @@ TEST_F(CropicoTest, AReplyNamingB0UpdatesB0WhicheverChannelWasAsked)
     cropico->Button1Click();
     runUntil([&] { return !cropico->StringGrid1->cells(1, 1).isEmpty(); });
     // B0 in Celsius through the units dialog.
-    QTimer::singleShot(0, SelectUnitsWindow, [] {
-        SelectUnitsWindow->ComboBox1->setItemIndex(0);
-        SelectUnitsWindow->Button1Click();
-    });
-    const QPoint at = cropico->StringGrid1->cellRect(2, 2).center();
-    cropico->gridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+    EXPECT_EQ(chooseUnitsInDialog(cropico, 2, 0), 3);   // opened on "Probe Output"
     EXPECT_EQ(SelectUnitsWindow->Label2->caption(), QStringLiteral("B0"));
+    EXPECT_EQ(cropico->ChannelLabel->caption(), QStringLiteral("1"));
     EXPECT_EQ(cropico->ChannelUnits, (std::vector<int>{0, 0}));
 
     sim.setSilent(true);
@@ -273,8 +269,8 @@ TEST_F(CropicoTest, WithNothingSelectedA0IsStillMeasured)
     sim.clearRecords();
     scriptedDialogs().answerQuestion(DialogButton::Yes);
     cropico->Button5Click();
-    ASSERT_TRUE(sim.waitForBytes(13));
-    EXPECT_TRUE(sim.receivedText().endsWith("SYSTEM:LOCAL\n"));
+    EXPECT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("SYSTEM:LOCAL\n"); }));
+    EXPECT_EQ(MainForm->findChildByCaption(QStringLiteral("Cropico 3001 on COM9")), nullptr);
 }
 
 TEST_F(CropicoTest, TheInterfaceFileKeepsTheExpansionsPage)

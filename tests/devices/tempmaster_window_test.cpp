@@ -115,20 +115,7 @@ protected:
     }
     int passLength() const { return int(window->className() == "TLabCalPlusWindow" ? 8 : 6); }
 
-    // Opens the units dialog from a row's units cell, chooses a unit and presses OK;
-    // gives back the unit the dialog opened on.
-    int chooseUnitsInDialog(int row, int unit)
-    {
-        int openedOn = -1;
-        QTimer::singleShot(0, SelectUnitsWindow, [&] {
-            openedOn = SelectUnitsWindow->ComboBox1->itemIndex();
-            SelectUnitsWindow->ComboBox1->setItemIndex(unit);
-            SelectUnitsWindow->Button1Click();
-        });
-        const QPoint at = window->StringGrid1->cellRect(2, row).center();
-        window->gridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
-        return openedOn;
-    }
+    int chooseUnitsInDialog(int row, int unit) { return StartedProgramTest::chooseUnitsInDialog(window, row, unit); }
     void clickLogFlag(int row)
     {
         const QPoint at = window->StringGrid1->cellRect(6, row).center();
@@ -238,7 +225,8 @@ TEST_P(TwoInputModelTest, ASilentInstrumentIsAskedAgainAndItsRowsShowMinus1000)
     sim.setSilent(true);
     sim.clearRecords();
     runUntil([&] { return window->Timer3->enabled() && window->lastRequest() == "INPUT A\n\r"; });
-    ASSERT_TRUE(sim.waitForBytes(9));
+    const auto heard = [&] { return waitUntil([&] { return sim.requests().contains("INPUT A"); }); };
+    ASSERT_TRUE(heard());
     sim.clearRecords();
     Clock::advanceMs(9900);
     window->pollTick();
@@ -254,8 +242,8 @@ TEST_P(TwoInputModelTest, ASilentInstrumentIsAskedAgainAndItsRowsShowMinus1000)
     ASSERT_EQ(logger->liveChannelCount(), 2);
     EXPECT_TRUE(logger->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
     EXPECT_TRUE(logger->DataGrid->cells(1, 2).startsWith(QStringLiteral("-1000")));
-    // Asked again from the start of the cycle.
-    ASSERT_TRUE(sim.waitForBytes(9));
+    // Asked again from the start of the cycle (heard, unanswered, before the instrument answers again).
+    ASSERT_TRUE(heard());
     EXPECT_EQ(sim.receivedText(), QByteArray("INPUT A\n\r"));
     EXPECT_TRUE(window->Timer3->enabled());
 
@@ -409,8 +397,7 @@ TEST_F(TempmasterWindowTest, ClosingSendsLocalAndAPortThatCannotOpenIsReported)
     sim.clearRecords();
     scriptedDialogs().answerQuestion(DialogButton::Yes);
     window->Button5Click();
-    ASSERT_TRUE(sim.waitForBytes(7));
-    EXPECT_EQ(sim.receivedText(), QByteArray("LOCAL\n\r"));
+    EXPECT_TRUE(waitUntil([&] { return sim.receivedText() == "LOCAL\n\r"; }));
     EXPECT_EQ(MainForm->findChildByCaption(QStringLiteral("Labfacility Tempmaster on COM7")), nullptr);
 
     placeThermometer(labcalName);
