@@ -26,6 +26,9 @@
     X(TOmbrelWindow)              \
     X(TOmbrelTCPWindow)           \
     X(TOmbrelSBWindow)            \
+    X(TTempmasterWindow)          \
+    X(TLabCalPlusWindow)          \
+    X(TCropico3001Window)         \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

@@ -8,6 +8,7 @@
 #include "devices/common/instrument_window_host.h"
 #include "forms/forms.h"
 #include "interface/interface_window.h"
+#include "interface/select_units_window.h"
 #include "interface/setpoint_window.h"
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
@@ -83,4 +84,17 @@ void StartedProgramTest::typeSetpointInDialog(InstrumentWindow* window, const QS
     });
     const QPoint at = window->grid->cellRect(1, 1).center();
     window->gridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+}
+
+int StartedProgramTest::chooseUnitsInDialog(InstrumentWindow* window, int row, int unit)
+{
+    int openedOn = -1;
+    QTimer::singleShot(0, SelectUnitsWindow, [&] {
+        openedOn = SelectUnitsWindow->ComboBox1->itemIndex();
+        SelectUnitsWindow->ComboBox1->setItemIndex(unit);
+        SelectUnitsWindow->Button1Click();
+    });
+    const QPoint at = window->grid->cellRect(2, row).center();
+    window->gridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+    return openedOn;
 }

@@ -32,4 +32,7 @@ protected:
     void runWindow(InstrumentWindow* window, int ms, int tickMs = 1000);
     // Opens the setpoint dialog from the window's setpoint cell, types text and presses OK.
     void typeSetpointInDialog(InstrumentWindow* window, const QString& text);
+    // Opens the units dialog from a row's units cell, chooses a unit and presses OK; gives
+    // back the unit the dialog opened on.
+    int chooseUnitsInDialog(InstrumentWindow* window, int row, int unit);
 };

@@ -7,6 +7,7 @@
 #include "forms/label.h"
 #include "forms/mdi_frame.h"
 #include "forms/notebook.h"
+#include "forms/notebook_page.h"
 #include "forms/panel.h"
 #include "forms/radio_button.h"
 #include "forms/string_grid.h"
@@ -26,6 +27,13 @@ InstrumentFrameNames ThermometerWindow::frameNames()
                                &n.maxLabel, &n.maxEdit, &n.minLabel, &n.minEdit, &n.applyButton})
         graphPart->clear();
     n.dropSetpointControls();
+    return n;
+}
+
+InstrumentFrameNames ThermometerWindow::frameNames(const QString& pollTimer)
+{
+    InstrumentFrameNames n = frameNames();
+    n.pollTimer = pollTimer;
     return n;
 }
 
@@ -102,6 +110,25 @@ std::optional<std::pair<int, int>> ThermometerWindow::unitsDialogChoice() const
     if (!channelOk || !codeOk)
         return std::nullopt;
     return std::pair{channel, code};
+}
+
+Panel* ThermometerWindow::addStatusPanel()
+{
+    auto* status = new Panel(Notebook1->page(frameNames().interfacePage), QStringLiteral("Panel4"));
+    status->setAlign(Align::Top);
+    status->setHeight(48);
+    Label2->setParent(status);
+    Label2->setBounds(8, 26, 100, 16);
+    Label2->show();
+    return status;
+}
+
+Label* ThermometerWindow::addStatusLabel(Panel* panel, const QString& name, int left, int top)
+{
+    auto* label = new Label(panel, name);
+    label->setCaption(QStringLiteral("Data"));
+    label->setBounds(left, top, 100, 16);
+    return label;
 }
 
 void ThermometerWindow::buildLinkServerBox()

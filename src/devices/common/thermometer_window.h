@@ -20,6 +20,8 @@ public:
                       const InstrumentFrameNames& names = frameNames());
     // The family's names; a window changes what differs before passing them on.
     static InstrumentFrameNames frameNames();
+    // The family's names with the poll timer a window names itself ("Timer1", "Timer3").
+    static InstrumentFrameNames frameNames(const QString& pollTimer);
 
     Panel* Panel1;      // port
     Panel* Panel2;      // heading
@@ -58,6 +60,10 @@ protected:
     // UnitLabel; none unless both are numbers.
     std::optional<std::pair<int, int>> unitsDialogChoice() const;
     void buildLinkServerBox();
+    // The panel of diagnostic labels above the traffic log, with the current-channel
+    // label on it; addStatusLabel adds one more label reading "Data".
+    Panel* addStatusPanel();
+    static Label* addStatusLabel(Panel* panel, const QString& name, int left, int top);
     // Tells the link server window (if one is open) whether this window serves, by its
     // radio button of that name, and while it does copies the reading grid into it.
     void feedLinkServer(const QString& radioButton);

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "devices/common/thermometer_window.h"
+#include "devices/switchbox/expansion_settings.h"
+
+#include <memory>
+
+class ExpansionSettingsPage;
+class RadioButton;
+
+// The Cropico 3001 precision thermometer: inputs A0 and B0 and up to two expansion
+// cards (A1 to A4, B1 to B4), each a PRT or a thermocouple. After an identification it
+// measures the selected channels one at a time: select the channel, send its
+// configuration, its units, and a second later the measurement request; a channel on
+// probe output is then read as resistance or voltage. An instrument silent for 5 s is
+// asked for the next channel's measurement again.
+class TCropico3001Window : public ThermometerWindow {
+public:
+    TCropico3001Window();
+    ~TCropico3001Window() override;
+
+    Timer* Timer1;   // reply reader, runs while a reply is awaited
+    Timer* Timer2;   // the measurement request a second after the channel step, one shot
+    Label* Label1;   // last reply
+    Label* Label3;   // last value text
+    Label* Label16;  // identification reply
+    // The "Expansions" page and the components other windows and files name.
+    std::unique_ptr<ExpansionSettingsPage> Expansions;
+    CheckBox* CheckBox2;       // "A Expansion Fitted"
+    CheckBox* CheckBox3;       // "B Expansion Fitted"
+    RadioButton* RadioButton5;  // "A0 = PRT"
+    RadioButton* RadioButton6;  // "A0 = Thermocouple"
+    RadioButton* RadioButton1;  // A card "PRT"
+    RadioButton* RadioButton2;  // A card "Thermocouple"
+    RadioButton* RadioButton7;  // "B0 = PRT"
+    RadioButton* RadioButton8;  // "B0 = Thermocouple"
+    RadioButton* RadioButton3;  // B card "PRT"
+    RadioButton* RadioButton4;  // B card "Thermocouple"
+    Memo* Memo2;                // the channels' configuration commands
+
+    // Channel model, index i for grid row i + 1; empty until the first Start.
+    std::vector<ExpansionSettings::Channel> Channels;
+    QStringList ChannelNames;
+    std::vector<int> ChannelUnits;
+    int CurrentChannel = 0;
+    QString LastRequest;
+
+    void Button3Click() override;
+    void Timer2Timer();
+    void BuildChannelList();
+    // Writes the text and one more LF; a request remembers what it asked and starts the reply reader.
+    void SendCommand(const QString& text, bool replyExpected);
+    bool channelSelected(int channel) const { return rowLogged(channel + 1); }
+    void pollTick() override;
+
+protected:
+    void prepareStart() override;
+    void startCycle() override;
+    void parseReply(int step, const QString& reply) override;
+    void continueAfterReply() override {}
+    bool byteRead(char byte) override;
+    void logCommand(const QByteArray& command) override;
+    void logReply(const QString&) override {}
+    void restartAfterSilence() override;
+    void flagCellClicked(int row) override;
+    void unitsCellClicked(int row) override;
+
+private:
+    void measured(const QString& reply, bool probeOutput);
+    void afterReply(const QString& reply);
+    void channelStep();
+    int unitsOf(int channel) const;
+    QString measureRequest() const;
+
+    // A handled reply ends the tick unless the cycle moved on to the next channel.
+    bool replyEndsTick_ = false;
+    // Counts starts: a channel step whose waits outlived a new Start stops there.
+    int starts_ = 0;
+};
