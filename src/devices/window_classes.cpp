@@ -15,6 +15,8 @@
     X(TSwitchboxWindow)           \
     X(TTCSwitchboxWindow)         \
     X(TVexa7Window)               \
+    X(TVexa1Window)               \
+    X(TMartel3001Window)          \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
