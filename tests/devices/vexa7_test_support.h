@@ -5,20 +5,23 @@
 #include "interface/select_units_window.h"
 #include "platform/clock.h"
 #include "sim/vexa7_simulator.h"
-#include "support/started_program.h"
+#include "support/switchbox_bench.h"
 #include "support/wait_until.h"
 
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
-// A Vexa-7 placed from the palette on COM6, where its simulator answers.
-class Vexa7Test : public StartedProgramTest {
+// A Vexa-7 placed from the palette on COM6, where its simulator answers, with switchbox
+// simulators on COM7, COM8 and COM9 for its Add.
+class Vexa7Test : public SwitchboxBenchTest {
 protected:
     void SetUp() override
     {
-        StartedProgramTest::SetUp();
+        SwitchboxBenchTest::SetUp();
         ASSERT_TRUE(sim.isOpen());
+        setUpBench({QStringLiteral("COM7"), QStringLiteral("COM8"), QStringLiteral("COM9")},
+                   {{QStringLiteral("COM6"), &sim}});
         vexa = placeWindow<TVexa7Window>(QStringLiteral("Dravenor Vexa-7"), QStringLiteral("COM6"), &sim);
         ASSERT_NE(vexa, nullptr);
     }

@@ -87,6 +87,22 @@ QString measuredInput(const ChannelList& list, int index, const InputChoices& in
     return QStringLiteral("A0");
 }
 
+void placeSetupStrings(std::vector<QString>& strings, int firstOfB, const InputBanks& a, const InputBanks& b)
+{
+    const auto place = [&strings](int first, const std::optional<BankCommands>& bank) {
+        if (!bank)
+            return;
+        for (int k = 0; k < int(bank->size()); ++k)
+            if (first + k >= 0 && std::size_t(first + k) < strings.size())
+                strings[std::size_t(first + k)] = (*bank)[std::size_t(k)];
+    };
+    const int bankSize = int(BankCommands().size());
+    place(0, a.master);
+    place(bankSize, a.slave);
+    place(firstOfB, b.master);
+    place(firstOfB + bankSize, b.slave);
+}
+
 QString valueField(const QString& reply)
 {
     const qsizetype comma = reply.indexOf(QLatin1Char(','));

@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The Vexa-7 thermometer's SCPI-style conversation and its channel model. Command
 // texts end in LF and the window's send routine adds another, as the instrument
@@ -43,6 +45,19 @@ struct ChannelList {
 ChannelList channelList(const InputChoices& inputs);
 // The channel a measurement request names for the channel at index.
 QString measuredInput(const ChannelList& list, int index, const InputChoices& inputs);
+
+// The configuration commands of one bank of eight box channels, box channel k (or 8 + k
+// for a slave bank) at index k - 1.
+using BankCommands = std::array<QString, 8>;
+struct InputBanks {
+    std::optional<BankCommands> master;   // box channels 1 to 8
+    std::optional<BankCommands> slave;    // box channels 9 to 16
+};
+constexpr int setupStringCount = 32;
+// Writes input A's banks from entry 0 and input B's from entry firstOfB, the number of
+// A channels of the list they were chosen with, so entry i configures channel i of
+// that list. Entries past the end are left out; entries of no bank keep their text.
+void placeSetupStrings(std::vector<QString>& strings, int firstOfB, const InputBanks& a, const InputBanks& b);
 
 // The value field of a reply ("A0,23.456" gives "23.456"; a reply without a comma is all value).
 QString valueField(const QString& reply);

@@ -2,6 +2,7 @@
 
 #include "app/frame_state.h"
 #include "app/text_tables.h"
+#include "devices/switchbox/channel_configuration.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
@@ -15,7 +16,7 @@
 #include "forms/string_grid.h"
 #include "forms/tab_sheet.h"
 #include "forms/timer.h"
-#include "interface/interface_window.h"
+#include "interface/interface_file_record.h"
 #include "platform/dialogs.h"
 #include "platform/waits.h"
 
@@ -24,7 +25,6 @@ using namespace Vexa7Protocol;
 namespace {
 
 constexpr int logFlagCount = 36;
-constexpr int setupStringCount = 32;
 constexpr int expansionChannels = 4;
 const QString boxesPage = QStringLiteral("Boxes");
 
@@ -46,7 +46,8 @@ Label* statusLabel(QWidget* parent, const QString& name, int left, int top)
 }
 
 TVexa7Window::TVexa7Window()
-    : ThermometerWindow(QStringLiteral("TVexa7Window"), QStringLiteral("Dravenor Vexa-7 Thermometer"), vexa7Names())
+    : ThermometerWindow(QStringLiteral("TVexa7Window"), QStringLiteral("Dravenor Vexa-7 Thermometer"), vexa7Names()),
+      boxes_(this)
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
     setFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
@@ -100,77 +101,92 @@ void TVexa7Window::buildStatusPanel()
     Label2->show();
 }
 
+namespace {
+
+using Side = SwitchboxAttachment::Side;
+
+SwitchboxAttachment::AttachmentSideNames sideNames(Side side)
+{
+    using Kind = SwitchboxAttachment::SlaveKind;
+    const bool a = side == Side::A;
+    SwitchboxAttachment::AttachmentSideNames n;
+    n.letter = a ? QLatin1Char('A') : QLatin1Char('B');
+    n.addGroup = a ? QStringLiteral("GroupBox1") : QStringLiteral("GroupBox2");
+    n.listGroup = a ? QStringLiteral("GroupBox3") : QStringLiteral("GroupBox4");
+    n.boxList = a ? QStringLiteral("SBoxA") : QStringLiteral("SBoxB");
+    n.portList = a ? QStringLiteral("ComboBox29") : QStringLiteral("ComboBox30");
+    n.addButton = a ? QStringLiteral("Button8") : QStringLiteral("Button9");
+    n.prtKind = {a ? QStringLiteral("RadioButton13") : QStringLiteral("RadioButton15"), PropertyCaptions[12].current};
+    n.thermocoupleKind = SwitchboxAttachment::Choice{a ? QStringLiteral("RadioButton14") : QStringLiteral("RadioButton16"),
+                                                     PropertyCaptions[11].current};
+    n.slavePanel = a ? QStringLiteral("Panel6") : QStringLiteral("Panel10");
+    n.slaves = {
+        {a ? QStringLiteral("RadioButton9") : QStringLiteral("RadioButton12"), QStringLiteral("Pt100"), Kind::Prt},
+        {a ? QStringLiteral("RadioButton4") : QStringLiteral("RadioButton8"), PropertyCaptions[11].current,
+         Kind::Thermocouple},
+        {a ? QStringLiteral("RadioButton10") : QStringLiteral("RadioButton11"), noBox, Kind::None},
+    };
+    n.fittedBox = a ? QStringLiteral("CheckBox2") : QStringLiteral("CheckBox3");
+    n.fittedCaption = PropertyCaptions[a ? 15 : 18].current;
+    return n;
+}
+
+ComboBox* optionList(QWidget* panel, int number, const QStringList& items, int initial, int top)
+{
+    auto* list = new ComboBox(panel, QStringLiteral("ComboBox%1").arg(number));
+    list->setStyle(ComboStyle::DropDownList);
+    list->setIgnoreTypedKeys(true);
+    list->setItems(items);
+    list->setItemIndex(initial);
+    list->setBounds(70, top, 120, 21);
+    return list;
+}
+
+void optionLabel(QWidget* panel, const QString& caption, int top)
+{
+    auto* label = new Label(panel, panel->objectName() + QStringLiteral("Label") + QString::number(top));
+    label->setCaption(caption);
+    label->setBounds(8, top + 3, 60, 16);
+}
+
+// The panel's settings, the selected index of each list.
+ChannelConfiguration::PrtSettings prtOptions(const ComboBox* wires, const ComboBox* root2, const ComboBox* current)
+{
+    return {.standardCode = 0, .wires = wires->itemIndex(), .root2 = root2->itemIndex(), .current = current->itemIndex()};
+}
+
+ChannelConfiguration::ThermocoupleSettings thermocoupleOptions(const ComboBox* mode, const ComboBox* standard)
+{
+    return {.type = {}, .rjMode = mode->itemIndex(), .rjStandard = standard->itemIndex()};
+}
+
+}
+
 void TVexa7Window::buildBoxesPage()
 {
     NotebookPage* page = Notebook1->addPage(boxesPage);
-    auto* sides = new PageControl(page, QStringLiteral("PageControl1"));
-    sides->setAlign(Align::Client);
-    struct Side {
-        const char* tab;
-        int caption;
-        ComboBox** box;
-        ComboBox** port;
-        const char* boxName;
-        const char* portName;
-        Panel** slavePanel;
-        const char* slavePanelName;
-        RadioButton** slaves[3];
-        const char* slaveNames[3];
-        CheckBox** fitted;
-        const char* fittedName;
-        int fittedCaption;
-        bool* slaveFitted;
-    };
-    const Side sideTable[] = {
-        {"TabSheet1", 5, &SBoxA, &ComboBox29, "SBoxA", "ComboBox29", &Panel6, "Panel6",
-         {&RadioButton9, &RadioButton4, &RadioButton10}, {"RadioButton9", "RadioButton4", "RadioButton10"},
-         &CheckBox2, "CheckBox2", 15, &ASlaveFitted},
-        {"TabSheet2", 6, &SBoxB, &ComboBox30, "SBoxB", "ComboBox30", &Panel10, "Panel10",
-         {&RadioButton12, &RadioButton8, &RadioButton11}, {"RadioButton12", "RadioButton8", "RadioButton11"},
-         &CheckBox3, "CheckBox3", 18, &BSlaveFitted},
-    };
-    QStringList ports;
-    if (InterfaceWindow)
-        ports = InterfaceWindow->ComboBox1->items();
-    if (!ports.isEmpty())
-        ports.removeLast();
-    const QString slaveCaptions[] = {QStringLiteral("Pt100"), PropertyCaptions[11].current, noBox};
-    for (const Side& s : sideTable) {
-        auto* tab = new TabSheet(sides, QString::fromLatin1(s.tab));
-        tab->setCaption(PropertyCaptions[s.caption].current);
-        ComboBox* box = *s.box = new ComboBox(tab, QString::fromLatin1(s.boxName));
-        box->setStyle(ComboStyle::DropDownList);
-        box->setIgnoreTypedKeys(true);
-        box->setItems({noBox});
-        box->setItemIndex(0);
-        box->setBounds(16, 16, 260, 21);
-        ComboBox* port = *s.port = new ComboBox(tab, QString::fromLatin1(s.portName));
-        port->setStyle(ComboStyle::DropDownList);
-        port->setIgnoreTypedKeys(true);
-        port->setItems(ports);
-        port->setItemIndex(ports.isEmpty() ? -1 : 0);
-        port->setBounds(290, 16, 100, 21);
-        // "None" stays chosen until the user picks a slave box.
-        Panel* slavePanel = *s.slavePanel = new Panel(tab, QString::fromLatin1(s.slavePanelName));
-        slavePanel->setBounds(16, 48, 260, 28);
-        slavePanel->setVisible(false);
-        RadioButton* none = nullptr;
-        for (int i = 0; i < 3; ++i) {
-            RadioButton* choice = *s.slaves[i] = new RadioButton(slavePanel, QString::fromLatin1(s.slaveNames[i]));
-            choice->setCaption(slaveCaptions[i]);
-            choice->setBounds(8 + 84 * i, 6, 80, 17);
-            none = choice;
-        }
-        none->setChecked(true);
-        bool* slaveFitted = s.slaveFitted;
-        for (int i = 0; i < 3; ++i)
-            (*s.slaves[i])->onClick = [slaveFitted, none] { *slaveFitted = !none->checked(); };
-        CheckBox* fitted = *s.fitted = new CheckBox(tab, QString::fromLatin1(s.fittedName));
-        fitted->setCaption(PropertyCaptions[s.fittedCaption].current);
-        fitted->setVisible(false);
+    PageControl1 = new PageControl(page, QStringLiteral("PageControl1"));
+    PageControl1->setAlign(Align::Client);
+    for (Side side : {Side::A, Side::B}) {
+        const bool a = side == Side::A;
+        auto* tab = new TabSheet(PageControl1, a ? QStringLiteral("TabSheet1") : QStringLiteral("TabSheet2"));
+        tab->setCaption(PropertyCaptions[a ? 5 : 6].current);
+        SwitchboxAttachment::SideComponents& c = boxes_.addSide(tab, sideNames(side));
+        (a ? SBoxA : SBoxB) = c.boxList;
+        (a ? ComboBox29 : ComboBox30) = c.portList;
+        (a ? RadioButton13 : RadioButton15) = c.prtKind;
+        (a ? RadioButton14 : RadioButton16) = c.thermocoupleKind;
+        (a ? Button8 : Button9) = c.addButton;
+        (a ? Panel6 : Panel10) = c.slavePanel;
+        (a ? RadioButton9 : RadioButton12) = c.slaves[0];
+        (a ? RadioButton4 : RadioButton8) = c.slaves[1];
+        (a ? RadioButton10 : RadioButton11) = c.slaves[2];
+        (a ? CheckBox2 : CheckBox3) = c.fitted;
+        c.addButton->onClick = [this, a] { a ? Button8Click() : Button9Click(); };
+        boxes_.setChangeHandler(side, [this, a](QObject* sender) { a ? SBoxAChange(sender) : SBoxBChange(sender); });
+        boxes_.setPanelRoutine(side, [this, side] { showOptionPanels(side); });
+        buildOptionPanels(tab, side);
     }
-    SBoxA->onChange = [this] { SBoxAChange(SBoxA); };
-    SBoxB->onChange = [this] { SBoxBChange(SBoxB); };
 
     CheckBox1 = new CheckBox(page, QStringLiteral("CheckBox1"));
     CheckBox1->setCaption(QStringLiteral("Only Expansion Card Fitted"));
@@ -178,45 +194,120 @@ void TVexa7Window::buildBoxesPage()
     CheckBox4 = new CheckBox(page, QStringLiteral("CheckBox4"));
     CheckBox4->setCaption(QStringLiteral("Expansion plus Switchboxes"));
     CheckBox4->setAlign(Align::Bottom);
-    auto* expansion = new Panel(page, QStringLiteral("Panel16"));
-    expansion->setAlign(Align::Bottom);
-    expansion->setHeight(28);
-    expansion->setVisible(false);
-    RadioButton1 = new RadioButton(expansion, QStringLiteral("RadioButton1"));
+    Panel16 = new Panel(page, QStringLiteral("Panel16"));
+    Panel16->setAlign(Align::Bottom);
+    Panel16->setHeight(28);
+    Panel16->setVisible(false);
+    RadioButton1 = new RadioButton(Panel16, QStringLiteral("RadioButton1"));
     RadioButton1->setCaption(QStringLiteral("TC Expansion"));
     RadioButton1->setBounds(8, 6, 100, 17);
-    RadioButton2 = new RadioButton(expansion, QStringLiteral("RadioButton2"));
+    RadioButton2 = new RadioButton(Panel16, QStringLiteral("RadioButton2"));
     RadioButton2->setCaption(QStringLiteral("PRT Expansion"));
     RadioButton2->setBounds(116, 6, 100, 17);
     RadioButton2->setChecked(true);
-    CheckBox4->onClick = [this, expansion] { expansion->setVisible(CheckBox4->checked()); };
+    CheckBox4->onClick = [this] { Panel16->setVisible(CheckBox4->checked()); };
+    Button19 = new Button(page, QStringLiteral("Button19"));
+    Button19->setVisible(false);
+    Button19->onClick = [this] { Button19Click(); };
+    Button20 = new Button(page, QStringLiteral("Button20"));
+    Button20->setVisible(false);
+    Button20->onClick = [this] { Button20Click(); };
+}
+
+void TVexa7Window::buildOptionPanels(QWidget* tab, Side side)
+{
+    using namespace ChannelConfiguration;
+    const bool a = side == Side::A;
+    // Each input shows one master panel and one slave panel at a time, in the same places.
+    Panel* none = new Panel(tab, a ? QStringLiteral("Panel8") : QStringLiteral("Panel17"));
+    none->setCaption(QStringLiteral("No options available"));
+    none->setBounds(270, 8, 210, 110);
+    (a ? Panel8 : Panel17) = none;
+    struct PanelPlan {
+        Panel** panel;
+        const char* name;
+        bool prt;
+        bool slave;
+        int lists[3];
+        ComboBox** targets[3];
+        Button** select;
+        int selectNumber;
+        int tab;
+    };
+    const PanelPlan plans[] = {
+        {&Panel5, "Panel5", true, false, {2, 3, 7}, {&ComboBox2, &ComboBox3, &ComboBox7}, &Button11, 11, 1},
+        {&Panel13, "Panel13", false, false, {16, 17, 0}, {&ComboBox16, &ComboBox17, nullptr}, &Button10, 10, 1},
+        {&Panel14, "Panel14", true, true, {19, 20, 21}, {&ComboBox19, &ComboBox20, &ComboBox21}, &Button12, 12, 2},
+        {&Panel7, "Panel7", false, true, {5, 6, 0}, {&ComboBox5, &ComboBox6, nullptr}, &Button13, 13, 3},
+        {&Panel9, "Panel9", true, false, {10, 11, 12}, {&ComboBox10, &ComboBox11, &ComboBox12}, &Button15, 15, 1},
+        {&Panel12, "Panel12", false, false, {23, 24, 0}, {&ComboBox23, &ComboBox24, nullptr}, &Button14, 14, 1},
+        {&Panel15, "Panel15", true, true, {26, 27, 28}, {&ComboBox26, &ComboBox27, &ComboBox28}, &Button16, 16, 2},
+        {&Panel11, "Panel11", false, true, {14, 15, 0}, {&ComboBox14, &ComboBox15, nullptr}, &Button17, 17, 3},
+    };
+    for (int i = a ? 0 : 4; i < (a ? 4 : 8); ++i) {
+        const PanelPlan& plan = plans[i];
+        Panel* panel = *plan.panel = new Panel(plan.slave ? tab : none, QString::fromLatin1(plan.name));
+        panel->setCaption(QString());
+        panel->setBounds(plan.slave ? 270 : 0, plan.slave ? 124 : 0, 210, 110);
+        panel->setVisible(false);
+        optionLabel(panel, QStringLiteral("Standard"), 4);
+        if (plan.prt) {
+            optionLabel(panel, QStringLiteral("Wires"), 28);
+            optionLabel(panel, QStringLiteral("Root2"), 52);
+            optionLabel(panel, QStringLiteral("Current"), 76);
+            *plan.targets[0] = optionList(panel, plan.lists[0], wiresItems(), initialWires, 28);
+            *plan.targets[1] = optionList(panel, plan.lists[1], root2Items(), initialRoot2, 52);
+            *plan.targets[2] = optionList(panel, plan.lists[2], currentItems(), initialCurrent, 76);
+        } else {
+            optionLabel(panel, QStringLiteral("RJ Mode"), 28);
+            optionLabel(panel, QStringLiteral("RJ Std"), 52);
+            *plan.targets[0] = optionList(panel, plan.lists[0], rjModeItems(), initialRjMode, 28);
+            *plan.targets[1] = optionList(panel, plan.lists[1], rjStandardItems(), initialRjStandard, 52);
+        }
+        Button* select = *plan.select = new Button(panel, QStringLiteral("Button%1").arg(plan.selectNumber));
+        select->setCaption(QStringLiteral("Select"));
+        select->setBounds(70, 2, 60, 22);
+        const int shownTab = plan.tab;
+        select->onClick = [this, side, shownTab] { boxes_.showBoxTab(side, shownTab); };
+    }
+}
+
+void TVexa7Window::showOptionPanels(Side side)
+{
+    const bool a = side == Side::A;
+    const QString name = boxes_.boxName(side);
+    const SwitchboxAttachment::SlaveKind slave = boxes_.slaveChoice(side);
+    const bool named = name != noBox;
+    (a ? Panel13 : Panel12)->setVisible(name.contains(QLatin1String("TC S")));
+    (a ? Panel5 : Panel9)->setVisible(name.contains(QLatin1String("PRT S")));
+    (a ? Panel7 : Panel11)->setVisible(named && slave == SwitchboxAttachment::SlaveKind::Thermocouple);
+    (a ? Panel14 : Panel15)->setVisible(named && slave == SwitchboxAttachment::SlaveKind::Prt);
 }
 
 // ---------------------------------------------------------------- channel list and boxes
-
-Vexa7Protocol::InputChoices TVexa7Window::inputChoices() const
-{
-    return {.onlyExpansionCard = CheckBox1->checked(), .boxOnA = CheckBox2->checked(), .slaveOnA = ASlaveFitted,
-            .boxOnB = CheckBox3->checked(), .slaveOnB = BSlaveFitted, .expansionPlusBoxes = CheckBox4->checked()};
-}
 
 void TVexa7Window::BuildChannelList()
 {
     for (int row = 1; row < StringGrid1->rowCount(); ++row)
         for (int col = 0; col < StringGrid1->colCount(); ++col)
             StringGrid1->setCell(col, row, QString());
-    ASlaveFitted = BSlaveFitted = false;
-    const QString a = SBoxA->text();
-    const QString b = SBoxB->text();
-    for (SwitchboxWindow* box : switchboxWindows())
-        if (box->caption() == b || box->caption() == a)
-            box->Button1Click();
-    ASlaveFitted = !RadioButton10->checked();
-    BSlaveFitted = !RadioButton11->checked();
+    QPointer<TVexa7Window> alive(this);
+    boxes_.applyChoices();
+    if (!alive)
+        return;
     if (CheckBox1->checked())
         CheckBox2->setChecked(false);
+    // The list, the configuration strings, the switching and the sensor kinds all follow
+    // these choices until the list is built again.
+    const SwitchboxAttachment::AppliedSide& a = boxes_.applied(Side::A);
+    const SwitchboxAttachment::AppliedSide& b = boxes_.applied(Side::B);
+    inputs_ = {.onlyExpansionCard = CheckBox1->checked(), .boxOnA = !CheckBox1->checked() && a.named(),
+               .slaveOnA = !CheckBox1->checked() && a.slaveFitted(), .boxOnB = b.named(),
+               .slaveOnB = b.slaveFitted(), .expansionPlusBoxes = CheckBox4->checked()};
+    ASlaveFitted = inputs_.slaveOnA;
+    BSlaveFitted = inputs_.slaveOnB;
 
-    const ChannelList list = channelList(inputChoices());
+    const ChannelList list = channelList(inputs_);
     ChannelNames = list.names;
     AChannelCount = list.aChannelCount;
     const int count = int(ChannelNames.size());
@@ -238,56 +329,119 @@ void TVexa7Window::BuildChannelList()
     CurrentChannel = firstLogged(count, [this](int i) { return channelLogged(i); });
 }
 
-void TVexa7Window::RefreshBoxLists()
+std::optional<std::pair<Side, int>> TVexa7Window::boxChannelOf(int channel) const
 {
-    for (ComboBox* list : {SBoxA, SBoxB}) {
-        const QString shown = list->text();
-        QStringList names{noBox};
-        for (SwitchboxWindow* box : switchboxWindows())
-            names << box->caption();
-        list->setItems(names);
-        list->setItemIndex(0);
-        list->setText(shown);
+    const int aBoxChannels = inputs_.boxOnA ? AChannelCount : 0;
+    if (channel >= 0 && channel < aBoxChannels)
+        return std::pair{Side::A, channel + 1};
+    const int bBoxChannels = inputs_.boxOnB ? (inputs_.slaveOnB ? 16 : 8) : 0;
+    if (channel >= AChannelCount && channel < AChannelCount + bBoxChannels)
+        return std::pair{Side::B, channel - AChannelCount + 1};
+    return std::nullopt;
+}
+
+Vexa7Protocol::BankCommands TVexa7Window::bankCommands(SwitchboxWindow* box, Side side, bool slave) const
+{
+    using namespace ChannelConfiguration;
+    using Kind = SwitchboxAttachment::SlaveKind;
+    const SwitchboxAttachment::AppliedSide& applied = boxes_.applied(side);
+    const bool a = side == Side::A;
+    bool prt = applied.box == SwitchboxAttachment::BoxKind::Prt;
+    PrtSettings prtSettings = prtOptions(a ? ComboBox2 : ComboBox10, a ? ComboBox3 : ComboBox11, a ? ComboBox7 : ComboBox12);
+    ThermocoupleSettings tcSettings = thermocoupleOptions(a ? ComboBox16 : ComboBox23, a ? ComboBox17 : ComboBox24);
+    if (slave) {
+        prt = applied.slave == Kind::Prt;
+        prtSettings = prtOptions(a ? ComboBox19 : ComboBox26, a ? ComboBox20 : ComboBox27, a ? ComboBox21 : ComboBox28);
+        tcSettings = thermocoupleOptions(a ? ComboBox5 : ComboBox14, a ? ComboBox6 : ComboBox15);
     }
-}
-
-void TVexa7Window::SBoxAChange(QObject* sender)
-{
-    boxChoiceChanged(SBoxA, SBoxB, Panel6, RadioButton10, CheckBox2, sender);
-}
-
-void TVexa7Window::SBoxBChange(QObject* sender)
-{
-    boxChoiceChanged(SBoxB, SBoxA, Panel10, RadioButton11, CheckBox3, sender);
-}
-
-void TVexa7Window::boxChoiceChanged(ComboBox* box, ComboBox* other, Panel* slaves, RadioButton* noSlave,
-                                    CheckBox* fitted, QObject* sender)
-{
-    const bool named = box->text() != noBox;
-    if (sender) {
-        if (named && box->text() == other->text())
-            dialogs().information(MessageTexts[36].current);
-        dialogs().information(MessageTexts[29].current);
-        // A box chosen by hand has no slave until one is picked, so it brings no slave channels.
-        noSlave->setChecked(true);
+    const SwitchboxWindow::Sensor sensor = prt ? SwitchboxWindow::Sensor::Prt : SwitchboxWindow::Sensor::Thermocouple;
+    BankCommands bank;
+    for (int k = 1; k <= int(bank.size()); ++k) {
+        const QString code = box->sensorCode(slave ? 8 + k : k, sensor);
+        if (prt) {
+            prtSettings.standardCode = code.toInt();
+            bank[std::size_t(k - 1)] = prtCommand(prtSettings);
+        } else {
+            tcSettings.type = code;
+            bank[std::size_t(k - 1)] = thermocoupleCommand(tcSettings);
+        }
     }
-    fitted->setChecked(named);
-    slaves->setVisible(named);
+    return bank;
+}
+
+void TVexa7Window::buildSetupStrings()
+{
+    InputBanks banks[2];
+    for (Side side : {Side::A, Side::B}) {
+        const bool boxed = side == Side::A ? inputs_.boxOnA : inputs_.boxOnB;
+        const SwitchboxAttachment::AppliedSide& applied = boxes_.applied(side);
+        const QList<SwitchboxWindow*> named = boxes_.boxesNamed(applied.boxName);
+        if (!boxed || named.isEmpty() || applied.box == SwitchboxAttachment::BoxKind::None)
+            continue;
+        InputBanks& bank = banks[int(side)];
+        bank.master = bankCommands(named.first(), side, false);
+        if (side == Side::A ? inputs_.slaveOnA : inputs_.slaveOnB)
+            bank.slave = bankCommands(named.first(), side, true);
+    }
+    placeSetupStrings(SetupStrings, AChannelCount, banks[0], banks[1]);
+}
+
+void TVexa7Window::setBoxChannelKinds()
+{
+    using Kind = SwitchboxAttachment::SlaveKind;
+    const auto setKinds = [this](int first, std::optional<bool> resistance) {
+        if (!resistance)
+            return;
+        for (int i = first; i < first + 8 && std::size_t(i) < ResistanceProbe.size(); ++i)
+            ResistanceProbe[std::size_t(i)] = *resistance ? 1 : 0;
+    };
+    const auto byBox = [this](Side side) -> std::optional<bool> {
+        switch (boxes_.applied(side).box) {
+        case SwitchboxAttachment::BoxKind::Prt: return true;
+        case SwitchboxAttachment::BoxKind::Thermocouple: return false;
+        case SwitchboxAttachment::BoxKind::None: break;
+        }
+        return std::nullopt;
+    };
+    const auto bySlave = [this](Side side) -> std::optional<bool> {
+        const Kind slave = boxes_.applied(side).slave;
+        if (slave == Kind::Prt || slave == Kind::Thermocouple)
+            return slave == Kind::Prt;
+        return std::nullopt;
+    };
+    if (inputs_.boxOnA) {
+        setKinds(0, byBox(Side::A));
+        if (inputs_.slaveOnA)
+            setKinds(8, bySlave(Side::A));
+    }
+    if (inputs_.boxOnB) {
+        setKinds(AChannelCount, byBox(Side::B));
+        if (inputs_.slaveOnB)
+            setKinds(AChannelCount + 8, bySlave(Side::B));
+    }
 }
 
 void TVexa7Window::detachBox(const QString& boxName, Form* box)
 {
-    if (SBoxA->text() == boxName) {
-        SBoxA->setText(noBox);
-        SBoxAChange(box);
-        Button1Click();
-    }
-    if (SBoxB->text() == boxName) {
-        SBoxB->setText(noBox);
-        SBoxBChange(box);
-        Button1Click();
-    }
+    const bool usedA = SBoxA->text() == boxName;
+    const bool usedB = SBoxB->text() == boxName;
+    boxes_.detach(boxName, box);
+    // Restarted once per input that named the box, as each input's change restarts it.
+    for (bool used : {usedA, usedB})
+        if (used)
+            Button1Click();
+}
+
+void TVexa7Window::Button19Click()
+{
+    SBoxAChange();
+    BuildChannelList();
+}
+
+void TVexa7Window::Button20Click()
+{
+    SBoxBChange();
+    BuildChannelList();
 }
 
 // ---------------------------------------------------------------- user operations
@@ -335,6 +489,7 @@ void TVexa7Window::logCommand(const QByteArray& command)
 
 void TVexa7Window::prepareStart()
 {
+    ++starts_;
     Timer2->setEnabled(false);
     // A start that cannot open the port leaves nothing awaited, so the reply reader rests.
     Timer1->setEnabled(false);
@@ -445,20 +600,17 @@ void TVexa7Window::measured(const QString& reply, bool probeOutput)
     trafficLog().add(reply);
     stepToNextLogged();
     sleepMs(300);
-    SendCommand(unitsCommand(unitsOf(CurrentChannel)), false);
-    Timer2->setEnabled(true);
+    sendUnitsAndSwitch();
 }
 
 void TVexa7Window::afterReading(const QString& reply)
 {
     trafficLog().add(reply);
+    setBoxChannelKinds();
     if (unitsOf(CurrentChannel) != probeOutput) {
         stepToNextLogged();
         replyEndsTick_ = false;
-        const QString command = unitsCommand(unitsOf(CurrentChannel));
-        if (!command.isEmpty())
-            SendCommand(command, false);
-        Timer2->setEnabled(true);
+        sendUnitsAndSwitch();
         return;
     }
     const int count = int(ChannelNames.size());
@@ -476,18 +628,70 @@ void TVexa7Window::stepToNextLogged()
     CurrentChannel = nextLogged(CurrentChannel, int(ChannelNames.size()), [this](int i) { return channelLogged(i); });
 }
 
+void TVexa7Window::sendUnitsAndSwitch()
+{
+    const QString command = unitsCommand(unitsOf(CurrentChannel));
+    if (!command.isEmpty())
+        SendCommand(command, false);
+    Timer2->setEnabled(true);
+}
+
 void TVexa7Window::Timer2Timer()
 {
     Timer2->setEnabled(false);
     if (AppClosing || SetupStrings.empty() || ChannelNames.isEmpty())
         return;
-    requestMeasurement();
+    if (switchBoxFor(CurrentChannel))
+        requestMeasurement();
+}
+
+bool TVexa7Window::switchBoxFor(int channel)
+{
+    const auto boxChannel = boxChannelOf(channel);
+    if (!boxChannel)
+        return true;
+    const auto [side, position] = *boxChannel;
+    const bool a = side == Side::A;
+    QPointer<TVexa7Window> alive(this);
+    const SwitchboxAttachment::Selection selection = boxes_.select(side, position);
+    if (!alive)
+        return false;
+    if (!selection.measurable()) {
+        // Measured without its box the input would read some other sensor.
+        trafficLog().add(selection.unmeasuredLine(ChannelNames.value(channel)));
+        storeReading(channel + 1, QStringLiteral("-1000"), unitsText(unitsOf(channel)));
+        handOverReadings();
+        if (!alive)
+            return false;
+        stepToNextLogged();
+        sendUnitsAndSwitch();
+        return false;
+    }
+    const QString line = (a ? QStringLiteral("Box A ") : QStringLiteral("Box B")) + QString::number(position)
+                         + QStringLiteral(" - ") + selection.boxName;
+    for (SwitchboxWindow* box : selection.boxes)
+        box->trafficLog().add(line);
+    trafficLog().add(line);
+
+    buildSetupStrings();
+    const int start = starts_;
+    SendCommand(selectInputCommand(a ? QStringLiteral("A0") : QStringLiteral("B0")), false);
+    sleepMs(300);
+    const QString configuration = SetupStrings.at(std::size_t(channel)) + QLatin1Char('\n');
+    SendCommand(configuration, true);
+    pumpMessagesFor(1000);
+    if (!alive || starts_ != start)
+        return false;   // closed or started again meanwhile
+    // An acknowledgement that came in the settling time is read before the request.
+    if (awaitingReply() && LastRequest == configuration && port().bytesWaiting() > 0)
+        pollTick();
+    return alive && starts_ == start;
 }
 
 void TVexa7Window::requestMeasurement()
 {
     const ChannelList list{ChannelNames, AChannelCount};
-    SendCommand(measurePrefix + measuredInput(list, CurrentChannel, inputChoices()) + QLatin1Char('\n'), true);
+    SendCommand(measurePrefix + measuredInput(list, CurrentChannel, inputs_) + QLatin1Char('\n'), true);
 }
 
 void TVexa7Window::restartAfterSilence()
@@ -495,6 +699,12 @@ void TVexa7Window::restartAfterSilence()
     CurrentChannel = CurrentChannel == 1 ? 0 : 1;
     SendCommand(unitsCommand(unitsOf(CurrentChannel), true), false);
     sleepMs(500);
+    // A box channel is switched to before it is asked for again.
+    if (boxChannelOf(CurrentChannel)) {
+        if (switchBoxFor(CurrentChannel))
+            requestMeasurement();
+        return;
+    }
     const bool inputA = ChannelNames.value(CurrentChannel).contains(QLatin1Char('A'));
     SendCommand(measurePrefix + (inputA ? QStringLiteral("A0") : QStringLiteral("B0")) + QLatin1Char('\n'), true);
 }
@@ -516,4 +726,77 @@ std::vector<InstrumentWindow::TipTool> TVexa7Window::balloonTipTable() const
     return tips;
 }
 
-REGISTER_WINDOW_CLASS(TVexa7Window)
+// ---------------------------------------------------------------- interface files
+
+namespace {
+
+// The record's option slots: texts 0 to 3, flags 0 to 10, list values 0 to 19.
+const char* const keptTexts[] = {"ComboBox29", "SBoxA", "ComboBox30", "SBoxB"};
+const char* const keptSlaveFlags[] = {"RadioButton10", "RadioButton4", "RadioButton9",
+                                      "RadioButton11", "RadioButton8", "RadioButton12"};   // flags 2 to 7
+const int keptLists[] = {2, 7, 3, 16, 17, 19, 21, 20, 5, 6, 10, 12, 11, 23, 24, 14, 15, 26, 28, 27};
+
+InterfaceFileOptions vexa7Options()
+{
+    InterfaceFileOptions options;
+    options.deviceNames = {QStringLiteral("Dravenor Vexa-7")};
+    options.capture = [](Form* form, InterfaceFileRecord& record) {
+        auto* w = dynamic_cast<TVexa7Window*>(form);
+        if (!w)
+            return;
+        for (int i = 0; i < 4; ++i)
+            record.texts[std::size_t(i)] = w->component<ComboBox>(QString::fromLatin1(keptTexts[i]))->text();
+        record.flags[0] = w->RadioButton13->checked();
+        record.flags[1] = w->RadioButton15->checked();
+        for (int i = 0; i < 6; ++i)
+            record.flags[std::size_t(2 + i)] = w->component<RadioButton>(QString::fromLatin1(keptSlaveFlags[i]))->checked();
+        record.flags[8] = w->CheckBox1->checked();
+        record.flags[9] = w->CheckBox4->checked();
+        record.flags[10] = w->RadioButton1->checked();
+        for (int i = 0; i < 20; ++i)
+            record.values[std::size_t(i)] = w->component<ComboBox>(QStringLiteral("ComboBox%1").arg(keptLists[i]))->itemIndex();
+    };
+    options.restore = [](Form* form, const InterfaceFileRecord& record) {
+        auto* w = dynamic_cast<TVexa7Window*>(form);
+        if (!w)
+            return;
+        w->CheckBox4->setChecked(record.flags[9]);
+        (record.flags[10] ? w->RadioButton1 : w->RadioButton2)->setChecked(true);
+        (record.flags[0] ? w->RadioButton13 : w->RadioButton14)->setChecked(true);
+        (record.flags[1] ? w->RadioButton15 : w->RadioButton16)->setChecked(true);
+        // A slave group whose flags name no button (or several) keeps the first named, or "None".
+        for (int side = 0; side < 2; ++side) {
+            RadioButton* chosen = w->component<RadioButton>(QString::fromLatin1(keptSlaveFlags[3 * side]));
+            for (int i = 2; i >= 0; --i)
+                if (record.flags[std::size_t(2 + 3 * side + i)])
+                    chosen = w->component<RadioButton>(QString::fromLatin1(keptSlaveFlags[3 * side + i]));
+            chosen->setChecked(true);
+        }
+        w->CheckBox1->setChecked(record.flags[8]);
+        for (int i = 0; i < 20; ++i) {
+            ComboBox* list = w->component<ComboBox>(QStringLiteral("ComboBox%1").arg(keptLists[i]));
+            const qint32 index = record.values[std::size_t(i)];
+            if (index >= 0 && index < list->items().size())
+                list->setItemIndex(index);
+        }
+        w->ComboBox29->setText(record.texts[0]);
+        w->attachment().setBoxName(SwitchboxAttachment::Side::A, record.texts[1]);
+        w->ComboBox30->setText(record.texts[2]);
+        w->attachment().setBoxName(SwitchboxAttachment::Side::B, record.texts[3]);
+    };
+    // After the Martel 3001 windows, before the Vexa-2, Vexa-22 and Pyxant-SB windows.
+    options.reattachOrder = 2;
+    options.reattach = [](Form* form) {
+        if (auto* w = dynamic_cast<TVexa7Window*>(form)) {
+            QPointer<TVexa7Window> alive(w);
+            w->Button19Click();
+            if (alive)
+                w->Button20Click();
+        }
+    };
+    return options;
+}
+
+}
+
+REGISTER_WINDOW_CLASS(TVexa7Window, vexa7Options())

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "devices/common/thermometer_window.h"
+#include "devices/switchbox/switchbox_attachment.h"
 #include "devices/switchbox/switchbox_window.h"
 #include "devices/switchbox/vexa7_protocol.h"
 
 class CheckBox;
+class GroupBox;
+class PageControl;
 class RadioButton;
 
 // The Vexa-7 multi-channel thermometer: inputs A and B, each read directly ("A0",
 // "B0") or through switchboxes named in SBoxA and SBoxB. After an identification and
 // the two inputs' configuration queries it measures the logged channels one at a
-// time: units command, a second of the switching timer, the measurement request and,
-// for probe output, the probe-output request.
+// time: units command, a second of the switching timer, then for a box channel the
+// box switched, the input chosen, 300 ms, the channel's configuration and a second of
+// settling, then the measurement request and, for probe output, the probe-output request.
 class TVexa7Window : public ThermometerWindow, public SwitchboxMaster {
 public:
     TVexa7Window();
@@ -28,24 +32,57 @@ public:
     Label* Label16;  // identification reply
     Label* Label24;
     Label* Label25;
+
+    // ---- the "Boxes" page: per input a box, its slave bank and their options
+    PageControl* PageControl1;
     ComboBox* SBoxA;        // box on input A, "None" for none
     ComboBox* SBoxB;
     ComboBox* ComboBox29;   // port for a new box on A
     ComboBox* ComboBox30;
+    RadioButton* RadioButton13;   // new box on A: "PRT"
+    RadioButton* RadioButton14;   // new box on A: "Thermocouple"
+    RadioButton* RadioButton15;
+    RadioButton* RadioButton16;
+    Button* Button8;        // Add on A
+    Button* Button9;
     Panel* Panel6;          // slave choice of input A, shown while a box is named
     Panel* Panel10;
+    RadioButton* RadioButton9;    // A slave "Pt100"
+    RadioButton* RadioButton4;    // A slave "Thermocouple"
+    RadioButton* RadioButton10;   // A slave "None"
+    RadioButton* RadioButton12;   // B slave "Pt100"
+    RadioButton* RadioButton8;    // B slave "Thermocouple"
+    RadioButton* RadioButton11;   // B slave "None"
     CheckBox* CheckBox1;    // hidden: "Only Expansion Card Fitted"
     CheckBox* CheckBox2;    // hidden: a box on A
     CheckBox* CheckBox3;    // hidden: a box on B
     CheckBox* CheckBox4;    // "Expansion plus Switchboxes"
+    Panel* Panel16;
     RadioButton* RadioButton1;    // "TC Expansion"
     RadioButton* RadioButton2;    // "PRT Expansion"
-    RadioButton* RadioButton4;    // A slave "Thermocouple"
-    RadioButton* RadioButton9;    // A slave "Pt100"
-    RadioButton* RadioButton10;   // A slave "None"
-    RadioButton* RadioButton8;    // B slave "Thermocouple"
-    RadioButton* RadioButton12;   // B slave "Pt100"
-    RadioButton* RadioButton11;   // B slave "None"
+    Button* Button19;       // hidden: re-apply input A after an interface file
+    Button* Button20;
+    // Option panels: PRT (wires, root 2, current) and thermocouple (RJ mode, RJ standard).
+    Panel* Panel8;          // "No options available" (A)
+    Panel* Panel17;         // "No options available" (B)
+    Panel* Panel5;          // A master PRT box
+    Panel* Panel13;         // A master thermocouple box
+    Panel* Panel14;         // A slave "Pt100"
+    Panel* Panel7;          // A slave "Thermocouple"
+    Panel* Panel9;          // B master PRT box
+    Panel* Panel12;         // B master thermocouple box
+    Panel* Panel15;         // B slave "Pt100"
+    Panel* Panel11;         // B slave "Thermocouple"
+    ComboBox *ComboBox2, *ComboBox3, *ComboBox7;      // Panel5: wires, root 2, current
+    ComboBox *ComboBox19, *ComboBox20, *ComboBox21;   // Panel14
+    ComboBox *ComboBox16, *ComboBox17;                // Panel13: RJ mode, RJ standard
+    ComboBox *ComboBox5, *ComboBox6;                  // Panel7
+    ComboBox *ComboBox10, *ComboBox11, *ComboBox12;   // Panel9
+    ComboBox *ComboBox26, *ComboBox27, *ComboBox28;   // Panel15
+    ComboBox *ComboBox23, *ComboBox24;                // Panel12
+    ComboBox *ComboBox14, *ComboBox15;                // Panel11
+    // Select buttons: the box's tab of the panel's settings.
+    Button *Button10, *Button11, *Button12, *Button13, *Button14, *Button15, *Button16, *Button17;
 
     // Channel model, index i for grid row i + 1.
     QStringList ChannelNames;
@@ -61,15 +98,30 @@ public:
     void Button2Click() override;
     void Button3Click() override;
     void Button6Click() override;
+    void Button8Click() { boxes_.add(SwitchboxAttachment::Side::A); }
+    void Button9Click() { boxes_.add(SwitchboxAttachment::Side::B); }
+    void Button10Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::A, 1); }
+    void Button11Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::A, 1); }
+    void Button12Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::A, 2); }
+    void Button13Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::A, 3); }
+    void Button14Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::B, 1); }
+    void Button15Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::B, 1); }
+    void Button16Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::B, 2); }
+    void Button17Click() { boxes_.showBoxTab(SwitchboxAttachment::Side::B, 3); }
     void Button18Click() { toggleBalloonTips(); }
+    void Button19Click();
+    void Button20Click();
     void Timer2Timer();
-    void SBoxAChange(QObject* sender = nullptr);
-    void SBoxBChange(QObject* sender = nullptr);
+    void SBoxAChange(QObject* sender = nullptr) { boxes_.boxChanged(SwitchboxAttachment::Side::A, sender); }
+    void SBoxBChange(QObject* sender = nullptr) { boxes_.boxChanged(SwitchboxAttachment::Side::B, sender); }
+    void ShowChannelAPanels() { boxes_.showPanels(SwitchboxAttachment::Side::A); }
+    void ShowChannelBPanels() { boxes_.showPanels(SwitchboxAttachment::Side::B); }
     void BuildChannelList();
-    void RefreshBoxLists();
+    void RefreshBoxLists() { boxes_.refreshBoxLists(); }
     // Writes the text and one more LF; a request remembers what it asked and starts the reply reader.
     void SendCommand(const QString& text, bool replyExpected);
     bool channelLogged(int channel) const { return rowLogged(channel + 1); }
+    SwitchboxAttachment& attachment() { return boxes_; }
 
     void detachBox(const QString& boxName, Form* box) override;
     void pollTick() override;
@@ -88,17 +140,30 @@ protected:
 private:
     void buildStatusPanel();
     void buildBoxesPage();
-    void boxChoiceChanged(ComboBox* box, ComboBox* other, Panel* slaves, RadioButton* noSlave, CheckBox* fitted,
-                          QObject* sender);
-    Vexa7Protocol::InputChoices inputChoices() const;
+    void buildOptionPanels(QWidget* tab, SwitchboxAttachment::Side side);
+    void showOptionPanels(SwitchboxAttachment::Side side);
     int unitsOf(int channel) const;
     void identified(const QString& reply);
     void inputConfigured(const QString& reply, QChar input);
     void measured(const QString& reply, bool probeOutput);
     void afterReading(const QString& reply);
     void stepToNextLogged();
+    // The units command of the current channel, then the switching step in a second.
+    void sendUnitsAndSwitch();
+    void setBoxChannelKinds();
+    void buildSetupStrings();
+    Vexa7Protocol::BankCommands bankCommands(SwitchboxWindow* box, SwitchboxAttachment::Side side, bool slave) const;
+    // The box channel the list entry reads through: its input and relay, or none.
+    std::optional<std::pair<SwitchboxAttachment::Side, int>> boxChannelOf(int channel) const;
+    // Switches the channel's box and configures the channel, or stores -1000 for a box
+    // channel whose box is absent or closed and moves on; true when it is to be measured.
+    bool switchBoxFor(int channel);
     void requestMeasurement();
 
+    SwitchboxAttachment boxes_;
+    // The inputs the channel list was last built from; strings and switching follow it.
+    Vexa7Protocol::InputChoices inputs_;
     // A handled reply ends the tick unless the cycle moved on to the next channel.
     bool replyEndsTick_ = false;
+    int starts_ = 0;
 };
