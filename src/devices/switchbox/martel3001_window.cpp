@@ -2,6 +2,7 @@
 
 #include "app/frame_state.h"
 #include "app/text_tables.h"
+#include "devices/switchbox/master_side_names.h"
 #include "devices/switchbox/master_tips.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
@@ -22,6 +23,7 @@
 #include "platform/waits.h"
 
 using namespace Martel3001Protocol;
+using Side = SwitchboxAttachment::Side;
 
 namespace {
 
@@ -58,7 +60,8 @@ CheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption,
 }
 
 TMartel3001Window::TMartel3001Window()
-    : ThermometerWindow(QStringLiteral("TMartel3001Window"), QStringLiteral("Martel 3001 Calibrator"), martelNames())
+    : ThermometerWindow(QStringLiteral("TMartel3001Window"), QStringLiteral("Martel 3001 Calibrator"), martelNames()),
+      boxes_(this, {.nodeImage = 1, .listedBoxesShowUserPage = true, .slaveTabsShown = false})
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
     sendStyle_ = {.eachByte = true, .pauseAfterByteMs = 10};
@@ -116,10 +119,7 @@ void TMartel3001Window::buildInterfacePanel()
     StringGrid2->setCell(1, 0, QStringLiteral("Value"));
     StringGrid2->setCell(2, 0, QStringLiteral("Units"));
     CheckBox1 = checkBox(status, QStringLiteral("CheckBox1"), QStringLiteral("4 sec"), true);
-    CheckBox2 = checkBox(status, QStringLiteral("CheckBox2"), PropertyCaptions[15].current, false);
-    CheckBox3 = checkBox(status, QStringLiteral("CheckBox3"), PropertyCaptions[18].current, false);
-    for (CheckBox* hidden : {CheckBox1, CheckBox2, CheckBox3})
-        hidden->setVisible(false);
+    CheckBox1->setVisible(false);
 }
 
 void TMartel3001Window::buildBoxesPage()
@@ -157,18 +157,140 @@ void TMartel3001Window::buildBoxesPage()
     CheckBox8 = checkBox(a, QStringLiteral("CheckBox8"), QStringLiteral("Read Isolated Input"), false);
     CheckBox8->setBounds(16, 200, 200, 17);
     CheckBox8->onClick = [this] { RebuildNeeded = true; };
+    buildBoxSides(a, b);
+    Button19 = new Button(page, QStringLiteral("Button19"));
+    Button19->setVisible(false);
+    Button19->onClick = [this] { Button19Click(); };
+    Button20 = new Button(page, QStringLiteral("Button20"));
+    Button20->setVisible(false);
+    Button20->onClick = [this] { Button20Click(); };
+}
+
+void TMartel3001Window::buildBoxSides(QWidget* a, QWidget* b)
+{
+    SwitchboxAttachment::AttachmentSideNames namesA = twoInputSideNames(Side::A);
+    namesA.addGroup = QStringLiteral("GroupBox2");
+    namesA.listGroup = QStringLiteral("GroupBox3");
+    namesA.slaves[0].caption = PropertyCaptions[12].current;
+    const SwitchboxAttachment::SideComponents& sideA = boxes_.addSide(a, namesA);
+    SBoxA = sideA.boxList;
+    ComboBox29 = sideA.portList;
+    Button8 = sideA.addButton;
+    RadioButton13 = sideA.prtKind;
+    RadioButton14 = sideA.thermocoupleKind;
+    Panel6 = sideA.slavePanel;
+    RadioButton9 = sideA.slaves[0];
+    RadioButton4 = sideA.slaves[1];
+    RadioButton10 = sideA.slaves[2];
+    CheckBox2 = sideA.fitted;
+    // The "Isolated" kind and slave are never offered.
+    RadioButton1 = new RadioButton(RadioButton13->parentWidget(), QStringLiteral("RadioButton1"));
+    RadioButton1->setCaption(QStringLiteral("Isolated"));
+    RadioButton1->setVisible(false);
+    RadioButton2 = new RadioButton(Panel6, QStringLiteral("RadioButton2"));
+    RadioButton2->setCaption(QStringLiteral("Isolated"));
+    RadioButton2->setVisible(false);
+    Button8->onClick = [this] { Button8Click(); };
+    RadioButton13->onClick = [this] { kindChosen(); };
+    RadioButton14->onClick = [this] { kindChosen(); };
+    kindChosen();
+    RebuildNeeded = false;
+
+    SwitchboxAttachment::AttachmentSideNames namesB = twoInputSideNames(Side::B);
+    namesB.addGroup = QStringLiteral("GroupBox5");
+    namesB.listGroup = QStringLiteral("GroupBox6");
+    const SwitchboxAttachment::SideComponents& sideB = boxes_.addSide(b, namesB);
+    SBoxB = sideB.boxList;
+    ComboBox30 = sideB.portList;
+    Button9 = sideB.addButton;
+    CheckBox3 = sideB.fitted;
+    Button9->onClick = [this] { Button9Click(); };
+    boxes_.setChangeHandler(Side::A, [this](QObject* sender) { SBoxAChange(sender); });
+    boxes_.setChangeHandler(Side::B, [this](QObject* sender) { SBoxBChange(sender); });
+    // Every change of a box or its slave changes the rows.
+    boxes_.setPanelRoutine(Side::A, [this] { RebuildNeeded = true; });
+    boxes_.setPanelRoutine(Side::B, [this] { RebuildNeeded = true; });
+}
+
+void TMartel3001Window::kindChosen()
+{
+    const bool prt = RadioButton13->checked();
+    if (!prt && RadioButton9->checked())
+        RadioButton10->setChecked(true);
+    if (prt && (RadioButton4->checked() || RadioButton2->checked()))
+        RadioButton10->setChecked(true);
+    RadioButton9->setEnabled(prt);
+    RadioButton4->setEnabled(!prt);
+    RadioButton2->setEnabled(!prt);
+    RebuildNeeded = true;
+}
+
+void TMartel3001Window::Button8Click()
+{
+    if (!boxes_.add(Side::A))
+        return;
+    RebuildNeeded = true;
+    kindChosen();
+}
+
+void TMartel3001Window::SBoxAChange(QObject* sender)
+{
+    boxes_.boxChanged(Side::A, sender);
+    RebuildNeeded = true;
+}
+
+void TMartel3001Window::SBoxBChange(QObject* sender)
+{
+    boxes_.boxChanged(Side::B, sender);
+    RebuildNeeded = true;
+}
+
+void TMartel3001Window::hideBoxSetup(const QString& boxName)
+{
+    for (SwitchboxWindow* box : boxes_.boxesNamed(boxName))
+        box->PageControl1->setVisible(false);
+}
+
+void TMartel3001Window::RefreshBoxLists()
+{
+    boxes_.refreshBoxLists();
+    for (const QString& name : SBoxA->items())
+        hideBoxSetup(name);
+}
+
+void TMartel3001Window::Button6Click()
+{
+    ThermometerWindow::Button6Click();
+    RefreshBoxLists();
+}
+
+void TMartel3001Window::detachBox(const QString& boxName, Form* box)
+{
+    const bool usedA = boxes_.boxName(Side::A) == boxName;
+    const bool usedB = boxes_.boxName(Side::B) == boxName;
+    boxes_.detach(boxName, box);
+    for (bool used : {usedA, usedB})
+        if (used)
+            Button1Click();
 }
 
 // ---------------------------------------------------------------- channel list
 
-BoxKind TMartel3001Window::boxKind() const
-{
-    return BoxKind::None;
-}
-
 void TMartel3001Window::BuildChannelList()
 {
-    layout_ = rowLayout(boxKind(), false, CheckBox8->checked());
+    // The boxes' own per-channel settings are not used: the input types apply to every box channel.
+    hideBoxSetup(boxes_.boxName(Side::B));
+    hideBoxSetup(boxes_.boxName(Side::A));
+    QPointer<TMartel3001Window> alive(this);
+    boxes_.applyChoices();
+    if (!alive)
+        return;
+    const SwitchboxAttachment::AppliedSide& a = boxes_.applied(Side::A);
+    const BoxKind kind = a.box == SwitchboxAttachment::BoxKind::Prt            ? BoxKind::Prt
+                         : a.box == SwitchboxAttachment::BoxKind::Thermocouple ? BoxKind::Thermocouple
+                                                                               : BoxKind::None;
+    layout_ = rowLayout(kind, a.slaveFitted(), CheckBox8->checked());
+    unmeasured_ = false;
     ChannelNames = layout_.names;
     const int count = int(ChannelNames.size());
     ChannelUnits.assign(std::size_t(count), 3);
@@ -201,11 +323,13 @@ void TMartel3001Window::flagCellClicked(int row)
 
 void TMartel3001Window::Button19Click()
 {
+    SBoxAChange();
     BuildChannelList();
 }
 
 void TMartel3001Window::Button20Click()
 {
+    SBoxBChange();
     BuildChannelList();
 }
 
@@ -329,7 +453,10 @@ void TMartel3001Window::readingArrived(const QString& reply)
     } else {
         const bool boxInput = (layout_.box == BoxKind::Prt) == (position_.input == Input::Rtd);
         const bool isolatedRow = CheckBox8->checked() && boxInput;
-        writeRow(position_.row, isolatedRow ? r.isolatedValue : r.value, isolatedRow ? r.isolatedUnit : r.unit, true);
+        if (unmeasured_ && boxInput)
+            writeRow(position_.row, QStringLiteral("-1000"), isolatedRow ? r.isolatedUnit : r.unit, true);
+        else
+            writeRow(position_.row, isolatedRow ? r.isolatedValue : r.value, isolatedRow ? r.isolatedUnit : r.unit, true);
         const int boxRow = layout_.box == BoxKind::Prt ? PrimaryRtd : PrimaryThermocouple;
         const int lastFrom = CheckBox8->checked() ? boxRow : Isolated;
         writeRow(layout_.lastRow, latest(lastFrom, 1), latest(lastFrom, 2), true);
@@ -343,7 +470,21 @@ void TMartel3001Window::readingArrived(const QString& reply)
 
 void TMartel3001Window::Timer2Timer()
 {
-    // The box in front of the input is switched to the row's channel by the attached box.
+    unmeasured_ = false;
+    if (layout_.box == BoxKind::None)
+        return;
+    const int position = boxChannel(position_);
+    QPointer<TMartel3001Window> alive(this);
+    const SwitchboxAttachment::Selection selection = boxes_.select(Side::A, position);
+    if (!alive)
+        return;
+    if (selection.status == SwitchboxAttachment::Selection::Status::Switched) {
+        trafficLog().addBeyondLimit(QStringLiteral("Box A ") + QString::number(position));
+    } else if (!selection.measurable()) {
+        // Read without its box the input would give some other sensor's value.
+        unmeasured_ = true;
+        trafficLog().add(selection.unmeasuredLine(ChannelNames.value(position_.row)));
+    }
 }
 
 void TMartel3001Window::chainTick(Input input, Timer* timer)
@@ -419,9 +560,13 @@ InterfaceFileOptions martelOptions()
             if (auto* list = window->component<ComboBox>(QString::fromLatin1(optionLists[i])))
                 if (record.values[i] >= 0 && record.values[i] < list->items().size())
                     list->setItemIndex(record.values[i]);
-        for (std::size_t i = 0; i < std::size(optionTexts); ++i)
-            if (auto* list = window->component<ComboBox>(QString::fromLatin1(optionTexts[i])))
-                list->setText(record.texts[i]);
+        auto* martel = dynamic_cast<TMartel3001Window*>(window);
+        if (!martel)
+            return;
+        martel->ComboBox29->setText(record.texts[0]);
+        martel->attachment().setBoxName(Side::A, record.texts[1]);
+        martel->ComboBox30->setText(record.texts[2]);
+        martel->attachment().setBoxName(Side::B, record.texts[3]);
     };
     options.reattachOrder = 1;
     options.reattach = [](Form* window) {

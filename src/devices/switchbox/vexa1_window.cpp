@@ -1,22 +1,26 @@
 #include "devices/switchbox/vexa1_window.h"
 
 #include "app/frame_state.h"
+#include "devices/switchbox/master_side_names.h"
 #include "devices/switchbox/master_tips.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
+#include "forms/check_box.h"
 #include "forms/combo_box.h"
 #include "forms/label.h"
 #include "forms/notebook.h"
 #include "forms/notebook_page.h"
 #include "forms/page_control.h"
 #include "forms/panel.h"
+#include "forms/radio_button.h"
 #include "forms/string_grid.h"
 #include "forms/tab_sheet.h"
 #include "forms/timer.h"
 #include "platform/waits.h"
 
 using namespace Vexa1Protocol;
+using Side = SwitchboxAttachment::Side;
 
 namespace {
 
@@ -44,7 +48,8 @@ ComboBox* choiceList(QWidget* parent, const QString& name, const QStringList& it
 }
 
 TVexa1Window::TVexa1Window()
-    : ThermometerWindow(QStringLiteral("TVexa1Window"), QStringLiteral("Dravenor Vexa-1"), vexa1Names())
+    : ThermometerWindow(QStringLiteral("TVexa1Window"), QStringLiteral("Dravenor Vexa-1"), vexa1Names()),
+      boxes_(this)
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
     sendStyle_ = {.eachByte = true, .pauseAfterByteMs = 5};
@@ -85,16 +90,73 @@ void TVexa1Window::buildBoxesPage()
     a->setCaption(QStringLiteral("Channel A (Reference)"));
     auto* b = new TabSheet(PageControl1, QStringLiteral("TabSheet2"));
     b->setCaption(QStringLiteral("Channel B"));
+    // The switchbox tab of input A exists but is never shown: input A is the reference.
+    auto* boxesOnA = new TabSheet(PageControl1, QStringLiteral("TabSheet3"));
+    boxesOnA->setCaption(QStringLiteral("Channel A"));
+    boxesOnA->setTabVisible(false);
     PageControl1->setActivePage(b);
     ComboBox1 = choiceList(a, QStringLiteral("ComboBox1"), probeTypes(), 0);
     ComboBox1->setBounds(16, 16, 100, 21);
-    auto* noOptions = new Panel(b, QStringLiteral("Panel8"));
-    noOptions->setCaption(QStringLiteral("No options available"));
-    noOptions->setBounds(16, 120, 300, 80);
-    ComboBox4 = choiceList(noOptions, QStringLiteral("ComboBox4"), probeTypes(), 0);
+
+    const SwitchboxAttachment::SideComponents& sideA = boxes_.addSide(boxesOnA, twoInputSideNames(Side::A));
+    SBoxA = sideA.boxList;
+    ComboBox29 = sideA.portList;
+    Button8 = sideA.addButton;
+    const SwitchboxAttachment::SideComponents& sideB = boxes_.addSide(b, twoInputSideNames(Side::B));
+    SBoxB = sideB.boxList;
+    ComboBox30 = sideB.portList;
+    Button9 = sideB.addButton;
+    RadioButton15 = sideB.prtKind;
+    RadioButton16 = sideB.thermocoupleKind;
+    Panel10 = sideB.slavePanel;
+    RadioButton12 = sideB.slaves[0];
+    RadioButton8 = sideB.slaves[1];
+    RadioButton11 = sideB.slaves[2];
+    CheckBox3 = sideB.fitted;
+    Button9->onClick = [this] { Button9Click(); };
+    boxes_.setChangeHandler(Side::B, [this](QObject* sender) { SBoxBChange(sender); });
+    boxes_.setPanelRoutine(Side::B, [this] { showOptionPanels(); });
+
+    Panel8 = new Panel(b, QStringLiteral("Panel8"));
+    Panel8->setCaption(QStringLiteral("No options available"));
+    Panel8->setBounds(270, 8, 210, 110);
+    ComboBox4 = choiceList(Panel8, QStringLiteral("ComboBox4"), probeTypes(), 0);
     ComboBox4->setBounds(8, 8, 100, 21);
     ComboBox10 = choiceList(b, QStringLiteral("ComboBox10"), {QStringLiteral("3 wire"), QStringLiteral("4 wire")}, 1);
     ComboBox10->setVisible(false);
+    // The thermocouple panels show only their "Select" button: the types are set on the box.
+    struct Select {
+        Panel** panel;
+        const char* panelName;
+        Button** button;
+        const char* buttonName;
+        int top;
+        int tab;
+    };
+    const Select selects[] = {{&Panel12, "Panel12", &Button14, "Button14", 8, 1},
+                              {&Panel11, "Panel11", &Button17, "Button17", 124, 3}};
+    for (const Select& s : selects) {
+        Panel* panel = *s.panel = new Panel(b, QString::fromLatin1(s.panelName));
+        panel->setBounds(270, s.top, 210, 40);
+        panel->setVisible(false);
+        auto* type = new Label(panel, panel->objectName() + QStringLiteral("Label"));
+        type->setCaption(QStringLiteral("Type"));
+        type->setBounds(8, 7, 60, 16);
+        Button* select = *s.button = new Button(panel, QString::fromLatin1(s.buttonName));
+        select->setCaption(QStringLiteral("Select"));
+        select->setBounds(70, 4, 60, 22);
+        const int tab = s.tab;
+        select->onClick = [this, tab] { boxes_.showBoxTab(Side::B, tab); };
+    }
+}
+
+void TVexa1Window::showOptionPanels()
+{
+    const QString name = boxes_.boxName(Side::B);
+    const bool thermocoupleBox = name.contains(QLatin1String("TC S"));
+    Panel12->setVisible(thermocoupleBox);
+    Panel8->setVisible(!thermocoupleBox);
+    Panel11->setVisible(boxes_.slaveChoice(Side::B) == SwitchboxAttachment::SlaveKind::Thermocouple);
 }
 
 // ---------------------------------------------------------------- channel list
@@ -104,8 +166,12 @@ void TVexa1Window::BuildChannelList()
     for (int row = 0; row < StringGrid1->rowCount(); ++row)
         for (int col = 0; col < StringGrid1->colCount(); ++col)
             StringGrid1->setCell(col, row, QString());
-    BSlaveFitted = false;
-    ChannelNames = channelNames(false, BSlaveFitted);
+    QPointer<TVexa1Window> alive(this);
+    boxes_.applyChoices();
+    if (!alive)
+        return;
+    BSlaveFitted = boxes_.applied(Side::B).slaveFitted();
+    ChannelNames = channelNames(boxes_.applied(Side::B).named(), BSlaveFitted);
     AChannelCount = 1;
     const int count = int(ChannelNames.size());
     ChannelUnits.assign(std::size_t(count), probeOutput);
@@ -128,6 +194,12 @@ void TVexa1Window::Button2Click()
     BuildChannelList();
     showDataPage();
     StringGrid1->invalidate();
+}
+
+void TVexa1Window::Button6Click()
+{
+    ThermometerWindow::Button6Click();
+    boxes_.refreshBoxLists();
 }
 
 void TVexa1Window::Button3Click()
@@ -211,9 +283,14 @@ void TVexa1Window::parseReply(int, const QString& reply)
     replyEndsTick_ = true;
     Label1->setCaption(reply);
     trafficLog().add(reply);
+    readingDone(valueText(reply));
+}
+
+void TVexa1Window::readingDone(const QString& value)
+{
     if (CurrentChannel + 1 < StringGrid1->rowCount()) {
         QPointer<TVexa1Window> alive(this);
-        storeReading(CurrentChannel + 1, valueText(reply), unitsText(unitsOf(CurrentChannel)));
+        storeReading(CurrentChannel + 1, value, unitsText(unitsOf(CurrentChannel)));
         handOverReadings();
         if (!alive)
             return;
@@ -229,16 +306,60 @@ void TVexa1Window::parseReply(int, const QString& reply)
     Timer2->setEnabled(true);
 }
 
+SetupChoices TVexa1Window::setupChoices() const
+{
+    SetupChoices choices;
+    choices.aProbeType = ComboBox1->text();
+    choices.bProbeType = ComboBox4->text();
+    choices.threeWire = ComboBox10->itemIndex() == 0;
+    const SwitchboxAttachment::AppliedSide& b = boxes_.applied(Side::B);
+    if (!b.named())
+        return choices;
+    const SwitchboxWindow::Sensor kind =
+        b.box == SwitchboxAttachment::BoxKind::Prt ? SwitchboxWindow::Sensor::Prt : SwitchboxWindow::Sensor::Thermocouple;
+    SwitchboxWindow* box = nullptr;
+    for (SwitchboxWindow* named : boxes_.boxesNamed(b.boxName))
+        if (!box && named->masterSensor() == kind && b.box != SwitchboxAttachment::BoxKind::None)
+            box = named;
+    if (!box) {
+        choices.box = BoxKind::Missing;
+        return choices;
+    }
+    choices.box = kind == SwitchboxWindow::Sensor::Prt ? BoxKind::Prt : BoxKind::Thermocouple;
+    if (b.slave == SwitchboxAttachment::SlaveKind::Prt)
+        choices.slave = SlaveKind::Pt100;
+    else if (b.slave == SwitchboxAttachment::SlaveKind::Thermocouple)
+        choices.slave = SlaveKind::Thermocouple;
+    QPointer<SwitchboxWindow> source(box);
+    choices.thermocoupleType = [source](int channel) {
+        return source ? source->sensorCode(channel, SwitchboxWindow::Sensor::Thermocouple) : QString();
+    };
+    return choices;
+}
+
 void TVexa1Window::Timer2Timer()
 {
     Timer2->setEnabled(false);
     if (AppClosing || SetupStrings.empty())
         return;
-    SetupChoices choices;
-    choices.aProbeType = ComboBox1->text();
-    choices.bProbeType = ComboBox4->text();
-    choices.threeWire = ComboBox10->itemIndex() == 0;
-    buildSetup(choices, SetupStrings, ResistanceProbe);
+    const QString channel = ChannelNames.value(CurrentChannel);
+    std::optional<SwitchboxAttachment::Selection> selection;
+    if (channel.contains(QLatin1Char('B')) && boxes_.applied(Side::B).named()) {
+        QPointer<TVexa1Window> alive(this);
+        const int position = CurrentChannel - AChannelCount + 1;
+        selection = boxes_.select(Side::B, position);
+        if (!alive)
+            return;
+        if (selection->status == SwitchboxAttachment::Selection::Status::Switched)
+            trafficLog().add(QStringLiteral("Box B") + QString::number(position));
+    }
+    buildSetup(setupChoices(), SetupStrings, ResistanceProbe);
+    if (selection && !selection->measurable()) {
+        // Measured without its box the input would read some other sensor.
+        trafficLog().add(selection->unmeasuredLine(channel));
+        readingDone(QStringLiteral("-1000"));
+        return;
+    }
     Timer3->setEnabled(true);
 }
 

@@ -3,6 +3,8 @@
 #include "app/frame_state.h"
 #include "app/text_tables.h"
 #include "devices/switchbox/channel_configuration.h"
+#include "devices/switchbox/master_side_names.h"
+#include "devices/switchbox/master_tips.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
@@ -105,32 +107,6 @@ namespace {
 
 using Side = SwitchboxAttachment::Side;
 
-SwitchboxAttachment::AttachmentSideNames sideNames(Side side)
-{
-    using Kind = SwitchboxAttachment::SlaveKind;
-    const bool a = side == Side::A;
-    SwitchboxAttachment::AttachmentSideNames n;
-    n.letter = a ? QLatin1Char('A') : QLatin1Char('B');
-    n.addGroup = a ? QStringLiteral("GroupBox1") : QStringLiteral("GroupBox2");
-    n.listGroup = a ? QStringLiteral("GroupBox3") : QStringLiteral("GroupBox4");
-    n.boxList = a ? QStringLiteral("SBoxA") : QStringLiteral("SBoxB");
-    n.portList = a ? QStringLiteral("ComboBox29") : QStringLiteral("ComboBox30");
-    n.addButton = a ? QStringLiteral("Button8") : QStringLiteral("Button9");
-    n.prtKind = {a ? QStringLiteral("RadioButton13") : QStringLiteral("RadioButton15"), PropertyCaptions[12].current};
-    n.thermocoupleKind = SwitchboxAttachment::Choice{a ? QStringLiteral("RadioButton14") : QStringLiteral("RadioButton16"),
-                                                     PropertyCaptions[11].current};
-    n.slavePanel = a ? QStringLiteral("Panel6") : QStringLiteral("Panel10");
-    n.slaves = {
-        {a ? QStringLiteral("RadioButton9") : QStringLiteral("RadioButton12"), QStringLiteral("Pt100"), Kind::Prt},
-        {a ? QStringLiteral("RadioButton4") : QStringLiteral("RadioButton8"), PropertyCaptions[11].current,
-         Kind::Thermocouple},
-        {a ? QStringLiteral("RadioButton10") : QStringLiteral("RadioButton11"), noBox, Kind::None},
-    };
-    n.fittedBox = a ? QStringLiteral("CheckBox2") : QStringLiteral("CheckBox3");
-    n.fittedCaption = PropertyCaptions[a ? 15 : 18].current;
-    return n;
-}
-
 ComboBox* optionList(QWidget* panel, int number, const QStringList& items, int initial, int top)
 {
     auto* list = new ComboBox(panel, QStringLiteral("ComboBox%1").arg(number));
@@ -171,7 +147,7 @@ void TVexa7Window::buildBoxesPage()
         const bool a = side == Side::A;
         auto* tab = new TabSheet(PageControl1, a ? QStringLiteral("TabSheet1") : QStringLiteral("TabSheet2"));
         tab->setCaption(PropertyCaptions[a ? 5 : 6].current);
-        SwitchboxAttachment::SideComponents& c = boxes_.addSide(tab, sideNames(side));
+        SwitchboxAttachment::SideComponents& c = boxes_.addSide(tab, twoInputSideNames(side));
         (a ? SBoxA : SBoxB) = c.boxList;
         (a ? ComboBox29 : ComboBox30) = c.portList;
         (a ? RadioButton13 : RadioButton15) = c.prtKind;
@@ -713,17 +689,7 @@ void TVexa7Window::restartAfterSilence()
 
 std::vector<InstrumentWindow::TipTool> TVexa7Window::balloonTipTable() const
 {
-    std::vector<TipTool> tips = standardTips();
-    tips.erase(std::remove_if(tips.begin(), tips.end(), [this](const TipTool& t) {
-                   return t.control == StringGrid1 || t.control == nullptr;
-               }),
-               tips.end());
-    tips.push_back({StringGrid1, QStringLiteral(
-        "Displays data from the instrument.\r\n\r\nClick 'Set' in the 'Units' column to set each channel as "
-        "follows:\r\n\r\nCelsius, Fahrenheit, Kelvin, Probe Units - Ohms for PRTs, mVolts for thermocouples\r\n\r\n"
-        "Select channels by clicking in right-hand column AFTER adding switchboxes and clicking 'Start'.")});
-    tips.push_back({Button6, QStringLiteral("Click here to connect thermocouple and PRT switchboxes to the instrument.")});
-    return tips;
+    return switchboxMasterTips(*this, Button6);
 }
 
 // ---------------------------------------------------------------- interface files
