@@ -6,6 +6,9 @@
 #include "devices/switchbox/switchbox_window.h"
 #include "devices/switchbox/vexa1_window.h"
 #include "forms/forms.h"
+#include "app/main_form.h"
+#include "interface/interface_file.h"
+#include "interface/interface_window.h"
 #include "logger/datalogger_window.h"
 #include "sim/martel3001_simulator.h"
 #include "sim/vexa1_simulator.h"
@@ -13,6 +16,8 @@
 #include "support/switchbox_bench.h"
 #include "timer_stepper.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,18 +32,34 @@ QStringList numbered(const char* stem, int first, int last)
     return names;
 }
 
-class Vexa1SwitchboxTest : public SwitchboxBenchTest {
+// Switchbox simulators on COM9 and nothing else.
+class BoxOnCom9Test : public SwitchboxBenchTest {
+protected:
+    // The box simulator has taken the relay the box window selected last, so the
+    // instrument's reading comes from that relay however late its thread runs.
+    void boxSettled()
+    {
+        SwitchboxWindow* box = boxOn(QStringLiteral("COM9"), true);
+        if (!box)
+            box = boxOn(QStringLiteral("COM9"), false);
+        if (box)
+            waitUntil([&] { return boxSim("COM9").requests().value(boxSim("COM9").requestCount() - 1)
+                                   == box->Label12->caption().toLatin1(); });
+    }
+};
+
+class Vexa1SwitchboxTest : public BoxOnCom9Test {
 protected:
     void SetUp() override
     {
-        SwitchboxBenchTest::SetUp();
+        BoxOnCom9Test::SetUp();
         setUpBench({"COM9"}, {{"COM7", &sim}});
         vexa = placeWindow<TVexa1Window>(QStringLiteral("Dravenor Vexa-1"), QStringLiteral("COM7"), &sim);
         ASSERT_NE(vexa, nullptr);
         stepper = std::make_unique<TimerStepper>(
             vexa, std::vector<std::pair<Timer*, std::function<void()>>>{{vexa->Timer1, [this] { vexa->pollTick(); }},
                                                                         {vexa->Timer2, [this] { vexa->Timer2Timer(); }},
-                                                                        {vexa->Timer3, [this] { vexa->Timer3Timer(); }}});
+                                                                        {vexa->Timer3, [this] { boxSettled(); vexa->Timer3Timer(); }}});
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 60000) { return stepper->runUntil(done, maxMs); }
     void clickLogFlag(int row)
@@ -110,19 +131,19 @@ TEST_F(Vexa1SwitchboxTest, AChannelWhoseBoxIsNotOpenReadsMinus1000AndIsNotMeasur
     EXPECT_TRUE(vexa->Timer2->enabled());
 }
 
-class Martel3001SwitchboxTest : public SwitchboxBenchTest {
+class Martel3001SwitchboxTest : public BoxOnCom9Test {
 protected:
     void SetUp() override
     {
-        SwitchboxBenchTest::SetUp();
+        BoxOnCom9Test::SetUp();
         setUpBench({"COM9"}, {{"COM8", &sim}});
         martel = placeWindow<TMartel3001Window>(QStringLiteral("Martel 3001"), QStringLiteral("COM8"), &sim);
         ASSERT_NE(martel, nullptr);
         stepper = std::make_unique<TimerStepper>(
             martel, std::vector<std::pair<Timer*, std::function<void()>>>{
                         {martel->Timer1, [this] { martel->pollTick(); }},
-                        {martel->Timer3, [this] { martel->Timer3Timer(); }},
-                        {martel->Timer4, [this] { martel->Timer4Timer(); }}});
+                        {martel->Timer3, [this] { boxSettled(); martel->Timer3Timer(); }},
+                        {martel->Timer4, [this] { boxSettled(); martel->Timer4Timer(); }}});
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 120000) { return stepper->runUntil(done, maxMs); }
     void clickRow(int row)
@@ -193,6 +214,26 @@ TEST_F(Martel3001SwitchboxTest, AThermocoupleBoxWithItsSlaveAndReadIsolatedInput
     EXPECT_EQ(martel->StringGrid1->cells(1, 18), QStringLiteral("21.000"));  // the box's latest reading
     ASSERT_TRUE(runUntil([&] { return martel->measuredRow() == 0 && martel->Timer3->enabled(); }));
     EXPECT_EQ(boxSim("COM9").selectedRelay(), 1);
+}
+
+TEST_F(Martel3001SwitchboxTest, AnInterfaceFileKeepsTheBoxAndItsSlaveAndReappliesThem)
+{
+    SwitchboxWindow* box = addBox(martel->attachment(), Side::A, "COM9");
+    ASSERT_NE(box, nullptr);
+    martel->RadioButton9->setChecked(true);   // a PRT slave
+    const QString path = QDir(testExecutableFolder()).filePath(QStringLiteral("martel-box.int"));
+    ASSERT_TRUE(SaveInterfaceFile(path, *selector()));
+    ASSERT_TRUE(LoadInterfaceFile(path, *selector()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* loaded = dynamic_cast<TMartel3001Window*>(MainForm->findChildByCaption(QStringLiteral("Martel 3001 on COM8")));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->SBoxA->text(), QStringLiteral("Dravenor PRT Switch on COM9"));
+    EXPECT_EQ(loaded->ComboBox29->text(), QStringLiteral("COM9"));
+    EXPECT_TRUE(loaded->RadioButton13->checked());
+    EXPECT_TRUE(loaded->RadioButton9->checked());
+    EXPECT_TRUE(loaded->CheckBox2->checked());
+    // Re-applied once every window exists: the rows of a PRT box with its slave.
+    EXPECT_EQ(loaded->ChannelNames, numbered("PRT ", 1, 16) << "TC" << "PRT Chan");
 }
 
 }
