@@ -172,8 +172,8 @@ protected:
         stepper = std::make_unique<TimerStepper>(
             martel, std::vector<std::pair<Timer*, std::function<void()>>>{
                         {martel->Timer1, [this] { martel->pollTick(); }},
-                        {martel->Timer3, [this] { martel->Timer3Timer(); }},
-                        {martel->Timer4, [this] { martel->Timer4Timer(); }}});
+                        {martel->Timer3, [this] { waitUntilHeard(sim, *martel, "\n"); martel->Timer3Timer(); }},
+                        {martel->Timer4, [this] { waitUntilHeard(sim, *martel, "\n"); martel->Timer4Timer(); }}});
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 60000) { return stepper->runUntil(done, maxMs); }
 
@@ -192,7 +192,7 @@ TEST_F(Martel3001WindowTest, StartIdentifiesThenRunsTheRtdChainWithItsTimings)
     EXPECT_EQ(martel->Label11->caption(), QStringLiteral("COM8 Port OPEN"));
     EXPECT_EQ(*martel->port().lineSettings(), (LineSettings{9600, 8, 'N', 1}));
     EXPECT_EQ(martel->ChannelNames, (QStringList{"PRT", "TC", "ISO IN"}));
-    ASSERT_TRUE(sim.waitForRequests(1));
+    ASSERT_TRUE(sim.waitForRequests(1, 3000));
     EXPECT_EQ(sim.receivedText(), QByteArray("*IDN?\n"));
     ASSERT_TRUE(runUntil([&] { return martel->Timer3->enabled(); }));
     EXPECT_EQ(martel->Label16->caption(), QStringLiteral("MARTEL,3001,2841057,1.10"));
@@ -206,11 +206,11 @@ TEST_F(Martel3001WindowTest, StartIdentifiesThenRunsTheRtdChainWithItsTimings)
         waits.push_back(martel->Timer3->interval());
     }
     EXPECT_EQ(waits, (std::vector<int>{100, 100, 2000, 4000}));
-    ASSERT_TRUE(sim.waitForRequests(6));   // the first answer waits in the port
+    ASSERT_TRUE(sim.waitForRequests(6, 3000));   // the first answer waits in the port
     martel->Timer3Timer();
     EXPECT_FALSE(martel->Timer3->enabled());
     EXPECT_TRUE(martel->Timer1->enabled());
-    ASSERT_TRUE(sim.waitForRequests(7));
+    ASSERT_TRUE(sim.waitForRequests(7, 3000));
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"*IDN?", "ISO_MEAS DC10V", "TSENS_TYPE RTD", "RTD_MEAS",
                                                  "RTD_TYPE OHMS_LOW", "VAL?", "VAL?"}));
     // The answer to the first "VAL?" was purged: only one reading arrives.
@@ -273,12 +273,12 @@ TEST_F(Martel3001WindowTest, SilenceAsksForTheValueAgainEveryFifteenSeconds)
     ASSERT_TRUE(runUntil([&] { return !martel->StringGrid1->cells(1, 1).isEmpty(); }));
     sim.setSilent(true);
     ASSERT_TRUE(runUntil([&] { return martel->Timer1->enabled(); }));
-    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("VAL?\n"); }));
+    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("VAL?\n"); }, 3000));
     sim.clearRecords();
     runUntil([] { return false; }, 14500);
     EXPECT_FALSE(martel->Memo1->text().contains(QStringLiteral("Restarted: ")));
     ASSERT_TRUE(runUntil([&] { return martel->Memo1->text().contains(QStringLiteral("Restarted: ")); }, 1500));
-    ASSERT_TRUE(sim.waitForRequests(1));
+    ASSERT_TRUE(sim.waitForRequests(1, 3000));
     EXPECT_EQ(sim.requests(), QList<QByteArray>{"VAL?"});
     ASSERT_TRUE(runUntil([&] { return sim.requestCount() == 2; }, 16000));
     EXPECT_EQ(martel->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);
@@ -338,11 +338,11 @@ TEST_F(Martel3001WindowTest, TheInputSettingsAreKeptInTheInterfaceFileAndClosing
 
     martel = loaded;
     martel->Button1Click();
-    ASSERT_TRUE(sim.waitForRequests(1));
+    ASSERT_TRUE(sim.waitForRequests(1, 3000));
     sim.clearRecords();
     scriptedDialogs().answerQuestion(DialogButton::Yes);
     martel->Button5Click();
-    ASSERT_TRUE(sim.waitForBytes(13));
+    ASSERT_TRUE(sim.waitForBytes(13, 3000));
     EXPECT_EQ(sim.receivedText(), QByteArray("SYSTEM:LOCAL\n"));
 }
 

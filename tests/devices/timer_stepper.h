@@ -3,6 +3,7 @@
 #include "devices/common/instrument_window.h"
 #include "forms/timer.h"
 #include "platform/clock.h"
+#include "sim/pty_simulator.h"
 #include "support/wait_until.h"
 
 #include <functional>
@@ -56,3 +57,15 @@ private:
     std::map<Timer*, int> age_;
     int stepMs_;
 };
+
+// Waits until the simulator has heard the last command the window wrote (ended by
+// terminator), so that command's answer already waits in the port: a purge the window
+// makes next drops it as it would on a real line, where seconds pass in between.
+inline void waitUntilHeard(PtySimulator& sim, const InstrumentWindow& window, const QByteArray& terminator)
+{
+    waitUntil([&] {
+        const QList<QByteArray> heard = sim.requests();
+        return window.lastRequest().isEmpty() || (!heard.isEmpty() && heard.last() + terminator == window.lastRequest());
+    }, 3000);
+}
+

@@ -121,11 +121,15 @@ protected:
     {
         return int(vexa->Timer1->enabled()) + int(vexa->Timer2->enabled()) + int(vexa->Timer3->enabled());
     }
-    // Forgets what the simulator heard once every command written so far has arrived.
-    void clearSettledRecords()
+    // What the simulator heard after the first measurement request, up to and with the
+    // last: commands written before a test cleared the records may still arrive, but
+    // never after a later request.
+    QList<QByteArray> betweenMeasures()
     {
-        ASSERT_TRUE(waitUntil([&] { return sim.requests().size() == sim.receivedText().count('\r'); }));
-        sim.clearRecords();
+        const QList<QByteArray> heard = sim.requests();
+        const qsizetype first = heard.indexOf("MEASURE");
+        const qsizetype last = heard.lastIndexOf("MEASURE");
+        return first < 0 ? QList<QByteArray>{} : heard.mid(first + 1, last - first);
     }
     void clickLogFlag(int row)
     {
@@ -160,7 +164,7 @@ TEST_F(Vexa1WindowTest, StartSendsByteForByteWithItsPausesThenMeasures)
     // Every byte is followed by 5 ms; the waits after the commands are 50, 50, 50 and 1500 ms.
     const QByteArray expected = "HR\rIN A\rUN C\rSE K\rMEASURE\r";
     EXPECT_EQ(Clock::monotonicMs() - before, 5 * expected.size() + 3 * 50 + 1500);
-    ASSERT_TRUE(sim.waitForBytes(int(expected.size())));
+    ASSERT_TRUE(sim.waitForBytes(int(expected.size()), 3000));
     EXPECT_EQ(sim.receivedText(), expected);
     EXPECT_EQ(*vexa->port().lineSettings(), (LineSettings{9600, 8, 'N', 1}));
     EXPECT_TRUE(vexa->port().rtsRaised());
@@ -177,7 +181,7 @@ TEST_F(Vexa1WindowTest, EachChannelRunsReplyThenSwitchThenMeasureWithOneTimerArm
 {
     LocaleGuard comma(QLatin1Char(','));
     vexa->Button1Click();
-    ASSERT_TRUE(sim.waitForRequests(5));
+    ASSERT_TRUE(sim.waitForRequests(5, 3000));
     sim.clearRecords();
     ASSERT_TRUE(runUntil([&] { return !vexa->Timer1->enabled(); }));
     // "A, +23.456" LF: the space is dropped, the value keeps its sign.
@@ -188,7 +192,7 @@ TEST_F(Vexa1WindowTest, EachChannelRunsReplyThenSwitchThenMeasureWithOneTimerArm
     EXPECT_EQ(vexa->CurrentChannel, 1);
     EXPECT_EQ(vexa->Label2->caption(), QStringLiteral("1"));
     // The set-up table is filled at the first switching step, so B0's is still empty.
-    ASSERT_TRUE(sim.waitForRequests(3));
+    ASSERT_TRUE(sim.waitForRequests(3, 3000));
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN B", "", "UN mV"}));
     EXPECT_TRUE(vexa->Timer2->enabled());
     EXPECT_EQ(armedTimers(), 1);
@@ -203,7 +207,7 @@ TEST_F(Vexa1WindowTest, EachChannelRunsReplyThenSwitchThenMeasureWithOneTimerArm
     EXPECT_EQ(sim.requestCount(), 3);
     for (int i = 0; i < 10; ++i)
         stepper->step();   // another second: the measurement
-    ASSERT_TRUE(sim.waitForRequests(4));
+    ASSERT_TRUE(sim.waitForRequests(4, 3000));
     EXPECT_EQ(sim.requests().last(), QByteArray("MEASURE"));
     EXPECT_TRUE(vexa->Timer1->enabled());
     EXPECT_EQ(armedTimers(), 1);
@@ -224,17 +228,17 @@ TEST_F(Vexa1WindowTest, TheCycleMeasuresOnlyLoggedChannels)
     clickLogFlag(1);   // only B0 logged: every step finds it again
     EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QString());
     ASSERT_TRUE(runUntil([&] { return vexa->CurrentChannel == 1 && vexa->Timer2->enabled(); }));
-    clearSettledRecords();
-    ASSERT_TRUE(runUntil([&] { return sim.requests().count("MEASURE") == 3; }));
-    // Each measurement after the first is preceded by choosing its input.
-    EXPECT_EQ(sim.requests().count("IN A"), 0);
-    EXPECT_EQ(sim.requests().count("IN B"), 2);
+    sim.clearRecords();
+    // Between two measurements the input of the second is chosen.
+    ASSERT_TRUE(runUntil([&] { return betweenMeasures().count("MEASURE") == 2; }));
+    EXPECT_EQ(betweenMeasures().count("IN A"), 0);
+    EXPECT_EQ(betweenMeasures().count("IN B"), 2);
     clickLogFlag(2);   // none logged: channel 0 over and over
     ASSERT_TRUE(runUntil([&] { return vexa->CurrentChannel == 0 && vexa->Timer2->enabled(); }));
-    clearSettledRecords();
-    ASSERT_TRUE(runUntil([&] { return sim.requests().count("MEASURE") == 3; }));
-    EXPECT_EQ(sim.requests().count("IN A"), 2);
-    EXPECT_EQ(sim.requests().count("IN B"), 0);
+    sim.clearRecords();
+    ASSERT_TRUE(runUntil([&] { return betweenMeasures().count("MEASURE") == 2; }));
+    EXPECT_EQ(betweenMeasures().count("IN A"), 2);
+    EXPECT_EQ(betweenMeasures().count("IN B"), 0);
 }
 
 TEST_F(Vexa1WindowTest, FifteenSilentSecondsRestartOnTheOtherOfTheFirstTwoChannels)
@@ -243,14 +247,14 @@ TEST_F(Vexa1WindowTest, FifteenSilentSecondsRestartOnTheOtherOfTheFirstTwoChanne
     ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 1).isEmpty(); }));
     sim.setSilent(true);
     ASSERT_TRUE(runUntil([&] { return vexa->Timer1->enabled(); }));
-    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("MEASURE\r"); }));
+    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("MEASURE\r"); }, 3000));
     EXPECT_EQ(vexa->CurrentChannel, 1);
     sim.clearRecords();
     runUntil([] { return false; }, 14800);
     EXPECT_FALSE(vexa->Memo1->text().contains(QStringLiteral("Restarted: ")));
     ASSERT_TRUE(runUntil([&] { return vexa->Memo1->text().contains(QStringLiteral("Restarted: ")); }, 1500));
     EXPECT_EQ(vexa->CurrentChannel, 0);
-    ASSERT_TRUE(sim.waitForRequests(3));
+    ASSERT_TRUE(sim.waitForRequests(3, 3000));
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN A", "UN C", "MEASURE"}));
     EXPECT_TRUE(vexa->Timer1->enabled());
     // Still silent: asked again, on channel 1, whose probe output restarts in Celsius.
@@ -304,14 +308,14 @@ TEST_F(Vexa1WindowTest, ARunawayLineIsDroppedWholeAndClosingSaysLocal)
     ASSERT_TRUE(runUntil([&] { return vexa->Timer1->enabled(); }));
     vexa->StringGrid1->setCell(1, 2, QString());
     sim.send(QByteArray(300, '7') + "\nB,+1.5\n");
-    ASSERT_TRUE(waitUntil([&] { return vexa->port().bytesWaiting() >= 308; }));
+    ASSERT_TRUE(waitUntil([&] { return vexa->port().bytesWaiting() >= 308; }, 3000));
     vexa->pollTick();
     EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("+1.5"));
 
     sim.clearRecords();
     scriptedDialogs().answerQuestion(DialogButton::Yes);
     vexa->Button5Click();
-    ASSERT_TRUE(sim.waitForBytes(6));
+    ASSERT_TRUE(sim.waitForBytes(6, 3000));
     EXPECT_EQ(sim.receivedText(), QByteArray("LOCAL\r"));
     EXPECT_EQ(MainForm->findChildByCaption(QStringLiteral("Dravenor Vexa-1 on COM7")), nullptr);
 }
