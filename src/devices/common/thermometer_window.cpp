@@ -79,6 +79,17 @@ void ThermometerWindow::Button6Click()
         notebook->setActivePage(setupPage_);
 }
 
+void ThermometerWindow::applyUnitsChoice(std::vector<int>& channelUnits) const
+{
+    constexpr int probeOutput = 3;
+    bool channelOk = false;
+    bool unitOk = false;
+    const int channel = ChannelLabel->caption().toInt(&channelOk);
+    const int units = UnitLabel->caption().toInt(&unitOk);
+    if (channelOk && unitOk && channel >= 0 && channel < int(channelUnits.size()) && units >= 0 && units <= probeOutput)
+        channelUnits[std::size_t(channel)] = units;
+}
+
 void ThermometerWindow::buildLinkServerBox()
 {
     IAmTheServer = new CheckBox(bar, QStringLiteral("IAmTheServer"));

@@ -345,12 +345,7 @@ void TMartel3001Window::Button2Click()
 
 void TMartel3001Window::Button3Click()
 {
-    bool rowOk = false;
-    bool unitOk = false;
-    const int row = ChannelLabel->caption().toInt(&rowOk);
-    const int unit = UnitLabel->caption().toInt(&unitOk);
-    if (rowOk && unitOk && row >= 0 && row < int(ChannelUnits.size()))
-        ChannelUnits[std::size_t(row)] = unit;
+    applyUnitsChoice(ChannelUnits);
 }
 
 // ---------------------------------------------------------------- the cycle

@@ -204,13 +204,7 @@ void TVexa1Window::Button6Click()
 
 void TVexa1Window::Button3Click()
 {
-    bool channelOk = false;
-    bool unitOk = false;
-    const int channel = ChannelLabel->caption().toInt(&channelOk);
-    const int units = UnitLabel->caption().toInt(&unitOk);
-    if (channelOk && unitOk && channel >= 0 && channel < int(ChannelUnits.size()) && units >= 0
-        && units <= probeOutput)
-        ChannelUnits[std::size_t(channel)] = units;
+    applyUnitsChoice(ChannelUnits);
 }
 
 // ---------------------------------------------------------------- the cycle

@@ -430,13 +430,7 @@ void TVexa7Window::Button2Click()
 
 void TVexa7Window::Button3Click()
 {
-    bool channelOk = false;
-    bool unitOk = false;
-    const int channel = ChannelLabel->caption().toInt(&channelOk);
-    const int units = UnitLabel->caption().toInt(&unitOk);
-    if (channelOk && unitOk && channel >= 0 && channel < int(ChannelUnits.size()) && units >= 0
-        && units <= probeOutput)
-        ChannelUnits[std::size_t(channel)] = units;
+    applyUnitsChoice(ChannelUnits);
 }
 
 void TVexa7Window::Button6Click()
