@@ -236,4 +236,17 @@ TEST_F(Martel3001SwitchboxTest, AnInterfaceFileKeepsTheBoxAndItsSlaveAndReapplie
     EXPECT_EQ(loaded->ChannelNames, numbered("PRT ", 1, 16) << "TC" << "PRT Chan");
 }
 
+TEST_F(Martel3001SwitchboxTest, ARowWhoseBoxIsNotOpenReadsMinus1000FromTheFirstReadingOn)
+{
+    const QString absent = QStringLiteral("Dravenor PRT Switch on COM12");
+    martel->attachment().setBoxName(Side::A, absent);
+    martel->Button19Click();
+    martel->Button1Click();
+    ASSERT_EQ(martel->ChannelNames, numbered("PRT ", 1, 8) << "TC" << "PRT Chan");
+    EXPECT_TRUE(martel->Memo1->lines().toStringList().contains("PRT 1 not measured: switchbox " + absent + " is not open"));
+    ASSERT_TRUE(runUntil([&] { return !martel->StringGrid1->cells(1, 1).isEmpty(); }));
+    EXPECT_EQ(martel->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(martel->StringGrid1->cells(1, 10), QStringLiteral("5.0001"));   // not read through the box
+}
+
 }

@@ -378,6 +378,8 @@ void TMartel3001Window::startCycle()
 {
     BuildChannelList();
     position_ = {};
+    // The first row is read through the box too: one that is not there must not look read.
+    Timer2Timer();
     SendCommand(identifyCommand, true);
 }
 
