@@ -29,6 +29,8 @@
     X(TTempmasterWindow)          \
     X(TLabCalPlusWindow)          \
     X(TCropico3001Window)         \
+    X(TVexa1Window)               \
+    X(TMartel3001Window)          \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

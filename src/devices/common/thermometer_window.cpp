@@ -131,6 +131,15 @@ Label* ThermometerWindow::addStatusLabel(Panel* panel, const QString& name, int 
     return label;
 }
 
+void ThermometerWindow::applyUnitsChoice(std::vector<int>& channelUnits) const
+{
+    constexpr int probeOutput = 3;
+    const auto choice = unitsDialogChoice();
+    if (choice && choice->first >= 0 && choice->first < int(channelUnits.size()) && choice->second >= 0
+        && choice->second <= probeOutput)
+        channelUnits[std::size_t(choice->first)] = choice->second;
+}
+
 void ThermometerWindow::buildLinkServerBox()
 {
     IAmTheServer = new CheckBox(bar, QStringLiteral("IAmTheServer"));

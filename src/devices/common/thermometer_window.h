@@ -68,6 +68,10 @@ protected:
     // radio button of that name, and while it does copies the reading grid into it.
     void feedLinkServer(const QString& radioButton);
 
+    // Units apply: the code in UnitLabel (0 Celsius to 3 probe output) becomes the units of
+    // the channel in ChannelLabel; anything else is ignored.
+    void applyUnitsChoice(std::vector<int>& channelUnits) const;
+
     // The setup page Button6 shows; empty: none.
     QString setupPage_;
 };

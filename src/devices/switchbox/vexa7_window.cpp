@@ -3,6 +3,7 @@
 #include "app/frame_state.h"
 #include "app/text_tables.h"
 #include "devices/switchbox/channel_configuration.h"
+#include "devices/switchbox/master_side_names.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
@@ -106,32 +107,6 @@ namespace {
 
 using Side = SwitchboxAttachment::Side;
 
-SwitchboxAttachment::AttachmentSideNames sideNames(Side side)
-{
-    using Kind = SwitchboxAttachment::SlaveKind;
-    const bool a = side == Side::A;
-    SwitchboxAttachment::AttachmentSideNames n;
-    n.letter = a ? QLatin1Char('A') : QLatin1Char('B');
-    n.addGroup = a ? QStringLiteral("GroupBox1") : QStringLiteral("GroupBox2");
-    n.listGroup = a ? QStringLiteral("GroupBox3") : QStringLiteral("GroupBox4");
-    n.boxList = a ? QStringLiteral("SBoxA") : QStringLiteral("SBoxB");
-    n.portList = a ? QStringLiteral("ComboBox29") : QStringLiteral("ComboBox30");
-    n.addButton = a ? QStringLiteral("Button8") : QStringLiteral("Button9");
-    n.prtKind = {a ? QStringLiteral("RadioButton13") : QStringLiteral("RadioButton15"), PropertyCaptions[12].current};
-    n.thermocoupleKind = SwitchboxAttachment::Choice{a ? QStringLiteral("RadioButton14") : QStringLiteral("RadioButton16"),
-                                                     PropertyCaptions[11].current};
-    n.slavePanel = a ? QStringLiteral("Panel6") : QStringLiteral("Panel10");
-    n.slaves = {
-        {a ? QStringLiteral("RadioButton9") : QStringLiteral("RadioButton12"), QStringLiteral("Pt100"), Kind::Prt},
-        {a ? QStringLiteral("RadioButton4") : QStringLiteral("RadioButton8"), PropertyCaptions[11].current,
-         Kind::Thermocouple},
-        {a ? QStringLiteral("RadioButton10") : QStringLiteral("RadioButton11"), noBox, Kind::None},
-    };
-    n.fittedBox = a ? QStringLiteral("CheckBox2") : QStringLiteral("CheckBox3");
-    n.fittedCaption = PropertyCaptions[a ? 15 : 18].current;
-    return n;
-}
-
 ComboBox* optionList(QWidget* panel, int number, const QStringList& items, int initial, int top)
 {
     auto* list = new ComboBox(panel, QStringLiteral("ComboBox%1").arg(number));
@@ -172,7 +147,7 @@ void TVexa7Window::buildBoxesPage()
         const bool a = side == Side::A;
         auto* tab = new TabSheet(PageControl1, a ? QStringLiteral("TabSheet1") : QStringLiteral("TabSheet2"));
         tab->setCaption(PropertyCaptions[a ? 5 : 6].current);
-        SwitchboxAttachment::SideComponents& c = boxes_.addSide(tab, sideNames(side));
+        SwitchboxAttachment::SideComponents& c = boxes_.addSide(tab, twoInputSideNames(side));
         (a ? SBoxA : SBoxB) = c.boxList;
         (a ? ComboBox29 : ComboBox30) = c.portList;
         (a ? RadioButton13 : RadioButton15) = c.prtKind;
@@ -455,12 +430,7 @@ void TVexa7Window::Button2Click()
 
 void TVexa7Window::Button3Click()
 {
-    const auto choice = unitsDialogChoice();
-    if (!choice)
-        return;
-    const auto [channel, units] = *choice;
-    if (channel >= 0 && channel < int(ChannelUnits.size()) && units >= 0 && units <= probeOutput)
-        ChannelUnits[std::size_t(channel)] = units;
+    applyUnitsChoice(ChannelUnits);
 }
 
 void TVexa7Window::Button6Click()

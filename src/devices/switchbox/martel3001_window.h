@@ -1,0 +1,120 @@
+#pragma once
+
+#include "devices/common/thermometer_window.h"
+#include "devices/switchbox/martel3001_protocol.h"
+#include "devices/switchbox/switchbox_attachment.h"
+#include "devices/switchbox/switchbox_window.h"
+
+class CheckBox;
+class PageControl;
+class RadioButton;
+
+// The Martel 3001 calibrator read as a thermometer: its RTD and thermocouple inputs in
+// turn, each set up by its command chain (Timer3, Timer4) and read with "VAL?", whose
+// reply also carries the isolated input. A switchbox can sit in front of one input.
+class TMartel3001Window : public ThermometerWindow, public SwitchboxMaster {
+public:
+    TMartel3001Window();
+
+    Timer* Timer1;   // reply reader
+    Timer* Timer2;   // never enabled: its handler is the box selection
+    Timer* Timer3;   // RTD command chain
+    Timer* Timer4;   // thermocouple command chain
+    Button* Button18;   // hidden: balloon tips
+    Label* Label1;    // last reply
+    Label* Label4;    // last primary value
+    Label* Label5;    // last primary unit
+    Label* Label16;   // identification reply
+    Label* Label43;   // next row
+    StringGrid* StringGrid2;   // latest values: "Primary RTD", "Primary TC", "Isolated"
+    CheckBox* CheckBox1;   // hidden "4 sec": the long waits of the chains
+    PageControl* PageControl1;   // "Channel Setup", "Channel A", hidden "Channel B"
+    ComboBox* ComboBox1;   // RTD type
+    ComboBox* ComboBox4;   // thermocouple type
+    ComboBox* ComboBox8;   // isolated range
+    CheckBox* CheckBox4;   // RTD input "Enable"
+    CheckBox* CheckBox5;   // thermocouple input "Enable"
+    CheckBox* CheckBox6;   // isolated input, always read
+    CheckBox* CheckBox7;   // "External Cold Junction"
+    CheckBox* CheckBox8;   // "Read Isolated Input": box rows show the isolated input
+    // The box in front of one input ("Channel A"); the "Channel B" tab is never shown.
+    ComboBox* SBoxA;
+    ComboBox* SBoxB;
+    ComboBox* ComboBox29;
+    ComboBox* ComboBox30;
+    Button* Button8;
+    Button* Button9;
+    Button* Button19;   // hidden: re-apply after an interface file
+    Button* Button20;
+    RadioButton* RadioButton13;   // new box: "PRT"
+    RadioButton* RadioButton14;   // "Thermocouple"
+    RadioButton* RadioButton1;    // hidden: "Isolated"
+    Panel* Panel6;                // slave choice, shown while a box is named
+    RadioButton* RadioButton9;    // slave "PRT"
+    RadioButton* RadioButton4;    // slave "Thermocouple"
+    RadioButton* RadioButton10;   // slave "None"
+    RadioButton* RadioButton2;    // hidden slave "Isolated"
+    CheckBox* CheckBox2;          // hidden: a box on A
+    CheckBox* CheckBox3;          // hidden: a box on B
+
+    QStringList ChannelNames;
+    std::vector<int> ChannelUnits;
+    QString LastRequest;
+    int ChainStep = 0;
+    bool RebuildNeeded = false;
+
+    Martel3001Protocol::Input currentInput() const { return position_.input; }
+    int measuredRow() const { return position_.row; }
+
+    void Button2Click() override;
+    void Button3Click() override;
+    void Button6Click() override;
+    void Button8Click();
+    void Button9Click() { boxes_.add(SwitchboxAttachment::Side::B); }
+    void SBoxAChange(QObject* sender = nullptr);
+    void SBoxBChange(QObject* sender = nullptr);
+    void RefreshBoxLists();
+    void Button18Click() { toggleBalloonTips(); }
+    void Button19Click();
+    void Button20Click();
+    void Timer2Timer();
+    void Timer3Timer() { chainTick(Martel3001Protocol::Input::Rtd, Timer3); }
+    void Timer4Timer() { chainTick(Martel3001Protocol::Input::Thermocouple, Timer4); }
+    void BuildChannelList();
+    // Logs the text and writes it and an LF byte by byte; a request starts the reply reader.
+    void SendCommand(const QString& text, bool replyExpected);
+
+    SwitchboxAttachment& attachment() { return boxes_; }
+    void detachBox(const QString& boxName, Form* box) override;
+    void pollTick() override;
+    std::vector<TipTool> balloonTipTable() const override;
+
+protected:
+    void prepareStart() override;
+    void startCycle() override;
+    void parseReply(int step, const QString& reply) override;
+    void continueAfterReply() override {}
+    void logCommand(const QByteArray& command) override;
+    void logReply(const QString&) override {}
+    void restartAfterSilence() override;
+    void flagCellClicked(int row) override;
+
+private:
+    void buildInterfacePanel();
+    void buildBoxesPage();
+    void readingArrived(const QString& reply);
+    void writeRow(int row, const QString& value, const QString& unit, bool stamped);
+    void chainTick(Martel3001Protocol::Input input, Timer* timer);
+    void buildBoxSides(QWidget* a, QWidget* b);
+    // The slave choices that fit the kind of a new box.
+    void kindChosen();
+    void hideBoxSetup(const QString& boxName);
+
+    SwitchboxAttachment boxes_;
+    // The box in front of the row measured next could not be switched.
+    bool unmeasured_ = false;
+
+    Martel3001Protocol::RowLayout layout_;
+    Martel3001Protocol::Position position_;
+    bool listBuilt_ = false;
+};

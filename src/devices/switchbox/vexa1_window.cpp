@@ -1,0 +1,382 @@
+#include "devices/switchbox/vexa1_window.h"
+
+#include "app/frame_state.h"
+#include "devices/switchbox/master_side_names.h"
+#include "devices/switchbox/vexa7_protocol.h"
+#include "devices/window_class_registration.h"
+#include "forms/button.h"
+#include "forms/check_box.h"
+#include "forms/combo_box.h"
+#include "forms/label.h"
+#include "forms/notebook.h"
+#include "forms/notebook_page.h"
+#include "forms/page_control.h"
+#include "forms/panel.h"
+#include "forms/radio_button.h"
+#include "forms/string_grid.h"
+#include "forms/tab_sheet.h"
+#include "forms/timer.h"
+#include "platform/waits.h"
+
+using namespace Vexa1Protocol;
+using Side = SwitchboxAttachment::Side;
+
+namespace {
+
+constexpr int flagCount = 32;
+constexpr int setupStringCount = 32;
+const QString boxesPage = QStringLiteral("Boxes");
+
+InstrumentFrameNames vexa1Names()
+{
+    InstrumentFrameNames n = ThermometerWindow::frameNames();
+    n.pollTimer = QStringLiteral("Timer1");
+    return n;
+}
+
+ComboBox* choiceList(QWidget* parent, const QString& name, const QStringList& items, int selected)
+{
+    auto* list = new ComboBox(parent, name);
+    list->setStyle(ComboStyle::DropDownList);
+    list->setIgnoreTypedKeys(true);
+    list->setItems(items);
+    list->setItemIndex(selected);
+    return list;
+}
+
+}
+
+TVexa1Window::TVexa1Window()
+    : ThermometerWindow(QStringLiteral("TVexa1Window"), QStringLiteral("Dravenor Vexa-1"), vexa1Names()),
+      boxes_(this)
+{
+    serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
+    sendStyle_ = {.eachByte = true, .pauseAfterByteMs = 5};
+    // A CR before the LF would otherwise end up in the value text.
+    setFraming({.terminator = '\n', .notStored = QByteArray(" \r"), .clearAbove = LineAssembler::bufferSize - 1,
+                .dropsWholeLongLine = true, .trimmedAtEnd = 1});
+    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false};
+    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
+    handOverEveryReply_ = false;
+    tipsMode_ = TipsMode::AtCreationOnly;
+    gridStyle_.flagsKeptAcrossStart = true;
+    localModeCommand_ = (localCommand + QLatin1Char('\r')).toLatin1();
+    setupPage_ = boxesPage;
+    RowLogFlags.assign(flagCount + 1, false);
+    RowLogFlags[1] = RowLogFlags[2] = true;
+
+    Timer1 = pollTimer;
+    Timer1->setInterval(1000);
+    Timer2 = addOwnTimer(QStringLiteral("Timer2"), 1000, [this] { Timer2Timer(); });
+    Timer3 = addOwnTimer(QStringLiteral("Timer3"), 1000, [this] { Timer3Timer(); });
+
+    auto* status = new Panel(Notebook1->page(frameNames().interfacePage), QStringLiteral("Panel4"));
+    status->setAlign(Align::Top);
+    status->setHeight(24);
+    Label1 = new Label(status, QStringLiteral("Label1"));
+    Label1->setBounds(8, 4, 300, 16);
+    buildBoxesPage();
+    StringGrid1->setColWidth(0, 50);
+    FormCreate();
+}
+
+void TVexa1Window::buildBoxesPage()
+{
+    NotebookPage* page = Notebook1->addPage(boxesPage);
+    PageControl1 = new PageControl(page, QStringLiteral("PageControl1"));
+    PageControl1->setAlign(Align::Client);
+    auto* a = new TabSheet(PageControl1, QStringLiteral("TabSheet1"));
+    a->setCaption(QStringLiteral("Channel A (Reference)"));
+    auto* b = new TabSheet(PageControl1, QStringLiteral("TabSheet2"));
+    b->setCaption(QStringLiteral("Channel B"));
+    // The switchbox tab of input A exists but is never shown: input A is the reference.
+    auto* boxesOnA = new TabSheet(PageControl1, QStringLiteral("TabSheet3"));
+    boxesOnA->setCaption(QStringLiteral("Channel A"));
+    boxesOnA->setTabVisible(false);
+    PageControl1->setActivePage(b);
+    ComboBox1 = choiceList(a, QStringLiteral("ComboBox1"), probeTypes(), 0);
+    ComboBox1->setBounds(16, 16, 100, 21);
+
+    const SwitchboxAttachment::SideComponents& sideA = boxes_.addSide(boxesOnA, twoInputSideNames(Side::A));
+    SBoxA = sideA.boxList;
+    ComboBox29 = sideA.portList;
+    Button8 = sideA.addButton;
+    const SwitchboxAttachment::SideComponents& sideB = boxes_.addSide(b, twoInputSideNames(Side::B));
+    SBoxB = sideB.boxList;
+    ComboBox30 = sideB.portList;
+    Button9 = sideB.addButton;
+    RadioButton15 = sideB.prtKind;
+    RadioButton16 = sideB.thermocoupleKind;
+    Panel10 = sideB.slavePanel;
+    RadioButton12 = sideB.slaves[0];
+    RadioButton8 = sideB.slaves[1];
+    RadioButton11 = sideB.slaves[2];
+    CheckBox3 = sideB.fitted;
+    Button9->onClick = [this] { Button9Click(); };
+    boxes_.setChangeHandler(Side::B, [this](QObject* sender) { SBoxBChange(sender); });
+    boxes_.setPanelRoutine(Side::B, [this] { showOptionPanels(); });
+
+    Panel8 = new Panel(b, QStringLiteral("Panel8"));
+    Panel8->setCaption(QStringLiteral("No options available"));
+    Panel8->setBounds(270, 8, 210, 110);
+    ComboBox4 = choiceList(Panel8, QStringLiteral("ComboBox4"), probeTypes(), 0);
+    ComboBox4->setBounds(8, 8, 100, 21);
+    ComboBox10 = choiceList(b, QStringLiteral("ComboBox10"), {QStringLiteral("3 wire"), QStringLiteral("4 wire")}, 1);
+    ComboBox10->setVisible(false);
+    // The thermocouple panels show only their "Select" button: the types are set on the box.
+    struct Select {
+        Panel** panel;
+        const char* panelName;
+        Button** button;
+        const char* buttonName;
+        int top;
+        int tab;
+    };
+    const Select selects[] = {{&Panel12, "Panel12", &Button14, "Button14", 8, 1},
+                              {&Panel11, "Panel11", &Button17, "Button17", 124, 3}};
+    for (const Select& s : selects) {
+        Panel* panel = *s.panel = new Panel(b, QString::fromLatin1(s.panelName));
+        panel->setBounds(270, s.top, 210, 40);
+        panel->setVisible(false);
+        auto* type = new Label(panel, panel->objectName() + QStringLiteral("Label"));
+        type->setCaption(QStringLiteral("Type"));
+        type->setBounds(8, 7, 60, 16);
+        Button* select = *s.button = new Button(panel, QString::fromLatin1(s.buttonName));
+        select->setCaption(QStringLiteral("Select"));
+        select->setBounds(70, 4, 60, 22);
+        const int tab = s.tab;
+        select->onClick = [this, tab] { boxes_.showBoxTab(Side::B, tab); };
+    }
+}
+
+void TVexa1Window::showOptionPanels()
+{
+    const QString name = boxes_.boxName(Side::B);
+    const bool thermocoupleBox = name.contains(QLatin1String("TC S"));
+    Panel12->setVisible(thermocoupleBox);
+    Panel8->setVisible(!thermocoupleBox);
+    Panel11->setVisible(boxes_.slaveChoice(Side::B) == SwitchboxAttachment::SlaveKind::Thermocouple);
+}
+
+// ---------------------------------------------------------------- channel list
+
+void TVexa1Window::BuildChannelList()
+{
+    for (int row = 0; row < StringGrid1->rowCount(); ++row)
+        for (int col = 0; col < StringGrid1->colCount(); ++col)
+            StringGrid1->setCell(col, row, QString());
+    QPointer<TVexa1Window> alive(this);
+    boxes_.applyChoices();
+    if (!alive)
+        return;
+    BSlaveFitted = boxes_.applied(Side::B).slaveFitted();
+    ChannelNames = channelNames(boxes_.applied(Side::B).named(), BSlaveFitted);
+    AChannelCount = 1;
+    const int count = int(ChannelNames.size());
+    ChannelUnits.assign(std::size_t(count), probeOutput);
+    ChannelUnits[0] = 0;
+    ResistanceProbe.resize(std::size_t(count), 0);
+    if (SetupStrings.empty())
+        SetupStrings.resize(setupStringCount);
+    StringGrid1->setRowCount(count + 1);
+    for (int i = 0; i < count; ++i) {
+        StringGrid1->setCell(0, i + 1, ChannelNames[i]);
+        StringGrid1->setCell(5, i + 1, channelLogged(i) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    }
+    StringGrid1->invalidate();
+}
+
+// ---------------------------------------------------------------- user operations
+
+void TVexa1Window::Button2Click()
+{
+    BuildChannelList();
+    showDataPage();
+    StringGrid1->invalidate();
+}
+
+void TVexa1Window::Button6Click()
+{
+    ThermometerWindow::Button6Click();
+    boxes_.refreshBoxLists();
+}
+
+void TVexa1Window::Button3Click()
+{
+    applyUnitsChoice(ChannelUnits);
+}
+
+// ---------------------------------------------------------------- the cycle
+
+void TVexa1Window::SendCommand(const QString& text, bool replyExpected)
+{
+    InstrumentWindow::SendCommand((text + QLatin1Char('\r')).toLatin1(), replyExpected);
+}
+
+void TVexa1Window::logCommand(const QByteArray& command)
+{
+    trafficLog().add(QString::fromLatin1(command.chopped(command.endsWith('\r') ? 1 : 0))
+                     + QStringLiteral("   ") + QString::number(CurrentChannel));
+}
+
+void TVexa1Window::prepareStart()
+{
+    for (Timer* timer : {Timer1, Timer2, Timer3})
+        timer->setEnabled(false);
+}
+
+void TVexa1Window::startCycle()
+{
+    BuildChannelList();
+    CurrentChannel = 0;
+    for (const QString& command : startCommands) {
+        SendCommand(command);
+        sleepMs(50);
+    }
+    SendCommand(QStringLiteral("SE ") + ComboBox1->text());
+    sleepMs(1500);
+    measure();
+}
+
+void TVexa1Window::measure()
+{
+    connection().purge(true, true);
+    receiveBuffer().clear();
+    Timer1->setEnabled(true);
+    SendCommand(measureCommand, true);
+}
+
+void TVexa1Window::pollTick()
+{
+    if (AppClosing || SetupStrings.empty())
+        return;
+    InstrumentWindow::pollTick();
+}
+
+bool TVexa1Window::byteRead(char)
+{
+    const bool goOn = !replyEndsTick_;
+    replyEndsTick_ = false;
+    return goOn;
+}
+
+int TVexa1Window::unitsOf(int channel) const
+{
+    return channel >= 0 && std::size_t(channel) < ChannelUnits.size() ? ChannelUnits[std::size_t(channel)] : 0;
+}
+
+bool TVexa1Window::resistanceProbe(int channel) const
+{
+    return channel >= 0 && std::size_t(channel) < ResistanceProbe.size() && ResistanceProbe[std::size_t(channel)] == 1;
+}
+
+void TVexa1Window::parseReply(int, const QString& reply)
+{
+    Timer1->setEnabled(false);
+    replyEndsTick_ = true;
+    Label1->setCaption(reply);
+    trafficLog().add(reply);
+    readingDone(valueText(reply));
+}
+
+void TVexa1Window::readingDone(const QString& value)
+{
+    if (CurrentChannel + 1 < StringGrid1->rowCount()) {
+        QPointer<TVexa1Window> alive(this);
+        storeReading(CurrentChannel + 1, value, unitsText(unitsOf(CurrentChannel)));
+        handOverReadings();
+        if (!alive)
+            return;
+    }
+    CurrentChannel = Vexa7Protocol::nextLogged(CurrentChannel, int(ChannelNames.size()),
+                                               [this](int i) { return channelLogged(i); });
+    Label2->setCaption(QString::number(CurrentChannel));
+    SendCommand(inputCommand(ChannelNames.value(CurrentChannel)));
+    sleepMs(50);
+    SendCommand(std::size_t(CurrentChannel) < SetupStrings.size() ? SetupStrings[std::size_t(CurrentChannel)] : QString());
+    sleepMs(50);
+    SendCommand(unitsCommand(unitsOf(CurrentChannel), resistanceProbe(CurrentChannel)));
+    Timer2->setEnabled(true);
+}
+
+SetupChoices TVexa1Window::setupChoices() const
+{
+    SetupChoices choices;
+    choices.aProbeType = ComboBox1->text();
+    choices.bProbeType = ComboBox4->text();
+    choices.threeWire = ComboBox10->itemIndex() == 0;
+    const SwitchboxAttachment::AppliedSide& b = boxes_.applied(Side::B);
+    if (!b.named())
+        return choices;
+    const SwitchboxWindow::Sensor kind =
+        b.box == SwitchboxAttachment::BoxKind::Prt ? SwitchboxWindow::Sensor::Prt : SwitchboxWindow::Sensor::Thermocouple;
+    SwitchboxWindow* box = nullptr;
+    for (SwitchboxWindow* named : boxes_.boxesNamed(b.boxName))
+        if (!box && named->masterSensor() == kind && b.box != SwitchboxAttachment::BoxKind::None)
+            box = named;
+    if (!box) {
+        choices.box = BoxKind::Missing;
+        return choices;
+    }
+    choices.box = kind == SwitchboxWindow::Sensor::Prt ? BoxKind::Prt : BoxKind::Thermocouple;
+    if (b.slave == SwitchboxAttachment::SlaveKind::Prt)
+        choices.slave = SlaveKind::Pt100;
+    else if (b.slave == SwitchboxAttachment::SlaveKind::Thermocouple)
+        choices.slave = SlaveKind::Thermocouple;
+    QPointer<SwitchboxWindow> source(box);
+    choices.thermocoupleType = [source](int channel) {
+        return source ? source->sensorCode(channel, SwitchboxWindow::Sensor::Thermocouple) : QString();
+    };
+    return choices;
+}
+
+void TVexa1Window::Timer2Timer()
+{
+    Timer2->setEnabled(false);
+    if (AppClosing || SetupStrings.empty())
+        return;
+    const QString channel = ChannelNames.value(CurrentChannel);
+    std::optional<SwitchboxAttachment::Selection> selection;
+    if (channel.contains(QLatin1Char('B')) && boxes_.applied(Side::B).named()) {
+        QPointer<TVexa1Window> alive(this);
+        const int position = CurrentChannel - AChannelCount + 1;
+        selection = boxes_.select(Side::B, position);
+        if (!alive)
+            return;
+        if (selection->status == SwitchboxAttachment::Selection::Status::Switched)
+            trafficLog().add(QStringLiteral("Box B") + QString::number(position));
+    }
+    buildSetup(setupChoices(), SetupStrings, ResistanceProbe);
+    if (selection && !selection->measurable()) {
+        // Measured without its box the input would read some other sensor.
+        trafficLog().add(selection->unmeasuredLine(channel));
+        readingDone(QStringLiteral("-1000"));
+        return;
+    }
+    Timer3->setEnabled(true);
+}
+
+void TVexa1Window::Timer3Timer()
+{
+    Timer3->setEnabled(false);
+    measure();
+}
+
+void TVexa1Window::restartAfterSilence()
+{
+    CurrentChannel = CurrentChannel == 1 ? 0 : 1;
+    SendCommand(inputCommand(ChannelNames.value(CurrentChannel)));
+    sleepMs(50);
+    SendCommand(restartUnitsCommand(unitsOf(CurrentChannel)));
+    sleepMs(1000);
+    measure();
+}
+
+// ---------------------------------------------------------------- balloon tips
+
+std::vector<InstrumentWindow::TipTool> TVexa1Window::balloonTipTable() const
+{
+    return switchboxMasterTips();
+}
+
+REGISTER_WINDOW_CLASS(TVexa1Window)

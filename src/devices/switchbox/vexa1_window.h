@@ -1,0 +1,97 @@
+#pragma once
+
+#include "devices/common/thermometer_window.h"
+#include "devices/switchbox/switchbox_attachment.h"
+#include "devices/switchbox/switchbox_window.h"
+#include "devices/switchbox/vexa1_protocol.h"
+
+class CheckBox;
+class PageControl;
+class RadioButton;
+
+// The Vexa-1 thermometer: the reference probe on input A ("A0") and input B read
+// directly ("B0") or through a switchbox. Per logged channel a three-timer cycle:
+// the reply is read (Timer1), a second later the box is switched and the set-up
+// commands rebuilt (Timer2), a second later the channel is measured (Timer3).
+class TVexa1Window : public ThermometerWindow, public SwitchboxMaster {
+public:
+    TVexa1Window();
+
+    Timer* Timer1;   // reply reader
+    Timer* Timer2;   // switching step
+    Timer* Timer3;   // measurement request
+    Label* Label1;   // last reply
+    PageControl* PageControl1;   // "Channel A (Reference)", "Channel B"
+    ComboBox* ComboBox1;    // input A probe type
+    ComboBox* ComboBox4;    // input B probe type, without a box
+    ComboBox* ComboBox10;   // hidden: wiring of the PRTs of a box on input B
+    // The box components of both inputs; input A's tab is never shown.
+    ComboBox* SBoxA;
+    ComboBox* SBoxB;
+    ComboBox* ComboBox29;
+    ComboBox* ComboBox30;
+    Button* Button8;
+    Button* Button9;
+    RadioButton* RadioButton15;   // new box on B: "PRT"
+    RadioButton* RadioButton16;   // "Thermocouple"
+    Panel* Panel10;               // slave choice of input B
+    RadioButton* RadioButton12;   // B slave "Pt100"
+    RadioButton* RadioButton8;    // B slave "Thermocouple"
+    RadioButton* RadioButton11;   // B slave "None"
+    CheckBox* CheckBox3;          // hidden: a box on B
+    Panel* Panel8;                // "No options available": input B's probe type
+    Panel* Panel12;               // master thermocouple box: its types are set on the box
+    Panel* Panel11;               // slave thermocouple bank
+    Button* Button14;
+    Button* Button17;
+
+    QStringList ChannelNames;
+    std::vector<int> ChannelUnits;
+    std::vector<int> ResistanceProbe;   // 1: probe output in ohms, 0: in millivolts
+    std::vector<QString> SetupStrings;  // set-up command per channel; empty until the first list
+    int CurrentChannel = 0;
+    int AChannelCount = 1;
+    bool BSlaveFitted = false;
+
+    void Button2Click() override;
+    void Button3Click() override;
+    void Button6Click() override;
+    void Button9Click() { boxes_.add(SwitchboxAttachment::Side::B); }
+    void SBoxBChange(QObject* sender = nullptr) { boxes_.boxChanged(SwitchboxAttachment::Side::B, sender); }
+    void Timer2Timer();
+    void Timer3Timer();
+    void BuildChannelList();
+    // Logs the text with the current channel and writes it and a CR, byte by byte.
+    void SendCommand(const QString& text, bool replyExpected = false);
+    bool channelLogged(int channel) const { return rowLogged(channel + 1); }
+
+    SwitchboxAttachment& attachment() { return boxes_; }
+    // A removed box is never measured as if it were there.
+    void detachBox(const QString& boxName, Form*) override { boxes_.detach(boxName, nullptr); }
+    void pollTick() override;
+    std::vector<TipTool> balloonTipTable() const override;
+
+protected:
+    void prepareStart() override;
+    void startCycle() override;
+    void parseReply(int step, const QString& reply) override;
+    void continueAfterReply() override {}
+    bool byteRead(char byte) override;
+    void logCommand(const QByteArray& command) override;
+    void logReply(const QString&) override {}
+    void restartAfterSilence() override;
+
+private:
+    void buildBoxesPage();
+    int unitsOf(int channel) const;
+    bool resistanceProbe(int channel) const;
+    void measure();
+    void showOptionPanels();
+    // Stores the reading of the current channel and sets up the next logged one.
+    void readingDone(const QString& value);
+    Vexa1Protocol::SetupChoices setupChoices() const;
+
+    SwitchboxAttachment boxes_;
+
+    bool replyEndsTick_ = false;
+};

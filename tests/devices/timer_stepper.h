@@ -1,0 +1,71 @@
+#pragma once
+
+#include "devices/common/instrument_window.h"
+#include "forms/timer.h"
+#include "platform/clock.h"
+#include "sim/pty_simulator.h"
+#include "support/wait_until.h"
+
+#include <functional>
+#include <map>
+#include <vector>
+
+// Runs a window's timers on the program's clock: each step moves the clock on and fires
+// every enabled timer whose interval has passed since it was enabled or last fired. The
+// window's reply reader first gives the simulator's answer a moment to arrive.
+class TimerStepper {
+public:
+    TimerStepper(InstrumentWindow* window, std::vector<std::pair<Timer*, std::function<void()>>> timers,
+                 int stepMs = 100)
+        : window_(window), timers_(std::move(timers)), stepMs_(stepMs)
+    {
+    }
+
+    void step()
+    {
+        Clock::advanceMs(stepMs_);
+        // A timer another one enables during this step starts counting at the next.
+        std::vector<bool> counting;
+        for (auto& [timer, fire] : timers_) {
+            counting.push_back(timer->enabled());
+            if (!timer->enabled())
+                age_[timer] = 0;
+        }
+        for (std::size_t i = 0; i < timers_.size(); ++i) {
+            auto& [timer, fire] = timers_[i];
+            if (!counting[i] || !timer->enabled())
+                continue;
+            if ((age_[timer] += stepMs_) < timer->interval())
+                continue;
+            age_[timer] = 0;
+            if (timer == window_->pollTimer)
+                waitUntil([this] { return window_->port().bytesWaiting() > 0; }, 25);
+            fire();
+        }
+    }
+    // Steps until done holds, at most maxMs of program time; whether it held.
+    bool runUntil(const std::function<bool()>& done, int maxMs = 60000)
+    {
+        for (int t = 0; t < maxMs && !done(); t += stepMs_)
+            step();
+        return done();
+    }
+
+private:
+    InstrumentWindow* window_;
+    std::vector<std::pair<Timer*, std::function<void()>>> timers_;
+    std::map<Timer*, int> age_;
+    int stepMs_;
+};
+
+// Waits until the simulator has heard the last command the window wrote (ended by
+// terminator), so that command's answer already waits in the port: a purge the window
+// makes next drops it as it would on a real line, where seconds pass in between.
+inline void waitUntilHeard(PtySimulator& sim, const InstrumentWindow& window, const QByteArray& terminator)
+{
+    waitUntil([&] {
+        const QList<QByteArray> heard = sim.requests();
+        return window.lastRequest().isEmpty() || (!heard.isEmpty() && heard.last() + terminator == window.lastRequest());
+    }, 3000);
+}
+

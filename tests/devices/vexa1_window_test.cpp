@@ -1,0 +1,333 @@
+#include "app/frame_state.h"
+#include "app/main_form.h"
+#include "app/text_tables.h"
+#include "devices/switchbox/vexa1_protocol.h"
+#include "devices/switchbox/vexa1_window.h"
+#include "forms/forms.h"
+#include "interface/select_units_window.h"
+#include "locale_guard.h"
+#include "logger/datalogger_window.h"
+#include "platform/clock.h"
+#include "platform/port_names.h"
+#include "sim/vexa1_simulator.h"
+#include "support/scripted_dialogs.h"
+#include "support/started_program.h"
+#include "support/wait_until.h"
+#include "timer_stepper.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Vexa1Protocol;
+
+TEST(Vexa1ProtocolTest, ChannelsUnitsAndValues)
+{
+    EXPECT_EQ(channelNames(false, false), (QStringList{"A0", "B0"}));
+    EXPECT_EQ(channelNames(false, true), (QStringList{"A0", "B0"}));
+    EXPECT_EQ(channelNames(true, false), (QStringList{"A0", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8"}));
+    EXPECT_EQ(channelNames(true, true).size(), 17);
+    EXPECT_EQ(channelNames(true, true).last(), QStringLiteral("B16"));
+
+    struct Units {
+        int units;
+        bool resistance;
+        const char* measuring;
+        const char* restarting;
+        const char* shown;
+    };
+    const Units units[] = {
+        {0, true, "UN C", "UN C", "C"},     {1, false, "UN F", "UN F", "F"}, {2, true, "UN K", "UN K", "K"},
+        {3, true, "UN OH", "UN C", "Probe"}, {3, false, "UN mV", "UN C", "Probe"},
+    };
+    for (const Units& u : units) {
+        EXPECT_EQ(unitsCommand(u.units, u.resistance), QString::fromLatin1(u.measuring)) << u.units;
+        EXPECT_EQ(restartUnitsCommand(u.units), QString::fromLatin1(u.restarting)) << u.units;
+        EXPECT_EQ(unitsText(u.units), QString::fromLatin1(u.shown)) << u.units;
+    }
+    EXPECT_EQ(inputCommand(QStringLiteral("A0")), QStringLiteral("IN A"));
+    EXPECT_EQ(inputCommand(QStringLiteral("B12")), QStringLiteral("IN B"));
+
+    EXPECT_EQ(valueText(QStringLiteral("A,+23.456")), QStringLiteral("+23.456"));
+    EXPECT_EQ(valueText(QStringLiteral("-0.5")), QStringLiteral("-0.5"));
+    EXPECT_EQ(valueText(QStringLiteral("B,1,2")), QStringLiteral("1,2"));
+    LocaleGuard comma(QLatin1Char(','));
+    EXPECT_EQ(valueText(QStringLiteral("B,-12.5")), QStringLiteral("-12,5"));
+}
+
+TEST(Vexa1ProtocolTest, SetUpCommandsFollowTheBoxOnInputB)
+{
+    const QString prt4 = QStringLiteral("SE PRT\rW4");
+    const auto tcTypes = [](int channel) { return channel == 3 ? QStringLiteral("K") : QStringLiteral("T") + QString::number(channel); };
+    struct Case {
+        const char* what;
+        SetupChoices choices;
+        std::vector<std::pair<int, QString>> entries;   // index, text; others keep "old"
+        std::vector<std::pair<int, int>> kinds;
+    };
+    const Case cases[] = {
+        {"no box", {.aProbeType = "PRT", .bProbeType = "K"}, {{0, "SE PRT"}, {1, "SE K"}}, {{0, 1}, {1, 0}}},
+        {"PRT box with a Pt100 slave",
+         {.aProbeType = "T", .box = BoxKind::Prt, .slave = SlaveKind::Pt100},
+         {{0, "SE T"}, {1, prt4}, {8, prt4}, {9, prt4}, {16, prt4}},
+         {{0, 0}, {1, 1}, {9, 1}, {16, 1}}},
+        {"three-wire PRT box without slave",
+         {.box = BoxKind::Prt, .threeWire = true},
+         {{1, "SE PRT\rW3"}, {8, "SE PRT\rW3"}, {9, "old"}},
+         {{8, 1}, {9, 7}}},
+        {"thermocouple box with a thermocouple slave",
+         {.box = BoxKind::Thermocouple, .slave = SlaveKind::Thermocouple, .thermocoupleType = tcTypes},
+         {{3, "SE K"}, {1, "SE T1"}, {12, "SE T12"}},
+         {{3, 0}, {12, 0}}},
+        {"a named box that is not open", {.bProbeType = "K", .box = BoxKind::Missing}, {{0, "SE PRT"}, {1, "old"}},
+         {{1, 7}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<QString> strings(32, QStringLiteral("old"));
+        std::vector<int> kinds(17, 7);
+        buildSetup(c.choices, strings, kinds);
+        for (const auto& [index, text] : c.entries)
+            EXPECT_EQ(strings[std::size_t(index)], text) << c.what << " entry " << index;
+        for (const auto& [index, kind] : c.kinds)
+            EXPECT_EQ(kinds[std::size_t(index)], kind) << c.what << " kind " << index;
+        EXPECT_EQ(strings[17], QStringLiteral("old")) << c.what;
+    }
+    // Kinds are not written beyond the channel list, texts are cut to 50 characters.
+    std::vector<QString> strings(32);
+    std::vector<int> kinds(2, 7);
+    buildSetup({.box = BoxKind::Thermocouple, .thermocoupleType = [](int) { return QString(60, QLatin1Char('x')); }},
+               strings, kinds);
+    EXPECT_EQ(kinds, (std::vector<int>{1, 0}));
+    EXPECT_EQ(strings[5].size(), setupLength);
+}
+
+// A Vexa-1 placed from the palette on COM7, where its simulator answers.
+class Vexa1WindowTest : public StartedProgramTest {
+protected:
+    void SetUp() override
+    {
+        StartedProgramTest::SetUp();
+        ASSERT_TRUE(sim.isOpen());
+        vexa = placeWindow<TVexa1Window>(QStringLiteral("Dravenor Vexa-1"), QStringLiteral("COM7"), &sim);
+        ASSERT_NE(vexa, nullptr);
+        stepper = std::make_unique<TimerStepper>(
+            vexa, std::vector<std::pair<Timer*, std::function<void()>>>{{vexa->Timer1, [this] { vexa->pollTick(); }},
+                                                                        {vexa->Timer2, [this] { vexa->Timer2Timer(); }},
+                                                                        {vexa->Timer3, [this] { vexa->Timer3Timer(); }}});
+    }
+    bool runUntil(const std::function<bool()>& done, int maxMs = 60000) { return stepper->runUntil(done, maxMs); }
+    int armedTimers() const
+    {
+        return int(vexa->Timer1->enabled()) + int(vexa->Timer2->enabled()) + int(vexa->Timer3->enabled());
+    }
+    // What the simulator heard after the first measurement request, up to and with the
+    // last: commands written before a test cleared the records may still arrive, but
+    // never after a later request.
+    QList<QByteArray> betweenMeasures()
+    {
+        const QList<QByteArray> heard = sim.requests();
+        const qsizetype first = heard.indexOf("MEASURE");
+        const qsizetype last = heard.lastIndexOf("MEASURE");
+        return first < 0 ? QList<QByteArray>{} : heard.mid(first + 1, last - first);
+    }
+    void clickLogFlag(int row)
+    {
+        const QPoint at = vexa->StringGrid1->cellRect(6, row).center();
+        vexa->gridMouseDown(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+    }
+
+    Vexa1Simulator sim;
+    TVexa1Window* vexa = nullptr;
+    std::unique_ptr<TimerStepper> stepper;
+};
+
+TEST_F(Vexa1WindowTest, ANewWindowIsIdleOnItsGridPage)
+{
+    EXPECT_EQ(vexa->Panel2->caption(), QStringLiteral("Dravenor Vexa-1"));
+    EXPECT_EQ(vexa->Notebook1->activePage(), QStringLiteral("User"));
+    EXPECT_EQ(vexa->Button6->caption(), QStringLiteral("Setup"));
+    EXPECT_EQ(vexa->ComboBox1->text(), QStringLiteral("PRT"));
+    EXPECT_EQ(vexa->ComboBox10->text(), QStringLiteral("4 wire"));
+    EXPECT_EQ(vexa->PageControl1->activePage()->caption(), QStringLiteral("Channel B"));
+    EXPECT_EQ(armedTimers(), 0);
+    EXPECT_FALSE(sim.waitForBytes(1, 50));
+    vexa->Button6Click();
+    EXPECT_EQ(vexa->Notebook1->activePage(), QStringLiteral("Boxes"));
+}
+
+TEST_F(Vexa1WindowTest, StartSendsByteForByteWithItsPausesThenMeasures)
+{
+    vexa->ComboBox1->setItemIndex(6);   // "K"
+    const qint64 before = Clock::monotonicMs();
+    vexa->Button1Click();
+    // Every byte is followed by 5 ms; the waits after the commands are 50, 50, 50 and 1500 ms.
+    const QByteArray expected = "HR\rIN A\rUN C\rSE K\rMEASURE\r";
+    EXPECT_EQ(Clock::monotonicMs() - before, 5 * expected.size() + 3 * 50 + 1500);
+    ASSERT_TRUE(sim.waitForBytes(int(expected.size()), 3000));
+    EXPECT_EQ(sim.receivedText(), expected);
+    EXPECT_EQ(*vexa->port().lineSettings(), (LineSettings{9600, 8, 'N', 1}));
+    EXPECT_TRUE(vexa->port().rtsRaised());
+    EXPECT_EQ(vexa->Label11->caption(), QStringLiteral("COM7 Port OPEN"));
+    EXPECT_EQ(vexa->ChannelNames, (QStringList{"A0", "B0"}));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 0), QString());   // the heading row is emptied
+    EXPECT_EQ(vexa->StringGrid1->cells(5, 2), QStringLiteral("TRUE"));
+    EXPECT_TRUE(vexa->Timer1->enabled());
+    EXPECT_EQ(armedTimers(), 1);
+    EXPECT_EQ(vexa->Memo1->lines().toStringList().mid(0, 2), (QStringList{"HR   0", "IN A   0"}));
+}
+
+TEST_F(Vexa1WindowTest, EachChannelRunsReplyThenSwitchThenMeasureWithOneTimerArmed)
+{
+    LocaleGuard comma(QLatin1Char(','));
+    vexa->Button1Click();
+    ASSERT_TRUE(sim.waitForRequests(5, 3000));
+    sim.clearRecords();
+    ASSERT_TRUE(runUntil([&] { return !vexa->Timer1->enabled(); }));
+    // "A, +23.456" LF: the space is dropped, the value keeps its sign.
+    EXPECT_EQ(vexa->Label1->caption(), QStringLiteral("A,+23.456"));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("+23,456"));
+    EXPECT_EQ(vexa->StringGrid1->cells(2, 1), QStringLiteral("C"));
+    EXPECT_FALSE(vexa->StringGrid1->cells(3, 1).isEmpty());
+    EXPECT_EQ(vexa->CurrentChannel, 1);
+    EXPECT_EQ(vexa->Label2->caption(), QStringLiteral("1"));
+    // The set-up table is filled at the first switching step, so B0's is still empty.
+    ASSERT_TRUE(sim.waitForRequests(3, 3000));
+    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN B", "", "UN mV"}));
+    EXPECT_TRUE(vexa->Timer2->enabled());
+    EXPECT_EQ(armedTimers(), 1);
+
+    stepper->step();
+    for (int i = 0; i < 9; ++i)
+        stepper->step();   // one second: the switch
+    EXPECT_FALSE(vexa->Timer2->enabled());
+    EXPECT_TRUE(vexa->Timer3->enabled());
+    EXPECT_EQ(vexa->SetupStrings[1], QStringLiteral("SE PRT"));
+    EXPECT_EQ(vexa->ResistanceProbe, (std::vector<int>{1, 1}));
+    EXPECT_EQ(sim.requestCount(), 3);
+    for (int i = 0; i < 10; ++i)
+        stepper->step();   // another second: the measurement
+    ASSERT_TRUE(sim.waitForRequests(4, 3000));
+    EXPECT_EQ(sim.requests().last(), QByteArray("MEASURE"));
+    EXPECT_TRUE(vexa->Timer1->enabled());
+    EXPECT_EQ(armedTimers(), 1);
+
+    ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 2).isEmpty(); }));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("+1,000"));   // millivolts, as asked
+    EXPECT_EQ(vexa->StringGrid1->cells(2, 2), QStringLiteral("Probe"));
+    // Next round B0 is set up as the table now says: a PRT read in ohms.
+    ASSERT_TRUE(runUntil([&] { return sim.requests().count("UN OH") == 1; }));
+    EXPECT_EQ(sim.sensor('B'), QByteArray("SE PRT"));
+    ASSERT_TRUE(runUntil([&] { return vexa->StringGrid1->cells(1, 2) == QStringLiteral("+109,625"); }));
+}
+
+TEST_F(Vexa1WindowTest, TheCycleMeasuresOnlyLoggedChannels)
+{
+    vexa->Button1Click();
+    ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 2).isEmpty(); }));
+    clickLogFlag(1);   // only B0 logged: every step finds it again
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QString());
+    ASSERT_TRUE(runUntil([&] { return vexa->CurrentChannel == 1 && vexa->Timer2->enabled(); }));
+    sim.clearRecords();
+    // Between two measurements the input of the second is chosen.
+    ASSERT_TRUE(runUntil([&] { return betweenMeasures().count("MEASURE") == 2; }));
+    EXPECT_EQ(betweenMeasures().count("IN A"), 0);
+    EXPECT_EQ(betweenMeasures().count("IN B"), 2);
+    clickLogFlag(2);   // none logged: channel 0 over and over
+    ASSERT_TRUE(runUntil([&] { return vexa->CurrentChannel == 0 && vexa->Timer2->enabled(); }));
+    sim.clearRecords();
+    ASSERT_TRUE(runUntil([&] { return betweenMeasures().count("MEASURE") == 2; }));
+    EXPECT_EQ(betweenMeasures().count("IN A"), 2);
+    EXPECT_EQ(betweenMeasures().count("IN B"), 0);
+}
+
+TEST_F(Vexa1WindowTest, FifteenSilentSecondsRestartOnTheOtherOfTheFirstTwoChannels)
+{
+    vexa->Button1Click();
+    ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 1).isEmpty(); }));
+    sim.setSilent(true);
+    ASSERT_TRUE(runUntil([&] { return vexa->Timer1->enabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("MEASURE\r"); }, 3000));
+    EXPECT_EQ(vexa->CurrentChannel, 1);
+    sim.clearRecords();
+    runUntil([] { return false; }, 14800);
+    EXPECT_FALSE(vexa->Memo1->text().contains(QStringLiteral("Restarted: ")));
+    ASSERT_TRUE(runUntil([&] { return vexa->Memo1->text().contains(QStringLiteral("Restarted: ")); }, 1500));
+    EXPECT_EQ(vexa->CurrentChannel, 0);
+    ASSERT_TRUE(sim.waitForRequests(3, 3000));
+    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN A", "UN C", "MEASURE"}));
+    EXPECT_TRUE(vexa->Timer1->enabled());
+    // Still silent: asked again, on channel 1, whose probe output restarts in Celsius.
+    sim.clearRecords();
+    ASSERT_TRUE(runUntil([&] { return sim.requestCount() == 3; }, 16000));
+    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN B", "UN C", "MEASURE"}));
+    EXPECT_EQ(vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);
+}
+
+TEST_F(Vexa1WindowTest, TheUnitsDialogChangesAChannelsUnitsUntilTheNextList)
+{
+    vexa->Button1Click();
+    ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 2).isEmpty(); }));
+    int openedOn = -1;
+    QTimer::singleShot(0, SelectUnitsWindow, [&] {
+        openedOn = SelectUnitsWindow->ComboBox1->itemIndex();
+        SelectUnitsWindow->ComboBox1->setItemIndex(1);
+        SelectUnitsWindow->Button1Click();
+    });
+    const QPoint at = vexa->StringGrid1->cellRect(2, 2).center();
+    vexa->gridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+    EXPECT_EQ(openedOn, 3);
+    EXPECT_EQ(SelectUnitsWindow->Label2->caption(), QStringLiteral("B0"));
+    EXPECT_EQ(vexa->ChannelUnits, (std::vector<int>{0, 1}));
+    ASSERT_TRUE(runUntil([&] { return vexa->StringGrid1->cells(2, 2) == QStringLiteral("F"); }));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("+77.000"));
+    EXPECT_EQ(sim.units('B'), QByteArray("UN F"));
+    vexa->Button2Click();
+    EXPECT_EQ(vexa->ChannelUnits, (std::vector<int>{0, 3}));
+}
+
+TEST_F(Vexa1WindowTest, TheDataloggerOffersBothRowsAsReferences)
+{
+    vexa->Button1Click();
+    ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 2).isEmpty(); }));
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_NE(logger, nullptr);
+    ASSERT_EQ(logger->liveChannelCount(), 2);
+    EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 Vexa-1  A0 COM7"));
+    EXPECT_EQ(logger->DataGrid->cells(0, 2), QStringLiteral("2 Vexa-1  B0 COM7"));
+    EXPECT_FALSE(logger->DataGrid->cells(1, 2).isEmpty());
+    EXPECT_EQ(logger->DataGrid->cells(6, 1), QStringLiteral("TRUE"));
+    EXPECT_EQ(logger->DataGrid->cells(7, 1), QStringLiteral("FALSE"));
+}
+
+TEST_F(Vexa1WindowTest, ARunawayLineIsDroppedWholeAndClosingSaysLocal)
+{
+    vexa->Button1Click();
+    ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 1).isEmpty(); }));
+    sim.setSilent(true);
+    ASSERT_TRUE(runUntil([&] { return vexa->Timer1->enabled(); }));
+    vexa->StringGrid1->setCell(1, 2, QString());
+    sim.send(QByteArray(300, '7') + "\nB,+1.5\n");
+    ASSERT_TRUE(waitUntil([&] { return vexa->port().bytesWaiting() >= 308; }, 3000));
+    vexa->pollTick();
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("+1.5"));
+
+    sim.clearRecords();
+    scriptedDialogs().answerQuestion(DialogButton::Yes);
+    vexa->Button5Click();
+    ASSERT_TRUE(sim.waitForBytes(6, 3000));
+    EXPECT_EQ(sim.receivedText(), QByteArray("LOCAL\r"));
+    EXPECT_EQ(MainForm->findChildByCaption(QStringLiteral("Dravenor Vexa-1 on COM7")), nullptr);
+}
+
+TEST_F(Vexa1WindowTest, APortThatCannotBeOpenedIsWarnedAndNothingStarts)
+{
+    clearTestComMappings();
+    mapComNameForTest(QStringLiteral("COM7"), QStringLiteral("/nonexistent/tty"));
+    vexa->Button1Click();
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")), QStringList{"Cannot open serial port"});
+    EXPECT_EQ(vexa->Label11->caption(), QStringLiteral("COM7 Port Open FAILED"));
+    EXPECT_EQ(armedTimers(), 0);
+}
+
+}
