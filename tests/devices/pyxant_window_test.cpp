@@ -365,6 +365,7 @@ TEST_F(PyxantWindowTest, AfterARestartOnlyAStartReplyRebuildsTheList)
     runWindow(pyxant, 500, 250);
     EXPECT_EQ(pyxant->ChannelNames, (QStringList{"CHAN 2", "CHAN 3", "CHAN 1"}));
     EXPECT_FALSE(pyxant->rowLogged(5));
+    sim.waitForRequests(2, 2000);
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"SENSE:CHAN 2", "READ?"}));
     // Readings of the old list do not stand under the new names.
     EXPECT_TRUE(cell(1, 3).isEmpty());
