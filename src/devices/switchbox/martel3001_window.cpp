@@ -266,12 +266,8 @@ void TMartel3001Window::Button6Click()
 
 void TMartel3001Window::detachBox(const QString& boxName, Form* box)
 {
-    const bool usedA = boxes_.boxName(Side::A) == boxName;
-    const bool usedB = boxes_.boxName(Side::B) == boxName;
-    boxes_.detach(boxName, box);
-    for (bool used : {usedA, usedB})
-        if (used)
-            Button1Click();
+    for (int sides = boxes_.detachSides(boxName, box); sides > 0; --sides)
+        Button1Click();
 }
 
 // ---------------------------------------------------------------- channel list

@@ -394,13 +394,9 @@ void TVexa7Window::setBoxChannelKinds()
 
 void TVexa7Window::detachBox(const QString& boxName, Form* box)
 {
-    const bool usedA = SBoxA->text() == boxName;
-    const bool usedB = SBoxB->text() == boxName;
-    boxes_.detach(boxName, box);
     // Restarted once per input that named the box, as each input's change restarts it.
-    for (bool used : {usedA, usedB})
-        if (used)
-            Button1Click();
+    for (int sides = boxes_.detachSides(boxName, box); sides > 0; --sides)
+        Button1Click();
 }
 
 void TVexa7Window::Button19Click()
