@@ -11,6 +11,7 @@
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
 #include "sim/cropico3001_simulator.h"
+#include "support/grid_clicks.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 #include "support/wait_until.h"
@@ -62,11 +63,7 @@ protected:
     {
         return int(sim.receivedText().count(QByteArray("MEASURE:CHANNEL? ") + channel + "\n\n"));
     }
-    void clickLogFlag(int row)
-    {
-        const QPoint at = cropico->StringGrid1->cellRect(6, row).center();
-        cropico->gridMouseDown(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
-    }
+    void clickLogFlag(int row) { ::clickLogFlag(*cropico, row); }
     QStringList log() const { return cropico->Memo1->lines().toStringList(); }
 
     Cropico3001Simulator sim;

@@ -9,6 +9,7 @@
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
 #include "sim/martel3001_simulator.h"
+#include "support/grid_clicks.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 #include "support/test_environment.h"
@@ -297,10 +298,7 @@ TEST_F(Martel3001WindowTest, TheFirstAndLastRowsStaySelectedAndReachTheDatalogge
     EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 M3001  PRT COM8"));
     EXPECT_EQ(logger->DataGrid->cells(0, 2), QStringLiteral("2 M3001  TC COM8"));
 
-    const auto click = [&](int row) {
-        const QPoint at = martel->StringGrid1->cellRect(6, row).center();
-        martel->gridMouseDown(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
-    };
+    const auto click = [&](int row) { clickLogFlag(*martel, row); };
     click(1);   // "PRT" cannot be deselected
     EXPECT_EQ(martel->StringGrid1->cells(5, 1), QStringLiteral("TRUE"));
     EXPECT_FALSE(martel->StringGrid1->cells(1, 1).isEmpty());

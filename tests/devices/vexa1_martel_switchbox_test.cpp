@@ -12,6 +12,7 @@
 #include "logger/datalogger_window.h"
 #include "sim/martel3001_simulator.h"
 #include "sim/vexa1_simulator.h"
+#include "support/grid_clicks.h"
 #include "support/scripted_dialogs.h"
 #include "support/switchbox_bench.h"
 #include "timer_stepper.h"
@@ -62,11 +63,7 @@ protected:
                                                                         {vexa->Timer3, [this] { boxSettled(); vexa->Timer3Timer(); }}});
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 60000) { return stepper->runUntil(done, maxMs); }
-    void clickLogFlag(int row)
-    {
-        const QPoint at = vexa->StringGrid1->cellRect(6, row).center();
-        vexa->gridMouseDown(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
-    }
+    void clickLogFlag(int row) { ::clickLogFlag(*vexa, row); }
 
     Vexa1Simulator sim;
     TVexa1Window* vexa = nullptr;
@@ -146,11 +143,7 @@ protected:
                         {martel->Timer4, [this] { boxSettled(); waitUntilHeard(sim, *martel, "\n"); martel->Timer4Timer(); }}});
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 120000) { return stepper->runUntil(done, maxMs); }
-    void clickRow(int row)
-    {
-        const QPoint at = martel->StringGrid1->cellRect(6, row).center();
-        martel->gridMouseDown(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
-    }
+    void clickRow(int row) { ::clickLogFlag(*martel, row); }
 
     Martel3001Simulator sim;
     TMartel3001Window* martel = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/port_names.h"
 #include "sim/vexa1_simulator.h"
+#include "support/grid_clicks.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 #include "support/wait_until.h"
@@ -131,11 +132,7 @@ protected:
         const qsizetype last = heard.lastIndexOf("MEASURE");
         return first < 0 ? QList<QByteArray>{} : heard.mid(first + 1, last - first);
     }
-    void clickLogFlag(int row)
-    {
-        const QPoint at = vexa->StringGrid1->cellRect(6, row).center();
-        vexa->gridMouseDown(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
-    }
+    void clickLogFlag(int row) { ::clickLogFlag(*vexa, row); }
 
     Vexa1Simulator sim;
     TVexa1Window* vexa = nullptr;

@@ -5,6 +5,7 @@
 #include "interface/select_units_window.h"
 #include "platform/clock.h"
 #include "sim/vexa7_simulator.h"
+#include "support/grid_clicks.h"
 #include "support/switchbox_bench.h"
 #include "support/wait_until.h"
 
@@ -66,11 +67,7 @@ protected:
         return openedOn;
     }
 
-    void clickLogFlag(int row)
-    {
-        const QPoint at = vexa->StringGrid1->cellRect(6, row).center();
-        vexa->gridMouseDown(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
-    }
+    void clickLogFlag(int row) { ::clickLogFlag(*vexa, row); }
 
     Vexa7Simulator sim;
     TVexa7Window* vexa = nullptr;

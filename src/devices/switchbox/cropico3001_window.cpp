@@ -25,7 +25,7 @@ const QString expansionsPage = QStringLiteral("Expansions");
 }
 
 TCropico3001Window::TCropico3001Window()
-    : ThermometerWindow(QStringLiteral("TCropico3001Window"), QStringLiteral("Cropico 3001 Precision Thermometer"),
+    : ChannelListThermometer(QStringLiteral("TCropico3001Window"), QStringLiteral("Cropico 3001 Precision Thermometer"),
                         frameNames(QStringLiteral("Timer1")))
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
@@ -88,12 +88,7 @@ void TCropico3001Window::BuildChannelList()
     for (int row = 1; row < StringGrid1->rowCount(); ++row)
         for (int col = 1; col < StringGrid1->colCount(); ++col)
             StringGrid1->setCell(col, row, QString());
-    StringGrid1->setRowCount(count + 1);
-    for (int i = 0; i < count; ++i) {
-        StringGrid1->setCell(0, i + 1, ChannelNames[i]);
-        StringGrid1->setCell(5, i + 1, channelSelected(i) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    }
-    StringGrid1->invalidate();
+    showChannelRows();
     Expansions->showChannels(Channels);
     CurrentChannel = firstLogged(count, [this](int i) { return channelSelected(i); });
 }
@@ -107,11 +102,6 @@ void TCropico3001Window::Button3Click()
     if (channelOk && unitOk && channel >= 0 && channel < int(ChannelUnits.size()) && units >= 0
         && units <= probeOutput)
         ChannelUnits[std::size_t(channel)] = units;
-}
-
-int TCropico3001Window::unitsOf(int channel) const
-{
-    return channel >= 0 && std::size_t(channel) < ChannelUnits.size() ? ChannelUnits[std::size_t(channel)] : 0;
 }
 
 void TCropico3001Window::flagCellClicked(int row)
@@ -128,22 +118,6 @@ void TCropico3001Window::unitsCellClicked(int row)
 
 // ---------------------------------------------------------------- the cycle
 
-void TCropico3001Window::SendCommand(const QString& text, bool replyExpected)
-{
-    if (!InstrumentWindow::SendCommand((text + QLatin1Char('\n')).toLatin1(), replyExpected) || !replyExpected)
-        return;
-    LastRequest = text;
-    Timer1->setEnabled(true);
-}
-
-void TCropico3001Window::logCommand(const QByteArray& command)
-{
-    QByteArray shown = command;
-    while (shown.endsWith('\n') || shown.endsWith('\r'))
-        shown.chop(1);
-    trafficLog().add(QString::fromLatin1(shown));
-}
-
 void TCropico3001Window::prepareStart()
 {
     ++starts_;
@@ -154,23 +128,7 @@ void TCropico3001Window::prepareStart()
 void TCropico3001Window::startCycle()
 {
     BuildChannelList();
-    SendCommand(remoteCommand, false);
-    sleepMs(500);
-    SendCommand(identifyCommand, true);
-}
-
-void TCropico3001Window::pollTick()
-{
-    if (AppClosing || Channels.empty())
-        return;
-    InstrumentWindow::pollTick();
-}
-
-bool TCropico3001Window::byteRead(char)
-{
-    const bool goOn = !replyEndsTick_;
-    replyEndsTick_ = false;
-    return goOn;
+    remoteThenIdentify(remoteCommand, identifyCommand);
 }
 
 void TCropico3001Window::parseReply(int, const QString& reply)

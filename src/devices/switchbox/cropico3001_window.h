@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/thermometer_window.h"
+#include "devices/switchbox/channel_list_thermometer.h"
 #include "devices/switchbox/expansion_settings.h"
 
 #include <memory>
@@ -14,12 +14,11 @@ class RadioButton;
 // configuration, its units, and a second later the measurement request; a channel on
 // probe output is then read as resistance or voltage. An instrument silent for 5 s is
 // asked for the next channel's measurement again.
-class TCropico3001Window : public ThermometerWindow {
+class TCropico3001Window : public ChannelListThermometer {
 public:
     TCropico3001Window();
     ~TCropico3001Window() override;
 
-    Timer* Timer1;   // reply reader, runs while a reply is awaited
     Timer* Timer2;   // the measurement request a second after the channel step, one shot
     Label* Label1;   // last reply
     Label* Label3;   // last value text
@@ -40,28 +39,19 @@ public:
 
     // Channel model, index i for grid row i + 1; empty until the first Start.
     std::vector<ExpansionSettings::Channel> Channels;
-    QStringList ChannelNames;
-    std::vector<int> ChannelUnits;
     int CurrentChannel = 0;
-    QString LastRequest;
 
     void Button3Click() override;
     void Timer2Timer();
     void BuildChannelList();
-    // Writes the text and one more LF; a request remembers what it asked and starts the reply reader.
-    void SendCommand(const QString& text, bool replyExpected);
     bool channelSelected(int channel) const { return rowLogged(channel + 1); }
-    void pollTick() override;
 
 protected:
     void prepareStart() override;
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
-    void continueAfterReply() override {}
-    bool byteRead(char byte) override;
-    void logCommand(const QByteArray& command) override;
-    void logReply(const QString&) override {}
     void restartAfterSilence() override;
+    bool channelListBuilt() const override { return !Channels.empty(); }
     void flagCellClicked(int row) override;
     void unitsCellClicked(int row) override;
 
@@ -69,11 +59,8 @@ private:
     void measured(const QString& reply, bool probeOutput);
     void afterReply(const QString& reply);
     void channelStep();
-    int unitsOf(int channel) const;
     QString measureRequest() const;
 
-    // A handled reply ends the tick unless the cycle moved on to the next channel.
-    bool replyEndsTick_ = false;
     // Counts starts: a channel step whose waits outlived a new Start stops there.
     int starts_ = 0;
 };

@@ -59,7 +59,7 @@ CheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption,
 }
 
 TMartel3001Window::TMartel3001Window()
-    : ThermometerWindow(QStringLiteral("TMartel3001Window"), QStringLiteral("Martel 3001 Calibrator"), martelNames()),
+    : ChannelListThermometer(QStringLiteral("TMartel3001Window"), QStringLiteral("Martel 3001 Calibrator"), martelNames()),
       boxes_(this, {.nodeImage = 1, .listedBoxesShowUserPage = true, .slaveTabsShown = false})
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
@@ -69,6 +69,7 @@ TMartel3001Window::TMartel3001Window()
     watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false};
     portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
+    sendsStampWatchdog_ = true;
     gridStyle_.flagsKeptAcrossStart = true;
     // The grid shows the units the instrument sends: no units dialog from the grid.
     gridStyle_.unitsCell = false;
@@ -265,12 +266,8 @@ void TMartel3001Window::Button6Click()
 
 void TMartel3001Window::detachBox(const QString& boxName, Form* box)
 {
-    const bool usedA = boxes_.boxName(Side::A) == boxName;
-    const bool usedB = boxes_.boxName(Side::B) == boxName;
-    boxes_.detach(boxName, box);
-    for (bool used : {usedA, usedB})
-        if (used)
-            Button1Click();
+    for (int sides = boxes_.detachSides(boxName, box); sides > 0; --sides)
+        Button1Click();
 }
 
 // ---------------------------------------------------------------- channel list
@@ -298,12 +295,7 @@ void TMartel3001Window::BuildChannelList()
         for (int col = 0; col < StringGrid1->colCount(); ++col)
             if (row > 0 || col == 0)
                 StringGrid1->setCell(col, row, QString());
-    StringGrid1->setRowCount(count + 1);
-    for (int i = 0; i < count; ++i) {
-        StringGrid1->setCell(0, i + 1, ChannelNames[i]);
-        StringGrid1->setCell(5, i + 1, rowLogged(i + 1) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    }
-    StringGrid1->invalidate();
+    showChannelRows();
     listBuilt_ = true;
 }
 
@@ -342,28 +334,7 @@ void TMartel3001Window::Button2Click()
     showDataPage();
 }
 
-void TMartel3001Window::Button3Click()
-{
-    applyUnitsChoice(ChannelUnits);
-}
-
 // ---------------------------------------------------------------- the cycle
-
-void TMartel3001Window::SendCommand(const QString& text, bool replyExpected)
-{
-    if (!InstrumentWindow::SendCommand((text + QLatin1Char('\n')).toLatin1(), replyExpected))
-        return;
-    watchdog().stamp();
-    if (!replyExpected)
-        return;
-    LastRequest = text;
-    Timer1->setEnabled(true);
-}
-
-void TMartel3001Window::logCommand(const QByteArray& command)
-{
-    trafficLog().add(QString::fromLatin1(command.chopped(command.endsWith('\n') ? 1 : 0)));
-}
 
 void TMartel3001Window::prepareStart()
 {
@@ -380,13 +351,6 @@ void TMartel3001Window::startCycle()
     // The first row is read through the box too: one that is not there must not look read.
     Timer2Timer();
     SendCommand(identifyCommand, true);
-}
-
-void TMartel3001Window::pollTick()
-{
-    if (AppClosing || !listBuilt_)
-        return;
-    InstrumentWindow::pollTick();
 }
 
 void TMartel3001Window::restartAfterSilence()

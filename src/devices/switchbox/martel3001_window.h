@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/thermometer_window.h"
+#include "devices/switchbox/channel_list_thermometer.h"
 #include "devices/switchbox/martel3001_protocol.h"
 #include "devices/switchbox/switchbox_attachment.h"
 #include "devices/switchbox/switchbox_window.h"
@@ -12,11 +12,10 @@ class RadioButton;
 // The Martel 3001 calibrator read as a thermometer: its RTD and thermocouple inputs in
 // turn, each set up by its command chain (Timer3, Timer4) and read with "VAL?", whose
 // reply also carries the isolated input. A switchbox can sit in front of one input.
-class TMartel3001Window : public ThermometerWindow, public SwitchboxMaster {
+class TMartel3001Window : public ChannelListThermometer, public SwitchboxMaster {
 public:
     TMartel3001Window();
 
-    Timer* Timer1;   // reply reader
     Timer* Timer2;   // never enabled: its handler is the box selection
     Timer* Timer3;   // RTD command chain
     Timer* Timer4;   // thermocouple command chain
@@ -57,9 +56,6 @@ public:
     CheckBox* CheckBox2;          // hidden: a box on A
     CheckBox* CheckBox3;          // hidden: a box on B
 
-    QStringList ChannelNames;
-    std::vector<int> ChannelUnits;
-    QString LastRequest;
     int ChainStep = 0;
     bool RebuildNeeded = false;
 
@@ -67,7 +63,6 @@ public:
     int measuredRow() const { return position_.row; }
 
     void Button2Click() override;
-    void Button3Click() override;
     void Button6Click() override;
     void Button8Click();
     void Button9Click() { boxes_.add(SwitchboxAttachment::Side::B); }
@@ -81,22 +76,17 @@ public:
     void Timer3Timer() { chainTick(Martel3001Protocol::Input::Rtd, Timer3); }
     void Timer4Timer() { chainTick(Martel3001Protocol::Input::Thermocouple, Timer4); }
     void BuildChannelList();
-    // Logs the text and writes it and an LF byte by byte; a request starts the reply reader.
-    void SendCommand(const QString& text, bool replyExpected);
 
     SwitchboxAttachment& attachment() { return boxes_; }
     void detachBox(const QString& boxName, Form* box) override;
-    void pollTick() override;
     std::vector<TipTool> balloonTipTable() const override;
 
 protected:
     void prepareStart() override;
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
-    void continueAfterReply() override {}
-    void logCommand(const QByteArray& command) override;
-    void logReply(const QString&) override {}
     void restartAfterSilence() override;
+    bool channelListBuilt() const override { return listBuilt_; }
     void flagCellClicked(int row) override;
 
 private:

@@ -359,14 +359,17 @@ SwitchboxAttachment::Selection SwitchboxAttachment::selectNamed(Side side, const
     return selection;
 }
 
-bool SwitchboxAttachment::detach(const QString& name, QObject* box)
+int SwitchboxAttachment::detachSides(const QString& name, QObject* box)
 {
-    bool named = false;
+    // Counted before any change handler runs: a handler may rename the other side.
+    int named = 0;
+    for (std::size_t i = 0; i < sides_.size(); ++i)
+        if (boxName(Side(i)) == name)
+            ++named;
     for (SideState& s : sides_) {
         const Side side = Side(&s - sides_.data());
         if (boxName(side) != name)
             continue;
-        named = true;
         setBoxName(side, noBox);
         s.change(box);
     }

@@ -180,7 +180,9 @@ public:
 
     // A box window is going away: every side naming it names "None", through the side's
     // change handler with the box as sender. True when a side named it.
-    bool detach(const QString& boxName, QObject* box);
+    bool detach(const QString& boxName, QObject* box) { return detachSides(boxName, box) > 0; }
+    // As detach; the number of sides that named the box.
+    int detachSides(const QString& boxName, QObject* box);
 
 private:
     struct SideState {

@@ -47,7 +47,7 @@ ComboBox* choiceList(QWidget* parent, const QString& name, const QStringList& it
 }
 
 TVexa1Window::TVexa1Window()
-    : ThermometerWindow(QStringLiteral("TVexa1Window"), QStringLiteral("Dravenor Vexa-1"), vexa1Names()),
+    : ChannelListThermometer(QStringLiteral("TVexa1Window"), QStringLiteral("Dravenor Vexa-1"), vexa1Names()),
       boxes_(this)
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
@@ -178,12 +178,7 @@ void TVexa1Window::BuildChannelList()
     ResistanceProbe.resize(std::size_t(count), 0);
     if (SetupStrings.empty())
         SetupStrings.resize(setupStringCount);
-    StringGrid1->setRowCount(count + 1);
-    for (int i = 0; i < count; ++i) {
-        StringGrid1->setCell(0, i + 1, ChannelNames[i]);
-        StringGrid1->setCell(5, i + 1, channelLogged(i) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    }
-    StringGrid1->invalidate();
+    showChannelRows();
 }
 
 // ---------------------------------------------------------------- user operations
@@ -199,11 +194,6 @@ void TVexa1Window::Button6Click()
 {
     ThermometerWindow::Button6Click();
     boxes_.refreshBoxLists();
-}
-
-void TVexa1Window::Button3Click()
-{
-    applyUnitsChoice(ChannelUnits);
 }
 
 // ---------------------------------------------------------------- the cycle
@@ -244,25 +234,6 @@ void TVexa1Window::measure()
     receiveBuffer().clear();
     Timer1->setEnabled(true);
     SendCommand(measureCommand, true);
-}
-
-void TVexa1Window::pollTick()
-{
-    if (AppClosing || SetupStrings.empty())
-        return;
-    InstrumentWindow::pollTick();
-}
-
-bool TVexa1Window::byteRead(char)
-{
-    const bool goOn = !replyEndsTick_;
-    replyEndsTick_ = false;
-    return goOn;
-}
-
-int TVexa1Window::unitsOf(int channel) const
-{
-    return channel >= 0 && std::size_t(channel) < ChannelUnits.size() ? ChannelUnits[std::size_t(channel)] : 0;
 }
 
 bool TVexa1Window::resistanceProbe(int channel) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/thermometer_window.h"
+#include "devices/switchbox/channel_list_thermometer.h"
 #include "devices/switchbox/switchbox_attachment.h"
 #include "devices/switchbox/switchbox_window.h"
 #include "devices/switchbox/vexa1_protocol.h"
@@ -13,11 +13,10 @@ class RadioButton;
 // directly ("B0") or through a switchbox. Per logged channel a three-timer cycle:
 // the reply is read (Timer1), a second later the box is switched and the set-up
 // commands rebuilt (Timer2), a second later the channel is measured (Timer3).
-class TVexa1Window : public ThermometerWindow, public SwitchboxMaster {
+class TVexa1Window : public ChannelListThermometer, public SwitchboxMaster {
 public:
     TVexa1Window();
 
-    Timer* Timer1;   // reply reader
     Timer* Timer2;   // switching step
     Timer* Timer3;   // measurement request
     Label* Label1;   // last reply
@@ -45,8 +44,6 @@ public:
     Button* Button14;
     Button* Button17;
 
-    QStringList ChannelNames;
-    std::vector<int> ChannelUnits;
     std::vector<int> ResistanceProbe;   // 1: probe output in ohms, 0: in millivolts
     std::vector<QString> SetupStrings;  // set-up command per channel; empty until the first list
     int CurrentChannel = 0;
@@ -54,7 +51,6 @@ public:
     bool BSlaveFitted = false;
 
     void Button2Click() override;
-    void Button3Click() override;
     void Button6Click() override;
     void Button9Click() { boxes_.add(SwitchboxAttachment::Side::B); }
     void SBoxBChange(QObject* sender = nullptr) { boxes_.boxChanged(SwitchboxAttachment::Side::B, sender); }
@@ -68,22 +64,18 @@ public:
     SwitchboxAttachment& attachment() { return boxes_; }
     // A removed box is never measured as if it were there.
     void detachBox(const QString& boxName, Form*) override { boxes_.detach(boxName, nullptr); }
-    void pollTick() override;
     std::vector<TipTool> balloonTipTable() const override;
 
 protected:
     void prepareStart() override;
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
-    void continueAfterReply() override {}
-    bool byteRead(char byte) override;
     void logCommand(const QByteArray& command) override;
-    void logReply(const QString&) override {}
     void restartAfterSilence() override;
+    bool channelListBuilt() const override { return !SetupStrings.empty(); }
 
 private:
     void buildBoxesPage();
-    int unitsOf(int channel) const;
     bool resistanceProbe(int channel) const;
     void measure();
     void showOptionPanels();
@@ -92,6 +84,4 @@ private:
     Vexa1Protocol::SetupChoices setupChoices() const;
 
     SwitchboxAttachment boxes_;
-
-    bool replyEndsTick_ = false;
 };

@@ -48,7 +48,7 @@ Label* statusLabel(QWidget* parent, const QString& name, int left, int top)
 }
 
 TVexa7Window::TVexa7Window()
-    : ThermometerWindow(QStringLiteral("TVexa7Window"), QStringLiteral("Dravenor Vexa-7 Thermometer"), vexa7Names()),
+    : ChannelListThermometer(QStringLiteral("TVexa7Window"), QStringLiteral("Dravenor Vexa-7 Thermometer"), vexa7Names()),
       boxes_(this)
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
@@ -295,12 +295,7 @@ void TVexa7Window::BuildChannelList()
     if (SetupStrings.empty())
         SetupStrings.resize(setupStringCount);
 
-    StringGrid1->setRowCount(count + 1);
-    for (int i = 0; i < count; ++i) {
-        StringGrid1->setCell(0, i + 1, ChannelNames[i]);
-        StringGrid1->setCell(5, i + 1, channelLogged(i) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    }
-    StringGrid1->invalidate();
+    showChannelRows();
     // A channel index from the old list may name another channel, or none, in the new one.
     CurrentChannel = firstLogged(count, [this](int i) { return channelLogged(i); });
 }
@@ -399,13 +394,9 @@ void TVexa7Window::setBoxChannelKinds()
 
 void TVexa7Window::detachBox(const QString& boxName, Form* box)
 {
-    const bool usedA = SBoxA->text() == boxName;
-    const bool usedB = SBoxB->text() == boxName;
-    boxes_.detach(boxName, box);
     // Restarted once per input that named the box, as each input's change restarts it.
-    for (bool used : {usedA, usedB})
-        if (used)
-            Button1Click();
+    for (int sides = boxes_.detachSides(boxName, box); sides > 0; --sides)
+        Button1Click();
 }
 
 void TVexa7Window::Button19Click()
@@ -428,11 +419,6 @@ void TVexa7Window::Button2Click()
     showDataPage();
 }
 
-void TVexa7Window::Button3Click()
-{
-    applyUnitsChoice(ChannelUnits);
-}
-
 void TVexa7Window::Button6Click()
 {
     ThermometerWindow::Button6Click();
@@ -440,22 +426,6 @@ void TVexa7Window::Button6Click()
 }
 
 // ---------------------------------------------------------------- the cycle
-
-void TVexa7Window::SendCommand(const QString& text, bool replyExpected)
-{
-    if (!InstrumentWindow::SendCommand((text + QLatin1Char('\n')).toLatin1(), replyExpected) || !replyExpected)
-        return;
-    LastRequest = text;
-    Timer1->setEnabled(true);
-}
-
-void TVexa7Window::logCommand(const QByteArray& command)
-{
-    QByteArray shown = command;
-    while (shown.endsWith('\n') || shown.endsWith('\r'))
-        shown.chop(1);
-    trafficLog().add(QString::fromLatin1(shown));
-}
 
 void TVexa7Window::prepareStart()
 {
@@ -468,23 +438,7 @@ void TVexa7Window::prepareStart()
 void TVexa7Window::startCycle()
 {
     BuildChannelList();
-    SendCommand(remoteCommand, false);
-    sleepMs(500);
-    SendCommand(identifyCommand, true);
-}
-
-void TVexa7Window::pollTick()
-{
-    if (AppClosing || SetupStrings.empty())
-        return;
-    InstrumentWindow::pollTick();
-}
-
-bool TVexa7Window::byteRead(char)
-{
-    const bool goOn = !replyEndsTick_;
-    replyEndsTick_ = false;
-    return goOn;
+    remoteThenIdentify(remoteCommand, identifyCommand);
 }
 
 void TVexa7Window::parseReply(int, const QString& reply)
@@ -539,11 +493,6 @@ void TVexa7Window::inputConfigured(const QString& reply, QChar input)
     sleepMs(300);
     SendCommand(configurationQuery, true);
     LastRequest = QStringLiteral("CONFB");
-}
-
-int TVexa7Window::unitsOf(int channel) const
-{
-    return channel >= 0 && std::size_t(channel) < ChannelUnits.size() ? ChannelUnits[std::size_t(channel)] : 0;
 }
 
 void TVexa7Window::measured(const QString& reply, bool probeOutput)

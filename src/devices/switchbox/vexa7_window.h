@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/thermometer_window.h"
+#include "devices/switchbox/channel_list_thermometer.h"
 #include "devices/switchbox/switchbox_attachment.h"
 #include "devices/switchbox/switchbox_window.h"
 #include "devices/switchbox/vexa7_protocol.h"
@@ -16,11 +16,10 @@ class RadioButton;
 // time: units command, a second of the switching timer, then for a box channel the
 // box switched, the input chosen, 300 ms, the channel's configuration and a second of
 // settling, then the measurement request and, for probe output, the probe-output request.
-class TVexa7Window : public ThermometerWindow, public SwitchboxMaster {
+class TVexa7Window : public ChannelListThermometer, public SwitchboxMaster {
 public:
     TVexa7Window();
 
-    Timer* Timer1;   // reply reader, runs while a reply is awaited
     Timer* Timer2;   // switching step, one shot
     Button* Button18;   // hidden: balloon tips
     Label* Label1;   // last reply
@@ -84,19 +83,14 @@ public:
     // Select buttons: the box's tab of the panel's settings.
     Button *Button10, *Button11, *Button12, *Button13, *Button14, *Button15, *Button16, *Button17;
 
-    // Channel model, index i for grid row i + 1.
-    QStringList ChannelNames;
-    std::vector<int> ChannelUnits;
     std::vector<int> ResistanceProbe;   // 1: probe output read as resistance
     std::vector<QString> SetupStrings;  // configuration of box channels; empty until the first list
     int CurrentChannel = 0;
     int AChannelCount = 1;
     bool ASlaveFitted = false;
     bool BSlaveFitted = false;
-    QString LastRequest;
 
     void Button2Click() override;
-    void Button3Click() override;
     void Button6Click() override;
     void Button8Click() { boxes_.add(SwitchboxAttachment::Side::A); }
     void Button9Click() { boxes_.add(SwitchboxAttachment::Side::B); }
@@ -118,31 +112,24 @@ public:
     void ShowChannelBPanels() { boxes_.showPanels(SwitchboxAttachment::Side::B); }
     void BuildChannelList();
     void RefreshBoxLists() { boxes_.refreshBoxLists(); }
-    // Writes the text and one more LF; a request remembers what it asked and starts the reply reader.
-    void SendCommand(const QString& text, bool replyExpected);
     bool channelLogged(int channel) const { return rowLogged(channel + 1); }
     SwitchboxAttachment& attachment() { return boxes_; }
 
     void detachBox(const QString& boxName, Form* box) override;
-    void pollTick() override;
     std::vector<TipTool> balloonTipTable() const override;
 
 protected:
     void prepareStart() override;
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
-    void continueAfterReply() override {}
-    bool byteRead(char byte) override;
-    void logCommand(const QByteArray& command) override;
-    void logReply(const QString&) override {}
     void restartAfterSilence() override;
+    bool channelListBuilt() const override { return !SetupStrings.empty(); }
 
 private:
     void buildStatusPanel();
     void buildBoxesPage();
     void buildOptionPanels(QWidget* tab, SwitchboxAttachment::Side side);
     void showOptionPanels(SwitchboxAttachment::Side side);
-    int unitsOf(int channel) const;
     void identified(const QString& reply);
     void inputConfigured(const QString& reply, QChar input);
     void measured(const QString& reply, bool probeOutput);
@@ -163,7 +150,5 @@ private:
     SwitchboxAttachment boxes_;
     // The inputs the channel list was last built from; strings and switching follow it.
     Vexa7Protocol::InputChoices inputs_;
-    // A handled reply ends the tick unless the cycle moved on to the next channel.
-    bool replyEndsTick_ = false;
     int starts_ = 0;
 };
