@@ -29,11 +29,13 @@ protected:
     // The box window captioned "<device> on <port>", or null.
     static SwitchboxWindow* boxOn(const QString& port, bool prt = true);
 
-private:
     // Each box simulator has taken the relay its box window selected last. A master
     // measures a box channel after a settling wait, which passes at once on the manual
-    // clock; this stands in for the real time in which the box switches.
+    // clock; this stands in for the real time in which the box switches, and runs at
+    // each such wait.
     void boxesSwitched();
+
+private:
 
     std::map<QString, std::unique_ptr<SwitchboxSimulator>> boxSims_;
 };
