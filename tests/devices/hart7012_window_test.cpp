@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TEST(Hart7012ProtocolTest, TheValueLiesBetweenTheColonAndTheUnitLetter)
@@ -63,9 +65,11 @@ protected:
         runWindow(bath, 1000);
     }
     // Waits for the answer to what went out and ticks once: one reply handled.
-    void handleOneReply()
+    void handleOneReply(const std::function<void()>& beforeTheTick = {})
     {
         ASSERT_TRUE(waitUntil([this] { return bath->port().bytesWaiting() > 0; }));
+        if (beforeTheTick)
+            beforeTheTick();
         Clock::advanceMs(1000);
         bath->BlockTimerTimer();
     }
@@ -99,9 +103,9 @@ TEST_F(Hart7012WindowTest, RepliesLandInTheRowOfTheStepBeforeAndReachTheDatalogg
 TEST_F(Hart7012WindowTest, StartKeepsTheStepAndRestartsTheTrendCount)
 {
     bath->Button1Click();
-    handleOneReply();
-    // Nothing in flight: what Start sends shows the step it kept.
-    sim->setSilent(true);
+    // Silent before the second request goes out, so no reply to it can still be on
+    // its way when Start sends: what Start sends shows the step it kept.
+    handleOneReply([this] { sim->setSilent(true); });
     ASSERT_TRUE(sim->waitForRequests(2));
     const int before = sim->requestCount();
     const QByteArray expected = bath->pollStep() == 0 ? QByteArray("t") : QByteArray("s");

@@ -115,7 +115,7 @@ TEST_F(OmbrelSbTest, EachRowIsSwitchedThenAskedForItsVoltsAndMonitoredValue)
     sim.waitForBytes(int(step.size()));
     EXPECT_EQ(sim.receivedText(), step);
     EXPECT_EQ(ombrel->StringGrid1->cells(1, 1), QStringLiteral("21.000"));
-    EXPECT_EQ(boxSim(QStringLiteral("COM8")).selectedRelay(), 2);
+    EXPECT_TRUE(boxSim(QStringLiteral("COM8")).waitForRelay(2));
     EXPECT_TRUE(log().contains(QStringLiteral("F150Pointer 1  ChannelPointer 2  BsBeginAt 8")));
     EXPECT_TRUE(log().contains(QStringLiteral("Box A 2")));
 

@@ -46,7 +46,7 @@ protected:
         if (sb->Timer3->enabled()) {
             Clock::advanceMs(400);
             // The box sets its relay on its own line before the bridge is read.
-            waitUntil([&] { return boxSim(QStringLiteral("COM8")).selectedRelay() == sb->BoxChannel; }, 100);
+            boxesSwitched();
             sb->Timer3Timer();
             return;
         }

@@ -273,7 +273,7 @@ TEST_F(SwitchboxAttachmentTest, ChannelListsAndTheRelayEachChannelSelects)
         start();
         EXPECT_EQ(vexa->ChannelNames, c.names);
         // Every box named is started again with the list: channel 1 selected.
-        EXPECT_EQ(boxSim(c.boxPort).selectedRelay(), 1);
+        EXPECT_TRUE(boxSim(c.boxPort).waitForRelay(1));
 
         SwitchboxWindow* box = switchboxNamed(c.boxPort == "COM9" ? tc9 : "Dravenor PRT Switch on " + c.boxPort);
         ASSERT_NE(box, nullptr);
@@ -374,13 +374,13 @@ TEST_F(SwitchboxAttachmentTest, ABoxChannelIsSwitchedConfiguredAfter300MsAndMeas
         {t0 + 1300, "MEASURE:CHANNEL? B0"},
     };
     EXPECT_EQ(timeline, expected);
-    EXPECT_EQ(boxSim("COM8").selectedRelay(), 2);
+    EXPECT_TRUE(boxSim("COM8").waitForRelay(2));
     waitUntil([&] { return sim.receivedText().endsWith("MEASURE:CHANNEL? B0\n\n"); });
     EXPECT_EQ(sim.receivedText(), QByteArray("CONF:CHAN B0\n\nCONF:TEMP:RTD Pt100,4,3,AVE,1\n\nMEASURE:CHANNEL? B0\n\n"))
         << sim.receivedText().constData();
     EXPECT_EQ(vexa->SetupStrings[9], QStringLiteral("CONF:TEMP:RTD Pt100,4,3,AVE,1"));
     // Only the B side is configured; the A box stays where it was.
-    EXPECT_EQ(boxSim("COM7").selectedRelay(), 1);
+    EXPECT_TRUE(boxSim("COM7").waitForRelay(1));
 }
 
 }

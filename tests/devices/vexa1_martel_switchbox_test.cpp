@@ -206,7 +206,7 @@ TEST_F(Martel3001SwitchboxTest, AThermocoupleBoxWithItsSlaveAndReadIsolatedInput
     EXPECT_EQ(martel->StringGrid1->cells(1, 2), QStringLiteral("5.0001"));   // the isolated input's value
     EXPECT_EQ(martel->StringGrid1->cells(1, 18), QStringLiteral("21.000"));  // the box's latest reading
     ASSERT_TRUE(runUntil([&] { return martel->measuredRow() == 0 && martel->Timer3->enabled(); }));
-    EXPECT_EQ(boxSim("COM9").selectedRelay(), 1);
+    EXPECT_TRUE(boxSim("COM9").waitForRelay(1));
 }
 
 TEST_F(Martel3001SwitchboxTest, AnInterfaceFileKeepsTheBoxAndItsSlaveAndReappliesThem)

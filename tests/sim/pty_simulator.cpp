@@ -347,35 +347,34 @@ void PtySimulator::enqueue(OutgoingPart part)
     outgoing_.insert(position, std::move(part));
 }
 
-// Writes every part that is due; false when the pty would not take more now.
+// Writes every part that is due; false when the pty would not take more now. Each
+// write is recorded under the same lock it is made under (the master does not
+// block), so whoever sees the bytes at the port sees them in sentText() too.
 bool PtySimulator::sendDueParts()
 {
     for (;;) {
-        QByteArray bytes;
+        const int before = slaveBytesWaiting();
+        ssize_t written = 0;
+        bool replyDone = false;
         {
             std::lock_guard lock(stateMutex_);
             if (stopping_ || outgoing_.empty() || outgoing_.front().due > Steady::now())
                 return true;
-            bytes = outgoing_.front().bytes;
-        }
-        const int before = slaveBytesWaiting();
-        const ssize_t written = ::write(master_, bytes.constData(), static_cast<size_t>(bytes.size()));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return false;
-        bool replyDone = false;
-        {
-            std::lock_guard lock(stateMutex_);
             OutgoingPart& front = outgoing_.front();
+            written = ::write(master_, front.bytes.constData(), static_cast<size_t>(front.bytes.size()));
+            const int error = errno;
+            if (written < 0 && error == EINTR)
+                continue;
+            if (written < 0 && (error == EAGAIN || error == EWOULDBLOCK))
+                return false;
+            if (written > 0)
+                sent_.append(front.bytes.constData(), static_cast<qsizetype>(written));
             if (written <= 0 || written == front.bytes.size()) {
                 replyDone = written > 0 && front.endsReply;
                 outgoing_.pop_front();
             } else {
                 front.bytes.remove(0, static_cast<qsizetype>(written));
             }
-            if (written > 0)
-                sent_.append(bytes.constData(), static_cast<qsizetype>(written));
         }
         if (written > 0)
             waitUntilReadable(before, static_cast<int>(written));

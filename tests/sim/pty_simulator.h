@@ -67,10 +67,11 @@ public:
 
     // Real-time waits, bounded, true when the count was reached. A request
     // counts once its immediate reply waits in the port's input queue, so a test
-    // can read or tick right after waitForRequests().
-    bool waitForBytes(int count, int timeoutMs = 500);
-    bool waitForRequests(int count, int timeoutMs = 500);
-    bool waitForReplies(int count, int timeoutMs = 500);
+    // can read or tick right after waitForRequests(). The bound is generous, for a
+    // loaded machine: it is only reached when the count never comes.
+    bool waitForBytes(int count, int timeoutMs = 5000);
+    bool waitForRequests(int count, int timeoutMs = 5000);
+    bool waitForReplies(int count, int timeoutMs = 5000);
 
     // Ends the harness thread; no hook runs after it returns.
     void stop();

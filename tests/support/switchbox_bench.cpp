@@ -1,11 +1,13 @@
 #include "support/switchbox_bench.h"
 
 #include "devices/switchbox/switchbox_window.h"
+#include "forms/label.h"
 #include "forms/button.h"
 #include "forms/combo_box.h"
 #include "forms/radio_button.h"
 #include "interface/interface_window.h"
 #include "platform/port_names.h"
+#include "platform/manual_wait_hook.h"
 #include "sim/pty_simulator.h"
 
 void SwitchboxBenchTest::setUpBench(const QStringList& boxPorts,
@@ -19,6 +21,28 @@ void SwitchboxBenchTest::setUpBench(const QStringList& boxPorts,
     for (const auto& [port, sim] : others)
         mapComNameForTest(port, sim->devicePath());
     selector()->RefreshPortTree();
+    setManualWaitHook([this] { boxesSwitched(); });
+}
+
+void SwitchboxBenchTest::TearDown()
+{
+    setManualWaitHook({});
+    StartedProgramTest::TearDown();
+}
+
+void SwitchboxBenchTest::boxesSwitched()
+{
+    for (const auto& [port, sim] : boxSims_) {
+        SwitchboxWindow* box = boxOn(port, true);
+        if (!box)
+            box = boxOn(port, false);
+        if (!box || !box->portOpen())
+            continue;
+        bool selected = false;
+        const int relay = box->Label12->caption().mid(1, 2).toInt(&selected);
+        if (selected)
+            sim->waitForRelay(relay);
+    }
 }
 
 SwitchboxWindow* SwitchboxBenchTest::addBox(SwitchboxAttachment& attachment, SwitchboxAttachment::Side side,
@@ -30,8 +54,14 @@ SwitchboxWindow* SwitchboxBenchTest::addBox(SwitchboxAttachment& attachment, Swi
         c.prtKind->setChecked(true);
     else
         c.thermocoupleKind->setChecked(true);
+    SwitchboxWindow* const before = boxOn(port, prt);
     c.addButton->onClick();
-    return boxOn(port, prt);
+    SwitchboxWindow* const box = boxOn(port, prt);
+    // A box placed selects channel 1 as it opens its port: readings through it start
+    // there once its simulator has taken the selection.
+    if (box && box != before && box->portOpen() && boxSims_.count(port))
+        boxSims_.at(port)->waitForRelay(1);
+    return box;
 }
 
 SwitchboxWindow* SwitchboxBenchTest::boxOn(const QString& port, bool prt)

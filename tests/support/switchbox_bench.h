@@ -20,6 +20,7 @@ protected:
     // Puts a switchbox simulator on each of boxPorts and the given simulators on their
     // ports, and lists all of them in the port tree. Call before placing the master.
     void setUpBench(const QStringList& boxPorts, const std::vector<std::pair<QString, PtySimulator*>>& others = {});
+    void TearDown() override;
     SwitchboxSimulator& boxSim(const QString& port) { return *boxSims_.at(port); }
     // Chooses the port and the kind on the master's side and presses its Add; the box
     // window placed, or null.
@@ -28,6 +29,13 @@ protected:
     // The box window captioned "<device> on <port>", or null.
     static SwitchboxWindow* boxOn(const QString& port, bool prt = true);
 
+    // Each box simulator has taken the relay its box window selected last. A master
+    // measures a box channel after a settling wait, which passes at once on the manual
+    // clock; this stands in for the real time in which the box switches, and runs at
+    // each such wait.
+    void boxesSwitched();
+
 private:
+
     std::map<QString, std::unique_ptr<SwitchboxSimulator>> boxSims_;
 };
