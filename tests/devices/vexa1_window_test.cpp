@@ -17,6 +17,7 @@
 #include "timer_stepper.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,6 +152,19 @@ TEST_F(Vexa1WindowTest, ANewWindowIsIdleOnItsGridPage)
     EXPECT_FALSE(sim.waitForBytes(1, 50));
     vexa->Button6Click();
     EXPECT_EQ(vexa->Notebook1->activePage(), QStringLiteral("Boxes"));
+
+    // The Boxes page explains its controls; input A's hidden tab has no tips.
+    const auto tips = vexa->balloonTipTable();
+    const auto tipOf = [&tips](const QWidget* control) {
+        const auto found = std::find_if(tips.begin(), tips.end(), [control](const auto& t) { return t.control == control; });
+        return found == tips.end() ? QString() : found->text;
+    };
+    EXPECT_TRUE(tipOf(vexa->Button9).startsWith(QStringLiteral("Connecting switchboxes\r\n\r\nStep 1  Select channel A or B")));
+    EXPECT_TRUE(tipOf(vexa->Button14).startsWith(QStringLiteral("Master TC switchbox")));
+    EXPECT_TRUE(tipOf(vexa->Panel10).startsWith(QStringLiteral("Slave switchbox")));
+    EXPECT_TRUE(tipOf(vexa->Button17).startsWith(QStringLiteral("Slave TC switchbox")));
+    EXPECT_TRUE(tipOf(vexa->Panel8).startsWith(QStringLiteral("Master switchbox properties will appear here")));
+    EXPECT_TRUE(tipOf(vexa->Button8).isEmpty());
 }
 
 TEST_F(Vexa1WindowTest, StartSendsByteForByteWithItsPausesThenMeasures)

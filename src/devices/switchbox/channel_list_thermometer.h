@@ -26,6 +26,13 @@ public:
     void pollTick() override;
 
 protected:
+    // The Boxes page's components that share one tip text; a master lists those it has.
+    struct BoxPageTipControls {
+        std::vector<QWidget*> adding, masterPrt, masterThermocouple, slaveChoice, slavePrt, slaveThermocouple, noOptions;
+    };
+    using ThermometerWindow::switchboxMasterTips;
+    // The switchbox-master tips with the Boxes page's.
+    std::vector<TipTool> switchboxMasterTips(const BoxPageTipControls& boxPage) const;
     void continueAfterReply() override {}
     bool byteRead(char byte) override;
     // The command as sent, without its line ends.

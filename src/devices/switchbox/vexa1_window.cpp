@@ -7,6 +7,7 @@
 #include "forms/button.h"
 #include "forms/check_box.h"
 #include "forms/combo_box.h"
+#include "forms/group_box.h"
 #include "forms/label.h"
 #include "forms/notebook.h"
 #include "forms/notebook_page.h"
@@ -347,7 +348,14 @@ void TVexa1Window::restartAfterSilence()
 
 std::vector<InstrumentWindow::TipTool> TVexa1Window::balloonTipTable() const
 {
-    return switchboxMasterTips();
+    // Input A's box tab is never shown and the PRT option panels hold no controls of their own.
+    return switchboxMasterTips({
+        .adding = {boxes_.side(SwitchboxAttachment::Side::B).addGroup, Button9, RadioButton15, RadioButton16},
+        .masterThermocouple = {Panel12, Button14},
+        .slaveChoice = {Panel10},
+        .slaveThermocouple = {Panel11, Button17},
+        .noOptions = {Panel8},
+    });
 }
 
 REGISTER_WINDOW_CLASS(TVexa1Window)

@@ -632,36 +632,16 @@ void TVexa7Window::restartAfterSilence()
 
 std::vector<InstrumentWindow::TipTool> TVexa7Window::balloonTipTable() const
 {
-    std::vector<TipTool> tips = switchboxMasterTips();
-
-    const QString panels = QStringLiteral("Use the 'Connected Devices' panel to switch between the Vexa-7 and switchboxes.");
-    const QString prtSteps = QStringLiteral(
-        "Step 1  Select 'Root 2', 'Current' and number of wires. These apply to ALL PRTs on switchbox \r\n"
-        "Step 2  Select PRT standards INDIVIDUALLY.");
-    const QString tcSteps = QStringLiteral(
-        "Step 1  Select reference junction mode and standard. These apply to ALL TCs on switchbox \r\n"
-        "Step 2  Select TC types INDIVIDUALLY.");
-    const QString gap = QStringLiteral("\r\n\r\n");
-    const std::pair<std::vector<QWidget*>, QString> boxTips[] = {
-        {{boxes_.side(SwitchboxAttachment::Side::A).addGroup, boxes_.side(SwitchboxAttachment::Side::B).addGroup,
-          Button8, Button9, RadioButton13, RadioButton14, RadioButton15, RadioButton16},
-         QStringLiteral("Connecting switchboxes\r\n\r\nStep 1  Select channel A or B\r\nStep 2  Select PRT or "
-                        "thermocouple\r\nStep 3  Select Serial Port and click 'Add'\r\nStep 4  Select switchbox from list")},
-        {{Panel9, Button15, Panel5, Button11}, QStringLiteral("Master PRT switchbox") + gap + prtSteps + gap + panels},
-        {{Panel12, Button14, Panel13, Button10}, QStringLiteral("Master TC switchbox") + gap + tcSteps + gap + panels},
-        {{Panel6, Panel10},
-         QStringLiteral("Slave switchbox") + gap
-             + QStringLiteral("You may connect either a PRT or thermocouple switchbox as a slave.") + gap + panels},
-        {{Panel14, Button12, Panel15, Button16}, QStringLiteral("Slave PRT switchbox") + gap + prtSteps + gap + panels},
-        {{Panel11, Button17, Panel7, Button13}, QStringLiteral("Slave TC switchbox") + gap + tcSteps + gap + panels},
-        {{Panel8, Panel17},
-         QStringLiteral("Master switchbox properties will appear here when you add either a PRT or thermocouple "
-                        "switchbox.") + gap + panels},
-    };
-    for (const auto& [controls, text] : boxTips)
-        for (QWidget* control : controls)
-            tips.push_back({control, text});
-    return tips;
+    return switchboxMasterTips({
+        .adding = {boxes_.side(SwitchboxAttachment::Side::A).addGroup, boxes_.side(SwitchboxAttachment::Side::B).addGroup,
+                   Button8, Button9, RadioButton13, RadioButton14, RadioButton15, RadioButton16},
+        .masterPrt = {Panel9, Button15, Panel5, Button11},
+        .masterThermocouple = {Panel12, Button14, Panel13, Button10},
+        .slaveChoice = {Panel6, Panel10},
+        .slavePrt = {Panel14, Button12, Panel15, Button16},
+        .slaveThermocouple = {Panel11, Button17, Panel7, Button13},
+        .noOptions = {Panel8, Panel17},
+    });
 }
 
 // ---------------------------------------------------------------- interface files
