@@ -155,14 +155,18 @@ TEST_F(KambicBathTest, TheChosenFormatReadsTheNextReplyAndTheMarkerAlternates)
 {
     KambicSimulator sim(37.001, 37.0);
     TKambicBathWindow* w = startOn(sim);
+    // The start's poll is answered in the new format; the poll the next tick sends, in the old.
+    ASSERT_TRUE(sim.waitForReplies(1));
+    sim.setFirmware(KambicSimulator::Firmware::Old);
     tick(w);
     EXPECT_EQ(w->Label196->caption(), QStringLiteral("1"));
-    sim.setFirmware(KambicSimulator::Firmware::Old);
     w->RadioButton2->setChecked(true);
+    ASSERT_TRUE(sim.waitForReplies(2));
     tick(w);
     EXPECT_EQ(w->Label196->caption(), QStringLiteral("2"));
     EXPECT_EQ(row(w, 1).left(5), QStringLiteral("37.0|"));
     EXPECT_EQ(row(w, 2).left(7), QStringLiteral("37.001|"));
+    ASSERT_TRUE(sim.waitForReplies(3));
     tick(w);
     EXPECT_EQ(w->Label196->caption(), QStringLiteral("1"));
     // A point of the trend at every reply.
