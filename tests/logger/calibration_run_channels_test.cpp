@@ -18,6 +18,7 @@
 #include "sim/julabo_simulator.h"
 #include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"
+#include "support/started_program.h"
 #include "support/test_environment.h"
 #include "support/test_files.h"
 #include "support/wait_until.h"
@@ -32,11 +33,10 @@
 
 namespace {
 
-class CalibrationRunChannelsTest : public ProgramTest {
+class CalibrationRunChannelsTest : public StartedProgramTest {
 protected:
-    void SetUp() override
+    void beforeStart() override
     {
-        ProgramTest::SetUp();
         // COM5 warms from 21.25 towards its setpoint; COM6 stays at 30.
         sims[QStringLiteral("COM5")] = std::make_unique<JulaboSimulator>(21.25, 21.25);
         sims[QStringLiteral("COM6")] = std::make_unique<JulaboSimulator>(30.0, 30.0);
@@ -46,21 +46,18 @@ protected:
             ASSERT_TRUE(sim->isOpen());
             mapComNameForTest(port, sim->devicePath());
         }
-        setScreenWidthOverride(1920);
-        frameHooks() = defaultFrameHooks();
-        StartProgram();
-        MainForm->Timer1Timer();
+    }
+
+    void SetUp() override
+    {
+        StartedProgramTest::SetUp();
         datalogger = dynamic_cast<TDataloggerWindow*>(MainForm->findChildByCaption(QStringLiteral("Datalogger")));
         ASSERT_NE(datalogger, nullptr);
     }
 
     void TearDown() override
     {
-        EndProgram();
-        frameHooks() = defaultFrameHooks();
-        setScreenWidthOverride(std::nullopt);
-        instrumentWindowHost() = {};
-        clearTestComMappings();
+        StartedProgramTest::TearDown();
         sims.clear();
     }
 

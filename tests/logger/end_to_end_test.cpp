@@ -21,6 +21,7 @@
 #include "platform/jpeg_file.h"
 #include "platform/port_names.h"
 #include "sim/julabo_simulator.h"
+#include "support/started_program.h"
 #include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
@@ -33,28 +34,19 @@
 
 namespace {
 
-class EndToEndTest : public ProgramTest {
+class EndToEndTest : public StartedProgramTest {
 protected:
-    void SetUp() override
+    void beforeStart() override
     {
-        ProgramTest::SetUp();
         sim = std::make_unique<JulaboSimulator>(21.25, 21.25);
         ASSERT_TRUE(sim->isOpen());
         sim->setDriftStep(5);
         mapComNameForTest(QStringLiteral("COM5"), sim->devicePath());
-        setScreenWidthOverride(1920);
-        frameHooks() = defaultFrameHooks();
-        StartProgram();
-        MainForm->Timer1Timer();
     }
 
     void TearDown() override
     {
-        EndProgram();
-        frameHooks() = defaultFrameHooks();
-        setScreenWidthOverride(std::nullopt);
-        instrumentWindowHost() = {};
-        clearTestComMappings();
+        StartedProgramTest::TearDown();
         sim.reset();
     }
 

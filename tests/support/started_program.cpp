@@ -23,6 +23,7 @@
 void StartedProgramTest::SetUp()
 {
     ProgramTest::SetUp();
+    beforeStart();
     setScreenWidthOverride(1920);
     frameHooks() = defaultFrameHooks();
     StartProgram();

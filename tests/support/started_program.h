@@ -15,6 +15,8 @@ class PtySimulator;
 class StartedProgramTest : public ProgramTest {
 protected:
     void SetUp() override;
+    // What a fixture must do before the program starts (simulators on mapped ports).
+    virtual void beforeStart() {}
     void TearDown() override;
 
     TInterfaceWindow* selector() const;
