@@ -1,0 +1,471 @@
+#include "devices/common/poll_session.h"
+
+#include "devices/common/traffic_log.h"
+#include "platform/clock.h"
+#include "platform/number_text.h"
+#include "platform/waits.h"
+
+#include <algorithm>
+
+PollSession::PollSession(Owner& owner) : owner_(owner) {}
+
+PollSession::~PollSession()
+{
+    // No guard taken before survives the session.
+    *life_ = 0;
+}
+
+InstrumentConnection& PollSession::connection()
+{
+    return other_ ? *other_ : static_cast<InstrumentConnection&>(serial_);
+}
+
+void PollSession::useConnection(std::unique_ptr<InstrumentConnection> connection)
+{
+    other_ = std::move(connection);
+    if (!other_)
+        return;
+    // The callbacks die with the connection, which dies with the session.
+    other_->onBytesArrived = [this] { bytesArrived(); };
+    // The cycle begins once the connection is up; a failure waits for the watchdog,
+    // whose restart connects again.
+    other_->onConnected = [this] {
+        if (!running_)
+            return;
+        openFailureShown_ = false;
+        owner_.portStateChanged(PortState::Open);
+        owner_.startCycle();
+    };
+    other_->onFailed = [this](const QString& why) { owner_.trafficLog().add(why); };
+    other_->onClosedByPeer = [this] { owner_.trafficLog().add(QStringLiteral("Disconnected")); };
+}
+
+void PollSession::wait(int ms, bool pumped)
+{
+    if (ms <= 0)
+        return;
+    pumped ? pumpMessagesFor(ms) : sleepMs(ms);
+}
+
+// ---------------------------------------------------------------- the generation rule
+
+void PollSession::endInFlight()
+{
+    ++*life_;
+    framing_.clear();
+    unread_.clear();
+    awaitingReply_ = false;
+    route_ = {};
+}
+
+// ---------------------------------------------------------------- the cycle
+
+void PollSession::start()
+{
+    endInFlight();
+    owner_.prepareStart();
+    running_ = false;
+    firstByteRead_ = false;
+    const SetpointPolicy& setpoint = settings_.setpoint;
+    if (setpoint.kind == SetpointPolicy::Kind::Pending && !(setpoint.keptUntilAnswered && restartingByWatchdog_))
+        setpointPending_ = false;
+    serial_.setSetup(settings_.serial);
+    InstrumentConnection& link = connection();
+    link.close();
+    owner_.portStateChanged(PortState::Closed);
+    if (!link.open(owner_.connectionTarget())) {
+        owner_.reportOpenFailure();
+        return;
+    }
+    watchdog_.setTimeoutMs(settings_.watchdog.ms);
+    if (link.eventDriven()) {
+        // Connecting: the cycle starts when the instrument accepts.
+        running_ = true;
+        watchdog_.stamp();
+        owner_.pollTimerEnabled(true);
+        return;
+    }
+    openFailureShown_ = false;
+    owner_.portStateChanged(PortState::Open);
+    running_ = true;
+    owner_.startCycle();
+}
+
+void PollSession::stop()
+{
+    endInFlight();
+    owner_.pollTimerEnabled(false);
+    connection().close();
+    owner_.portStateChanged(PortState::Closed);
+    running_ = false;
+}
+
+bool PollSession::openFailureToReport()
+{
+    if (restartingByWatchdog_ && openFailureShown_)
+        return false;
+    openFailureShown_ = true;
+    return true;
+}
+
+void PollSession::writeCommand(const QByteArray& bytes)
+{
+    InstrumentConnection& link = connection();
+    const SendStyle& style = settings_.send;
+    if (style.purgeBefore || style.purgeInputBefore)
+        link.purge(true, style.purgeBefore);
+    if (!style.eachByte) {
+        link.write(bytes);
+        return;
+    }
+    for (char byte : bytes) {
+        link.write(QByteArray(1, byte));
+        if (style.pauseAfterByteMs > 0)
+            sleepMs(style.pauseAfterByteMs);
+    }
+}
+
+void PollSession::sendNext()
+{
+    if (!running_)
+        return;
+    const std::shared_ptr<const int> life = life_;
+    inSend_ = true;
+    if (setpointPending_ && (firstByteRead_ || !settings_.setpoint.keptUntilAnswered))
+        writePendingSetpoint();
+    if (settings_.cycle.advance == StepAdvance::BeforeSend)
+        steps_.advance();
+    lastSentStep_ = steps_.step();
+    const QByteArray command = owner_.pollCommand(steps_.step());
+    if (!*life)
+        return;
+    if (!command.isEmpty() && !connection().isOpen()) {
+        // Nothing goes out: the log must not show it as sent. The watchdog reconnects.
+        owner_.trafficLog().add(QStringLiteral("not connected"));
+    } else if (!command.isEmpty()) {
+        owner_.writePollCommand(command);
+        owner_.logCommand(command);
+        lastRequest_ = command;
+        lastRoute_ = {};
+        route_ = {};
+        awaitingReply_ = true;
+    }
+    if (settings_.cycle.advance == StepAdvance::AtSend)
+        steps_.advance();
+    if (settings_.watchdog.stampedBySends)
+        watchdog_.stamp();
+    owner_.pollTimerEnabled(true);
+    inSend_ = false;
+    // Reported once the step's command is out, so the cycle's state is whole while the box is open.
+    if (refusalToShow_) {
+        refusalToShow_ = false;
+        owner_.showSetpointRefusal();
+    }
+}
+
+bool PollSession::send(const QByteArray& command, bool replyExpected, Route route)
+{
+    if (!running_)
+        return false;
+    if (!connection().isOpen()) {
+        owner_.trafficLog().add(QStringLiteral("not connected"));
+        return false;
+    }
+    writeCommand(command);
+    owner_.logCommand(command);
+    lastRequest_ = command;
+    lastRoute_ = route;
+    route_ = replyExpected ? std::move(route) : Route();
+    awaitingReply_ = replyExpected;
+    if (replyExpected)
+        watchdog_.stamp();
+    return true;
+}
+
+void PollSession::resend()
+{
+    if (lastRequest_.isEmpty())
+        return;
+    const QByteArray request = lastRequest_;
+    send(request, true, lastRoute_);
+}
+
+void PollSession::resendLastStep()
+{
+    steps_.reset(lastSentStep_);
+    sendNext();
+}
+
+bool PollSession::watchdogArmed() const
+{
+    const WatchdogPolicy& policy = settings_.watchdog;
+    if (policy.action == TimeoutAction::None)
+        return false;
+    if (policy.onlyUntilFirstRead && firstByteRead_)
+        return false;
+    if (policy.onlyWhileAwaiting && !awaitingReply_)
+        return false;
+    return true;
+}
+
+void PollSession::tick()
+{
+    // A box opened while a reply is handled runs timers; a nested tick would
+    // read into the buffer the outer one is working on.
+    if (inTick_ || writingSetpoint_)
+        return;
+    inTick_ = true;
+    const std::shared_ptr<const int> life = life_;
+    const WatchdogPolicy& policy = settings_.watchdog;
+    InstrumentConnection& link = connection();
+    const int queued = link.eventDriven() ? 0 : std::max(link.bytesWaiting(), 0);
+    const bool armed = watchdogArmed();
+    const bool nothing = queued == 0 && unread_.isEmpty() && !link.eventDriven();
+    if (armed && watchdog_.expired()) {
+        owner_.replyTimedOut();
+    } else if (armed && nothing && policy.restartOnEmptyTick) {
+        owner_.replyTimedOut();
+    } else if (armed && nothing && policy.countdownLines) {
+        owner_.trafficLog().addBeyondLimit(QStringLiteral("Interface re-starting in: ")
+                                           + timeText(double(watchdog_.remainingMs()) / Clock::msPerDay));
+    } else if (!nothing) {
+        QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        unread_.clear();
+        firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
+        for (qsizetype i = 0; i < bytes.size() && *life; ++i) {
+            if (const auto reply = framing_.feed(bytes.at(i)))
+                completeReply(*reply);
+            if (*life && !owner_.byteRead(bytes.at(i))) {
+                // The rest is read at the next tick.
+                unread_ = bytes.mid(i + 1);
+                break;
+            }
+        }
+        if (*life)
+            if (const auto reply = framing_.endOfTick())
+                completeReply(*reply);
+    }
+    if (*life)
+        inTick_ = false;
+}
+
+void PollSession::bytesArrived()
+{
+    if (inTick_ || writingSetpoint_)
+        return;
+    InstrumentConnection& link = connection();
+    const QByteArray bytes = link.read(std::max(link.bytesWaiting(), 0));
+    if (bytes.isEmpty())
+        return;
+    firstByteRead_ = true;
+    const std::shared_ptr<const int> life = life_;
+    if (framing_.completion() == ReplyCompletion::ReadEvent) {
+        completeReply(framing_.takeReadEvent(bytes, framing_.cap()));
+        return;
+    }
+    for (qsizetype i = 0; i < bytes.size() && *life; ++i)
+        if (const auto reply = framing_.feed(bytes.at(i)))
+            completeReply(*reply);
+}
+
+void PollSession::completeReply(const QByteArray& bytes)
+{
+    const std::shared_ptr<const int> life = life_;
+    const int generation = *life;
+    awaitingReply_ = false;
+    if (settings_.watchdog.stampedByReplies)
+        watchdog_.stamp();
+    const QString reply = owner_.replyText(bytes);
+    const Route route = std::exchange(route_, Route());
+    if (route)
+        route(reply);
+    else
+        owner_.parseReply(steps_.step(), reply);
+    if (!*life)
+        return;
+    owner_.replyHandled(reply);
+    if (!*life)
+        return;
+    framing_.clear();
+    // A handler that restarted the cycle meanwhile (a setpoint written from the
+    // hand-over) has sent its own command; sending again would shift the steps.
+    if (generation != *life)
+        return;
+    owner_.continueAfterReply();
+}
+
+void PollSession::timedOut()
+{
+    const WatchdogPolicy& policy = settings_.watchdog;
+    const TimeoutAction action = policy.action;
+    if (action == TimeoutAction::None)
+        return;
+    const std::shared_ptr<const int> life = life_;
+    if (policy.silenceMarksRowsMissing) {
+        owner_.markRowsMissing();
+        if (!*life)
+            return;
+    }
+    if (action != TimeoutAction::MoveOn)
+        owner_.trafficLog().add(QStringLiteral("Restarted: ") + timeText(Clock::now()));
+    framing_.clear();
+    awaitingReply_ = false;
+    route_ = {};
+    if (policy.purgeOnTimeout && connection().isOpen())
+        connection().purge(true, true);
+    switch (action) {
+    case TimeoutAction::None:
+        return;
+    case TimeoutAction::MoveOn:
+        steps_.advance();
+        sendNext();
+        return;
+    case TimeoutAction::Resend:
+        resendLastStep();
+        return;
+    case TimeoutAction::Restart:
+        restartUnattended([this] { owner_.restartWithStart(); });
+        return;
+    case TimeoutAction::Own:
+        restartUnattended([this] { owner_.restartAfterSilence(); });
+        return;
+    }
+}
+
+void PollSession::restartUnattended(const std::function<void()>& restart)
+{
+    const std::shared_ptr<const int> life = life_;
+    const bool outer = restartingByWatchdog_;
+    restartingByWatchdog_ = true;
+    restart();
+    if (*life)
+        restartingByWatchdog_ = outer;
+}
+
+// ---------------------------------------------------------------- setpoints
+
+std::optional<QString> PollSession::usableSetpointText()
+{
+    const QString text = owner_.setpointText();
+    // Reported once per text: a text the user has since changed may be reported again.
+    if (!refusedSetpoint_.isNull() && text != refusedSetpoint_)
+        refusedSetpoint_ = QString();
+    for (QChar c : text) {
+        if (c.unicode() < 32) {
+            // A pasted line end would smuggle a second command onto the line.
+            refuseSetpoint(text);
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
+void PollSession::refuseSetpoint(const QString& text)
+{
+    if (!refusedSetpoint_.isNull() && text == refusedSetpoint_)
+        return;
+    refusedSetpoint_ = text.isNull() ? QStringLiteral("") : text;
+    if (inSend_) {
+        refusalToShow_ = true;
+        return;
+    }
+    refusalToShow_ = false;
+    owner_.showSetpointRefusal();
+}
+
+void PollSession::setpointRequested()
+{
+    switch (settings_.setpoint.kind) {
+    case SetpointPolicy::Kind::SentByCycle:
+    case SetpointPolicy::Kind::None:
+        return;
+    case SetpointPolicy::Kind::Pending:
+        setpointPending_ = true;
+        return;
+    case SetpointPolicy::Kind::Immediate:
+        writeSetpointNow();
+        return;
+    }
+}
+
+std::optional<QByteArray> PollSession::setpointBytes()
+{
+    refusedSetpoint_ = QString();
+    const std::optional<QString> text = usableSetpointText();
+    if (!text)
+        return std::nullopt;
+    const SetpointCommand command = owner_.setpointCommand(*text);
+    if (command.refused) {
+        refuseSetpoint(*text);
+        return std::nullopt;
+    }
+    if (command.bytes.isEmpty())
+        return std::nullopt;
+    return command.bytes;
+}
+
+void PollSession::writeSetpoint(const QByteArray& command)
+{
+    const SetpointPolicy& p = settings_.setpoint;
+    writeCommand(command);
+    if (p.logCommand)
+        owner_.logCommand(command);
+    if (!p.logText.isEmpty())
+        owner_.trafficLog().addBeyondLimit(p.logText);
+}
+
+void PollSession::writePendingSetpoint()
+{
+    const SetpointPolicy& p = settings_.setpoint;
+    setpointPending_ = false;
+    const std::optional<QByteArray> command = setpointBytes();
+    if (!command)
+        return;
+    if (p.stopTimer)
+        owner_.pollTimerEnabled(false);
+    writingSetpoint_ = true;
+    writeSetpoint(*command);
+    wait(p.waitAfterMs, p.pumpWhileWaiting);
+    if (p.purgeOutputAfter)
+        connection().purge(false, true);
+    if (p.purgeInputAfter)
+        connection().purge(true, false);
+    writingSetpoint_ = false;
+}
+
+void PollSession::writeSetpointNow()
+{
+    // A second Send while the first still waits would interleave two writes.
+    if (writingSetpoint_)
+        return;
+    const SetpointPolicy& p = settings_.setpoint;
+    const std::shared_ptr<const int> life = life_;
+    // Judged before the cycle is touched: a text that gives no command, or a session
+    // not running, leaves polling as it was.
+    const std::optional<QByteArray> command = setpointBytes();
+    if (!*life || !command || (p.needsRunning && !running_))
+        return;
+    writingSetpoint_ = true;
+    if (p.stopTimer)
+        owner_.pollTimerEnabled(false);
+    if (p.pauseBeforeMs > 0)
+        sleepMs(p.pauseBeforeMs);
+    if (p.purgeInputBefore && connection().isOpen())
+        connection().purge(true, false);
+    writeSetpoint(*command);
+    wait(p.waitAfterMs, p.pumpWhileWaiting);
+    if (!*life)
+        return;
+    writingSetpoint_ = false;
+    if (p.purgeOutputAfter)
+        connection().purge(false, true);
+    if (p.purgeInputAfter)
+        connection().purge(true, false);
+    if (p.restartCycleAfter) {
+        endInFlight();
+        steps_.reset(0);
+        sendNext();
+    } else if (p.stopTimer && running_) {
+        owner_.pollTimerEnabled(true);
+    }
+}
