@@ -261,7 +261,9 @@ TEST_F(UniversalWindowTest, WithoutRepeatOnlyTheFirstStringGoesAndFurtherReplies
 {
     prepare(window, {"1", "2"});
     window->Button2Click();
+    EXPECT_FALSE(window->Button2->isEnabled());
     readAfter(1);
+    EXPECT_TRUE(window->Button2->isEnabled());
     EXPECT_FALSE(sim.waitForRequests(2, 100));
     receive("7\r");
     EXPECT_EQ(cell(1, 1), QStringLiteral("1"));
@@ -295,6 +297,23 @@ TEST_F(UniversalWindowTest, AReplySplitOverTwoTicksTriggersOneRepeat)
     EXPECT_EQ(cell(1, 1), QStringLiteral("12.5"));
 }
 
+TEST_F(UniversalWindowTest, AListenerSendsTheListAgainAtEachCompleteReply)
+{
+    sim.setEchoing(false);
+    window->CheckBox1->setChecked(true);
+    prepare(window, {"A", "B"});
+    window->Button2Click();
+    ASSERT_TRUE(sim.waitForRequests(1));
+    receive("1.");
+    EXPECT_FALSE(sim.waitForRequests(2, 100));
+    receive("5\r");
+    ASSERT_TRUE(sim.waitForRequests(2));
+    // The list starts again from its first string.
+    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"A", "A"}));
+    EXPECT_EQ(window->stringIndex(), 0);
+    EXPECT_EQ(cell(1, 1), QStringLiteral("1.5"));
+}
+
 TEST_F(UniversalWindowTest, ARepeatDelayCountsDownBeforeTheNextString)
 {
     window->CheckBox3->setChecked(true);
@@ -313,6 +332,19 @@ TEST_F(UniversalWindowTest, ARepeatDelayCountsDownBeforeTheNextString)
     EXPECT_EQ(countdown, (QStringList{"0.80", "0.60", "0.40", "0.20", ""}));
     ASSERT_TRUE(sim.waitForRequests(2));
     EXPECT_EQ(sim.requests().last(), QByteArray("2"));
+
+    // A string the user sends while a delay counts takes the delayed one's place, so
+    // only one string at a time waits for its reply.
+    readAfter(2);
+    Clock::advanceMs(400);
+    window->Timer2Timer();
+    EXPECT_EQ(window->Label13->caption(), QStringLiteral("0.60"));
+    window->ComboBox1->setText(QStringLiteral("9"));
+    window->Button4Click();
+    EXPECT_FALSE(window->Timer2->enabled());
+    EXPECT_EQ(window->Label13->caption(), QString());
+    ASSERT_TRUE(sim.waitForRequests(3));
+    EXPECT_EQ(sim.requests().last(), QByteArray("9"));
 }
 
 TEST_F(UniversalWindowTest, AnEmptyListLeavesTheGridAndStillSendsTheBeforeAndAfterBytes)
