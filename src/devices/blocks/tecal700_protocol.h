@@ -28,7 +28,7 @@ inline const QString invalidSetpointText = QStringLiteral("Invalid Temeperature"
 inline const QString setpointRangeText = QStringLiteral("Please enter values between 0\u00B0C and 700\u00B0C");
 
 // The setpoint in hundredths, truncated from its decimal value (10.03 gives 1003,
-// 37.456 gives 3745).
+// 37.456 gives 3745); for a setpoint in the block's range.
 qint64 setpointHundredths(double setpoint);
 // The eight digits of the frame: the 32-bit hundredths least significant byte first,
 // each byte as two upper-case hexadecimal digits (10 gives "E8030000").
