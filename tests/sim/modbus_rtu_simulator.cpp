@@ -11,10 +11,10 @@ quint16 wordAt(const QByteArray& bytes, qsizetype i)
     return quint16(quint8(bytes.at(i)) << 8 | quint8(bytes.at(i + 1)));
 }
 
-QByteArray exception(quint8 function, quint8 code)
+QByteArray exception(quint8 slave, quint8 function, quint8 code)
 {
     QByteArray frame;
-    frame.append(char(1));
+    frame.append(char(slave));
     frame.append(char(function | ExceptionBit));
     frame.append(char(code));
     return withCrc(frame);
@@ -22,30 +22,39 @@ QByteArray exception(quint8 function, quint8 code)
 
 }
 
-ModbusRtuSimulator::ModbusRtuSimulator() : PtySimulator(QByteArray()) {}
+ModbusRtuSimulator::ModbusRtuSimulator() : PtySimulator(QByteArray())
+{
+    slaves_[1];
+}
 
 ModbusRtuSimulator::~ModbusRtuSimulator()
 {
     stop();
 }
 
-void ModbusRtuSimulator::setRegister(quint16 address, quint16 value)
+void ModbusRtuSimulator::setRegister(quint8 slave, quint16 address, quint16 value)
 {
-    update([&] { registers_[address] = value; });
+    update([&] { slaves_[slave].registers[address] = value; });
 }
 
-quint16 ModbusRtuSimulator::registerValue(quint16 address)
+quint16 ModbusRtuSimulator::registerValue(quint8 slave, quint16 address)
 {
     quint16 value = 0;
-    update([&] { value = registers_.value(address); });
+    update([&] { value = slaves_.value(slave).registers.value(address); });
     return value;
 }
 
-void ModbusRtuSimulator::setFloat(quint16 address, float value)
+void ModbusRtuSimulator::setFloat(quint8 slave, quint16 address, float value)
 {
     const QByteArray bytes = floatBytes(value);
-    setRegister(address, wordAt(bytes, 0));
-    setRegister(quint16(address + 1), wordAt(bytes, 2));
+    setRegister(slave, address, wordAt(bytes, 0));
+    setRegister(slave, quint16(address + 1), wordAt(bytes, 2));
+}
+
+void ModbusRtuSimulator::setInt32(quint8 slave, quint16 address, qint32 value)
+{
+    setRegister(slave, address, quint16(quint32(value) >> 16));
+    setRegister(slave, quint16(address + 1), quint16(quint32(value) & 0xFFFF));
 }
 
 float ModbusRtuSimulator::floatValue(quint16 address)
@@ -56,6 +65,16 @@ float ModbusRtuSimulator::floatValue(quint16 address)
 void ModbusRtuSimulator::setReadException(std::optional<quint8> code)
 {
     update([&] { readException_ = code; });
+}
+
+void ModbusRtuSimulator::setReadException(quint8 slave, std::optional<quint8> code)
+{
+    update([&] { slaves_[slave].readException = code; });
+}
+
+void ModbusRtuSimulator::setSlaveSilent(quint8 slave, bool silent)
+{
+    update([&] { slaves_[slave].silent = silent; });
 }
 
 QList<QByteArray> ModbusRtuSimulator::frames()
@@ -83,31 +102,35 @@ qsizetype ModbusRtuSimulator::requestLength(const QByteArray& pending, const QBy
 
 QByteArray ModbusRtuSimulator::answer(const QByteArray& request)
 {
-    if (request.size() < 8 || request.at(0) != 1)
+    if (request.size() < 8)
         return {};
     frames_ << request;
+    const quint8 address = quint8(request.at(0));
+    if (!slaves_.contains(address) || slaves_[address].silent)
+        return {};
+    Slave& slave = slaves_[address];
     const quint8 function = quint8(request.at(1));
     const quint16 start = wordAt(request, 2);
     if (function == WriteSingleRegister) {
-        registers_[start] = wordAt(request, 4);
+        slave.registers[start] = wordAt(request, 4);
         return request;
     }
     const quint16 count = wordAt(request, 4);
     if (function == WriteMultipleRegisters) {
         for (quint16 i = 0; i < count; ++i)
-            registers_[quint16(start + i)] = wordAt(request, 7 + 2 * i);
+            slave.registers[quint16(start + i)] = wordAt(request, 7 + 2 * i);
         return withCrc(request.left(6));
     }
-    if (readException_)
-        return exception(function, *readException_);
+    if (const auto code = slave.readException ? slave.readException : readException_)
+        return exception(address, function, *code);
     QByteArray data;
     for (quint16 i = 0; i < count; ++i) {
-        if (!registers_.contains(quint16(start + i)))
-            return exception(function, 0x02);
-        data += registerBytes(registers_.value(quint16(start + i)));
+        if (!slave.registers.contains(quint16(start + i)))
+            return exception(address, function, 0x02);
+        data += registerBytes(slave.registers.value(quint16(start + i)));
     }
     QByteArray frame;
-    frame.append(char(1));
+    frame.append(char(address));
     frame.append(char(function));
     frame.append(char(data.size()));
     return withCrc(frame + data);

@@ -141,6 +141,13 @@ float floatFromBytes(const QByteArray& fourBytes, FloatOrder order)
     return std::bit_cast<float>(bits);
 }
 
+std::optional<float> floatAt(const QByteArray& bytes, qsizetype offset, FloatOrder order)
+{
+    if (offset < 0 || bytes.size() < offset + 4)
+        return std::nullopt;
+    return floatFromBytes(bytes.mid(offset, 4), order);
+}
+
 int replyLength(const QByteArray& sofar, const QByteArray& request)
 {
     if (sofar.size() < 2)
@@ -171,6 +178,14 @@ Reply checkReply(const QByteArray& reply, const QByteArray& request)
     if (count != 2 * wordAt(request, 4))
         return {};
     return {Reply::Verdict::Accepted, reply.mid(3, count)};
+}
+
+std::optional<quint8> exceptionCode(const QByteArray& reply, const QByteArray& request)
+{
+    if (reply.size() != 5 || !crcMatches(reply) || byteAt(reply, 0) != byteAt(request, 0)
+        || byteAt(reply, 1) != (byteAt(request, 1) | ExceptionBit))
+        return std::nullopt;
+    return byteAt(reply, 2);
 }
 
 }

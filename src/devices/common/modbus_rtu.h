@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <optional>
 
 // Modbus RTU frames: slave address, function code, data, and the CRC-16/MODBUS
 // sent low byte first. Registers travel most significant byte first.
@@ -39,6 +40,9 @@ enum class FloatOrder {
 };
 QByteArray floatBytes(float value, FloatOrder order = FloatOrder::MostSignificantFirst);
 float floatFromBytes(const QByteArray& fourBytes, FloatOrder order = FloatOrder::MostSignificantFirst);
+// The single whose four bytes start at `offset`; none when the bytes end before it.
+std::optional<float> floatAt(const QByteArray& bytes, qsizetype offset,
+                             FloatOrder order = FloatOrder::MostSignificantFirst);
 
 // The whole length of the reply whose first bytes have arrived, judged from its own
 // function code (an exception, a read with its byte count, a write's echo) or else
@@ -56,5 +60,8 @@ struct Reply {
     QByteArray data;
 };
 Reply checkReply(const QByteArray& reply, const QByteArray& request);
+// The code of a sound exception reply from the slave asked, to the function asked;
+// none for any other frame.
+std::optional<quint8> exceptionCode(const QByteArray& reply, const QByteArray& request);
 
 }
