@@ -1,7 +1,5 @@
 #include "sim/libmodbus_tcp_peer.h"
 
-#include "devices/common/modbus_rtu.h"
-
 #include <modbus.h>
 
 #include <arpa/inet.h>
@@ -23,12 +21,11 @@ bool readable(int fd)
 
 }
 
-LibmodbusTcpServer::LibmodbusTcpServer(quint16 start, int count) : start_(start)
+LibmodbusTcpServer::LibmodbusTcpServer(quint16 start, int count) : LibmodbusServer({start, count}, {})
 {
-    mapping_ = modbus_mapping_new_start_address(0, 0, 0, 0, start, count, 0, 0);
     // Port 0: the system picks a free one, read back below.
     context_ = modbus_new_tcp("127.0.0.1", 0);
-    if (!mapping_ || !context_)
+    if (!context_)
         return;
     modbus_set_indication_timeout(context_, 0, pollMs * 1000);
     listener_ = modbus_tcp_listen(context_, 1);
@@ -48,64 +45,18 @@ LibmodbusTcpServer::~LibmodbusTcpServer()
         thread_.join();
     if (listener_ >= 0)
         ::close(listener_);
-    if (context_) {
-        modbus_close(context_);
-        modbus_free(context_);
-    }
-    if (mapping_)
-        modbus_mapping_free(mapping_);
 }
 
 void LibmodbusTcpServer::run()
 {
     while (!stopping_) {
-        if (!readable(listener_))
+        if (!readable(listener_) || modbus_tcp_accept(context_, &listener_) < 0)
             continue;
-        if (modbus_tcp_accept(context_, &listener_) < 0)
-            continue;
-        serveConnection();
+        // Until the client goes; a time-out only gives the stop flag its look.
+        while (!stopping_ && (serveOne() >= 0 || errno == ETIMEDOUT)) {
+        }
         modbus_close(context_);
     }
-}
-
-void LibmodbusTcpServer::serveConnection()
-{
-    uint8_t request[MODBUS_TCP_MAX_ADU_LENGTH];
-    while (!stopping_) {
-        const int length = modbus_receive(context_, request);
-        if (length < 0 && errno != ETIMEDOUT)
-            return;   // the client has gone
-        if (length <= 0)
-            continue;
-        std::lock_guard lock(mutex_);
-        if (modbus_reply(context_, request, length, mapping_) > 0)
-            ++answered_;
-    }
-}
-
-void LibmodbusTcpServer::setHolding(quint16 address, quint16 value)
-{
-    std::lock_guard lock(mutex_);
-    mapping_->tab_registers[address - start_] = value;
-}
-
-quint16 LibmodbusTcpServer::holding(quint16 address)
-{
-    std::lock_guard lock(mutex_);
-    return mapping_->tab_registers[address - start_];
-}
-
-void LibmodbusTcpServer::setHoldingFloat(quint16 address, float value)
-{
-    const QByteArray bytes = ModbusRtu::floatBytes(value);
-    setHolding(address, quint16(quint8(bytes[0]) << 8 | quint8(bytes[1])));
-    setHolding(quint16(address + 1), quint16(quint8(bytes[2]) << 8 | quint8(bytes[3])));
-}
-
-float LibmodbusTcpServer::holdingFloat(quint16 address)
-{
-    return ModbusRtu::floatFromBytes(ModbusRtu::registerBytes(holding(address))
-                                     + ModbusRtu::registerBytes(holding(quint16(address + 1))));
 }
 
 namespace LibmodbusTcpClient {
