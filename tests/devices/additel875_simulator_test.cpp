@@ -54,7 +54,7 @@ TEST_F(Additel875SimulatorTest, AnswersEveryQueryOfTheCycleWithALineTheParserRea
             EXPECT_EQ(rows[i].unit, step == 4 ? QString() : celsius) << step;
         }
     }
-    EXPECT_EQ(sim.commands, (QList<QByteArray>{"*IDN?", "TEMP:TARG?", "MEAS:CONT?", "MEAS:CH? PV", "MEAS:TEMP?"}));
+    EXPECT_EQ(sim.requests, (QList<QByteArray>{"*IDN?", "TEMP:TARG?", "MEAS:CONT?", "MEAS:CH? PV", "MEAS:TEMP?"}));
 }
 
 TEST_F(Additel875SimulatorTest, TakesASetpointWithoutAnsweringAndReportsIt)
@@ -85,7 +85,7 @@ TEST_F(Additel875SimulatorTest, SplitsGoesSilentAndHangsUpWhenToldTo)
     client->send(Additel875::pollCommand(2));
     client->settle();
     EXPECT_TRUE(client->received.isEmpty());
-    EXPECT_EQ(sim.commands.last(), "MEAS:CONT?");
+    EXPECT_EQ(sim.requests.last(), "MEAS:CONT?");
 
     sim.silent = false;
     sim.closeAfterReplies = 1;

@@ -14,7 +14,7 @@ QList<QByteArray> Additel875Simulator::answer(QByteArray& pending)
         pending.remove(0, end + 1);
         if (command.endsWith('\r'))
             command.chop(1);
-        commands << command;
+        requests << command;
         const QByteArray line = lineFor(command);
         answers << (line.isEmpty() ? QByteArray() : line + "\r\n");
     }

@@ -27,14 +27,12 @@ public:
     // A query answered with this line (without its CR LF) instead.
     QMap<QByteArray, QByteArray> overrides;
 
-    // The commands heard (without CR LF) and the setpoint texts received since the
-    // start or the last clear.
-    QList<QByteArray> commands;
+    // The setpoint texts received since the start or the last clear; the commands
+    // heard are the requests, without their CR LF.
     QList<QByteArray> setpoints;
     void clear()
     {
-        clearHeard();
-        commands.clear();
+        LoopbackTcpPeer::clear();
         setpoints.clear();
     }
 

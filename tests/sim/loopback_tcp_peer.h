@@ -30,20 +30,25 @@ public:
     // The instrument closes each connection once it has sent this many replies on it (0: never).
     int closeAfterReplies = 0;
 
-    // Everything heard since the start or the last clearHeard(), replies made (sent or
-    // still held back), connections accepted.
+    // Everything heard since the start or the last clear(), the requests the instrument
+    // cut from it, replies made (sent or still held back), connections accepted.
     QByteArray heard;
+    QList<QByteArray> requests;
     int replies = 0;
     int connections = 0;
-    void clearHeard() { heard.clear(); }
+    void clear()
+    {
+        heard.clear();
+        requests.clear();
+    }
     // Bytes sent now, unasked.
     void send(const QByteArray& bytes);
     // Closes the connection from the instrument's side.
     void dropConnection();
 
 protected:
-    // Cuts the complete requests off the front of pending and gives the reply to each,
-    // in order; an empty reply: the instrument says nothing.
+    // Cuts the complete requests off the front of pending, adds them to requests and
+    // gives the reply to each, in order; an empty reply: the instrument says nothing.
     virtual QList<QByteArray> answer(QByteArray& pending) = 0;
 
 private:

@@ -22,14 +22,6 @@ public:
     // Answers only requests for unit 255; the others are heard and get nothing.
     bool onlyUnit255 = false;
 
-    // The requests heard since the start or the last clear.
-    QList<QByteArray> requests;
-    void clear()
-    {
-        clearHeard();
-        requests.clear();
-    }
-
 protected:
     QList<QByteArray> answer(QByteArray& pending) override;
 

@@ -9,14 +9,6 @@ class OmbrelTcpSimulator : public LoopbackTcpPeer {
 public:
     OmbrelInstrument instrument;
 
-    // The requests cut from what was heard since the start or the last clear.
-    QList<QByteArray> requests;
-    void clear()
-    {
-        clearHeard();
-        requests.clear();
-    }
-
 protected:
     QList<QByteArray> answer(QByteArray& pending) override;
 };
