@@ -164,6 +164,8 @@ TEST(LibmodbusTcpTest, LibmodbusServesTheRequestsAsBuilt)
     // A register beyond its table: libmodbus's exception passes the checks as one.
     const QByteArray beyond = read(1, 0x8000, 2);
     EXPECT_EQ(ModbusTcp::checkReply(exchange(beyond, 9), beyond).verdict, Verdict::Exception);
+    // Counted once each answer has gone out, which the client may see first.
+    EXPECT_TRUE(server.waitForAnswers(5));
     EXPECT_EQ(server.answered(), 5);
 }
 
