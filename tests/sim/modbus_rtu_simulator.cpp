@@ -6,11 +6,6 @@ using namespace ModbusRtu;
 
 namespace {
 
-quint16 wordAt(const QByteArray& bytes, qsizetype i)
-{
-    return quint16(quint8(bytes.at(i)) << 8 | quint8(bytes.at(i + 1)));
-}
-
 QByteArray exception(quint8 slave, quint8 function, quint8 code)
 {
     QByteArray frame;
@@ -22,69 +17,51 @@ QByteArray exception(quint8 slave, quint8 function, quint8 code)
 
 }
 
-ModbusRtuSimulator::ModbusRtuSimulator() : PtySimulator(QByteArray())
+void ModbusRtuInstrument::addSlave(quint8 slave)
 {
-    slaves_[1];
+    slaves_[slave];
 }
 
-ModbusRtuSimulator::~ModbusRtuSimulator()
+void ModbusRtuInstrument::setRegister(quint8 slave, quint16 address, quint16 value)
 {
-    stop();
+    slaves_[slave].registers[address] = value;
 }
 
-void ModbusRtuSimulator::setRegister(quint8 slave, quint16 address, quint16 value)
+quint16 ModbusRtuInstrument::registerValue(quint8 slave, quint16 address) const
 {
-    update([&] { slaves_[slave].registers[address] = value; });
+    return slaves_.value(slave).registers.value(address);
 }
 
-quint16 ModbusRtuSimulator::registerValue(quint8 slave, quint16 address)
-{
-    quint16 value = 0;
-    update([&] { value = slaves_.value(slave).registers.value(address); });
-    return value;
-}
-
-void ModbusRtuSimulator::setFloat(quint8 slave, quint16 address, float value)
+void ModbusRtuInstrument::setFloat(quint8 slave, quint16 address, float value)
 {
     const QByteArray bytes = floatBytes(value);
-    setRegister(slave, address, wordAt(bytes, 0));
-    setRegister(slave, quint16(address + 1), wordAt(bytes, 2));
+    setRegister(slave, address, registerAt(bytes, 0));
+    setRegister(slave, quint16(address + 1), registerAt(bytes, 2));
 }
 
-void ModbusRtuSimulator::setInt32(quint8 slave, quint16 address, qint32 value)
+void ModbusRtuInstrument::setInt32(quint8 slave, quint16 address, qint32 value)
 {
     setRegister(slave, address, quint16(quint32(value) >> 16));
     setRegister(slave, quint16(address + 1), quint16(quint32(value) & 0xFFFF));
 }
 
-float ModbusRtuSimulator::floatValue(quint16 address)
+float ModbusRtuInstrument::floatValue(quint8 slave, quint16 address) const
 {
-    return floatFromBytes(registerBytes(registerValue(address)) + registerBytes(registerValue(quint16(address + 1))));
+    return floatFromBytes(registerBytes(registerValue(slave, address))
+                          + registerBytes(registerValue(slave, quint16(address + 1))));
 }
 
-void ModbusRtuSimulator::setReadException(std::optional<quint8> code)
+void ModbusRtuInstrument::setReadException(quint8 slave, std::optional<quint8> code)
 {
-    update([&] { readException_ = code; });
+    slaves_[slave].readException = code;
 }
 
-void ModbusRtuSimulator::setReadException(quint8 slave, std::optional<quint8> code)
+void ModbusRtuInstrument::setSlaveSilent(quint8 slave, bool silent)
 {
-    update([&] { slaves_[slave].readException = code; });
+    slaves_[slave].silent = silent;
 }
 
-void ModbusRtuSimulator::setSlaveSilent(quint8 slave, bool silent)
-{
-    update([&] { slaves_[slave].silent = silent; });
-}
-
-QList<QByteArray> ModbusRtuSimulator::frames()
-{
-    QList<QByteArray> list;
-    update([&] { list = frames_; });
-    return list;
-}
-
-qsizetype ModbusRtuSimulator::requestLength(const QByteArray& pending, const QByteArray&)
+qsizetype ModbusRtuInstrument::requestLength(const QByteArray& pending)
 {
     if (pending.size() < 2)
         return 0;
@@ -100,28 +77,37 @@ qsizetype ModbusRtuSimulator::requestLength(const QByteArray& pending, const QBy
     return length > 1 && crcMatches(pending.left(length)) ? length : 1;
 }
 
-QByteArray ModbusRtuSimulator::answer(const QByteArray& request)
+QByteArray ModbusRtuInstrument::answer(const QByteArray& request)
 {
     if (request.size() < 8)
         return {};
-    frames_ << request;
+    frames << request;
     const quint8 address = quint8(request.at(0));
     if (!slaves_.contains(address) || slaves_[address].silent)
         return {};
-    Slave& slave = slaves_[address];
+    QByteArray reply = served(address, slaves_[address], request);
+    if (badCheck && !reply.isEmpty())
+        reply.back() = char(reply.back() ^ 0x55);
+    return reply;
+}
+
+QByteArray ModbusRtuInstrument::served(quint8 address, Slave& slave, const QByteArray& request)
+{
     const quint8 function = quint8(request.at(1));
-    const quint16 start = wordAt(request, 2);
+    const quint16 start = registerAt(request, 2);
     if (function == WriteSingleRegister) {
-        slave.registers[start] = wordAt(request, 4);
+        slave.registers[start] = registerAt(request, 4);
         return request;
     }
-    const quint16 count = wordAt(request, 4);
+    const quint16 count = registerAt(request, 4);
     if (function == WriteMultipleRegisters) {
+        if (request.size() < 9 || quint8(request.at(6)) != 2 * count || request.size() != 9 + 2 * count)
+            return exception(address, function, 0x03);
         for (quint16 i = 0; i < count; ++i)
-            slave.registers[quint16(start + i)] = wordAt(request, 7 + 2 * i);
+            slave.registers[quint16(start + i)] = registerAt(request, 7 + 2 * i);
         return withCrc(request.left(6));
     }
-    if (const auto code = slave.readException ? slave.readException : readException_)
+    if (const auto code = slave.readException ? slave.readException : readException)
         return exception(address, function, *code);
     QByteArray data;
     for (quint16 i = 0; i < count; ++i) {
@@ -134,4 +120,75 @@ QByteArray ModbusRtuSimulator::answer(const QByteArray& request)
     frame.append(char(function));
     frame.append(char(data.size()));
     return withCrc(frame + data);
+}
+
+ModbusRtuSimulator::ModbusRtuSimulator() : PtySimulator(QByteArray())
+{
+    instrument_.addSlave(1);
+}
+
+ModbusRtuSimulator::~ModbusRtuSimulator()
+{
+    stop();
+}
+
+void ModbusRtuSimulator::setRegister(quint8 slave, quint16 address, quint16 value)
+{
+    update([&] { instrument_.setRegister(slave, address, value); });
+}
+
+quint16 ModbusRtuSimulator::registerValue(quint8 slave, quint16 address)
+{
+    quint16 value = 0;
+    update([&] { value = instrument_.registerValue(slave, address); });
+    return value;
+}
+
+void ModbusRtuSimulator::setFloat(quint8 slave, quint16 address, float value)
+{
+    update([&] { instrument_.setFloat(slave, address, value); });
+}
+
+void ModbusRtuSimulator::setInt32(quint8 slave, quint16 address, qint32 value)
+{
+    update([&] { instrument_.setInt32(slave, address, value); });
+}
+
+float ModbusRtuSimulator::floatValue(quint16 address)
+{
+    float value = 0;
+    update([&] { value = instrument_.floatValue(1, address); });
+    return value;
+}
+
+void ModbusRtuSimulator::setReadException(std::optional<quint8> code)
+{
+    update([&] { instrument_.readException = code; });
+}
+
+void ModbusRtuSimulator::setReadException(quint8 slave, std::optional<quint8> code)
+{
+    update([&] { instrument_.setReadException(slave, code); });
+}
+
+void ModbusRtuSimulator::setSlaveSilent(quint8 slave, bool silent)
+{
+    update([&] { instrument_.setSlaveSilent(slave, silent); });
+}
+
+QList<QByteArray> ModbusRtuSimulator::frames()
+{
+    QList<QByteArray> list;
+    update([&] { list = instrument_.frames; });
+    return list;
+}
+
+qsizetype ModbusRtuSimulator::requestLength(const QByteArray& pending, const QByteArray&)
+{
+    return ModbusRtuInstrument::requestLength(pending);
+}
+
+QByteArray ModbusRtuSimulator::answer(const QByteArray& request)
+{
+    return instrument_.answer(request);
 }

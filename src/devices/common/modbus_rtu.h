@@ -29,6 +29,8 @@ QByteArray writeSingleRegister(quint8 slave, quint16 address, quint16 value);
 QByteArray writeRegisters(quint8 slave, quint16 start, const QByteArray& registerData);
 
 QByteArray registerBytes(quint16 value);
+// The register in bytes at and at + 1, high byte first; bytes past the end read as 0.
+quint16 registerAt(const QByteArray& bytes, qsizetype at);
 // A register read as a two's-complement number.
 qint16 signedRegister(const QByteArray& twoBytes);
 
@@ -37,6 +39,7 @@ enum class FloatOrder {
     MostSignificantFirst,    // high word at the lower address, each word high byte first
     LeastSignificantFirst,   // the four bytes reversed
     WordSwapped,             // low word at the lower address, each word high byte first
+    ReversedLowWordFirst,    // low word at the lower address low byte first, then the high word high byte first
 };
 QByteArray floatBytes(float value, FloatOrder order = FloatOrder::MostSignificantFirst);
 float floatFromBytes(const QByteArray& fourBytes, FloatOrder order = FloatOrder::MostSignificantFirst);
