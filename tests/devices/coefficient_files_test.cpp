@@ -98,17 +98,8 @@ TEST_F(CoefficientFilesTest, ASaveOnAFullDiskIsReportedAndKeepsTheFileAndTheNewV
 
 TEST_F(CoefficientFilesTest, WhatIsNoRegularFileInPlaceOfACoefficientFileGivesTheDefaultsWithoutHanging)
 {
-    const struct {
-        const char* kind;
-        std::function<bool(const QString& path)> make;
-    } kinds[] = {
-        // A FIFO without a writer never answers, a device never ends.
-        {"FIFO", makeFifo},
-        {"device", [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
-        {"folder", [](const QString& path) { return QDir().mkdir(path); }},
-    };
     int index = 0;
-    for (const auto& kind : kinds) {
+    for (const SpecialFile& kind : specialFiles) {
         for (const CoefficientWindow& window : coefficientWindows) {
             SCOPED_TRACE(std::string(kind.kind) + " as " + window.file);
             const QString file = besideExecutable(QString::fromLatin1(window.file));
@@ -124,8 +115,7 @@ TEST_F(CoefficientFilesTest, WhatIsNoRegularFileInPlaceOfACoefficientFileGivesTh
             EXPECT_EQ(group->coefficients(), SetpointCoefficients{});
             EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
 
-            QFile::remove(file);
-            QDir().rmdir(file);
+            removeSpecialFile(file);
         }
     }
 }

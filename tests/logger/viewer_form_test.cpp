@@ -209,16 +209,8 @@ TEST_F(ViewerTest, AFileOfNeitherRecordSizeIsReported)
 
 TEST_F(ViewerTest, WhatIsNoRegularFileIsNeverReadAndTheFileShownStays)
 {
-    const struct {
-        const char* kind;
-        std::function<bool(const QString& path)> make;
-    } kinds[] = {
-        // A FIFO without a writer never answers, a device never ends.
-        {"FIFO", makeFifo},
-        {"device", [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
-    };
     writeFile(path("one.qrx"), fileOf({recordWithScans("30", 1)}, ResultRecordLayout::Current));
-    for (const auto& kind : kinds) {
+    for (const SpecialFile& kind : specialFiles) {
         SCOPED_TRACE(kind.kind);
         open(path("one.qrx"));
         ASSERT_EQ(tabs(), QStringList{"30"});
@@ -239,7 +231,7 @@ TEST_F(ViewerTest, WhatIsNoRegularFileIsNeverReadAndTheFileShownStays)
         EXPECT_TRUE(errors[0].contains(path("one.qrx"))) << errors[0].toStdString();
         EXPECT_EQ(tabs(), QStringList{"30"});
 
-        QFile::remove(path("one.qrx"));
+        removeSpecialFile(path("one.qrx"));
         writeFile(path("one.qrx"), fileOf({recordWithScans("30", 1)}, ResultRecordLayout::Current));
     }
 }
