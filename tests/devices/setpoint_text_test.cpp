@@ -1,6 +1,6 @@
 // The windows that put the setpoint text itself into their command: only a plain
-// decimal number goes out; anything else is refused as no number and never sent,
-// so a typed or pasted text can't carry a second command to the instrument.
+// decimal number goes out; anything else typed in the setpoint dialog is refused as
+// no number and never sent, so a text can't carry a second command to the instrument.
 
 #include "app/text_tables.h"
 #include "devices/common/instrument_window.h"
@@ -68,8 +68,7 @@ TEST_P(SetpointTextTest, OnlyAPlainDecimalNumberIsSent)
         SCOPED_TRACE(text.toStdString());
         scriptedDialogs().clear();
         const int before = sim->requestCount();
-        window->setpointEdit->setText(text);
-        window->Button8Click();
+        typeSetpointInDialog(window, text);
         // A whole cycle of the longest (five steps): the step that would have sent it is in it.
         pollUntilRequests(before + 5);
         EXPECT_GE(sim->requestCount(), before + 5);
@@ -82,8 +81,7 @@ TEST_P(SetpointTextTest, OnlyAPlainDecimalNumberIsSent)
     // The locale's separator goes out as each window writes it: a point.
     LocaleGuard comma(QLatin1Char(','));
     scriptedDialogs().clear();
-    window->setpointEdit->setText(QStringLiteral("25,5"));
-    window->Button8Click();
+    typeSetpointInDialog(window, QStringLiteral("25,5"));
     EXPECT_TRUE(heardWithin30s(prefix + "25.5"));
     EXPECT_DOUBLE_EQ(sim->setpoint(), 25.5);
     EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
