@@ -344,8 +344,8 @@ protected:
     void continueAfterReply() override;
     // The setpoint command of the edit's text (Pending and Immediate policies).
     SetpointCommand setpointCommand(const QString& text) override { Q_UNUSED(text); return {}; }
-    // The edit's text for sending, or nothing when it holds a control character: such a
-    // text is refused as not a number (reported once per text) and never sent.
+    // The edit's text for sending, or nothing when it is no plain decimal number (an
+    // empty text aside): such a text is refused (reported once per text) and never sent.
     std::optional<QString> usableSetpointText() { return session_->usableSetpointText(); }
     // Reports MessageTexts entry 27 once for this text; shown when the current send is done.
     void refuseSetpoint(const QString& text) { session_->refuseSetpoint(text); }

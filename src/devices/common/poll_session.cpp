@@ -350,12 +350,11 @@ std::optional<QString> PollSession::usableSetpointText()
     // Reported once per text: a text the user has since changed may be reported again.
     if (!refusedSetpoint_.isNull() && text != refusedSetpoint_)
         refusedSetpoint_ = QString();
-    for (QChar c : text) {
-        if (c.unicode() < 32) {
-            // A pasted line end would smuggle a second command onto the line.
-            refuseSetpoint(text);
-            return std::nullopt;
-        }
+    // Several windows send the text as it stands: a ";" or a pasted line end would put
+    // a second command on the line. An empty text is each window's own case.
+    if (!text.isEmpty() && !isPlainDecimal(text)) {
+        refuseSetpoint(text);
+        return std::nullopt;
     }
     return text;
 }
