@@ -82,8 +82,10 @@ public:
     void replyTimedOut() override { session.timedOut(); }
     SetpointCommand setpointCommand(const QString& text) override
     {
-        if (text == QLatin1String("x"))
+        if (text.isEmpty())
             return SetpointCommand::refuse();
+        if (sequence)
+            return {.bytes = "O1\r", .then = {{"S" + text.toLatin1() + "\r", 100}, {"S" + text.toLatin1() + "\r", 100}}};
         return {"S" + text.toLatin1() + "\r"};
     }
     QString connectionTarget() const override { return QStringLiteral("COM1"); }
@@ -103,6 +105,7 @@ public:
     void markRowsMissing() override { ++rowsMissing; }
     QString setpointText() const override { return setpoint; }
     void showSetpointRefusal() override { ++refusals; }
+    void setpointAnswered(const QString& answer) override { answers << answer; }
     TrafficLog& trafficLog() override { return log; }
     void pollTimerEnabled(bool enabled) override { polling = enabled; }
 
@@ -118,6 +121,8 @@ public:
     QStringList logLines;
     QStringList parsed;
     QStringList handled;
+    QStringList answers;
+    bool sequence = false;
     QList<PortState> portStates;
     QString setpoint = QStringLiteral("25");
     int starts = 0;
@@ -176,6 +181,7 @@ TEST_F(PollSessionTest, WatchdogActionsAfterSilence)
         {TimeoutAction::Resend, {"P0\r", "P0\r"}, 0, true},
         {TimeoutAction::Restart, {"P0\r", "P0\r"}, 0, true},
         {TimeoutAction::Own, {"P0\r"}, 1, true},
+        {TimeoutAction::ResendRequest, {"P0\r", "P0\r"}, 0, true},
     };
     for (const Case& c : cases) {
         Owner o;
@@ -239,7 +245,7 @@ TEST_F(PollSessionTest, ARefusedSetpointTextIsReportedAtEachSendAndNeverSent)
 {
     owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Immediate};
     owner.session.start();
-    for (const QString& text : {QStringLiteral("x"), QStringLiteral("25\r*RST")}) {
+    for (const QString& text : {QStringLiteral(""), QStringLiteral("25\r*RST")}) {
         owner.setpoint = text;
         owner.session.setpointRequested();
         owner.session.setpointRequested();
@@ -316,4 +322,54 @@ TEST_F(PollSessionTest, ASessionGoneDuringAPumpedWaitEndsTheChain)
     const bool done = CommandChain().pump(100).send("B").run(session);
     EXPECT_FALSE(done);
     EXPECT_FALSE(guard.valid());
+}
+
+TEST_F(PollSessionTest, TheRestartLineIsTheWindowsOwn)
+{
+    owner.session.settings().watchdog = {.ms = 5000, .action = TimeoutAction::Resend,
+                                         .restartLine = QStringLiteral("Interface re-started  ")};
+    owner.session.start();
+    Clock::advanceMs(5001);
+    owner.session.tick();
+    EXPECT_EQ(owner.logLines, (QStringList{"P0", "Interface re-started  10:00:05", "P0"}));
+}
+
+TEST_F(PollSessionTest, ASetpointInPlaceOfAReadTakesItsOwnAnswerThenSendsThePutOffRead)
+{
+    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::InPlaceOfRead};
+    owner.session.start();
+    owner.session.setpointRequested();
+    owner.answer("10.0\r\n");
+    EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "S25\r"}));
+    owner.answer("OK\r\n");
+    EXPECT_EQ(owner.answers, QStringList{"OK"});
+    EXPECT_EQ(owner.line->written.last(), "P1\r");
+    owner.answer("20.0\r\n");
+    EXPECT_EQ(owner.parsed, (QStringList{"0:10.0", "1:20.0"}));
+}
+
+TEST_F(PollSessionTest, ASetpointSentAsASequenceWaitsBetweenItsWrites)
+{
+    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Immediate};
+    owner.sequence = true;
+    owner.session.start();
+    const qint64 before = Clock::monotonicMs();
+    owner.session.setpointRequested();
+    EXPECT_EQ(Clock::monotonicMs() - before, 200);
+    EXPECT_EQ(owner.line->written.mid(1), (QList<QByteArray>{"O1\r", "S25\r", "S25\r"}));
+}
+
+TEST_F(PollSessionTest, APauseAfterEachReplyEndsWithTheGenerationThatBeganIt)
+{
+    owner.session.settings().cycle.pauseAfterReplyMs = 500;
+    owner.session.start();
+    const qint64 before = Clock::monotonicMs();
+    owner.answer("10.0\r\n");
+    EXPECT_EQ(Clock::monotonicMs() - before, 500);
+    EXPECT_EQ(owner.line->written.last(), "P1\r");
+    // Restarted during the pause: the next command is the restart's, never the old cycle's.
+    setManualWaitHook([&] { owner.session.start(); });
+    owner.answer("20.0\r\n");
+    setManualWaitHook({});
+    EXPECT_EQ(owner.line->written.mid(2), QList<QByteArray>{"P0\r"});
 }

@@ -344,6 +344,8 @@ protected:
     void continueAfterReply() override;
     // The setpoint command of the edit's text (Pending and Immediate policies).
     SetpointCommand setpointCommand(const QString& text) override { Q_UNUSED(text); return {}; }
+    // The answer to a setpoint written in place of a read (logged like any reply).
+    void setpointAnswered(const QString& answer) override { Q_UNUSED(answer); }
     // The edit's text for sending, or nothing when it is no plain decimal number (an
     // empty text aside): such a text is refused (reported once per text) and never sent.
     std::optional<QString> usableSetpointText() { return session_->usableSetpointText(); }

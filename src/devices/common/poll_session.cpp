@@ -131,8 +131,12 @@ void PollSession::sendNext()
         return;
     const std::shared_ptr<const int> life = life_;
     inSend_ = true;
-    if (setpointPending_ && (firstByteRead_ || !settings_.setpoint.keptUntilAnswered))
+    if (setpointPending_ && settings_.setpoint.kind == SetpointPolicy::Kind::InPlaceOfRead) {
+        if (writeInPlaceOfRead())
+            return;
+    } else if (setpointPending_ && (firstByteRead_ || !settings_.setpoint.keptUntilAnswered)) {
         writePendingSetpoint();
+    }
     if (settings_.cycle.advance == StepAdvance::BeforeSend)
         steps_.advance();
     lastSentStep_ = steps_.step();
@@ -203,6 +207,8 @@ bool PollSession::watchdogArmed() const
         return false;
     if (policy.onlyUntilFirstRead && firstByteRead_)
         return false;
+    if (policy.armedAfterFirstRead && !firstByteRead_)
+        return false;
     if (policy.onlyWhileAwaiting && !awaitingReply_)
         return false;
     return true;
@@ -220,7 +226,10 @@ void PollSession::tick()
     InstrumentConnection& link = connection();
     const int queued = link.eventDriven() ? 0 : std::max(link.bytesWaiting(), 0);
     const bool armed = watchdogArmed();
-    const bool nothing = queued == 0 && unread_.isEmpty() && !link.eventDriven();
+    // A network connection hands its bytes over as they come: a tick since which none
+    // came is a quiet one, as a serial tick that finds none waiting.
+    const bool nothing = link.eventDriven() ? !std::exchange(bytesSinceTick_, false)
+                                            : queued == 0 && unread_.isEmpty();
     if (armed && watchdog_.expired()) {
         owner_.replyTimedOut();
     } else if (armed && nothing && policy.restartOnEmptyTick) {
@@ -228,7 +237,7 @@ void PollSession::tick()
     } else if (armed && nothing && policy.countdownLines) {
         owner_.trafficLog().addBeyondLimit(QStringLiteral("Interface re-starting in: ")
                                            + timeText(double(watchdog_.remainingMs()) / Clock::msPerDay));
-    } else if (!nothing) {
+    } else if (!nothing && !link.eventDriven()) {
         QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
         unread_.clear();
         firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
@@ -258,6 +267,7 @@ void PollSession::bytesArrived()
     if (bytes.isEmpty())
         return;
     firstByteRead_ = true;
+    bytesSinceTick_ = true;
     const std::shared_ptr<const int> life = life_;
     if (framing_.completion() == ReplyCompletion::ReadEvent) {
         completeReply(framing_.takeReadEvent(bytes, framing_.cap()));
@@ -276,6 +286,7 @@ void PollSession::completeReply(const QByteArray& bytes)
     if (settings_.watchdog.stampedByReplies)
         watchdog_.stamp();
     const QString reply = owner_.replyText(bytes);
+    // A request that named its handler decides itself what comes next.
     const Route route = std::exchange(route_, Route());
     if (route)
         route(reply);
@@ -289,8 +300,14 @@ void PollSession::completeReply(const QByteArray& bytes)
     framing_.clear();
     // A handler that restarted the cycle meanwhile (a setpoint written from the
     // hand-over) has sent its own command; sending again would shift the steps.
-    if (generation != *life)
+    if (route || generation != *life)
         return;
+    const CycleOptions& cycle = settings_.cycle;
+    if (cycle.pauseAfterReplyMs > 0) {
+        wait(cycle.pauseAfterReplyMs, !cycle.pauseBlocks);
+        if (*life != generation)
+            return;
+    }
     owner_.continueAfterReply();
 }
 
@@ -307,7 +324,7 @@ void PollSession::timedOut()
             return;
     }
     if (action != TimeoutAction::MoveOn)
-        owner_.trafficLog().add(QStringLiteral("Restarted: ") + timeText(Clock::now()));
+        owner_.trafficLog().add(policy.restartLine + timeText(Clock::now()));
     framing_.clear();
     awaitingReply_ = false;
     route_ = {};
@@ -322,6 +339,9 @@ void PollSession::timedOut()
         return;
     case TimeoutAction::Resend:
         resendLastStep();
+        return;
+    case TimeoutAction::ResendRequest:
+        resend();
         return;
     case TimeoutAction::Restart:
         restartUnattended([this] { owner_.restartWithStart(); });
@@ -379,6 +399,7 @@ void PollSession::setpointRequested()
     case SetpointPolicy::Kind::None:
         return;
     case SetpointPolicy::Kind::Pending:
+    case SetpointPolicy::Kind::InPlaceOfRead:
         setpointPending_ = true;
         return;
     case SetpointPolicy::Kind::Immediate:
@@ -387,7 +408,7 @@ void PollSession::setpointRequested()
     }
 }
 
-std::optional<QByteArray> PollSession::setpointBytes()
+std::optional<SetpointCommand> PollSession::setpointToWrite()
 {
     refusedSetpoint_ = QString();
     const std::optional<QString> text = usableSetpointText();
@@ -400,24 +421,54 @@ std::optional<QByteArray> PollSession::setpointBytes()
     }
     if (command.bytes.isEmpty())
         return std::nullopt;
-    return command.bytes;
+    return command;
 }
 
-void PollSession::writeSetpoint(const QByteArray& command)
+void PollSession::writeSetpoint(const SetpointCommand& command)
 {
     const SetpointPolicy& p = settings_.setpoint;
-    writeCommand(command);
-    if (p.logCommand)
-        owner_.logCommand(command);
+    auto write = [&](const QByteArray& bytes) {
+        writeCommand(bytes);
+        if (p.logCommand)
+            owner_.logCommand(bytes);
+    };
+    write(command.bytes);
+    for (const SetpointCommand::Write& next : command.then) {
+        sleepMs(next.waitAfterMs);
+        write(next.bytes);
+    }
     if (!p.logText.isEmpty())
         owner_.trafficLog().addBeyondLimit(p.logText);
+}
+
+bool PollSession::writeInPlaceOfRead()
+{
+    setpointPending_ = false;
+    const std::optional<SetpointCommand> command = setpointToWrite();
+    if (!command || !connection().isOpen())
+        return false;
+    // The write stands for the poll it puts off; that poll follows its answer (or the
+    // watchdog's time-out), so no two requests are ever in flight.
+    writeSetpoint(*command);
+    lastRequest_ = command->bytes;
+    lastRoute_ = {};
+    route_ = [this](const QString& answer) {
+        owner_.setpointAnswered(answer);
+        sendNext();
+    };
+    awaitingReply_ = true;
+    if (settings_.watchdog.stampedBySends)
+        watchdog_.stamp();
+    owner_.pollTimerEnabled(true);
+    inSend_ = false;
+    return true;
 }
 
 void PollSession::writePendingSetpoint()
 {
     const SetpointPolicy& p = settings_.setpoint;
     setpointPending_ = false;
-    const std::optional<QByteArray> command = setpointBytes();
+    const std::optional<SetpointCommand> command = setpointToWrite();
     if (!command)
         return;
     if (p.stopTimer)
@@ -441,14 +492,15 @@ void PollSession::writeSetpointNow()
     const std::shared_ptr<const int> life = life_;
     // Judged before the cycle is touched: a text that gives no command, or a session
     // not running, leaves polling as it was.
-    const std::optional<QByteArray> command = setpointBytes();
+    const std::optional<SetpointCommand> command = setpointToWrite();
     if (!*life || !command || (p.needsRunning && !running_))
         return;
     writingSetpoint_ = true;
     if (p.stopTimer)
         owner_.pollTimerEnabled(false);
-    if (p.pauseBeforeMs > 0)
-        sleepMs(p.pauseBeforeMs);
+    wait(p.pauseBeforeMs, p.pumpWhilePausing);
+    if (!*life)
+        return;
     if (p.purgeInputBefore && connection().isOpen())
         connection().purge(true, false);
     writeSetpoint(*command);

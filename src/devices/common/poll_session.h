@@ -64,6 +64,8 @@ public:
         virtual void markRowsMissing() = 0;
         virtual QString setpointText() const = 0;
         virtual void showSetpointRefusal() = 0;
+        // The instrument's answer to a setpoint written in place of a read.
+        virtual void setpointAnswered(const QString& answer) = 0;
         virtual TrafficLog& trafficLog() = 0;
         // The timer whose ticks read the instrument runs, or stops.
         virtual void pollTimerEnabled(bool enabled) = 0;
@@ -153,8 +155,12 @@ private:
     void completeReply(const QByteArray& bytes);
     void writePendingSetpoint();
     void writeSetpointNow();
-    std::optional<QByteArray> setpointBytes();
-    void writeSetpoint(const QByteArray& command);
+    // The command of the edit's text; none when the text is refused (reported) or
+    // gives nothing to write.
+    std::optional<SetpointCommand> setpointToWrite();
+    void writeSetpoint(const SetpointCommand& command);
+    // The pending setpoint written instead of the next read; false when nothing was.
+    bool writeInPlaceOfRead();
     void wait(int ms, bool pumped);
 
     Owner& owner_;
@@ -182,4 +188,5 @@ private:
     int lastSentStep_ = 0;
     bool openFailureShown_ = false;
     bool restartingByWatchdog_ = false;
+    bool bytesSinceTick_ = false;
 };

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // How a command goes out.
 struct SendStyle {
@@ -20,9 +21,10 @@ struct SendStyle {
 enum class TimeoutAction {
     None,      // no watchdog: the cycle waits until Start
     MoveOn,    // clear the buffer, next step, send it
-    Resend,    // log "Restarted: ", clear the buffer, send the same step again
-    Restart,   // log "Restarted: ", clear the buffer, the full start
-    Own,       // log "Restarted: ", clear the buffer, the window's restartAfterSilence()
+    Resend,    // log the restart line, clear the buffer, send the same step again
+    ResendRequest,   // log the restart line, clear the buffer, the last request again
+    Restart,   // log the restart line, clear the buffer, the full start
+    Own,       // log the restart line, clear the buffer, the window's restartAfterSilence()
 };
 
 // The reply watchdog of a window.
@@ -45,6 +47,11 @@ struct WatchdogPolicy {
     // Silence shows -1000 in the reading rows (handed over) before the action, so
     // readings that stopped coming never look live to a running test.
     bool silenceMarksRowsMissing = false;
+    // A network instrument: silent until the first read, the connection's own scheme
+    // watches the connecting; the reply watchdog is armed from the first read on.
+    bool armedAfterFirstRead = false;
+    // The log line of a restart, followed by the time of day.
+    QString restartLine = QStringLiteral("Restarted: ");
 };
 
 // When the poll step moves on.
@@ -57,6 +64,10 @@ enum class StepAdvance {
 struct CycleOptions {
     StepAdvance advance = StepAdvance::AtReply;
     bool startKeepsStep = false;   // Start goes on with the step where it was
+    // A pause between a handled reply and the next command; other windows go on in it
+    // unless it blocks.
+    int pauseAfterReplyMs = 0;
+    bool pauseBlocks = false;
 };
 
 // How a setpoint typed into the setpoint edit reaches the instrument.
@@ -65,11 +76,16 @@ struct SetpointPolicy {
         SentByCycle,   // every cycle sends the edit; Send does nothing
         Pending,       // Send raises a flag; the next send routine writes the setpoint first
         Immediate,     // Send writes the setpoint at once
+        // Send raises a flag; the next send writes the setpoint instead of its read,
+        // awaits the answer to the write as the answer to that request, then sends the
+        // read it put off.
+        InPlaceOfRead,
         None,          // the window takes no setpoint
     };
     Kind kind = Kind::SentByCycle;
     bool stopTimer = true;           // the poll timer stops for the write
-    int pauseBeforeMs = 0;           // blocking pause before the write
+    int pauseBeforeMs = 0;           // pause before the write
+    bool pumpWhilePausing = false;   // the pause processes events (other windows go on)
     bool purgeInputBefore = false;
     bool needsRunning = true;        // Immediate: nothing is written while not running
     int waitAfterMs = 0;             // after the write
@@ -84,10 +100,17 @@ struct SetpointPolicy {
     bool keptUntilAnswered = false;
 };
 
-// A setpoint command built from the edit's text.
+// A setpoint command built from the edit's text: one write, or a sequence of writes
+// with a blocking wait after each.
 struct SetpointCommand {
     QByteArray bytes;        // empty and not refused: nothing to write
     bool refused = false;    // not a number, or too long: MessageTexts entry 27, not sent
+    struct Write {
+        QByteArray bytes;
+        int waitAfterMs = 0;
+    };
+    // Written after bytes, in order.
+    std::vector<Write> then;
     static SetpointCommand refuse() { return {{}, true}; }
     // A built command, or a refusal where none could be built.
     static SetpointCommand from(const std::optional<QByteArray>& built)
