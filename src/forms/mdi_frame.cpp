@@ -28,6 +28,14 @@ MdiFrame::MdiFrame(const QString& className)
 {
     theFrame = this;
     qApp->installEventFilter(this);
+    // The area activates a child of its own accord when the frame becomes active (which
+    // the window system reports whenever it gets round to it, before or after the start
+    // has ordered the children) and when the active child hides; the child it picks is
+    // the one it activated last, which raises it over the child the list has in front.
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* activated) {
+        if (activated)
+            restoreFront(activated);
+    });
 }
 
 MdiFrame::~MdiFrame()
@@ -84,6 +92,17 @@ void MdiFrame::moveToBack(Form* child)
         return;
     children_.removeAll(child);
     children_.append(child);
+}
+
+void MdiFrame::restoreFront(QMdiSubWindow* activated)
+{
+    for (Form* child : children_) {
+        if (!child->visible() || !child->subWindow())
+            continue;
+        if (child->subWindow() != activated)
+            child->subWindow()->raise();
+        return;
+    }
 }
 
 bool MdiFrame::eventFilter(QObject* watched, QEvent* event)

@@ -499,8 +499,14 @@ void StringGrid::paintCell(QPainter* painter, const QRect& rect, int col, int ro
     if (defaultDrawing_) {
         painter->fillRect(rect, background);
         drawCellText(*painter, rect, cells(col, row));
-        if (state.focused)
+        if (state.focused) {
+            // A frame only: the brush holds the background, which would cover the text.
+            painter->save();
+            painter->setBrush(Qt::NoBrush);
+            painter->setPen(QPen(text, 1, Qt::DotLine));
             painter->drawRect(rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
     }
     if (onDrawCell)
         onDrawCell(col, row, rect, state, *painter);
@@ -515,6 +521,17 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return Control<QTableView>::eventFilter(watched, event);
+}
+
+void StringGrid::fitColumn(int col, const QStringList& texts, int besides)
+{
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(text));
+    // drawCellText keeps its margin from both edges.
+    const int needed = widest + 2 * 2 + besides;
+    if (colWidths(col) < needed)
+        setColWidth(col, needed);
 }
 
 void StringGrid::setColWidths(std::initializer_list<int> widths)

@@ -46,3 +46,6 @@ double parseNumberOr(const QString& text, double fallback);
 QString formatDateTime(const QString& pattern, double dayCount);
 QString timeText(double dayCount); // locale long time
 QString dateText(double dayCount); // locale short date
+// A moment whose time and date texts are as wide as any in the locale (two-digit day,
+// month and hour, wide digits in every place): what a column is sized for.
+double widestDateTimeSample();
