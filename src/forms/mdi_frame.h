@@ -40,7 +40,7 @@ private:
     void removeChild(Form* child);
     void moveToFront(Form* child);
     void moveToBack(Form* child);
-    // Puts the first shown child of the list back in front of the child the area activated.
+    // Puts the first shown child of the list back on top, unless it is the one given.
     void restoreFront(QMdiSubWindow* activated);
 
     QMdiArea* mdiArea_;

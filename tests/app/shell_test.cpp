@@ -163,7 +163,12 @@ TEST_F(ShellTest, TheStartLeavesTheInterfaceWindowInFrontWhateverTheAreaActivate
         QCoreApplication::processEvents();
 
         const QList<QMdiSubWindow*> bottomToTop = MainForm->mdiArea()->subWindowList(QMdiArea::StackingOrder);
-        EXPECT_GT(bottomToTop.indexOf(selector), bottomToTop.indexOf(logger));
+        std::string order;
+        for (QMdiSubWindow* s : bottomToTop)
+            order += s->widget()->windowTitle().toStdString() + (s->isVisible() ? "+" : "-") + " ";
+        for (Form* f : children())
+            order += "|" + f->caption().toStdString();
+        EXPECT_GT(bottomToTop.indexOf(selector), bottomToTop.indexOf(logger)) << order;
         // Where the datalogger's strip lies, the interface window shows.
         QWidget* shown = MainForm->mdiArea()->viewport()->childAt(logger->geometry().topLeft() + QPoint(20, 100));
         while (shown && !qobject_cast<QMdiSubWindow*>(shown))
