@@ -284,6 +284,9 @@ void StringGrid::applySizes()
     for (int r = 0; r < rowCount_; ++r)
         if (verticalHeader()->sectionSize(r) != rowHeights(r))
             verticalHeader()->resizeSection(r, rowHeights(r));
+    // Laid out (scroll bars included) for the new sizes now, not at some later layout
+    // that would then repaint the whole grid.
+    doItemsLayout();
 }
 
 int StringGrid::col() const
