@@ -22,9 +22,12 @@ void EiBisynchSimulator::setValues(const QByteArray& processValue, const QByteAr
     });
 }
 
-void EiBisynchSimulator::setWriteAnswer(WriteAnswer answer)
+void EiBisynchSimulator::setWriteAnswer(WriteAnswer answer, const QByteArray& text)
 {
-    update([&] { writeAnswer_ = answer; });
+    update([&] {
+        writeAnswer_ = answer;
+        writeAnswerText_ = text;
+    });
 }
 
 QByteArray EiBisynchSimulator::setpoint()
@@ -103,6 +106,9 @@ QByteArray EiBisynchSimulator::answer(const QByteArray& request)
         setpoint_ = value;
         ackOwed_ = true;
         return {};
+    case WriteAnswer::Text:
+        setpoint_ = value;
+        return writeAnswerText_;
     }
     return {};
 }

@@ -12,13 +12,14 @@ public:
         Nak,
         None,
         LateAck,   // no answer in time: the ACK comes in front of the next poll's reply
+        Text,      // the text given, neither ACK nor NAK
     };
 
     EiBisynchSimulator(const QByteArray& processValue, const QByteArray& setpoint);
     ~EiBisynchSimulator() override;
 
     void setValues(const QByteArray& processValue, const QByteArray& setpoint);
-    void setWriteAnswer(WriteAnswer answer);
+    void setWriteAnswer(WriteAnswer answer, const QByteArray& text = {});
     QByteArray setpoint();
     // The mnemonics polled and the value texts written, in order.
     QList<QByteArray> polls();
@@ -34,6 +35,7 @@ private:
     QByteArray processValue_;
     QByteArray setpoint_;
     WriteAnswer writeAnswer_ = WriteAnswer::Ack;
+    QByteArray writeAnswerText_;
     bool ackOwed_ = false;
     QList<QByteArray> polls_;
     QList<QByteArray> writes_;
