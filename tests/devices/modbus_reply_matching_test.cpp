@@ -29,6 +29,15 @@ quint16 tenths(double value)
     return quint16(qint16(std::lround(value * 10)));
 }
 
+// The setpoint and the process value in tenths, in a register each.
+std::function<void(ModbusRtuSimulator&, double, double)> inTenths(quint16 setpointRegister, quint16 processRegister)
+{
+    return [=](ModbusRtuSimulator& sim, double sp, double pv) {
+        sim.setRegister(setpointRegister, tenths(sp));
+        sim.setRegister(processRegister, tenths(pv));
+    };
+}
+
 QStringList formatted(const QString& setpointFormat, const QString& processFormat, double sp, double pv)
 {
     return {formatNumber(setpointFormat, sp), formatNumber(processFormat, pv)};
@@ -48,19 +57,11 @@ const ModbusBath dravenor{
     [](double sp, double pv) { return formatted("0.00", "0.00", sp, pv); }};
 
 const ModbusBath rkc{
-    "Rkc", "RKC-FB900",
-    [](ModbusRtuSimulator& sim, double sp, double pv) {
-        sim.setRegister(0x0003, tenths(sp));
-        sim.setRegister(0x0000, tenths(pv));
-    },
+    "Rkc", "RKC-FB900", inTenths(0x0003, 0x0000),
     [](double sp, double pv) { return formatted("0.0000000", "0.00", sp, pv); }};
 
 const ModbusBath ftb{
-    "Ftb", "Accurate Thermal FTB",
-    [](ModbusRtuSimulator& sim, double sp, double pv) {
-        sim.setRegister(0x1001, tenths(sp));
-        sim.setRegister(0x1000, tenths(pv));
-    },
+    "Ftb", "Accurate Thermal FTB", inTenths(0x1001, 0x1000),
     [](double sp, double pv) { return formatted("0.0", "0.0", sp, pv); }};
 
 // Setpoint 1 active, two decimal places: rows 3 and 4 show 2 and 1.
@@ -68,9 +69,8 @@ const ModbusBath wika{
     "Wika", "WIKA Calibration Bath",
     [](ModbusRtuSimulator& sim, double sp, double pv) {
         sim.setRegister(0x2801, 1);
-        sim.setRegister(0x2802, tenths(sp));
-        sim.setRegister(0x0200, tenths(pv));
         sim.setRegister(0x0201, 2);
+        inTenths(0x2802, 0x0200)(sim, sp, pv);
     },
     [](double sp, double pv) { return formatted("0.0", "0.0", sp, pv) + QStringList{"2", "1"}; }};
 
@@ -198,11 +198,20 @@ TEST_F(ModbusReplyMatchingTest, AStrayByteCostsAReadingAtMostWhereverItFalls)
 // The windows' own timers drive them; the program's clock is the real one.
 class ModbusTimingTest : public ModbusReplyMatchingTest {
 protected:
-    // A controller finds its protocol first, in four seconds.
-    InstrumentWindow* startInRealTime(const ModbusBath& bath, double sp, double pv)
+    // Started in real time (a controller finds its protocol first, in four seconds) and
+    // read until its rows show sp and pv; null when they never do.
+    InstrumentWindow* startReading(const ModbusBath& bath, double sp, double pv, int delayMs = 0)
     {
         Clock::setReal();
-        return startBath(bath, sp, pv);
+        InstrumentWindow* w = startBath(bath, sp, pv);
+        if (!w)
+            return nullptr;
+        sim().setReplyDelay(delayMs);
+        const QStringList expected = bath.rows(sp, pv);
+        if (processEventsUntil([&] { return rows(w, expected.size()) == expected; }, 15000))
+            return w;
+        ADD_FAILURE() << "never read: " << logTail(w);
+        return nullptr;
     }
     // Lets the window run for ms of real time; every text a row shows meanwhile that is
     // none of the allowed ones is kept, with its row.
@@ -227,27 +236,33 @@ protected:
     }
 };
 
-struct LateCase {
+// A bath that answers delayMs after each request, and loses the replies to one.
+struct TimingCase {
     const ModbusBath* bath;
     int delayMs;
+    int repliesLost = 0;
 };
 
-void PrintTo(const LateCase& c, std::ostream* out)
+void PrintTo(const TimingCase& c, std::ostream* out)
 {
-    *out << c.bath->name << " answering " << c.delayMs << " ms late";
+    *out << c.bath->name << " answering after " << c.delayMs << " ms";
 }
 
-class ModbusLateReplyTest : public ModbusTimingTest, public ::testing::WithParamInterface<LateCase> {};
+std::string timingCaseName(const ::testing::TestParamInfo<TimingCase>& info)
+{
+    return std::string(info.param.bath->name) + std::to_string(info.param.delayMs) + "ms";
+}
+
+class ModbusLateReplyTest : public ModbusTimingTest, public ::testing::WithParamInterface<TimingCase> {};
 
 // A read reply does not say which register it holds: one that comes after its request
 // timed out must not be stored as the answer to the next.
 TEST_P(ModbusLateReplyTest, AReplyThatComesLateIsNeverStoredUnderAnotherRow)
 {
     const ModbusBath& bath = *GetParam().bath;
-    InstrumentWindow* w = startInRealTime(bath, 25.4, 19.5);
-    ASSERT_NE(w, nullptr);
     const QStringList before = bath.rows(25.4, 19.5);
-    ASSERT_TRUE(processEventsUntil([&] { return rows(w, before.size()) == before; }, 15000)) << logTail(w);
+    InstrumentWindow* w = startReading(bath, 25.4, 19.5);
+    ASSERT_NE(w, nullptr);
 
     sim().setReplyDelay(GetParam().delayMs);
     QStringList wrong = runWatchingRows(w, {before}, 8000);
@@ -264,36 +279,20 @@ TEST_P(ModbusLateReplyTest, AReplyThatComesLateIsNeverStoredUnderAnotherRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Baths, ModbusLateReplyTest,
-                         ::testing::Values(LateCase{&eurotherm, 700}, LateCase{&eurotherm, 1500}, LateCase{&rkc, 700},
-                                           LateCase{&rkc, 1500}, LateCase{&ftb, 700}, LateCase{&ftb, 1500},
-                                           LateCase{&wika, 700}, LateCase{&wika, 1500}),
-                         [](const ::testing::TestParamInfo<LateCase>& info) {
-                             return std::string(info.param.bath->name) + std::to_string(info.param.delayMs) + "ms";
-                         });
+                         ::testing::Values(TimingCase{&eurotherm, 700}, TimingCase{&eurotherm, 1500},
+                                           TimingCase{&rkc, 700}, TimingCase{&rkc, 1500}, TimingCase{&ftb, 700},
+                                           TimingCase{&ftb, 1500}, TimingCase{&wika, 700}, TimingCase{&wika, 1500}),
+                         timingCaseName);
 
-struct SlowCase {
-    const ModbusBath* bath;
-    int delayMs;        // how long the bath takes to answer, well inside the reply timer
-    int repliesLost;    // one silence: the replies to one request
-};
-
-void PrintTo(const SlowCase& c, std::ostream* out)
-{
-    *out << c.bath->name << " answering in " << c.delayMs << " ms";
-}
-
-class ModbusReplyTimerTest : public ModbusTimingTest, public ::testing::WithParamInterface<SlowCase> {};
+class ModbusReplyTimerTest : public ModbusTimingTest, public ::testing::WithParamInterface<TimingCase> {};
 
 // The reply timer starts with each request, so after a restart (its pause, the initial
 // writes, a paced request) the bath still has the whole interval to answer.
 TEST_P(ModbusReplyTimerTest, ASlowBathIsReadAgainAfterOneSilence)
 {
     const ModbusBath& bath = *GetParam().bath;
-    InstrumentWindow* w = startInRealTime(bath, 25.0, 23.5);
+    InstrumentWindow* w = startReading(bath, 25.0, 23.5, GetParam().delayMs);
     ASSERT_NE(w, nullptr);
-    sim().setReplyDelay(GetParam().delayMs);
-    const QStringList before = bath.rows(25.0, 23.5);
-    ASSERT_TRUE(processEventsUntil([&] { return rows(w, before.size()) == before; }, 15000));
     const int restartsBefore = logLinesStarting(w, QStringLiteral("Interface re-started at: "));
 
     sim().dropNextReplies(GetParam().repliesLost);
@@ -304,10 +303,8 @@ TEST_P(ModbusReplyTimerTest, ASlowBathIsReadAgainAfterOneSilence)
 }
 
 INSTANTIATE_TEST_SUITE_P(Baths, ModbusReplyTimerTest,
-                         ::testing::Values(SlowCase{&eurotherm, 300, 1}, SlowCase{&wika, 200, 2},
-                                           SlowCase{&rkc, 800, 1}),
-                         [](const ::testing::TestParamInfo<SlowCase>& info) {
-                             return std::string(info.param.bath->name);
-                         });
+                         ::testing::Values(TimingCase{&eurotherm, 300, 1}, TimingCase{&wika, 200, 2},
+                                           TimingCase{&rkc, 800, 1}),
+                         timingCaseName);
 
 }
