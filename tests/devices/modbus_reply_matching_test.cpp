@@ -303,7 +303,7 @@ TEST_P(ModbusReplyTimerTest, ASlowBathIsReadAgainAfterOneSilence)
 }
 
 INSTANTIATE_TEST_SUITE_P(Baths, ModbusReplyTimerTest,
-                         ::testing::Values(TimingCase{&eurotherm, 300, 1}, TimingCase{&wika, 200, 2},
+                         ::testing::Values(TimingCase{&eurotherm, 350, 1}, TimingCase{&wika, 300, 2},
                                            TimingCase{&rkc, 800, 1}),
                          timingCaseName);
 

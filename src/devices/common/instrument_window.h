@@ -325,8 +325,6 @@ public:
     bool SendCommand(const QByteArray& command, bool replyExpected = true);
     QByteArray lastRequest() const { return lastRequest_; }
     bool awaitingReply() const { return awaitingReply_; }
-    // A request that timed out may still be answered: the next one waits.
-    bool lateAnswerPossible() const;
     // The poll timer's tick: the watchdog, then the waiting bytes into the receive buffer.
     virtual void pollTick();
 
@@ -519,6 +517,8 @@ private:
     void noteLateRequest();
     // A tick while a request that timed out may still be answered.
     void tickWhileLate(int queued);
+    // A request that timed out may still be answered: the next one waits.
+    bool lateAnswerPossible() const;
     void writePendingSetpoint();
     void writeSetpointNow();
     // The command of the edit's text; none when the text is refused (reported) or
