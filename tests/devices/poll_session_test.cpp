@@ -73,6 +73,8 @@ public:
     void parseReply(int step, const QString& reply) override { parsed << QStringLiteral("%1:%2").arg(step).arg(reply); }
     QString replyText(const QByteArray& bytes) const override { return QString::fromLatin1(bytes); }
     bool byteRead(char) override { return true; }
+    bool replyFitsStep(int, const QString&) const override { return true; }
+    void lateReplyDropped(const QByteArray& bytes) override { log.add(QString::fromLatin1(bytes)); }
     void continueAfterReply() override
     {
         session.steps().advance();
@@ -100,6 +102,7 @@ public:
     void restartAfterSilence() override { ++ownRestarts; }
     void restartWithStart() override { session.start(); }
     void logCommand(const QByteArray& command) override { log.add(QString::fromLatin1(command.trimmed())); }
+    void logReply(const QString& reply) override { log.add(reply); }
     void replyHandled(const QString& reply) override { handled << reply; }
     void portStateChanged(PortState state) override { portStates << state; }
     void markRowsMissing() override { ++rowsMissing; }
@@ -108,6 +111,7 @@ public:
     void setpointAnswered(const QString& answer) override { answers << answer; }
     TrafficLog& trafficLog() override { return log; }
     void pollTimerEnabled(bool enabled) override { polling = enabled; }
+    bool pollTimerRunning() const override { return polling; }
 
     void answer(const QByteArray& bytes)
     {

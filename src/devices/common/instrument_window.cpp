@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -127,6 +128,7 @@ InstrumentWindow::InstrumentWindow(const QString& className, const InstrumentFra
       sendStyle_(session_->settings().send),
       watchdogPolicy_(session_->settings().watchdog),
       cycle_(session_->settings().cycle),
+      matching_(session_->settings().matching),
       setpointPolicy_(session_->settings().setpoint),
       names_(names)
 {
@@ -651,6 +653,11 @@ void InstrumentWindow::pollTimerEnabled(bool enabled)
 {
     if (pollTimer)
         pollTimer->setEnabled(enabled);
+}
+
+bool InstrumentWindow::pollTimerRunning() const
+{
+    return pollTimer && pollTimer->enabled();
 }
 
 void InstrumentWindow::runStart()

@@ -304,6 +304,7 @@ protected:
     SendStyle& sendStyle_;
     WatchdogPolicy& watchdogPolicy_;
     CycleOptions& cycle_;
+    ReplyMatching& matching_;
     SetpointPolicy& setpointPolicy_;
     OpenFailureReport openFailure_ = OpenFailureReport::MessageText14;
     PortStateTexts portStateTexts_;
@@ -345,6 +346,17 @@ protected:
     void parseReply(int step, const QString& reply) override { Q_UNUSED(step); Q_UNUSED(reply); }
     // The reply text handed to parseReply and the log, from the bytes completion cut out.
     QString replyText(const QByteArray& bytes) const override;
+    // Whether a complete reply has the form the step's request asks for. One that has not
+    // (an answer to a set command, an echo) is logged and dropped: nothing is stored, the
+    // step stays, and its answer is still awaited.
+    bool replyFitsStep(int step, const QString& reply) const override
+    {
+        Q_UNUSED(step);
+        Q_UNUSED(reply);
+        return true;
+    }
+    // The answer to a request that had timed out, dropped unread.
+    void lateReplyDropped(const QByteArray& bytes) override { logReply(replyText(bytes)); }
     // After a reply was parsed, handed over, trended and logged: what comes next.
     // By default the next step (when the step moves at reply) and its command.
     void continueAfterReply() override;
@@ -366,6 +378,11 @@ protected:
     // Runs a restart the window makes on its own: a port that keeps failing to open
     // is reported once, not at every restart.
     void restartUnattended(const std::function<void()>& restart) { session_->restartUnattended(restart); }
+    // Whether the start under way is such a restart (not the user's Start).
+    bool restartIsUnattended() const { return session_->restartingByWatchdog(); }
+    // The request last sent may still be answered (once more, when it went out twice):
+    // the next request waits for that answer as for one that comes after a time-out.
+    void awaitLateAnswer() { session_->awaitLateAnswer(); }
     // Sends the command of the step last sent again.
     void resendLastCommand() { session_->resendLastStep(); }
     // Start step 1: trend rows, log flags and their flag texts.
@@ -374,7 +391,7 @@ protected:
     void startCycle() override;
     void reportOpenFailure() override;
     void logCommand(const QByteArray& command) override;
-    virtual void logReply(const QString& reply);
+    void logReply(const QString& reply) override;
     virtual void sendLocalModeCommand();
     // Writes bytes the way the window's send style says.
     void writeCommand(const QByteArray& bytes) { session_->writeCommand(bytes); }
@@ -410,6 +427,7 @@ private:
     QString setpointText() const override;
     void showSetpointRefusal() override;
     void pollTimerEnabled(bool enabled) override;
+    bool pollTimerRunning() const override;
 
     InstrumentFrameNames names_;
     Panel* labelStrip_ = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/waits.h"
 
 #include <algorithm>
+#include <utility>
 
 PollSession::PollSession(Owner& owner) : owner_(owner) {}
 
@@ -65,6 +66,7 @@ void PollSession::start()
     endInFlight();
     owner_.prepareStart();
     running_ = false;
+    sendHeld_ = false;
     firstByteRead_ = false;
     const SetpointPolicy& setpoint = settings_.setpoint;
     if (setpoint.kind == SetpointPolicy::Kind::Pending && !(setpoint.keptUntilAnswered && restartingByWatchdog_))
@@ -129,6 +131,14 @@ void PollSession::sendNext()
 {
     if (!running_)
         return;
+    if (lateAnswerPossible()) {
+        // Sent once the late answer has come or can no longer come.
+        sendHeld_ = true;
+        owner_.pollTimerEnabled(true);
+        return;
+    }
+    lateUntilMs_ = 0;
+    sendHeld_ = false;
     const std::shared_ptr<const int> life = life_;
     inSend_ = true;
     if (setpointPending_ && settings_.setpoint.kind == SetpointPolicy::Kind::InPlaceOfRead) {
@@ -147,12 +157,14 @@ void PollSession::sendNext()
         // Nothing goes out: the log must not show it as sent. The watchdog reconnects.
         owner_.trafficLog().add(QStringLiteral("not connected"));
     } else if (!command.isEmpty()) {
+        if (settings_.matching.requestStartsClean)
+            startRequestClean();
         owner_.writePollCommand(command);
         owner_.logCommand(command);
         lastRequest_ = command;
         lastRoute_ = {};
         route_ = {};
-        awaitingReply_ = true;
+        requestWritten(true);
     }
     if (settings_.cycle.advance == StepAdvance::AtSend)
         steps_.advance();
@@ -175,15 +187,78 @@ bool PollSession::send(const QByteArray& command, bool replyExpected, Route rout
         owner_.trafficLog().add(QStringLiteral("not connected"));
         return false;
     }
+    if (settings_.matching.requestStartsClean && replyExpected)
+        startRequestClean();
     writeCommand(command);
     owner_.logCommand(command);
     lastRequest_ = command;
     lastRoute_ = route;
     route_ = replyExpected ? std::move(route) : Route();
-    awaitingReply_ = replyExpected;
+    requestWritten(replyExpected);
     if (replyExpected)
         watchdog_.stamp();
     return true;
+}
+
+void PollSession::startRequestClean()
+{
+    // A send style that purges the input before each write does it anyway.
+    const SendStyle& style = settings_.send;
+    const bool purgedByWrite = style.purgeBefore || style.purgeInputBefore;
+    InstrumentConnection& link = connection();
+    if (!purgedByWrite && link.isOpen() && !link.eventDriven())
+        link.purge(true, false);
+    framing_.clear();
+    unread_.clear();
+}
+
+void PollSession::requestWritten(bool replyExpected)
+{
+    ++requestsWritten_;
+    awaitingReply_ = replyExpected;
+    if (replyExpected)
+        requestSentMs_ = Clock::monotonicMs();
+}
+
+bool PollSession::lateAnswerPossible() const
+{
+    return lateUntilMs_ > 0 && Clock::monotonicMs() < lateUntilMs_;
+}
+
+void PollSession::noteLateRequest()
+{
+    if (awaitingReply_)
+        awaitLateAnswer();
+}
+
+void PollSession::awaitLateAnswer()
+{
+    if (settings_.matching.lateAnswerMs <= 0 || requestSentMs_ < 0)
+        return;
+    lateUntilMs_ = std::max(lateUntilMs_, requestSentMs_ + settings_.matching.lateAnswerMs);
+    lateAnswerCame_ = false;
+}
+
+void PollSession::tickWhileLate(int queued)
+{
+    InstrumentConnection& link = connection();
+    const bool arrived = queued > 0 || !unread_.isEmpty();
+    if (arrived) {
+        // The answer to the request that timed out: what it says belongs to no request now.
+        // Its rest (a part, the answer to a second copy) may follow: the next request waits
+        // for a tick that finds nothing.
+        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        unread_.clear();
+        framing_.clear();
+        if (link.isOpen())
+            link.purge(true, false);
+        lateAnswerCame_ = true;
+        owner_.lateReplyDropped(bytes);
+    }
+    if (!lateAnswerPossible() || (lateAnswerCame_ && !arrived))
+        lateUntilMs_ = 0;
+    if (lateUntilMs_ == 0 && std::exchange(sendHeld_, false))
+        sendNext();
 }
 
 void PollSession::resend()
@@ -222,6 +297,9 @@ void PollSession::tick()
         return;
     inTick_ = true;
     const std::shared_ptr<const int> life = life_;
+    const bool timerStops = settings_.cycle.timerStopsAtTick;
+    if (timerStops)
+        owner_.pollTimerEnabled(false);
     const WatchdogPolicy& policy = settings_.watchdog;
     InstrumentConnection& link = connection();
     const int queued = link.eventDriven() ? 0 : std::max(link.bytesWaiting(), 0);
@@ -230,32 +308,55 @@ void PollSession::tick()
     // came is a quiet one, as a serial tick that finds none waiting.
     const bool nothing = link.eventDriven() ? !std::exchange(bytesSinceTick_, false)
                                             : queued == 0 && unread_.isEmpty();
-    if (armed && watchdog_.expired()) {
+    if (lateUntilMs_ > 0) {
+        tickWhileLate(queued);
+    } else if (armed && watchdog_.expired()) {
+        noteLateRequest();
         owner_.replyTimedOut();
     } else if (armed && nothing && policy.restartOnEmptyTick) {
+        noteLateRequest();
         owner_.replyTimedOut();
     } else if (armed && nothing && policy.countdownLines) {
         owner_.trafficLog().addBeyondLimit(QStringLiteral("Interface re-starting in: ")
                                            + timeText(double(watchdog_.remainingMs()) / Clock::msPerDay));
     } else if (!nothing && !link.eventDriven()) {
-        QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
         unread_.clear();
         firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
-        for (qsizetype i = 0; i < bytes.size() && *life; ++i) {
-            if (const auto reply = framing_.feed(bytes.at(i)))
-                completeReply(*reply);
-            if (*life && !owner_.byteRead(bytes.at(i))) {
-                // The rest is read at the next tick.
-                unread_ = bytes.mid(i + 1);
-                break;
-            }
-        }
-        if (*life)
+        if (feedBytes(bytes) && *life)
             if (const auto reply = framing_.endOfTick())
                 completeReply(*reply);
     }
-    if (*life)
-        inTick_ = false;
+    if (!*life)
+        return;
+    // Waiting on (for the rest of a reply, for a late answer): a whole interval again.
+    if (timerStops && running_ && !owner_.pollTimerRunning())
+        owner_.pollTimerEnabled(true);
+    inTick_ = false;
+}
+
+bool PollSession::feedBytes(const QByteArray& bytes)
+{
+    const std::shared_ptr<const int> life = life_;
+    const int requests = requestsWritten_;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (const auto reply = framing_.feed(bytes.at(i)))
+            completeReply(*reply);
+        if (!*life)
+            return false;
+        const bool answered = settings_.matching.requestStartsClean && requestsWritten_ != requests;
+        if (!owner_.byteRead(bytes.at(i)) && !answered) {
+            // The rest is read at the next tick.
+            unread_ = bytes.mid(i + 1);
+            return true;
+        }
+        if (answered) {
+            // Read before the request that went out meanwhile, so none of it answers that.
+            unread_.clear();
+            return false;
+        }
+    }
+    return true;
 }
 
 void PollSession::bytesArrived()
@@ -273,19 +374,29 @@ void PollSession::bytesArrived()
         completeReply(framing_.takeReadEvent(bytes, framing_.cap()));
         return;
     }
-    for (qsizetype i = 0; i < bytes.size() && *life; ++i)
+    const int requests = requestsWritten_;
+    for (qsizetype i = 0; i < bytes.size() && *life; ++i) {
         if (const auto reply = framing_.feed(bytes.at(i)))
             completeReply(*reply);
+        // Read before the request that went out meanwhile, so none of it answers that.
+        if (*life && settings_.matching.requestStartsClean && requestsWritten_ != requests)
+            return;
+    }
 }
 
 void PollSession::completeReply(const QByteArray& bytes)
 {
     const std::shared_ptr<const int> life = life_;
     const int generation = *life;
+    const QString reply = owner_.replyText(bytes);
+    if (!route_ && !owner_.replyFitsStep(steps_.step(), reply)) {
+        owner_.logReply(reply);
+        framing_.clear();
+        return;
+    }
     awaitingReply_ = false;
     if (settings_.watchdog.stampedByReplies)
         watchdog_.stamp();
-    const QString reply = owner_.replyText(bytes);
     // A request that named its handler decides itself what comes next.
     const Route route = std::exchange(route_, Route());
     if (route)
@@ -456,7 +567,7 @@ bool PollSession::writeInPlaceOfRead()
         owner_.setpointAnswered(answer);
         sendNext();
     };
-    awaitingReply_ = true;
+    requestWritten(true);
     if (settings_.watchdog.stampedBySends)
         watchdog_.stamp();
     owner_.pollTimerEnabled(true);

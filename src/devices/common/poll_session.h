@@ -40,6 +40,12 @@ public:
         virtual QString replyText(const QByteArray& bytes) const = 0;
         // Every byte read after the framing took it; false leaves the rest for the next tick.
         virtual bool byteRead(char byte) = 0;
+        // Whether a complete reply has the form the step's request asks for. One that has
+        // not (an answer to a set command, an echo) is logged and dropped: nothing is
+        // stored, the step stays, and its answer is still awaited.
+        virtual bool replyFitsStep(int step, const QString& reply) const = 0;
+        // The answer to a request that had timed out, dropped unread.
+        virtual void lateReplyDropped(const QByteArray& bytes) = 0;
         // After a reply was handled: by default the next step and its command.
         virtual void continueAfterReply() = 0;
         // Writes the command of a poll step: by default as writeCommand does.
@@ -57,6 +63,7 @@ public:
         virtual void restartWithStart() = 0;
         // ---- what the window shows
         virtual void logCommand(const QByteArray& command) = 0;
+        virtual void logReply(const QString& reply) = 0;
         // A reply has been handled: hand-over, trend and log, as the window keeps them.
         virtual void replyHandled(const QString& reply) = 0;
         virtual void portStateChanged(PortState state) = 0;
@@ -69,6 +76,7 @@ public:
         virtual TrafficLog& trafficLog() = 0;
         // The timer whose ticks read the instrument runs, or stops.
         virtual void pollTimerEnabled(bool enabled) = 0;
+        virtual bool pollTimerRunning() const = 0;
     };
 
     // Proof that nothing has ended what a caller began: the session still exists and
@@ -128,6 +136,9 @@ public:
     // reported once, not at every restart.
     void restartUnattended(const std::function<void()>& restart);
     bool restartingByWatchdog() const { return restartingByWatchdog_; }
+    // The request last sent may still be answered (once more, when it went out twice):
+    // the next request waits for that answer as for one that comes after a time-out.
+    void awaitLateAnswer();
     // The open failure is reported unless an unattended restart already did.
     bool openFailureToReport();
     void writeCommand(const QByteArray& bytes);
@@ -152,6 +163,17 @@ public:
 private:
     bool watchdogArmed() const;
     void bytesArrived();
+    // Feeds bytes read at once to the framing; false when the rest were dropped because
+    // a reply sent the next request meanwhile, or the session ended what was in flight.
+    bool feedBytes(const QByteArray& bytes);
+    // Empties the driver's input and the framing before a request.
+    void startRequestClean();
+    void requestWritten(bool replyExpected);
+    // The request that has just timed out may still be answered for a while.
+    void noteLateRequest();
+    // A tick while a request that timed out may still be answered.
+    void tickWhileLate(int queued);
+    bool lateAnswerPossible() const;
     void completeReply(const QByteArray& bytes);
     void writePendingSetpoint();
     void writeSetpointNow();
@@ -189,4 +211,9 @@ private:
     bool openFailureShown_ = false;
     bool restartingByWatchdog_ = false;
     bool bytesSinceTick_ = false;
+    int requestsWritten_ = 0;
+    qint64 requestSentMs_ = -1;    // monotonic time of the last request awaiting a reply
+    qint64 lateUntilMs_ = 0;       // a request that timed out may be answered until then; 0: none
+    bool lateAnswerCame_ = false;  // then the next request waits for a tick with nothing
+    bool sendHeld_ = false;        // the cycle's next send waits for that
 };

@@ -68,6 +68,22 @@ struct CycleOptions {
     // unless it blocks.
     int pauseAfterReplyMs = 0;
     bool pauseBlocks = false;
+    // The poll timer stops at each tick and starts again when the next request goes out,
+    // so the instrument has a whole interval to answer, however long the tick took.
+    bool timerStopsAtTick = false;
+};
+
+// How replies are matched to the requests that asked for them.
+struct ReplyMatching {
+    // A request is answered only by what arrives after it: the driver's input and the
+    // receive buffer are emptied before each request, and what is left of a tick once a
+    // reply has sent the next request is dropped. So at most one request goes out per tick.
+    bool requestStartsClean = false;
+    // After a time-out the unanswered request may still be answered this long after it
+    // was sent. Meanwhile no other request goes out, and an answer that comes is logged
+    // and dropped: replies that carry nothing of their request (Modbus reads) are never
+    // matched to the wrong one. 0: a time-out ends the request.
+    int lateAnswerMs = 0;
 };
 
 // How a setpoint typed into the setpoint edit reaches the instrument.
@@ -130,5 +146,6 @@ struct SessionSettings {
     SendStyle send;
     WatchdogPolicy watchdog;
     CycleOptions cycle;
+    ReplyMatching matching;
     SetpointPolicy setpoint;
 };
