@@ -32,6 +32,7 @@
     X(TVexa1Window)               \
     X(TMartel3001Window)          \
     X(TUniversalWindow)           \
+    X(TDostmann600Window)         \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

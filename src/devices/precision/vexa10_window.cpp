@@ -10,7 +10,7 @@
 
 namespace {
 
-InstrumentFrameNames vexa10Names()
+InstrumentFrameNames lineIndicatorNames()
 {
     InstrumentFrameNames n;
     // Label196 shows channel 2; no label names a current row, both rows are marked.
@@ -21,10 +21,11 @@ InstrumentFrameNames vexa10Names()
 
 } // namespace
 
-TVexa10Window::TVexa10Window()
-    : SetpointSourceWindow(QStringLiteral("TVexa10Window"), QStringLiteral("Dravenor Vexa 10"), vexa10Names())
+LineIndicatorWindow::LineIndicatorWindow(const LineIndicatorModel& model)
+    : SetpointSourceWindow(QString::fromLatin1(model.className), QString::fromLatin1(model.heading),
+                           lineIndicatorNames())
 {
-    modelTitle_ = QStringLiteral("Dravenor - Vexa 10");
+    modelTitle_ = QString::fromLatin1(model.title);
     serialSetup_ = {.line = {2400, 8, 'N', 2}, .raiseRts = true, .setQueueSizes = true};
     // The LF ends a line and is not part of it; a line over the limit is dropped whole.
     setFraming({.terminator = '\n', .clearAbove = 190, .dropsWholeLongLine = true, .trimmedAtEnd = 1});
@@ -33,7 +34,7 @@ TVexa10Window::TVexa10Window()
     // its rows read -1000 meanwhile.
     watchdogPolicy_ = {.ms = 10000, .action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
     setpointPolicy_.kind = SetpointPolicy::Kind::None;
-    openFailure_ = OpenFailureReport::CannotOpenWarning;
+    openFailure_ = model.openFailure;
     gridStyle_.marker = ReadingGridStyle::Marker::AllRows;
     gridStyle_.setpointCell = false;
     logStyle_.commands = TrafficLogStyle::Commands::None;
@@ -43,21 +44,30 @@ TVexa10Window::TVexa10Window()
     StringGrid1->setRowCount(3);
     StringGrid1->setCell(0, 1, QStringLiteral("Chan 1"));
     StringGrid1->setCell(0, 2, QStringLiteral("Chan 2"));
-    FormCreate();
 }
 
-QByteArray TVexa10Window::pollCommand(int)
+QByteArray LineIndicatorWindow::pollCommand(int)
 {
     return QByteArray(1, Vexa10Protocol::poll);
 }
 
-void TVexa10Window::parseReply(int, const QString& line)
+void LineIndicatorWindow::parseReply(int, const QString& line)
 {
     const auto [first, second] = Vexa10Protocol::channelTexts(line, localeFormats().decimalSeparator);
     Label199->setCaption(first);
     Label196->setCaption(second);
     storeReading(1, first);
     storeReading(2, second);
+}
+
+namespace {
+const LineIndicatorModel vexa10{"TVexa10Window", "Dravenor Vexa 10", "Dravenor - Vexa 10",
+                                OpenFailureReport::CannotOpenWarning};
+}
+
+TVexa10Window::TVexa10Window() : LineIndicatorWindow(vexa10)
+{
+    FormCreate();
 }
 
 REGISTER_WINDOW_CLASS(TVexa10Window)
