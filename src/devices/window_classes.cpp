@@ -32,6 +32,8 @@
     X(TVexa1Window)               \
     X(TMartel3001Window)          \
     X(TUniversalWindow)           \
+    X(TDostmann4200Window)        \
+    X(TDostmannDMM1000Window)     \
     X(TDostmann600Window)         \
     X(TVideoWindow)
 
