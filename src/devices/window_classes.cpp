@@ -35,6 +35,7 @@
     X(TDostmann4200Window)        \
     X(TDostmannDMM1000Window)     \
     X(TDostmann600Window)         \
+    X(TJofraDTIWindow)            \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
