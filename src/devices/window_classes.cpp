@@ -36,6 +36,7 @@
     X(TDostmannDMM1000Window)     \
     X(TDostmann600Window)         \
     X(TJofraDTIWindow)            \
+    X(TAnville415Window)          \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
