@@ -64,15 +64,15 @@ void TJofraDTIWindow::buildLabels()
 {
     auto* panel = new Panel(Notebook1->page(frameNames().interfacePage), QStringLiteral("Panel4"));
     panel->setAlign(Align::Top);
-    panel->setHeight(48);
+    panel->setHeight(56);
+    // The identification, then per request its last reply and its two values.
     Label16 = addStatusLabel(panel, QStringLiteral("Label16"), 8, 4);
-    Label16->setWidth(300);
-    Label4 = addStatusLabel(panel, QStringLiteral("Label4"), 8, 26);
-    Label5 = addStatusLabel(panel, QStringLiteral("Label5"), 112, 26);
-    Label24 = addStatusLabel(panel, QStringLiteral("Label24"), 216, 26);
-    Label25 = addStatusLabel(panel, QStringLiteral("Label25"), 280, 26);
-    Label6 = addStatusLabel(panel, QStringLiteral("Label6"), 344, 26);
-    Label7 = addStatusLabel(panel, QStringLiteral("Label7"), 408, 26);
+    Label4 = addStatusLabel(panel, QStringLiteral("Label4"), 8, 20);
+    Label24 = addStatusLabel(panel, QStringLiteral("Label24"), 112, 20);
+    Label25 = addStatusLabel(panel, QStringLiteral("Label25"), 216, 20);
+    Label5 = addStatusLabel(panel, QStringLiteral("Label5"), 8, 36);
+    Label6 = addStatusLabel(panel, QStringLiteral("Label6"), 112, 36);
+    Label7 = addStatusLabel(panel, QStringLiteral("Label7"), 216, 36);
     for (Label* value : {Label24, Label25, Label6, Label7})
         value->setCaption(missing);
 }
