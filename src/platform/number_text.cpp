@@ -717,3 +717,8 @@ QString dateText(double dayCount)
 {
     return formatDateTime(localeFormats().shortDateFormat, dayCount);
 }
+
+double widestDateTimeSample()
+{
+    return dayCountFromDateTime(2028, 10, 28, 20, 58, 58);
+}

@@ -49,3 +49,6 @@ bool isPlainDecimal(const QString& text);
 QString formatDateTime(const QString& pattern, double dayCount);
 QString timeText(double dayCount); // locale long time
 QString dateText(double dayCount); // locale short date
+// A moment whose time and date texts are as wide as any in the locale (two-digit day,
+// month and hour, wide digits in every place): what a column is sized for.
+double widestDateTimeSample();

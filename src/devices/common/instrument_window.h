@@ -279,6 +279,12 @@ public:
     Label* diagnosticLabel(int index) const { return diagnosticLabels.value(index); }
 
     // ---- creation and closing
+    // The width a window is laid out for: what the start leaves right of the interface
+    // window on any screen (the backdrop's 366 pixels and 50 more, less the gap of 1 and
+    // the frame's 4). Creation gives the window the space it really has.
+    static constexpr int designedWidth = 411;
+    // The bar's buttons, the frame's and a window's own: five stand in one row.
+    static constexpr int barButtonWidth = 75;
     // The shared creation steps: colours, position, captions, height, shown,
     // range preset, grid columns, tips. Runs once, at the end of the window's constructor.
     void FormCreate();
@@ -471,6 +477,10 @@ protected:
 
 private:
     void buildFrame();
+    void buildGraphControls(QWidget* controls);
+    // Lays the bar's controls out for the window's width (at creation, once the width is known).
+    void arrangeBar();
+    void fitGridColumns();
     void drawPictures();
     void completeReply(const QByteArray& bytes);
     void connectionBytesArrived();
@@ -485,6 +495,7 @@ private:
     bool watchdogArmed() const;
 
     InstrumentFrameNames names_;
+    Panel* labelStrip_ = nullptr;
     SerialConnection serial_;
     std::unique_ptr<InstrumentConnection> network_;
     ReplyFraming framing_;

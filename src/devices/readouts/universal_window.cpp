@@ -275,8 +275,12 @@ void TUniversalWindow::buildDataSettingsPage()
     CheckBox4->setCaption(QStringLiteral("E"));
     CheckBox5 = placed(new CheckBox(characters, QStringLiteral("CheckBox5")), 80, 70, 40, 17);
     CheckBox5->setCaption(QStringLiteral("e"));
-    labelAt(characters, QStringLiteral("Label15"),
-            QStringLiteral("Note: termination characters (if any) will always be excluded"), 12, 100);
+    // The note is wider than the box it explains, so it wraps inside it.
+    auto* note = labelAt(characters, QStringLiteral("Label15"),
+                         QStringLiteral("Note: termination characters (if any) will always be excluded"), 12, 100);
+    note->setAutoSize(false);
+    note->setWordWrap(true);
+    note->setGeometry(12, 96, 276, 34);
 
     auto* separator = placed(new GroupBox(page, QStringLiteral("GroupBox3")), 8, 166, 508, 50);
     separator->setCaption(QStringLiteral("Decimal Separator"));
