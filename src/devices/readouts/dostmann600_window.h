@@ -1,8 +1,8 @@
 #pragma once
 
-#include "devices/precision/vexa10_window.h"
+#include "devices/precision/line_indicator_window.h"
 
-// The Dostmann P600 two-channel thermometer: polled and answered as the Vexa-10.
+// The Dostmann P600 two-channel thermometer: polled and answered as the Vexa-10 is.
 class TDostmann600Window : public LineIndicatorWindow {
 public:
     TDostmann600Window();
