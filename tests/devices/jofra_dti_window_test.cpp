@@ -199,6 +199,26 @@ TEST_F(JofraDtiTest, SilenceAfterReadingsLeavesNoEarlierValueToComeBack)
     EXPECT_EQ(cell(1, 2), QStringLiteral("-1000"));
 }
 
+TEST_F(JofraDtiTest, BytesBeforeARequestAreDroppedAndASplitReplyIsOneReading)
+{
+    window->Button1Click();
+    exchange(33);
+    // Noise on the line before "a" goes out belongs to no request.
+    sim->send(QByteArray("\x41\xC8\x00", 3));
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == 3; }));
+    sim->setReplySplit(5, 100);
+    window->Timer1Timer();
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == 5; }));
+    window->Timer3Timer();
+    EXPECT_EQ(window->Label24->caption(), QStringLiteral("-1000"));
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == 4; }));
+    window->Timer3Timer();
+    EXPECT_EQ(window->Label24->caption(), QStringLiteral("109.73"));
+    EXPECT_EQ(window->Label25->caption(), QStringLiteral("138.51"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("138.51"));
+    EXPECT_TRUE(window->Timer1->enabled());
+}
+
 TEST_F(JofraDtiTest, APortInUseIsWarned)
 {
     SerialPort other;
