@@ -48,7 +48,9 @@ TAnville415Window::TAnville415Window()
     Button7 = nullptr;
     AnvilleTimer = BlockTimer;
     AnvilleTimer->setInterval(100);
-    Label2 = placed<Label>(Panel3, "Label2", QString(), {160, 12, 300, 16});
+    // A line of sixteen channels is wider than any window: it is cut at the bar's edge.
+    Label2 = placed<Label>(Panel3, "Label2", QString(), {160, 12, 240, 16});
+    Label2->setAutoSize(false);
     Label3 = placed<Label>(Panel3, "Label3", QString(), {160, 28, 120, 16});
     Label3->setVisible(false);
     auto* type = placed<GroupBox>(Panel3, "GroupBox1", "Type", {470, 4, 60, 70});
