@@ -122,7 +122,15 @@ InstrumentWindowHost& instrumentWindowHost()
 }
 
 InstrumentWindow::InstrumentWindow(const QString& className, const InstrumentFrameNames& names)
-    : Form(className), names_(names)
+    : Form(className),
+      session_(std::make_unique<PollSession>(static_cast<PollSession::Owner&>(*this))),
+      serialSetup_(session_->settings().serial),
+      sendStyle_(session_->settings().send),
+      watchdogPolicy_(session_->settings().watchdog),
+      cycle_(session_->settings().cycle),
+      matching_(session_->settings().matching),
+      setpointPolicy_(session_->settings().setpoint),
+      names_(names)
 {
     setBorderless(true);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -546,9 +554,7 @@ void InstrumentWindow::FormClose(CloseAction& action)
     if (instrumentWindowHost().deleteOwnTreeNode)
         instrumentWindowHost().deleteOwnTreeNode(*this);
     sendLocalModeCommand();
-    connection().close();
-    setPortState(portStateTexts_.closed);
-    running_ = false;
+    session_->stop();
     action = CloseAction::Free;
 }
 
@@ -613,38 +619,9 @@ void InstrumentWindow::removeClicked()
 
 // ---------------------------------------------------------------- connection and poll cycle
 
-InstrumentConnection& InstrumentWindow::connection()
-{
-    return network_ ? *network_ : static_cast<InstrumentConnection&>(serial_);
-}
-
 void InstrumentWindow::useConnection(std::unique_ptr<InstrumentConnection> connection)
 {
-    network_ = std::move(connection);
-    if (!network_)
-        return;
-    QPointer<InstrumentWindow> alive(this);
-    network_->onBytesArrived = [this, alive] {
-        if (alive)
-            connectionBytesArrived();
-    };
-    // The cycle begins once the connection is up; a failure waits for the watchdog,
-    // whose restart connects again.
-    network_->onConnected = [this, alive] {
-        if (alive && running_) {
-            openFailureShown_ = false;
-            setPortState(portStateTexts_.open);
-            startCycle();
-        }
-    };
-    network_->onFailed = [this, alive](const QString& why) {
-        if (alive)
-            log_.add(why);
-    };
-    network_->onClosedByPeer = [this, alive] {
-        if (alive)
-            log_.add(QStringLiteral("Disconnected"));
-    };
+    session_->useConnection(std::move(connection));
 }
 
 QString InstrumentWindow::connectionTarget() const
@@ -672,41 +649,21 @@ void InstrumentWindow::prepareStart()
     }
 }
 
+void InstrumentWindow::pollTimerEnabled(bool enabled)
+{
+    if (pollTimer)
+        pollTimer->setEnabled(enabled);
+}
+
+bool InstrumentWindow::pollTimerRunning() const
+{
+    return pollTimer && pollTimer->enabled();
+}
+
 void InstrumentWindow::runStart()
 {
-    ++cycleGeneration_;
     resetTrendPace();
-    prepareStart();
-    framing_.clear();
-    unread_.clear();
-    running_ = false;
-    awaitingReply_ = false;
-    sendHeld_ = false;
-    firstByteRead_ = false;
-    if (setpointPolicy_.kind == SetpointPolicy::Kind::Pending
-        && !(setpointPolicy_.keptUntilAnswered && restartingByWatchdog_))
-        setpointPending_ = false;
-    serial_.setSetup(serialSetup_);
-    InstrumentConnection& link = connection();
-    link.close();
-    setPortState(portStateTexts_.closed);
-    if (!link.open(connectionTarget())) {
-        reportOpenFailure();
-        return;
-    }
-    watchdog_.setTimeoutMs(watchdogPolicy_.ms);
-    if (link.eventDriven()) {
-        // Connecting: the cycle starts when the instrument accepts.
-        running_ = true;
-        watchdog_.stamp();
-        if (pollTimer)
-            pollTimer->setEnabled(true);
-        return;
-    }
-    openFailureShown_ = false;
-    setPortState(portStateTexts_.open);
-    running_ = true;
-    startCycle();
+    session_->start();
 }
 
 void InstrumentWindow::setPortState(const QString& state)
@@ -715,18 +672,32 @@ void InstrumentWindow::setPortState(const QString& state)
         portStateLabel->setCaption((portPanel ? portPanel->caption() : QString()) + state);
 }
 
+void InstrumentWindow::portStateChanged(PortState state)
+{
+    switch (state) {
+    case PortState::Open:
+        setPortState(portStateTexts_.open);
+        return;
+    case PortState::Closed:
+        setPortState(portStateTexts_.closed);
+        return;
+    case PortState::Failed:
+        setPortState(portStateTexts_.failed);
+        return;
+    }
+}
+
 void InstrumentWindow::reportOpenFailure()
 {
     // A watchdog restart that keeps failing reports once, not at every time-out.
-    if (restartingByWatchdog_ && openFailureShown_)
+    if (!session_->openFailureToReport())
         return;
-    openFailureShown_ = true;
     switch (openFailure_) {
     case OpenFailureReport::MessageText14:
         dialogs().information(currentText(MessageTexts[14]));
         return;
     case OpenFailureReport::CannotOpenWarning:
-        setPortState(portStateTexts_.failed);
+        portStateChanged(PortState::Failed);
         dialogs().warning(QStringLiteral("Cannot open serial port"));
         return;
     }
@@ -735,152 +706,24 @@ void InstrumentWindow::reportOpenFailure()
 void InstrumentWindow::startCycle()
 {
     if (!cycle_.startKeepsStep)
-        steps_.reset(0);
-    watchdog_.stamp();
+        session_->steps().reset(0);
+    session_->watchdog().stamp();
     SendNextPollCommand();
-}
-
-void InstrumentWindow::writeCommand(const QByteArray& bytes)
-{
-    InstrumentConnection& link = connection();
-    if (sendStyle_.purgeBefore || sendStyle_.purgeInputBefore)
-        link.purge(true, sendStyle_.purgeBefore);
-    if (!sendStyle_.eachByte) {
-        link.write(bytes);
-        return;
-    }
-    for (char byte : bytes) {
-        link.write(QByteArray(1, byte));
-        if (sendStyle_.pauseAfterByteMs > 0)
-            sleepMs(sendStyle_.pauseAfterByteMs);
-    }
 }
 
 void InstrumentWindow::SendNextPollCommand()
 {
-    if (!running_)
-        return;
-    if (lateAnswerPossible()) {
-        // Sent once the late answer has come or can no longer come.
-        sendHeld_ = true;
-        if (pollTimer)
-            pollTimer->setEnabled(true);
-        return;
-    }
-    lateUntilMs_ = 0;
-    sendHeld_ = false;
-    QPointer<InstrumentWindow> alive(this);
-    inSend_ = true;
-    if (setpointPending_ && (firstByteRead_ || !setpointPolicy_.keptUntilAnswered))
-        writePendingSetpoint();
-    if (cycle_.advance == StepAdvance::BeforeSend)
-        steps_.advance();
-    lastSentStep_ = steps_.step();
-    const QByteArray command = pollCommand(steps_.step());
-    if (!command.isEmpty() && !connection().isOpen()) {
-        // Nothing goes out: the log must not show it as sent. The watchdog reconnects.
-        log_.add(QStringLiteral("not connected"));
-    } else if (!command.isEmpty()) {
-        if (matching_.requestStartsClean)
-            startRequestClean();
-        writePollCommand(command);
-        logCommand(command);
-        lastRequest_ = command;
-        requestWritten(true);
-    }
-    if (cycle_.advance == StepAdvance::AtSend)
-        steps_.advance();
-    if (watchdogPolicy_.stampedBySends)
-        watchdog_.stamp();
-    if (pollTimer)
-        pollTimer->setEnabled(true);
-    inSend_ = false;
-    // Reported once the step's command is out, so the cycle's state is whole while the box is open.
-    if (alive && refusalToShow_)
-        showSetpointRefusal();
+    session_->sendNext();
 }
 
 bool InstrumentWindow::SendCommand(const QByteArray& command, bool replyExpected)
 {
-    if (!running_)
-        return false;
-    if (!connection().isOpen()) {
-        log_.add(QStringLiteral("not connected"));
-        return false;
-    }
-    if (matching_.requestStartsClean && replyExpected)
-        startRequestClean();
-    writeCommand(command);
-    logCommand(command);
-    lastRequest_ = command;
-    requestWritten(replyExpected);
-    if (replyExpected)
-        watchdog_.stamp();
-    return true;
+    return session_->send(command, replyExpected);
 }
 
-void InstrumentWindow::startRequestClean()
+void InstrumentWindow::pollTick()
 {
-    // A send style that purges the input before each write does it anyway.
-    const bool purgedByWrite = sendStyle_.purgeBefore || sendStyle_.purgeInputBefore;
-    if (!purgedByWrite && connection().isOpen() && !connection().eventDriven())
-        connection().purge(true, false);
-    framing_.clear();
-    unread_.clear();
-}
-
-void InstrumentWindow::requestWritten(bool replyExpected)
-{
-    ++requestsWritten_;
-    awaitingReply_ = replyExpected;
-    if (replyExpected)
-        requestSentMs_ = Clock::monotonicMs();
-}
-
-bool InstrumentWindow::lateAnswerPossible() const
-{
-    return lateUntilMs_ > 0 && Clock::monotonicMs() < lateUntilMs_;
-}
-
-void InstrumentWindow::noteLateRequest()
-{
-    if (awaitingReply_)
-        awaitLateAnswer();
-}
-
-void InstrumentWindow::awaitLateAnswer()
-{
-    if (matching_.lateAnswerMs <= 0 || requestSentMs_ < 0)
-        return;
-    lateUntilMs_ = std::max(lateUntilMs_, requestSentMs_ + matching_.lateAnswerMs);
-    lateAnswerCame_ = false;
-}
-
-void InstrumentWindow::lateReplyDropped(const QByteArray& bytes)
-{
-    logReply(replyText(bytes));
-}
-
-void InstrumentWindow::tickWhileLate(int queued)
-{
-    InstrumentConnection& link = connection();
-    const bool arrived = queued > 0 || !unread_.isEmpty();
-    if (arrived) {
-        // The answer to the request that timed out: what it says belongs to no request now.
-        // Its rest (a part, the answer to a second copy) may follow: the next request waits
-        // for a tick that finds nothing.
-        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
-        unread_.clear();
-        framing_.clear();
-        if (link.isOpen())
-            link.purge(true, false);
-        lateAnswerCame_ = true;
-        lateReplyDropped(bytes);
-    }
-    if (!lateAnswerPossible() || (lateAnswerCame_ && !arrived))
-        lateUntilMs_ = 0;
-    if (lateUntilMs_ == 0 && std::exchange(sendHeld_, false))
-        SendNextPollCommand();
+    session_->tick();
 }
 
 void InstrumentWindow::logCommand(const QByteArray& command)
@@ -921,326 +764,47 @@ QString InstrumentWindow::replyText(const QByteArray& bytes) const
     return fromWindows1252(bytes);
 }
 
-bool InstrumentWindow::watchdogArmed() const
-{
-    if (watchdogPolicy_.action == TimeoutAction::None)
-        return false;
-    if (watchdogPolicy_.onlyUntilFirstRead && firstByteRead_)
-        return false;
-    if (watchdogPolicy_.onlyWhileAwaiting && !awaitingReply_)
-        return false;
-    return true;
-}
-
-void InstrumentWindow::pollTick()
-{
-    // A box opened while a reply is handled runs timers; a nested tick would
-    // read into the buffer the outer one is working on.
-    if (inTick_ || writingSetpoint_)
-        return;
-    inTick_ = true;
-    QPointer<InstrumentWindow> alive(this);
-    if (cycle_.timerStopsAtTick && pollTimer)
-        pollTimer->setEnabled(false);
-    InstrumentConnection& link = connection();
-    const int queued = link.eventDriven() ? 0 : std::max(link.bytesWaiting(), 0);
-    const bool armed = watchdogArmed();
-    const bool nothing = queued == 0 && unread_.isEmpty() && !link.eventDriven();
-    if (lateUntilMs_ > 0) {
-        tickWhileLate(queued);
-    } else if (armed && watchdog_.expired()) {
-        noteLateRequest();
-        replyTimedOut();
-    } else if (armed && nothing && watchdogPolicy_.restartOnEmptyTick) {
-        noteLateRequest();
-        replyTimedOut();
-    } else if (armed && nothing && watchdogPolicy_.countdownLines) {
-        log_.addBeyondLimit(QStringLiteral("Interface re-starting in: ")
-                          + timeText(double(watchdog_.remainingMs()) / 86400000.0));
-    } else if (!nothing) {
-        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
-        unread_.clear();
-        firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
-        if (feedBytes(bytes) && alive)
-            if (const auto reply = framing_.endOfTick())
-                completeReply(*reply);
-    }
-    if (!alive)
-        return;
-    // Waiting on (for the rest of a reply, for a late answer): a whole interval again.
-    if (cycle_.timerStopsAtTick && running_ && pollTimer && !pollTimer->enabled())
-        pollTimer->setEnabled(true);
-    inTick_ = false;
-}
-
-bool InstrumentWindow::feedBytes(const QByteArray& bytes)
+void InstrumentWindow::replyHandled(const QString& reply)
 {
     QPointer<InstrumentWindow> alive(this);
-    const int requests = requestsWritten_;
-    for (qsizetype i = 0; i < bytes.size() && alive; ++i) {
-        if (const auto reply = framing_.feed(bytes.at(i)))
-            completeReply(*reply);
-        if (!alive)
-            return false;
-        const bool answered = matching_.requestStartsClean && requestsWritten_ != requests;
-        if (!byteRead(bytes.at(i)) && !answered) {
-            // The rest is read at the next tick.
-            unread_ = bytes.mid(i + 1);
-            return true;
-        }
-        if (answered) {
-            // Read before the request that went out meanwhile, so none of it answers that.
-            unread_.clear();
-            return false;
-        }
-    }
-    return alive;
-}
-
-void InstrumentWindow::connectionBytesArrived()
-{
-    if (inTick_ || writingSetpoint_)
-        return;
-    InstrumentConnection& link = connection();
-    const QByteArray bytes = link.read(std::max(link.bytesWaiting(), 0));
-    if (bytes.isEmpty())
-        return;
-    firstByteRead_ = true;
-    if (framing_.completion() == ReplyCompletion::ReadEvent) {
-        completeReply(framing_.takeReadEvent(bytes, framing_.cap()));
-        return;
-    }
-    QPointer<InstrumentWindow> alive(this);
-    const int requests = requestsWritten_;
-    for (qsizetype i = 0; i < bytes.size() && alive; ++i) {
-        if (const auto reply = framing_.feed(bytes.at(i)))
-            completeReply(*reply);
-        // Read before the request that went out meanwhile, so none of it answers that.
-        if (alive && matching_.requestStartsClean && requestsWritten_ != requests)
-            return;
-    }
-}
-
-void InstrumentWindow::completeReply(const QByteArray& bytes)
-{
-    QPointer<InstrumentWindow> alive(this);
-    const int generation = cycleGeneration_;
-    const QString reply = replyText(bytes);
-    if (!replyFitsStep(steps_.step(), reply)) {
-        logReply(reply);
-        framing_.clear();
-        return;
-    }
-    awaitingReply_ = false;
-    if (watchdogPolicy_.stampedByReplies)
-        watchdog_.stamp();
-    parseReply(steps_.step(), reply);
-    if (!alive)
-        return;
     if (handOverEveryReply_)
         handOverReadings();
     if (!alive)
         return;
     trendAfterReply();
     logReply(reply);
-    framing_.clear();
-    // A handler that restarted the cycle meanwhile (a setpoint written from the
-    // hand-over) has sent its own command; sending again would shift the steps.
-    if (generation != cycleGeneration_)
-        return;
-    continueAfterReply();
 }
 
 void InstrumentWindow::continueAfterReply()
 {
     if (cycle_.advance == StepAdvance::AtReply)
-        steps_.advance();
+        session_->steps().advance();
     SendNextPollCommand();
 }
 
-void InstrumentWindow::replyTimedOut()
+void InstrumentWindow::markRowsMissing()
 {
-    const TimeoutAction action = watchdogPolicy_.action;
-    if (action == TimeoutAction::None)
-        return;
-    if (watchdogPolicy_.silenceMarksRowsMissing) {
-        QPointer<InstrumentWindow> alive(this);
-        for (int row = 1; row <= readingRows_; ++row)
-            storeReading(row, formatGeneral(missingReading), grid ? grid->cells(2, row) : QString());
-        handOverReadings();
-        if (!alive)
-            return;
-    }
-    if (action != TimeoutAction::MoveOn)
-        log_.add(QStringLiteral("Restarted: ") + timeText(Clock::now()));
-    framing_.clear();
-    awaitingReply_ = false;
-    if (watchdogPolicy_.purgeOnTimeout && connection().isOpen())
-        connection().purge(true, true);
-    switch (action) {
-    case TimeoutAction::None:
-        return;
-    case TimeoutAction::MoveOn:
-        steps_.advance();
-        SendNextPollCommand();
-        return;
-    case TimeoutAction::Resend:
-        resendLastCommand();
-        return;
-    case TimeoutAction::Restart:
-        restartUnattended([this] { startClicked(); });
-        return;
-    case TimeoutAction::Own:
-        restartUnattended([this] { restartAfterSilence(); });
-        return;
-    }
-}
-
-void InstrumentWindow::restartUnattended(const std::function<void()>& restart)
-{
-    const bool outer = restartingByWatchdog_;
-    restartingByWatchdog_ = true;
-    restart();
-    restartingByWatchdog_ = outer;
-}
-
-void InstrumentWindow::resendLastCommand()
-{
-    steps_.reset(lastSentStep_);
-    SendNextPollCommand();
+    for (int row = 1; row <= readingRows_; ++row)
+        storeReading(row, formatGeneral(missingReading), grid ? grid->cells(2, row) : QString());
+    handOverReadings();
 }
 
 // ---------------------------------------------------------------- setpoints
 
-std::optional<QString> InstrumentWindow::usableSetpointText()
+QString InstrumentWindow::setpointText() const
 {
-    const QString text = setpointEdit ? setpointEdit->text() : QString();
-    // Reported once per text: a text the user has since changed may be reported again.
-    if (!refusedSetpoint_.isNull() && text != refusedSetpoint_)
-        refusedSetpoint_ = QString();
-    // Several windows send the text as it stands: a ";" or a pasted line end would put
-    // a second command on the line. An empty text is each window's own case.
-    if (!text.isEmpty() && !isPlainDecimal(text)) {
-        refuseSetpoint(text);
-        return std::nullopt;
-    }
-    return text;
-}
-
-void InstrumentWindow::refuseSetpoint(const QString& text)
-{
-    if (!refusedSetpoint_.isNull() && text == refusedSetpoint_)
-        return;
-    refusedSetpoint_ = text.isNull() ? QStringLiteral("") : text;
-    refusalToShow_ = true;
-    if (!inSend_)
-        showSetpointRefusal();
+    return setpointEdit ? setpointEdit->text() : QString();
 }
 
 void InstrumentWindow::showSetpointRefusal()
 {
-    refusalToShow_ = false;
     dialogs().information(currentText(MessageTexts[27]));
 }
 
 void InstrumentWindow::Button8Click(QObject* sender)
 {
     Q_UNUSED(sender);
-    switch (setpointPolicy_.kind) {
-    case SetpointPolicy::Kind::SentByCycle:
-    case SetpointPolicy::Kind::None:
-        return;
-    case SetpointPolicy::Kind::Pending:
-        setpointPending_ = true;
-        return;
-    case SetpointPolicy::Kind::Immediate:
-        writeSetpointNow();
-        return;
-    }
-}
-
-std::optional<QByteArray> InstrumentWindow::setpointBytes()
-{
-    refusedSetpoint_ = QString();
-    const std::optional<QString> text = usableSetpointText();
-    if (!text)
-        return std::nullopt;
-    const SetpointCommand command = setpointCommand(*text);
-    if (command.refused) {
-        refuseSetpoint(*text);
-        return std::nullopt;
-    }
-    if (command.bytes.isEmpty())
-        return std::nullopt;
-    return command.bytes;
-}
-
-void InstrumentWindow::writeSetpoint(const QByteArray& command)
-{
-    writeCommand(command);
-    if (setpointPolicy_.logCommand)
-        logCommand(command);
-    if (!setpointPolicy_.logText.isEmpty())
-        log_.addBeyondLimit(setpointPolicy_.logText);
-}
-
-void InstrumentWindow::writePendingSetpoint()
-{
-    const SetpointPolicy& p = setpointPolicy_;
-    setpointPending_ = false;
-    const std::optional<QByteArray> command = setpointBytes();
-    if (!command)
-        return;
-    if (p.stopTimer && pollTimer)
-        pollTimer->setEnabled(false);
-    writingSetpoint_ = true;
-    writeSetpoint(*command);
-    if (p.waitAfterMs > 0)
-        p.pumpWhileWaiting ? pumpMessagesFor(p.waitAfterMs) : sleepMs(p.waitAfterMs);
-    if (p.purgeOutputAfter)
-        connection().purge(false, true);
-    if (p.purgeInputAfter)
-        connection().purge(true, false);
-    writingSetpoint_ = false;
-}
-
-void InstrumentWindow::writeSetpointNow()
-{
-    // A second Send while the first still waits would interleave two writes.
-    if (writingSetpoint_)
-        return;
-    const SetpointPolicy& p = setpointPolicy_;
-    QPointer<InstrumentWindow> alive(this);
-    // Judged before the cycle is touched: a text that gives no command, or a window
-    // not running, leaves polling as it was.
-    const std::optional<QByteArray> command = setpointBytes();
-    if (!alive || !command || (p.needsRunning && !running_))
-        return;
-    writingSetpoint_ = true;
-    if (p.stopTimer && pollTimer)
-        pollTimer->setEnabled(false);
-    if (p.pauseBeforeMs > 0)
-        sleepMs(p.pauseBeforeMs);
-    if (p.purgeInputBefore && connection().isOpen())
-        connection().purge(true, false);
-    writeSetpoint(*command);
-    if (p.waitAfterMs > 0)
-        p.pumpWhileWaiting ? pumpMessagesFor(p.waitAfterMs) : sleepMs(p.waitAfterMs);
-    if (!alive)
-        return;
-    writingSetpoint_ = false;
-    if (p.purgeOutputAfter)
-        connection().purge(false, true);
-    if (p.purgeInputAfter)
-        connection().purge(true, false);
-    if (p.restartCycleAfter) {
-        ++cycleGeneration_;
-        framing_.clear();
-        steps_.reset(0);
-        SendNextPollCommand();
-    } else if (p.stopTimer && pollTimer && running_) {
-        pollTimer->setEnabled(true);
-    }
+    session_->setpointRequested();
 }
 
 // ---------------------------------------------------------------- reading grid and hand-over
@@ -1316,7 +880,7 @@ bool InstrumentWindow::markerOnRow(int row) const
     case ReadingGridStyle::Marker::CurrentRowLabel:
         return currentRow() == row;
     case ReadingGridStyle::Marker::PolledRow:
-        return steps_.step() + 1 == row;
+        return session_->steps().step() + 1 == row;
     case ReadingGridStyle::Marker::AllRows:
         return true;
     case ReadingGridStyle::Marker::None:
