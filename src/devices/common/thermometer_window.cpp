@@ -2,6 +2,7 @@
 
 #include "app/frame_state.h"
 #include "app/text_tables.h"
+#include "devices/common/link_feed.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
 #include "forms/label.h"
@@ -142,29 +143,10 @@ void ThermometerWindow::applyUnitsChoice(std::vector<int>& channelUnits) const
 
 void ThermometerWindow::buildLinkServerBox()
 {
-    IAmTheServer = new CheckBox(bar, QStringLiteral("IAmTheServer"));
-    IAmTheServer->setCaption(QStringLiteral("I am the server"));
-    IAmTheServer->setBounds(440, 46, 110, 17);
-    IAmTheServer->setVisible(LinkEnabled);
+    IAmTheServer = LinkFeed::buildServerBox(bar);
 }
 
 void ThermometerWindow::feedLinkServer(const QString& radioButton)
 {
-    MdiFrame* frame = mdiFrame();
-    if (!frame || !IAmTheServer)
-        return;
-    const bool serving = IAmTheServer->checked();
-    for (Form* child : frame->mdiChildren()) {
-        if (child->caption() != QLatin1String("GarvoltTransmitter"))
-            continue;
-        if (auto* button = child->component<RadioButton>(radioButton))
-            button->setChecked(serving);
-        auto* target = child->component<StringGrid>(QStringLiteral("TransmitterGrid"));
-        if (!serving || !target)
-            continue;
-        target->setRowCount(StringGrid1->rowCount());
-        for (int row = 0; row < StringGrid1->rowCount(); ++row)
-            for (int col = 0; col < StringGrid1->colCount(); ++col)
-                target->setCell(col, row, StringGrid1->cells(col, row));
-    }
+    LinkFeed::feed(mdiFrame(), IAmTheServer, *StringGrid1, radioButton);
 }
