@@ -168,6 +168,43 @@ TEST_F(OmbrelTcpTest, AReplyArrivingByteByByteIsHandledOnceWithoutItsBlanks)
     EXPECT_EQ(ombrel->StringGrid1->cells(1, row), QStringLiteral("25.5"));
 }
 
+// A lab that names its instruments: the name is looked up at Start, and the status
+// shows the peer under the name the file gives.
+TEST_F(OmbrelTcpTest, AHostNameInTheAddressFileIsConnectedToAndShown)
+{
+    ASSERT_TRUE(writeWholeFile(besideExecutable(TOmbrelTCPWindow::addressFileName), "localhost\r\n"));
+    ombrel->Button17Click();
+    ASSERT_TRUE(processEventsUntil([&] { return sim.heard == "OMBR:REM\r"; }, 3000));
+    EXPECT_EQ(ombrel->Panel1a->caption(), QStringLiteral("Status: Connected with localhost"));
+    Clock::advanceMs(5000);
+    ombrel->Timer1aTimer();
+    ASSERT_TRUE(processEventsUntil([&] { return sim.requests.contains("MEAS:TEMP1?"); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return !ombrel->StringGrid1->cells(1, 1).isEmpty(); }, 3000));
+    EXPECT_EQ(ombrel->Panel1a->caption(), QStringLiteral("Status: Connected"));
+}
+
+// A name written through Set IP Address that does not resolve: the failed lookup is
+// logged with the name, nothing reaches the instrument, and the progress display ends
+// in "Connection Failed" as for any connection that never comes up.
+TEST_F(OmbrelTcpTest, ANameThatDoesNotResolveIsAFailedConnectionWithItsMessage)
+{
+    scriptedDialogs().answerText(QStringLiteral("ombrel-3.lab.invalid"));
+    ombrel->Button1Click();
+    EXPECT_EQ(readRegularFile(besideExecutable(TOmbrelTCPWindow::addressFileName), 100).bytes,
+              QByteArray("ombrel-3.lab.invalid\r\n"));
+    ombrel->Button17Click();
+    EXPECT_EQ(ombrel->Panel1a->caption(), QStringLiteral("Status: Connecting."));
+    ASSERT_TRUE(processEventsUntil([&] { return logHas(QStringLiteral("Host not found: ombrel-3.lab.invalid")); }, 3000));
+    EXPECT_FALSE(ombrel->connection().isOpen());
+    for (int t = 400; t <= 10400; t += 400) {
+        Clock::advanceMs(400);
+        ombrel->Timer2aTimer();
+    }
+    EXPECT_EQ(ombrel->Panel1a->caption(), QStringLiteral("Connection Failed"));
+    EXPECT_EQ(sim.connections, 0);
+    EXPECT_TRUE(scriptedDialogs().texts("warning").isEmpty());
+}
+
 TEST_F(OmbrelTcpTest, SetIpAddressWritesAnEntryWithADotOnly)
 {
     const QString file = besideExecutable(TOmbrelTCPWindow::addressFileName);

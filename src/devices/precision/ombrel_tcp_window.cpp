@@ -146,9 +146,11 @@ void TOmbrelTCPWindow::Timer2aTimer()
 void TOmbrelTCPWindow::startCycle()
 {
     Timer2a->setEnabled(false);
-    // Addresses are never looked up, so the peer has no name to show.
+    // The peer's name as the address file gave it: addresses are never looked up
+    // backwards, so a dotted address shows no name.
     Panel1a->setFontColor(Qt::black);
-    Panel1a->setCaption(QStringLiteral("Status: Connected with "));
+    Panel1a->setCaption(QStringLiteral("Status: Connected with ")
+                        + static_cast<NetworkConnection&>(connection()).socket().peerName());
     Label11->setCaption(QStringLiteral("Port Open"));
     SendCommand(remoteCommand, false);
     Timer1a->setInterval(5000);
