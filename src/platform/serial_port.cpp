@@ -235,18 +235,21 @@ QByteArray SerialPort::read(int maxBytes)
 
 bool SerialPort::write(const QByteArray& bytes)
 {
-    if (fd_ < 0)
+    if (fd_ < 0 || !writeAll(fd_, bytes.constData(), static_cast<size_t>(bytes.size())))
         return false;
-    return writeAll(fd_, bytes.constData(), static_cast<size_t>(bytes.size()));
+    written_ += bytes.size();
+    return true;
 }
 
 bool SerialPort::writeEachByte(const QByteArray& bytes)
 {
     if (fd_ < 0)
         return false;
-    for (const char byte : bytes)
+    for (const char byte : bytes) {
         if (!writeAll(fd_, &byte, 1))
             return false;
+        ++written_;
+    }
     return true;
 }
 

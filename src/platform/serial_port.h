@@ -54,6 +54,8 @@ public:
     // for a second is given up on rather than waited for.
     bool write(const QByteArray& bytes);
     bool writeEachByte(const QByteArray& bytes);   // one driver write per byte
+    // Bytes the driver took from this object since it was made, whatever port it had open.
+    qint64 bytesWritten() const { return written_; }
 
     bool purge(bool input, bool output);
 
@@ -65,4 +67,5 @@ private:
     std::optional<LineSettings> settings_;
     bool rts_ = false;
     bool dtr_ = false;
+    qint64 written_ = 0;
 };

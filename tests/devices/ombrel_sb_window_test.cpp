@@ -170,7 +170,8 @@ TEST_F(OmbrelSbTest, ABoxThatIsNamedButAbsentIsNeverMeasured)
     const QPoint at = ombrel->StringGrid1->cellRect(6, 9).center();
     ombrel->gridMouseDown(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
     Clock::advanceMs(15001);
-    runUntil([&] { return !ombrel->StringGrid1->cells(1, 9).isEmpty(); }, 8);
+    const auto read = [&] { return !ombrel->StringGrid1->cells(1, 9).isEmpty() && ombrel->StringGrid1->cells(1, 9) != "-1000"; };
+    runUntil(read, 8);
     EXPECT_EQ(ombrel->StringGrid1->cells(1, 9), QStringLiteral("22.500"));
     EXPECT_FALSE(sim.receivedText().contains("MONITOR1"));
     const QStringList lines = log();

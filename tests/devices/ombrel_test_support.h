@@ -73,12 +73,14 @@ protected:
         const bool tick = ombrel->Timer1->enabled();
         const bool identify = ombrel->Timer2->enabled();
         const bool query = ombrel->Timer3->enabled();
+        // The instrument has answered what it was sent, as the two real seconds would let it.
+        answered(sim, *ombrel);
         if (identify)
             ombrel->Timer2Timer();
         if (query)
             ombrel->Timer3Timer();
         if (tick) {
-            waitUntil([this] { return ombrel->port().bytesWaiting() > 0; }, 25);
+            answered(sim, *ombrel);
             ombrel->pollTick();
         }
     }

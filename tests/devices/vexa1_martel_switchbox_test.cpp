@@ -128,6 +128,50 @@ TEST_F(Vexa1SwitchboxTest, AChannelWhoseBoxIsNotOpenReadsMinus1000AndIsNotMeasur
     EXPECT_TRUE(vexa->Timer2->enabled());
 }
 
+TEST_F(Vexa1SwitchboxTest, ASilenceRestartOnABoxChannelSwitchesTheBoxAndSetsTheChannelUpFirst)
+{
+    sim.attachSwitchbox('B', &boxSim("COM9"));
+    ASSERT_NE(addBox(vexa->attachment(), Side::B, "COM9"), nullptr);
+    vexa->Button1Click();
+    ASSERT_EQ(vexa->ChannelNames, QStringList{"A0"} + numbered("B", 1, 8));
+    clickLogFlag(6);   // B5
+    // Silent while B5 is measured on relay 5: the restart goes to index 1, B1.
+    ASSERT_TRUE(runUntil([&] { return vexa->CurrentChannel == 5 && vexa->Timer3->enabled(); }));
+    sim.setSilent(true);
+    ASSERT_TRUE(runUntil([&] { return vexa->Timer1->enabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("MEASURE\r"); }, 3000));
+    sim.setSilent(false);
+    sim.clearRecords();
+    vexa->StringGrid1->setCell(1, 2, QString());
+    ASSERT_TRUE(runUntil([&] { return vexa->Memo1->text().contains(QStringLiteral("Restarted: ")); }, 16000));
+    EXPECT_EQ(vexa->CurrentChannel, 1);
+    ASSERT_TRUE(runUntil([&] {
+        const QString value = vexa->StringGrid1->cells(1, 2);
+        return !value.isEmpty() && value != QStringLiteral("-1000");
+    }, 5000));
+    // B1 set up as a box PRT channel, read on its own relay in the units its row shows.
+    EXPECT_EQ(sim.requests().mid(0, 5), (QList<QByteArray>{"IN B", "SE PRT", "W4", "UN OH", "MEASURE"}));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("+108.085"));
+    EXPECT_EQ(vexa->StringGrid1->cells(2, 2), QStringLiteral("Probe"));
+}
+
+TEST_F(Vexa1SwitchboxTest, InterfaceBetweenTheBoxStepAndTheMeasurementStartsTheCycleAgain)
+{
+    sim.attachSwitchbox('B', &boxSim("COM9"));
+    ASSERT_NE(addBox(vexa->attachment(), Side::B, "COM9"), nullptr);
+    vexa->Button1Click();
+    clickLogFlag(6);   // B5
+    ASSERT_TRUE(runUntil([&] { return vexa->CurrentChannel == 5 && vexa->Timer3->enabled(); }));
+    ASSERT_TRUE(boxSim("COM9").waitForRelay(5));
+    // The list rebuilt puts the box back on channel 1: B5's step is over.
+    vexa->Button2Click();
+    EXPECT_FALSE(vexa->Timer3->enabled());
+    EXPECT_EQ(vexa->CurrentChannel, 0);
+    ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 6).isEmpty(); }));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 6), QStringLiteral("+109.625"));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("+23.456"));
+}
+
 class Martel3001SwitchboxTest : public BoxOnCom9Test {
 protected:
     void SetUp() override
@@ -240,6 +284,26 @@ TEST_F(Martel3001SwitchboxTest, ARowWhoseBoxIsNotOpenReadsMinus1000FromTheFirstR
     ASSERT_TRUE(runUntil([&] { return !martel->StringGrid1->cells(1, 1).isEmpty(); }));
     EXPECT_EQ(martel->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(martel->StringGrid1->cells(1, 10), QStringLiteral("5.0001"));   // not read through the box
+}
+
+}
+
+namespace {
+
+TEST_F(Martel3001SwitchboxTest, InterfaceWhileABoxRowIsReadStartsTheCycleAgainOnTheFirstRow)
+{
+    ASSERT_NE(addBox(martel->attachment(), Side::A, "COM9"), nullptr);
+    sim.attachSwitchbox('R', &boxSim("COM9"));
+    martel->Button1Click();
+    // PRT 2's chain runs with the box on relay 2.
+    ASSERT_TRUE(runUntil([&] { return martel->measuredRow() == 1 && martel->Timer3->enabled(); }));
+    ASSERT_TRUE(boxSim("COM9").waitForRelay(2));
+    clickRow(4);   // a change the Interface button applies: the list is built again
+    martel->Button2Click();
+    EXPECT_EQ(martel->measuredRow(), 0);
+    ASSERT_TRUE(runUntil([&] { return !martel->StringGrid1->cells(1, 2).isEmpty(); }));
+    EXPECT_EQ(martel->StringGrid1->cells(1, 1), QStringLiteral("21.000"));
+    EXPECT_EQ(martel->StringGrid1->cells(1, 2), QStringLiteral("22.000"));
 }
 
 }

@@ -36,16 +36,14 @@ TEST(Vexa1ProtocolTest, ChannelsUnitsAndValues)
         int units;
         bool resistance;
         const char* measuring;
-        const char* restarting;
         const char* shown;
     };
     const Units units[] = {
-        {0, true, "UN C", "UN C", "C"},     {1, false, "UN F", "UN F", "F"}, {2, true, "UN K", "UN K", "K"},
-        {3, true, "UN OH", "UN C", "Probe"}, {3, false, "UN mV", "UN C", "Probe"},
+        {0, true, "UN C", "C"},     {1, false, "UN F", "F"}, {2, true, "UN K", "K"},
+        {3, true, "UN OH", "Probe"}, {3, false, "UN mV", "Probe"},
     };
     for (const Units& u : units) {
         EXPECT_EQ(unitsCommand(u.units, u.resistance), QString::fromLatin1(u.measuring)) << u.units;
-        EXPECT_EQ(restartUnitsCommand(u.units), QString::fromLatin1(u.restarting)) << u.units;
         EXPECT_EQ(unitsText(u.units), QString::fromLatin1(u.shown)) << u.units;
     }
     EXPECT_EQ(inputCommand(QStringLiteral("A0")), QStringLiteral("IN A"));
@@ -265,13 +263,20 @@ TEST_F(Vexa1WindowTest, FifteenSilentSecondsRestartOnTheOtherOfTheFirstTwoChanne
     EXPECT_FALSE(vexa->Memo1->text().contains(QStringLiteral("Restarted: ")));
     ASSERT_TRUE(runUntil([&] { return vexa->Memo1->text().contains(QStringLiteral("Restarted: ")); }, 1500));
     EXPECT_EQ(vexa->CurrentChannel, 0);
-    ASSERT_TRUE(sim.waitForRequests(3, 3000));
-    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN A", "UN C", "MEASURE"}));
+    // Readings that stopped coming are not left live.
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    ASSERT_NE(datalogger(), nullptr);
+    EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
+    // The channel is asked again as the cycle asks it: input, set-up, units, then a
+    // second for the box step and a second to the measurement.
+    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 3000));
+    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN A", "SE PRT", "UN C", "MEASURE"}));
     EXPECT_TRUE(vexa->Timer1->enabled());
-    // Still silent: asked again, on channel 1, whose probe output restarts in Celsius.
+    // Still silent: asked again, on channel 1, in the probe output its row shows.
     sim.clearRecords();
-    ASSERT_TRUE(runUntil([&] { return sim.requestCount() == 3; }, 16000));
-    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN B", "UN C", "MEASURE"}));
+    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 18000));
+    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN B", "SE PRT", "UN OH", "MEASURE"}));
     EXPECT_EQ(vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);
 }
 

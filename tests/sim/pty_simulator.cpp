@@ -79,6 +79,14 @@ void PtySimulator::stop()
         thread_.join();
 }
 
+void PtySimulator::hangUp()
+{
+    stop();
+    if (master_ >= 0)
+        ::close(master_);
+    master_ = -1;
+}
+
 void PtySimulator::setTerminator(const QByteArray& terminator)
 {
     std::lock_guard lock(stateMutex_);
@@ -211,6 +219,11 @@ bool PtySimulator::waitForReplies(int count, int timeoutMs)
     return waitFor(timeoutMs, [&] { return replies_ >= count; });
 }
 
+bool PtySimulator::waitUntilAnswered(qint64 count, int timeoutMs)
+{
+    return waitFor(timeoutMs, [&] { return unanswered_ == 0 && heard_ >= count; });
+}
+
 QByteArray PtySimulator::answer(const QByteArray& request)
 {
     return answerFunction_ ? answerFunction_(request) : QByteArray();
@@ -275,6 +288,8 @@ void PtySimulator::handleIncoming(const QByteArray& bytes)
         const TimePoint now = Steady::now();
         for (const char byte : bytes)
             received_.push_back({byte, now});
+        unanswered_ += size_t(bytes.size());
+        heard_ += bytes.size();
         terminator = terminator_;
     }
     changed_.notify_all();
@@ -313,6 +328,11 @@ void PtySimulator::handleIncoming(const QByteArray& bytes)
     }
     if (pending_.size() > pendingLimit)
         pending_.clear();
+    {
+        std::lock_guard lock(stateMutex_);
+        unanswered_ -= size_t(bytes.size());
+    }
+    changed_.notify_all();
 }
 
 void PtySimulator::queueReply(const QByteArray& reply)

@@ -12,6 +12,7 @@
 #include "interface/setpoint_window.h"
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
+#include "platform/manual_wait_hook.h"
 #include "platform/port_names.h"
 #include "sim/pty_simulator.h"
 #include "support/wait_until.h"
@@ -32,6 +33,8 @@ void StartedProgramTest::SetUp()
 
 void StartedProgramTest::TearDown()
 {
+    setManualWaitHook({});
+    answering_.clear();
     EndProgram();
     frameHooks() = defaultFrameHooks();
     setScreenWidthOverride(std::nullopt);
@@ -85,6 +88,24 @@ void StartedProgramTest::typeSetpointInDialog(InstrumentWindow* window, const QS
     });
     const QPoint at = window->grid->cellRect(1, 1).center();
     window->gridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+}
+
+void StartedProgramTest::answerDuringWaits(PtySimulator& sim, InstrumentWindow* window)
+{
+    answering_.emplace_back(&sim, window);
+    setManualWaitHook([this] { duringWait(); });
+}
+
+void StartedProgramTest::instrumentsAnswered()
+{
+    for (const auto& [sim, window] : answering_)
+        if (window)
+            answered(*sim, *window);
+}
+
+bool StartedProgramTest::answered(PtySimulator& sim, InstrumentWindow& window)
+{
+    return sim.waitUntilAnswered(window.port().bytesWritten());
 }
 
 int StartedProgramTest::chooseUnitsInDialog(InstrumentWindow* window, int row, int unit)

@@ -390,14 +390,16 @@ void InstrumentWindow::FormCreate()
         setColor(host.formColour());
     setLeft(host.interfaceWindowWidth ? host.interfaceWindowWidth() + 1 : 0);
     setTop(0);
-    if (interfaceButton)
-        interfaceButton->setCaption(currentText(DynamicCaptions[67]));
-    if (removeButton)
-        removeButton->setCaption(currentText(DynamicCaptions[68]));
-    if (startButton)
-        startButton->setCaption(currentText(DynamicCaptions[69]));
-    if (graphButton)
-        graphButton->setCaption(currentText(DynamicCaptions[70]));
+    if (barCaptionsFromTable_) {
+        if (interfaceButton)
+            interfaceButton->setCaption(currentText(DynamicCaptions[67]));
+        if (removeButton)
+            removeButton->setCaption(currentText(DynamicCaptions[68]));
+        if (startButton)
+            startButton->setCaption(currentText(DynamicCaptions[69]));
+        if (graphButton)
+            graphButton->setCaption(currentText(DynamicCaptions[70]));
+    }
     if (host.childWindowHeight)
         setHeight(host.childWindowHeight());
     show();
@@ -518,7 +520,7 @@ void InstrumentWindow::useConnection(std::unique_ptr<InstrumentConnection> conne
         if (alive && running_) {
             openFailureShown_ = false;
             setPortState(portStateTexts_.open);
-            startCycle();
+            startCycleNow();
         }
     };
     network_->onFailed = [this, alive](const QString& why) {
@@ -558,13 +560,10 @@ void InstrumentWindow::prepareStart()
 
 void InstrumentWindow::runStart()
 {
-    ++cycleGeneration_;
+    beginGeneration();
     resetTrendPace();
     prepareStart();
-    framing_.clear();
-    unread_.clear();
     running_ = false;
-    awaitingReply_ = false;
     firstByteRead_ = false;
     if (setpointPolicy_.kind == SetpointPolicy::Kind::Pending
         && !(setpointPolicy_.keptUntilAnswered && restartingByWatchdog_))
@@ -589,7 +588,57 @@ void InstrumentWindow::runStart()
     openFailureShown_ = false;
     setPortState(portStateTexts_.open);
     running_ = true;
+    startCycleNow();
+}
+
+void InstrumentWindow::startCycleNow()
+{
+    QPointer<InstrumentWindow> alive(this);
+    startingCycle_ = true;
     startCycle();
+    if (alive)
+        startingCycle_ = false;
+}
+
+void InstrumentWindow::beginGeneration()
+{
+    ++cycleGeneration_;
+    awaitingReply_ = false;
+    framing_.clear();
+    unread_.clear();
+}
+
+void InstrumentWindow::endCycleStep()
+{
+    beginGeneration();
+    discardUnasked();
+}
+
+void InstrumentWindow::channelListRebuilt()
+{
+    if (startingCycle_)
+        return;
+    endCycleStep();
+    if (pollTimer)
+        pollTimer->setEnabled(false);
+    for (Timer* timer : ownTimers_)
+        timer->setEnabled(false);
+    if (!running_ || !connection().isOpen())
+        return;
+    watchdog_.stamp();
+    restartChannelCycle();
+}
+
+void InstrumentWindow::closeConnection()
+{
+    if (pollTimer)
+        pollTimer->setEnabled(false);
+    for (Timer* timer : ownTimers_)
+        timer->setEnabled(false);
+    beginGeneration();
+    connection().close();
+    running_ = false;
+    setPortState(portStateTexts_.closed);
 }
 
 void InstrumentWindow::setPortState(const QString& state)
@@ -623,20 +672,20 @@ void InstrumentWindow::startCycle()
     SendNextPollCommand();
 }
 
-void InstrumentWindow::writeCommand(const QByteArray& bytes)
+bool InstrumentWindow::writeCommand(const QByteArray& bytes)
 {
     InstrumentConnection& link = connection();
     if (sendStyle_.purgeBefore || sendStyle_.purgeInputBefore)
         link.purge(true, sendStyle_.purgeBefore);
-    if (!sendStyle_.eachByte) {
-        link.write(bytes);
-        return;
-    }
+    if (!sendStyle_.eachByte)
+        return link.write(bytes);
+    bool written = true;
     for (char byte : bytes) {
-        link.write(QByteArray(1, byte));
+        written = link.write(QByteArray(1, byte)) && written;
         if (sendStyle_.pauseAfterByteMs > 0)
             sleepMs(sendStyle_.pauseAfterByteMs);
     }
+    return written;
 }
 
 void InstrumentWindow::SendNextPollCommand()
@@ -680,6 +729,10 @@ bool InstrumentWindow::SendCommand(const QByteArray& command, bool replyExpected
         log_.add(QStringLiteral("not connected"));
         return false;
     }
+    // Only what comes after a request answers it: an acknowledgement of a command that
+    // expects none, or the reply of a step that ended, is read and dropped first.
+    if (replyExpected)
+        discardUnasked();
     writeCommand(command);
     logCommand(command);
     lastRequest_ = command;
@@ -758,24 +811,65 @@ void InstrumentWindow::pollTick()
         log_.addBeyondLimit(QStringLiteral("Interface re-starting in: ")
                           + timeText(double(watchdog_.remainingMs()) / 86400000.0));
     } else if (!nothing) {
-        QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
         unread_.clear();
         firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
-        for (qsizetype i = 0; i < bytes.size() && alive; ++i) {
-            if (const auto reply = framing_.feed(bytes.at(i)))
-                completeReply(*reply);
-            if (alive && !byteRead(bytes.at(i))) {
-                // The rest is read at the next tick.
-                unread_ = bytes.mid(i + 1);
-                break;
-            }
-        }
-        if (alive)
+        if (feedBytes(bytes, true) && alive)
             if (const auto reply = framing_.endOfTick())
                 completeReply(*reply);
     }
     if (alive)
         inTick_ = false;
+}
+
+bool InstrumentWindow::feedBytes(const QByteArray& bytes, bool byteHook)
+{
+    QPointer<InstrumentWindow> alive(this);
+    const int generation = cycleGeneration_;
+    const int drains = drains_;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (const auto reply = framing_.feed(bytes.at(i)))
+            completeReply(*reply);
+        if (!alive)
+            return false;
+        const bool goOn = !byteHook || byteRead(bytes.at(i));
+        if (generation != cycleGeneration_ || drains != drains_) {
+            // A request went out, or the step ended, meanwhile: what was read before that
+            // answers neither.
+            logDiscarded(bytes.mid(i + 1));
+            return false;
+        }
+        if (!goOn) {
+            // The rest is read at the next tick.
+            unread_ = bytes.mid(i + 1);
+            return true;
+        }
+    }
+    return true;
+}
+
+void InstrumentWindow::discardUnasked()
+{
+    ++drains_;
+    QByteArray bytes = unread_;
+    unread_.clear();
+    InstrumentConnection& link = connection();
+    if (link.isOpen()) {
+        const int waiting = link.bytesWaiting();
+        if (waiting > 0)
+            bytes += link.read(waiting);
+    }
+    logDiscarded(bytes);
+}
+
+void InstrumentWindow::logDiscarded(const QByteArray& bytes)
+{
+    // Cut into the window's own lines, so the log shows what was dropped.
+    if (framing_.completion() == ReplyCompletion::Line)
+        for (char byte : bytes)
+            if (const auto line = framing_.feed(byte); line && !line->isEmpty())
+                log_.add(replyText(*line));
+    framing_.clear();
 }
 
 void InstrumentWindow::connectionBytesArrived()
@@ -787,14 +881,11 @@ void InstrumentWindow::connectionBytesArrived()
     if (bytes.isEmpty())
         return;
     firstByteRead_ = true;
-    QPointer<InstrumentWindow> alive(this);
     if (framing_.completion() == ReplyCompletion::ReadEvent) {
         completeReply(framing_.takeReadEvent(bytes, framing_.cap()));
         return;
     }
-    for (qsizetype i = 0; i < bytes.size() && alive; ++i)
-        if (const auto reply = framing_.feed(bytes.at(i)))
-            completeReply(*reply);
+    feedBytes(bytes, false);
 }
 
 void InstrumentWindow::completeReply(const QByteArray& bytes)
@@ -836,16 +927,18 @@ void InstrumentWindow::replyTimedOut()
         return;
     if (watchdogPolicy_.silenceMarksRowsMissing) {
         QPointer<InstrumentWindow> alive(this);
-        for (int row = 1; row <= readingRows_; ++row)
-            storeReading(row, formatGeneral(missingReading), grid ? grid->cells(2, row) : QString());
+        for (int row : rowsMissingAfterSilence())
+            showMissing(row);
         handOverReadings();
         if (!alive)
             return;
     }
     if (action != TimeoutAction::MoveOn)
         log_.add(QStringLiteral("Restarted: ") + timeText(Clock::now()));
-    framing_.clear();
-    awaitingReply_ = false;
+    beginGeneration();
+    // The next restart comes a whole watchdog time after this one, whatever the restart
+    // sends (a box channel that can't be measured sends nothing).
+    watchdog_.stamp();
     if (watchdogPolicy_.purgeOnTimeout && connection().isOpen())
         connection().purge(true, true);
     switch (action) {
@@ -865,6 +958,19 @@ void InstrumentWindow::replyTimedOut()
         restartUnattended([this] { restartAfterSilence(); });
         return;
     }
+}
+
+void InstrumentWindow::showMissing(int row)
+{
+    storeReading(row, formatGeneral(missingReading), grid ? grid->cells(2, row) : QString());
+}
+
+std::vector<int> InstrumentWindow::rowsMissingAfterSilence() const
+{
+    std::vector<int> rows;
+    for (int row = 1; row <= readingRows_; ++row)
+        rows.push_back(row);
+    return rows;
 }
 
 void InstrumentWindow::restartUnattended(const std::function<void()>& restart)
@@ -1006,8 +1112,7 @@ void InstrumentWindow::writeSetpointNow()
     if (p.purgeInputAfter)
         connection().purge(true, false);
     if (p.restartCycleAfter) {
-        ++cycleGeneration_;
-        framing_.clear();
+        beginGeneration();
         steps_.reset(0);
         SendNextPollCommand();
     } else if (p.stopTimer && pollTimer && running_) {

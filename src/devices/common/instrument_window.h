@@ -312,6 +312,14 @@ public:
     // The poll timer's tick: the watchdog, then the waiting bytes into the receive buffer.
     virtual void pollTick();
 
+    // ---- the step in flight
+    // What the cycle has in flight belongs to one generation. Start, a restart after
+    // silence and a channel-list rebuild end it: the reply it awaited is dropped, with
+    // what of it was read or waits unread, and a step whose waits outlive its generation
+    // stops there, so nothing it asked for is filed under a channel of the new one.
+    int cycleGeneration() const { return cycleGeneration_; }
+    void endCycleStep();
+
     bool running() const { return running_; }
     int pollStep() const { return steps_.step(); }
     InstrumentConnection& connection();
@@ -391,6 +399,9 @@ protected:
     bool handOverEveryReply_ = true;
     // The title panel names the page shown (" - Channel Data" ...); false: it keeps its text.
     bool titleNamesPage_ = true;
+    // The bar buttons take their captions from the translatable table at creation; false:
+    // they keep the window's own.
+    bool barCaptionsFromTable_ = true;
     ReadingGridStyle gridStyle_;
     TrafficLogStyle logStyle_;
     TipsMode tipsMode_ = TipsMode::FrameToggled;
@@ -438,6 +449,17 @@ protected:
     virtual void replyTimedOut();
     // TimeoutAction::Own.
     virtual void restartAfterSilence() {}
+    // The rows silence shows as missing (watchdog policy): by default the rows read from
+    // Start on.
+    virtual std::vector<int> rowsMissingAfterSilence() const;
+    // Shows one of them as missing: -1000 under the units it had.
+    virtual void showMissing(int row);
+    // The channel list was built again. Outside a Start the step in flight ends, the
+    // window's timers stop and, while the window polls, its cycle begins again at the
+    // first channel of the new list (restartChannelCycle). A Start that builds its list
+    // has ended its step already and begins its own cycle.
+    void channelListRebuilt();
+    virtual void restartChannelCycle() {}
     // Runs a restart the window makes on its own: a port that keeps failing to open
     // is reported once, not at every restart.
     void restartUnattended(const std::function<void()>& restart);
@@ -451,8 +473,11 @@ protected:
     virtual void logCommand(const QByteArray& command);
     virtual void logReply(const QString& reply);
     virtual void sendLocalModeCommand();
-    // Writes bytes the way the window's send style says.
-    void writeCommand(const QByteArray& bytes);
+    // Writes bytes the way the window's send style says; false when the port took them
+    // not (a line gone dead).
+    bool writeCommand(const QByteArray& bytes);
+    // Closes the connection as a failed line does: no timer runs on, the port state says closed.
+    void closeConnection();
     // Writes the command of a poll step (by default as writeCommand does).
     virtual void writePollCommand(const QByteArray& command) { writeCommand(command); }
     void advanceStep() { steps_.advance(); }
@@ -483,6 +508,17 @@ private:
     void showSetpointRefusal();
     void setPortState(const QString& state);
     bool watchdogArmed() const;
+    // Reads and drops what waits unasked, logging its lines: a reply is taken only for a
+    // request sent before it.
+    void discardUnasked();
+    void logDiscarded(const QByteArray& bytes);
+    // Feeds bytes read at once into the receive buffer, with the window's byte hook when
+    // asked; stops when a request went out or the step ended meanwhile, since what was
+    // read before answers neither. False when the feeding stopped so.
+    bool feedBytes(const QByteArray& bytes, bool byteHook);
+    // A new generation of the cycle: nothing awaited, nothing half read.
+    void beginGeneration();
+    void startCycleNow();
 
     InstrumentFrameNames names_;
     SerialConnection serial_;
@@ -506,8 +542,12 @@ private:
     QByteArray unread_;   // read from the port but left for the next tick
     QString refusedSetpoint_;
     bool refusalToShow_ = false;
-    // Counts starts and setpoint restarts: a reply handled across one must not send again.
+    // Counts the ends of steps (starts, restarts, rebuilds, setpoint restarts): a reply
+    // handled across one must not send again.
     int cycleGeneration_ = 0;
+    // Counts the drains before requests.
+    int drains_ = 0;
+    bool startingCycle_ = false;
     int lastSentStep_ = 0;
     int repliesSinceTrend_ = 0;
     // A failed restart by the watchdog is reported once, not at every time-out.
