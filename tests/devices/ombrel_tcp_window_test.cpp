@@ -141,8 +141,8 @@ TEST_F(OmbrelTcpTest, AnAddressTheSocketRefusesShowsItsMessageBoxAndEndsStart)
 {
     ASSERT_TRUE(writeWholeFile(besideExecutable(TOmbrelTCPWindow::addressFileName), "\r\n127.0.0.1\r\n"));
     ombrel->Button17Click();
-    EXPECT_EQ(scriptedDialogs().texts().size(), 1);
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")).size(), 1);
+    // The box says what the socket refused, not what the address entry asks for.
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{QStringLiteral("Not an IPv4 address: \"\"")});
     EXPECT_FALSE(ombrel->Timer2a->enabled());
     EXPECT_FALSE(ombrel->running());
     // Start ended before the connecting rows were set up.
