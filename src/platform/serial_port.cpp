@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -217,6 +218,7 @@ std::optional<char> SerialPort::readByte()
     while (got < 0 && errno == EINTR);
     if (got != 1)
         return std::nullopt;
+    ++taken_;
     return byte;
 }
 
@@ -230,6 +232,7 @@ QByteArray SerialPort::read(int maxBytes)
         got = ::read(fd_, bytes.data(), static_cast<size_t>(maxBytes));
     while (got < 0 && errno == EINTR);
     bytes.resize(got > 0 ? static_cast<qsizetype>(got) : 0);
+    taken_ += bytes.size();
     return bytes;
 }
 
@@ -257,6 +260,8 @@ bool SerialPort::purge(bool input, bool output)
 {
     if (fd_ < 0)
         return false;
+    if (input)
+        taken_ += std::max(bytesWaiting(), 0);
     if (input && output)
         return ::tcflush(fd_, TCIOFLUSH) == 0;
     if (input)

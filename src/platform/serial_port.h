@@ -49,6 +49,8 @@ public:
     int bytesWaiting() const;   // -1 when closed or when the driver cannot tell
     std::optional<char> readByte();
     QByteArray read(int maxBytes);
+    // Bytes read or purged from the input since this object was made.
+    qint64 bytesTaken() const { return taken_; }
 
     // The whole buffer is written or false is returned; a port that takes no byte
     // for a second is given up on rather than waited for.
@@ -68,4 +70,5 @@ private:
     bool rts_ = false;
     bool dtr_ = false;
     qint64 written_ = 0;
+    qint64 taken_ = 0;
 };

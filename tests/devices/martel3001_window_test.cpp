@@ -176,6 +176,8 @@ protected:
                         {martel->Timer1, [this] { martel->pollTick(); }},
                         {martel->Timer3, [this] { waitUntilHeard(sim, *martel, "\n"); martel->Timer3Timer(); }},
                         {martel->Timer4, [this] { waitUntilHeard(sim, *martel, "\n"); martel->Timer4Timer(); }}});
+        // Each tick first lets the instrument answer what it was sent.
+        stepper->beforeFiring = [this] { answered(sim, *martel); };
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 60000) { return stepper->runUntil(done, maxMs); }
 

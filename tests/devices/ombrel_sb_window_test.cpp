@@ -32,12 +32,14 @@ protected:
         setUpBench({"COM8", "COM9"}, {{"COM6", &sim}});
         ombrel = placeWindow<TOmbrelSBWindow>(QStringLiteral("Dravenor Ombrel-SB"), QStringLiteral("COM6"), &sim);
         ASSERT_NE(ombrel, nullptr);
+        // The volts reply is read and dropped after a wait: the instrument answers within it.
+        answerDuringWaits(sim, ombrel);
     }
     // One reply-reader tick after the program time it waits.
     void tick()
     {
         Clock::advanceMs(ombrel->Timer1->interval());
-        waitUntil([this] { return ombrel->port().bytesWaiting() > 0; }, 25);
+        answered(sim, *ombrel);
         ombrel->pollTick();
     }
     void runUntil(const std::function<bool()>& done, int ticks = 30)
@@ -138,7 +140,7 @@ TEST_F(OmbrelSbTest, TheWaitsOfAStepAndTheMonitorReplyFields)
     // The reply to "MONITOR1? 600" is read at the next tick; the step after it waits
     // 100 + 1000 + 250 ms of program time.
     Clock::advanceMs(ombrel->Timer1->interval());
-    waitUntil([this] { return ombrel->port().bytesWaiting() > 0; }, 25);
+    answered(sim, *ombrel);
     const qint64 before = Clock::monotonicMs();
     ombrel->pollTick();
     EXPECT_GE(Clock::monotonicMs() - before, 1350);

@@ -64,6 +64,8 @@ protected:
         ASSERT_TRUE(sim.isOpen());
         ombrel = placeWindow<TOmbrelWindow>(QStringLiteral("Dravenor Ombrel-MS"), QStringLiteral("COM7"), &sim);
         ASSERT_NE(ombrel, nullptr);
+        // The user-probe queries read their replies after a wait: the instrument answers within it.
+        answerDuringWaits(sim, ombrel);
     }
 
     // Two seconds of program time: the one-shot timers that were due, then the receive tick.

@@ -61,6 +61,7 @@ protected:
             vexa, std::vector<std::pair<Timer*, std::function<void()>>>{{vexa->Timer1, [this] { vexa->pollTick(); }},
                                                                         {vexa->Timer2, [this] { vexa->Timer2Timer(); }},
                                                                         {vexa->Timer3, [this] { boxSettled(); vexa->Timer3Timer(); }}});
+        stepper->beforeFiring = [this] { answered(sim, *vexa); };
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 60000) { return stepper->runUntil(done, maxMs); }
     void clickLogFlag(int row) { ::clickLogFlag(*vexa, row); }
@@ -185,6 +186,7 @@ protected:
                         {martel->Timer1, [this] { martel->pollTick(); }},
                         {martel->Timer3, [this] { boxSettled(); waitUntilHeard(sim, *martel, "\n"); martel->Timer3Timer(); }},
                         {martel->Timer4, [this] { boxSettled(); waitUntilHeard(sim, *martel, "\n"); martel->Timer4Timer(); }}});
+        stepper->beforeFiring = [this] { answered(sim, *martel); };
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 120000) { return stepper->runUntil(done, maxMs); }
     void clickRow(int row) { ::clickLogFlag(*martel, row); }

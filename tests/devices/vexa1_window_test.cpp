@@ -115,6 +115,8 @@ protected:
             vexa, std::vector<std::pair<Timer*, std::function<void()>>>{{vexa->Timer1, [this] { vexa->pollTick(); }},
                                                                         {vexa->Timer2, [this] { vexa->Timer2Timer(); }},
                                                                         {vexa->Timer3, [this] { vexa->Timer3Timer(); }}});
+        // Each tick first lets the instrument answer what it was sent.
+        stepper->beforeFiring = [this] { answered(sim, *vexa); };
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 60000) { return stepper->runUntil(done, maxMs); }
     int armedTimers() const

@@ -36,7 +36,7 @@ protected:
             {vexa->Timer2, [this] { vexa->Timer2Timer(); }},
             {vexa->Timer3, [this] { vexa->Timer3Timer(); }},
             {vexa->Timer1, [this] {
-                 waitUntil([this] { return vexa->port().bytesWaiting() > 0; }, 25);
+                 answered(sim, *vexa);
                  vexa->pollTick();
                  // The reply is in: the reader rests until the next request.
                  if (!vexa->Timer1->enabled() && (vexa->Timer2->enabled() || vexa->Timer3->enabled()))

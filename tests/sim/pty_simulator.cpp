@@ -182,6 +182,12 @@ QByteArray PtySimulator::sentText() const
     return sent_;
 }
 
+qint64 PtySimulator::bytesSentInAll() const
+{
+    std::lock_guard lock(stateMutex_);
+    return sentInAll_;
+}
+
 int PtySimulator::replyCount() const
 {
     std::lock_guard lock(stateMutex_);
@@ -387,8 +393,10 @@ bool PtySimulator::sendDueParts()
                 continue;
             if (written < 0 && (error == EAGAIN || error == EWOULDBLOCK))
                 return false;
-            if (written > 0)
+            if (written > 0) {
                 sent_.append(front.bytes.constData(), static_cast<qsizetype>(written));
+                sentInAll_ += written;
+            }
             if (written <= 0 || written == front.bytes.size()) {
                 replyDone = written > 0 && front.endsReply;
                 outgoing_.pop_front();

@@ -63,6 +63,7 @@ public:
     int requestCount() const;
     QByteArray sentText() const;
     int replyCount() const;                       // replies handed to the port side
+    qint64 bytesSentInAll() const;                // every byte sent, kept through clearRecords()
     void clearRecords();
 
     // Real-time waits, bounded, true when the count was reached. A request
@@ -136,6 +137,7 @@ private:
     std::vector<ReceivedByte> received_;
     size_t unanswered_ = 0;   // received bytes whose requests are still being answered
     qint64 heard_ = 0;        // every byte that came, kept through clearRecords()
+    qint64 sentInAll_ = 0;
     QList<QByteArray> requests_;
     QByteArray sent_;
     int replies_ = 0;

@@ -105,7 +105,10 @@ void StartedProgramTest::instrumentsAnswered()
 
 bool StartedProgramTest::answered(PtySimulator& sim, InstrumentWindow& window)
 {
-    return sim.waitUntilAnswered(window.port().bytesWritten());
+    if (!sim.waitUntilAnswered(window.port().bytesWritten()))
+        return false;
+    SerialPort& port = window.port();
+    return waitUntil([&] { return port.bytesTaken() + std::max(port.bytesWaiting(), 0) >= sim.bytesSentInAll(); });
 }
 
 int StartedProgramTest::chooseUnitsInDialog(InstrumentWindow* window, int row, int unit)

@@ -48,7 +48,8 @@ protected:
     // Waits until every instrument given to answerDuringWaits has answered its window's
     // last command; a test calls it before it fires a window's timer by hand.
     void instrumentsAnswered();
-    // Waits until the instrument has heard everything the window wrote to it and answered it.
+    // Waits until the instrument has heard everything the window wrote to it and answered
+    // it, and until everything it sent has reached the window's port.
     static bool answered(PtySimulator& sim, InstrumentWindow& window);
     // What the program's waits let happen outside it (manual clock).
     virtual void duringWait() { instrumentsAnswered(); }
