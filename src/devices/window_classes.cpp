@@ -31,6 +31,7 @@
     X(TCropico3001Window)         \
     X(TVexa1Window)               \
     X(TMartel3001Window)          \
+    X(TUniversalWindow)           \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

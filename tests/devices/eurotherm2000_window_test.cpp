@@ -70,6 +70,41 @@ TEST_F(EurothermWindowTest, AnEiBisynchControllerIsFoundAndPolledPvPvSlPvSl)
     EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 Eurothm Setpoint COM5"));
 }
 
+TEST_F(EurothermWindowTest, AReplyWhoseCheckByteDoesNotMatchIsLoggedAndStoresNothing)
+{
+    EiBisynchSimulator sim("25.0", "21.5");
+    // One digit changed on the line, under the check byte of the reply as sent.
+    QByteArray changed = EiBisynchSimulator::reply("PV", "25.0");
+    changed[3] = '9';
+    sim.setGarbage(changed);
+    TEurotherm2000Window* w = placeOn(&sim);
+    w->Button9Click();
+    // Detection takes any answer.
+    ASSERT_EQ(w->protocol(), Protocol::EiBisynch);
+    cycle(w, 4);
+    ASSERT_TRUE(waitUntil([&] { return sim.polls().size() >= 5; }));
+    EXPECT_EQ(w->StringGrid1->cells(1, 1), QString());
+    EXPECT_EQ(w->StringGrid1->cells(1, 2), QString());
+    EXPECT_TRUE(log(w).contains(QStringLiteral("Check byte wrong, not stored: PV95.0"))) << log(w).toStdString();
+    const auto dataloggerValues = [this] {
+        QStringList values;
+        for (int row = 1; row <= datalogger()->liveChannelCount(); ++row)
+            values << datalogger()->DataGrid->cells(1, row);
+        return values.join(QLatin1Char('|'));
+    };
+    EXPECT_FALSE(dataloggerValues().contains(QStringLiteral("95"))) << dataloggerValues().toStdString();
+
+    // The same replies as sent are stored.
+    sim.setGarbage({});
+    const qsizetype polls = sim.polls().size();
+    cycle(w, 4);
+    ASSERT_TRUE(waitUntil([&] { return sim.polls().size() >= polls + 4; }));
+    cycle(w, 1);
+    EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("21.5"));
+    EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("25.0"));
+    EXPECT_TRUE(dataloggerValues().contains(QStringLiteral("25.0"))) << dataloggerValues().toStdString();
+}
+
 TEST_F(EurothermWindowTest, ACorrectedSetpointIsWrittenAfterThreeSecondsAndItsAnswerLogged)
 {
     writeCoefficients("0\r\n0\r\n1.01\r\n-0.5\r\n");

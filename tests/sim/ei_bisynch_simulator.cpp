@@ -4,57 +4,23 @@
 
 using namespace EiBisynch;
 
-EiBisynchSimulator::EiBisynchSimulator(const QByteArray& processValue, const QByteArray& setpoint)
-    : PtySimulator(QByteArray()), processValue_(processValue), setpoint_(setpoint)
+void EiBisynchInstrument::setValue(const QByteArray& address, const QByteArray& mnemonic, const QByteArray& value)
 {
+    values_[address][mnemonic] = value;
 }
 
-EiBisynchSimulator::~EiBisynchSimulator()
+QByteArray EiBisynchInstrument::value(const QByteArray& address, const QByteArray& mnemonic) const
 {
-    stop();
+    return values_.value(address).value(mnemonic);
 }
 
-void EiBisynchSimulator::setValues(const QByteArray& processValue, const QByteArray& setpoint)
-{
-    update([&] {
-        processValue_ = processValue;
-        setpoint_ = setpoint;
-    });
-}
-
-void EiBisynchSimulator::setWriteAnswer(WriteAnswer answer)
-{
-    update([&] { writeAnswer_ = answer; });
-}
-
-QByteArray EiBisynchSimulator::setpoint()
-{
-    QByteArray value;
-    update([&] { value = setpoint_; });
-    return value;
-}
-
-QList<QByteArray> EiBisynchSimulator::polls()
-{
-    QList<QByteArray> list;
-    update([&] { list = polls_; });
-    return list;
-}
-
-QList<QByteArray> EiBisynchSimulator::writes()
-{
-    QList<QByteArray> list;
-    update([&] { list = writes_; });
-    return list;
-}
-
-QByteArray EiBisynchSimulator::reply(const QByteArray& mnemonic, const QByteArray& value)
+QByteArray EiBisynchInstrument::reply(const QByteArray& mnemonic, const QByteArray& value)
 {
     const QByteArray checked = mnemonic + value + Etx;
     return Stx + checked + bcc(checked);
 }
 
-qsizetype EiBisynchSimulator::requestLength(const QByteArray& pending, const QByteArray&)
+qsizetype EiBisynchInstrument::requestLength(const QByteArray& pending)
 {
     if (pending.isEmpty())
         return 0;
@@ -72,37 +38,100 @@ qsizetype EiBisynchSimulator::requestLength(const QByteArray& pending, const QBy
     return pending.at(7) == Enq ? 8 : 1;
 }
 
-QByteArray EiBisynchSimulator::answer(const QByteArray& request)
+QByteArray EiBisynchInstrument::answer(const QByteArray& request)
 {
-    if (!request.startsWith(Eot + QByteArray(defaultAddress)))
+    const QByteArray address = request.mid(1, 4);
+    if (request.size() < 8 || request.at(0) != Eot || !values_.contains(address))
         return {};
+    QMap<QByteArray, QByteArray>& values = values_[address];
     if (request.size() == 8) {
         const QByteArray mnemonic = request.mid(5, 2);
-        polls_ << mnemonic;
+        polls << address + mnemonic;
         const QByteArray owed = ackOwed_ ? QByteArray(1, Ack) : QByteArray();
         ackOwed_ = false;
-        if (mnemonic == "PV")
-            return owed + reply(mnemonic, processValue_);
-        if (mnemonic == "SL")
-            return owed + reply(mnemonic, setpoint_);
-        return owed;
+        if (!values.contains(mnemonic))
+            return owed;
+        QByteArray frame = reply(mnemonic, values.value(mnemonic));
+        if (badCheck)
+            frame.back() = char(frame.back() ^ 0x55);
+        return owed + frame;
     }
-    if (request.mid(6, 2) != "SL" || bcc(request.mid(6, request.size() - 7)) != request.back())
+    const QByteArray mnemonic = request.mid(6, 2);
+    if (!writable.contains(mnemonic) || bcc(request.mid(6, request.size() - 7)) != request.back())
         return QByteArray(1, Nak);
     const QByteArray value = request.mid(8, request.size() - 10);
-    writes_ << value;
-    switch (writeAnswer_) {
+    writes << value;
+    switch (writeAnswer) {
     case WriteAnswer::Ack:
-        setpoint_ = value;
+        values[mnemonic] = value;
         return QByteArray(1, Ack);
     case WriteAnswer::Nak:
         return QByteArray(1, Nak);
     case WriteAnswer::None:
         return {};
     case WriteAnswer::LateAck:
-        setpoint_ = value;
+        values[mnemonic] = value;
         ackOwed_ = true;
         return {};
     }
     return {};
+}
+
+EiBisynchSimulator::EiBisynchSimulator(const QByteArray& processValue, const QByteArray& setpoint)
+    : PtySimulator(QByteArray())
+{
+    instrument_.setValue(defaultAddress, "PV", processValue);
+    instrument_.setValue(defaultAddress, "SL", setpoint);
+}
+
+EiBisynchSimulator::~EiBisynchSimulator()
+{
+    stop();
+}
+
+void EiBisynchSimulator::setValues(const QByteArray& processValue, const QByteArray& setpoint)
+{
+    update([&] {
+        instrument_.setValue(defaultAddress, "PV", processValue);
+        instrument_.setValue(defaultAddress, "SL", setpoint);
+    });
+}
+
+void EiBisynchSimulator::setWriteAnswer(WriteAnswer answer)
+{
+    update([&] { instrument_.writeAnswer = answer; });
+}
+
+QByteArray EiBisynchSimulator::setpoint()
+{
+    QByteArray value;
+    update([&] { value = instrument_.value(defaultAddress, "SL"); });
+    return value;
+}
+
+QList<QByteArray> EiBisynchSimulator::polls()
+{
+    QList<QByteArray> list;
+    update([&] {
+        for (const QByteArray& poll : instrument_.polls)
+            list << poll.mid(4);
+    });
+    return list;
+}
+
+QList<QByteArray> EiBisynchSimulator::writes()
+{
+    QList<QByteArray> list;
+    update([&] { list = instrument_.writes; });
+    return list;
+}
+
+qsizetype EiBisynchSimulator::requestLength(const QByteArray& pending, const QByteArray&)
+{
+    return EiBisynchInstrument::requestLength(pending);
+}
+
+QByteArray EiBisynchSimulator::answer(const QByteArray& request)
+{
+    return instrument_.answer(request);
 }

@@ -6,15 +6,10 @@ using namespace ModbusRtu;
 
 namespace {
 
-quint16 wordAt(const QByteArray& bytes, qsizetype i)
-{
-    return quint16(quint8(bytes.at(i)) << 8 | quint8(bytes.at(i + 1)));
-}
-
-QByteArray exception(quint8 function, quint8 code)
+QByteArray exception(quint8 slave, quint8 function, quint8 code)
 {
     QByteArray frame;
-    frame.append(char(1));
+    frame.append(char(slave));
     frame.append(char(function | ExceptionBit));
     frame.append(char(code));
     return withCrc(frame);
@@ -22,50 +17,51 @@ QByteArray exception(quint8 function, quint8 code)
 
 }
 
-ModbusRtuSimulator::ModbusRtuSimulator() : PtySimulator(QByteArray()) {}
-
-ModbusRtuSimulator::~ModbusRtuSimulator()
+void ModbusRtuInstrument::addSlave(quint8 slave)
 {
-    stop();
+    slaves_[slave];
 }
 
-void ModbusRtuSimulator::setRegister(quint16 address, quint16 value)
+void ModbusRtuInstrument::setRegister(quint8 slave, quint16 address, quint16 value)
 {
-    update([&] { registers_[address] = value; });
+    slaves_[slave].registers[address] = value;
 }
 
-quint16 ModbusRtuSimulator::registerValue(quint16 address)
+quint16 ModbusRtuInstrument::registerValue(quint8 slave, quint16 address) const
 {
-    quint16 value = 0;
-    update([&] { value = registers_.value(address); });
-    return value;
+    return slaves_.value(slave).registers.value(address);
 }
 
-void ModbusRtuSimulator::setFloat(quint16 address, float value)
+void ModbusRtuInstrument::setFloat(quint8 slave, quint16 address, float value)
 {
     const QByteArray bytes = floatBytes(value);
-    setRegister(address, wordAt(bytes, 0));
-    setRegister(quint16(address + 1), wordAt(bytes, 2));
+    setRegister(slave, address, registerAt(bytes, 0));
+    setRegister(slave, quint16(address + 1), registerAt(bytes, 2));
 }
 
-float ModbusRtuSimulator::floatValue(quint16 address)
+void ModbusRtuInstrument::setInt32(quint8 slave, quint16 address, qint32 value)
 {
-    return floatFromBytes(registerBytes(registerValue(address)) + registerBytes(registerValue(quint16(address + 1))));
+    setRegister(slave, address, quint16(quint32(value) >> 16));
+    setRegister(slave, quint16(address + 1), quint16(quint32(value) & 0xFFFF));
 }
 
-void ModbusRtuSimulator::setReadException(std::optional<quint8> code)
+float ModbusRtuInstrument::floatValue(quint8 slave, quint16 address) const
 {
-    update([&] { readException_ = code; });
+    return floatFromBytes(registerBytes(registerValue(slave, address))
+                          + registerBytes(registerValue(slave, quint16(address + 1))));
 }
 
-QList<QByteArray> ModbusRtuSimulator::frames()
+void ModbusRtuInstrument::setReadException(quint8 slave, std::optional<quint8> code)
 {
-    QList<QByteArray> list;
-    update([&] { list = frames_; });
-    return list;
+    slaves_[slave].readException = code;
 }
 
-qsizetype ModbusRtuSimulator::requestLength(const QByteArray& pending, const QByteArray&)
+void ModbusRtuInstrument::setSlaveSilent(quint8 slave, bool silent)
+{
+    slaves_[slave].silent = silent;
+}
+
+qsizetype ModbusRtuInstrument::requestLength(const QByteArray& pending)
 {
     if (pending.size() < 2)
         return 0;
@@ -81,34 +77,118 @@ qsizetype ModbusRtuSimulator::requestLength(const QByteArray& pending, const QBy
     return length > 1 && crcMatches(pending.left(length)) ? length : 1;
 }
 
-QByteArray ModbusRtuSimulator::answer(const QByteArray& request)
+QByteArray ModbusRtuInstrument::answer(const QByteArray& request)
 {
-    if (request.size() < 8 || request.at(0) != 1)
+    if (request.size() < 8)
         return {};
-    frames_ << request;
+    frames << request;
+    const quint8 address = quint8(request.at(0));
+    if (!slaves_.contains(address) || slaves_[address].silent)
+        return {};
+    QByteArray reply = served(address, slaves_[address], request);
+    if (badCheck && !reply.isEmpty())
+        reply.back() = char(reply.back() ^ 0x55);
+    return reply;
+}
+
+QByteArray ModbusRtuInstrument::served(quint8 address, Slave& slave, const QByteArray& request)
+{
     const quint8 function = quint8(request.at(1));
-    const quint16 start = wordAt(request, 2);
+    const quint16 start = registerAt(request, 2);
     if (function == WriteSingleRegister) {
-        registers_[start] = wordAt(request, 4);
+        slave.registers[start] = registerAt(request, 4);
         return request;
     }
-    const quint16 count = wordAt(request, 4);
+    const quint16 count = registerAt(request, 4);
     if (function == WriteMultipleRegisters) {
+        if (request.size() < 9 || quint8(request.at(6)) != 2 * count || request.size() != 9 + 2 * count)
+            return exception(address, function, 0x03);
         for (quint16 i = 0; i < count; ++i)
-            registers_[quint16(start + i)] = wordAt(request, 7 + 2 * i);
+            slave.registers[quint16(start + i)] = registerAt(request, 7 + 2 * i);
         return withCrc(request.left(6));
     }
-    if (readException_)
-        return exception(function, *readException_);
+    if (const auto code = slave.readException ? slave.readException : readException)
+        return exception(address, function, *code);
     QByteArray data;
     for (quint16 i = 0; i < count; ++i) {
-        if (!registers_.contains(quint16(start + i)))
-            return exception(function, 0x02);
-        data += registerBytes(registers_.value(quint16(start + i)));
+        if (!slave.registers.contains(quint16(start + i)))
+            return exception(address, function, 0x02);
+        data += registerBytes(slave.registers.value(quint16(start + i)));
     }
     QByteArray frame;
-    frame.append(char(1));
+    frame.append(char(address));
     frame.append(char(function));
     frame.append(char(data.size()));
     return withCrc(frame + data);
+}
+
+ModbusRtuSimulator::ModbusRtuSimulator() : PtySimulator(QByteArray())
+{
+    instrument_.addSlave(1);
+}
+
+ModbusRtuSimulator::~ModbusRtuSimulator()
+{
+    stop();
+}
+
+void ModbusRtuSimulator::setRegister(quint8 slave, quint16 address, quint16 value)
+{
+    update([&] { instrument_.setRegister(slave, address, value); });
+}
+
+quint16 ModbusRtuSimulator::registerValue(quint8 slave, quint16 address)
+{
+    quint16 value = 0;
+    update([&] { value = instrument_.registerValue(slave, address); });
+    return value;
+}
+
+void ModbusRtuSimulator::setFloat(quint8 slave, quint16 address, float value)
+{
+    update([&] { instrument_.setFloat(slave, address, value); });
+}
+
+void ModbusRtuSimulator::setInt32(quint8 slave, quint16 address, qint32 value)
+{
+    update([&] { instrument_.setInt32(slave, address, value); });
+}
+
+float ModbusRtuSimulator::floatValue(quint16 address)
+{
+    float value = 0;
+    update([&] { value = instrument_.floatValue(1, address); });
+    return value;
+}
+
+void ModbusRtuSimulator::setReadException(std::optional<quint8> code)
+{
+    update([&] { instrument_.readException = code; });
+}
+
+void ModbusRtuSimulator::setReadException(quint8 slave, std::optional<quint8> code)
+{
+    update([&] { instrument_.setReadException(slave, code); });
+}
+
+void ModbusRtuSimulator::setSlaveSilent(quint8 slave, bool silent)
+{
+    update([&] { instrument_.setSlaveSilent(slave, silent); });
+}
+
+QList<QByteArray> ModbusRtuSimulator::frames()
+{
+    QList<QByteArray> list;
+    update([&] { list = instrument_.frames; });
+    return list;
+}
+
+qsizetype ModbusRtuSimulator::requestLength(const QByteArray& pending, const QByteArray&)
+{
+    return ModbusRtuInstrument::requestLength(pending);
+}
+
+QByteArray ModbusRtuSimulator::answer(const QByteArray& request)
+{
+    return instrument_.answer(request);
 }

@@ -28,6 +28,7 @@ TFluke6109WellWindow::TFluke6109WellWindow()
     CheckBox1->setChecked(true);
     placed<Label>(Panel3, "Label5", "2400, n,  8, 1", {440, 12, 100, 16});
     Button5->setCaption(QStringLiteral("User Channels"));
+    Button5->setBounds(352, 42, barButtonWidth, 25);
     Button5->setVisible(true);
     Button5->onClick = [this] { Button5Click(); };
 
@@ -40,7 +41,7 @@ TFluke6109WellWindow::TFluke6109WellWindow()
                              RadioButton*& probe) {
         box = placed<CheckBox>(boxes, QStringLiteral("CheckBox%1").arg(k + 1), caption, {12, 24 * k - 4, 180, 17});
         auto* type = placed<GroupBox>(page, QStringLiteral("GroupBox%1").arg(k + 1), "Output Type",
-                                      {232, 78 * k - 46, 220, 70});
+                                      {16, 32 + 78 * k, 220, 70});
         temperature = placed<RadioButton>(type, QStringLiteral("RadioButton%1").arg(2 * k - 1),
                                           QStringLiteral("Temperature  (CALC%1:DATA)").arg(k), {12, 20, 200, 17});
         probe = placed<RadioButton>(type, QStringLiteral("RadioButton%1").arg(2 * k),

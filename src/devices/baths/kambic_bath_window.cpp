@@ -28,7 +28,7 @@ TKambicBathWindow::TKambicBathWindow()
     logStyle_ = {.commands = TrafficLogStyle::Commands::None, .replies = TrafficLogStyle::Replies::Plain};
     tipsMode_ = TipsMode::AtCreationOnly;
 
-    Button10 = placed<Button>(Panel3, QStringLiteral("Button10"), QStringLiteral("Settings"), {352, 42, 80, 25});
+    Button10 = placed<Button>(Panel3, QStringLiteral("Button10"), QStringLiteral("Settings"), {352, 42, barButtonWidth, 25});
     Button10->onClick = [this] { Button10Click(); };
     Panel3->onDblClick = [this] { Panel3DblClick(); };
     // The creator writes the device name here; the headings keep the model's name.

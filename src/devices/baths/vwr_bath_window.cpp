@@ -27,7 +27,7 @@ TVWRBathWindow::TVWRBathWindow()
     QWidget* serial = placed<GroupBox>(Notebook1->addPage(QStringLiteral("UserChans")), "GroupBox1", "Serial Port",
                                     {8, 8, 320, 200});
     ComboBox2 = placed<ComboBox>(serial, "ComboBox2", {}, {16, 24, 100, 21});
-    QWidget* terminator = placed<Panel>(serial, "Panel6", {}, {130, 50, 90, 70});
+    QWidget* terminator = placed<Panel>(serial, "Panel6", {}, {130, 50, 100, 70});
     const char* const choices[] = {"9600 Baud", "1200 Baud", "LF", "CR", "CR LF"};
     for (int i = 0; i < 5; ++i) {
         const bool baud = i < 2;

@@ -304,6 +304,11 @@ void BisynchModbusWindow::parseReply(int step, const QString& reply)
 void BisynchModbusWindow::parseEiReply(const QByteArray& frame)
 {
     EiBisynch::ReplyTexts texts = EiBisynch::replyTexts(frame);
+    // One byte changed on the line would pass for another reading.
+    if (!EiBisynch::bccMatches(frame)) {
+        replyLine_ = QStringLiteral("Check byte wrong, not stored: ") + texts.mnemonicAndValue;
+        return;
+    }
     if (profile_.cleanUp == BisynchModbusProfile::ValueCleanUp::SpacesRemoved) {
         texts.value.remove(QLatin1Char(' '));
     } else {

@@ -279,6 +279,12 @@ public:
     Label* diagnosticLabel(int index) const { return diagnosticLabels.value(index); }
 
     // ---- creation and closing
+    // The width a window is laid out for: what the start leaves right of the interface
+    // window on any screen (the backdrop's 366 pixels and 50 more, less the gap of 1 and
+    // the frame's 4). Creation gives the window the space it really has.
+    static constexpr int designedWidth = 411;
+    // The bar's buttons, the frame's and a window's own: five stand in one row.
+    static constexpr int barButtonWidth = 75;
     // The shared creation steps: colours, position, captions, height, shown,
     // range preset, grid columns, tips. Runs once, at the end of the window's constructor.
     void FormCreate();
@@ -438,8 +444,8 @@ protected:
     virtual void continueAfterReply();
     // The setpoint command of the edit's text (Pending and Immediate policies).
     virtual SetpointCommand setpointCommand(const QString& text) { Q_UNUSED(text); return {}; }
-    // The edit's text for sending, or nothing when it holds a control character: such a
-    // text is refused as not a number (reported once per text) and never sent.
+    // The edit's text for sending, or nothing when it is no plain decimal number (an
+    // empty text aside): such a text is refused (reported once per text) and never sent.
     std::optional<QString> usableSetpointText();
     // Reports MessageTexts entry 27 once for this text; shown when the current send is done.
     void refuseSetpoint(const QString& text);
@@ -496,6 +502,10 @@ protected:
 
 private:
     void buildFrame();
+    void buildGraphControls(QWidget* controls);
+    // Lays the bar's controls out for the window's width (at creation, once the width is known).
+    void arrangeBar();
+    void fitGridColumns();
     void drawPictures();
     void completeReply(const QByteArray& bytes);
     void connectionBytesArrived();
@@ -521,6 +531,7 @@ private:
     void startCycleNow();
 
     InstrumentFrameNames names_;
+    Panel* labelStrip_ = nullptr;
     SerialConnection serial_;
     std::unique_ptr<InstrumentConnection> network_;
     ReplyFraming framing_;

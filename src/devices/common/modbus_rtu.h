@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <optional>
 
 // Modbus RTU frames: slave address, function code, data, and the CRC-16/MODBUS
 // sent low byte first. Registers travel most significant byte first.
@@ -28,6 +29,8 @@ QByteArray writeSingleRegister(quint8 slave, quint16 address, quint16 value);
 QByteArray writeRegisters(quint8 slave, quint16 start, const QByteArray& registerData);
 
 QByteArray registerBytes(quint16 value);
+// The register in bytes at and at + 1, high byte first; bytes past the end read as 0.
+quint16 registerAt(const QByteArray& bytes, qsizetype at);
 // A register read as a two's-complement number.
 qint16 signedRegister(const QByteArray& twoBytes);
 
@@ -36,9 +39,13 @@ enum class FloatOrder {
     MostSignificantFirst,    // high word at the lower address, each word high byte first
     LeastSignificantFirst,   // the four bytes reversed
     WordSwapped,             // low word at the lower address, each word high byte first
+    ReversedLowWordFirst,    // low word at the lower address low byte first, then the high word high byte first
 };
 QByteArray floatBytes(float value, FloatOrder order = FloatOrder::MostSignificantFirst);
 float floatFromBytes(const QByteArray& fourBytes, FloatOrder order = FloatOrder::MostSignificantFirst);
+// The single whose four bytes start at `offset`; none when the bytes end before it.
+std::optional<float> floatAt(const QByteArray& bytes, qsizetype offset,
+                             FloatOrder order = FloatOrder::MostSignificantFirst);
 
 // The whole length of the reply whose first bytes have arrived, judged from its own
 // function code (an exception, a read with its byte count, a write's echo) or else
@@ -56,5 +63,8 @@ struct Reply {
     QByteArray data;
 };
 Reply checkReply(const QByteArray& reply, const QByteArray& request);
+// The code of a sound exception reply from the slave asked, to the function asked;
+// none for any other frame.
+std::optional<quint8> exceptionCode(const QByteArray& reply, const QByteArray& request);
 
 }

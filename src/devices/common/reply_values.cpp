@@ -3,6 +3,8 @@
 #include "platform/number_text.h"
 #include "platform/records.h"
 
+#include <cmath>
+
 QString withLocaleDecimal(const QString& instrumentText)
 {
     QString text = instrumentText;
@@ -34,4 +36,14 @@ std::optional<QByteArray> setpointInBuffer(const QByteArray& prefix, const QStri
     if (command.size() > maxLength)
         return std::nullopt;
     return command;
+}
+
+std::optional<QByteArray> fixedPointSetpoint(const QString& pattern, double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const QString text = formatNumber(pattern, value);
+    if (text.contains(QLatin1Char('E'), Qt::CaseInsensitive))
+        return std::nullopt;
+    return withPointDecimal(text).toLatin1();
 }

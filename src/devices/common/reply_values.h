@@ -24,3 +24,8 @@ double readingFromCell(const QString& cellText);
 // an empty text.
 std::optional<QByteArray> setpointInBuffer(const QByteArray& prefix, const QString& setpointText,
                                            const QByteArray& end, int maxLength);
+
+// The value in a fixed-point picture such as "0.00", with "." as decimal point, as a
+// setpoint goes to an instrument; none when the picture cannot show it (no finite
+// number, or one so large that the general form would stand in).
+std::optional<QByteArray> fixedPointSetpoint(const QString& pattern, double value);
