@@ -124,13 +124,14 @@ TEST_F(EurothermWindowTest, ACorrectedSetpointIsWrittenAfterThreeSecondsAndItsAn
     EXPECT_EQ(logLines(w).last(), QStringLiteral("<ACK>"));
     EXPECT_TRUE(w->BlockTimer->enabled());
 
-    // Refused, unanswered: each logged, and polling goes on.
-    const std::pair<EiBisynchSimulator::WriteAnswer, const char*> answers[] = {
-        {EiBisynchSimulator::WriteAnswer::Nak, "<NAK>"},
-        {EiBisynchSimulator::WriteAnswer::None, "No reply from unit"},
+    // Refused, unanswered, answered otherwise: each logged, and polling goes on.
+    const std::tuple<EiBisynchSimulator::WriteAnswer, QByteArray, const char*> answers[] = {
+        {EiBisynchSimulator::WriteAnswer::Nak, {}, "<NAK>"},
+        {EiBisynchSimulator::WriteAnswer::None, {}, "No reply from unit"},
+        {EiBisynchSimulator::WriteAnswer::Text, "E?", "SP Response E?"},
     };
-    for (const auto& [answer, line] : answers) {
-        sim.setWriteAnswer(answer);
+    for (const auto& [answer, text, line] : answers) {
+        sim.setWriteAnswer(answer, text);
         const qsizetype writes = sim.writes().size();
         w->Edit1->setText(QStringLiteral("1000"));
         w->Button8Click();

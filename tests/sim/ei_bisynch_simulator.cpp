@@ -73,6 +73,9 @@ QByteArray EiBisynchInstrument::answer(const QByteArray& request)
         values[mnemonic] = value;
         ackOwed_ = true;
         return {};
+    case WriteAnswer::Text:
+        values[mnemonic] = value;
+        return writeAnswerText;
     }
     return {};
 }
@@ -97,9 +100,12 @@ void EiBisynchSimulator::setValues(const QByteArray& processValue, const QByteAr
     });
 }
 
-void EiBisynchSimulator::setWriteAnswer(WriteAnswer answer)
+void EiBisynchSimulator::setWriteAnswer(WriteAnswer answer, const QByteArray& text)
 {
-    update([&] { instrument_.writeAnswer = answer; });
+    update([&] {
+        instrument_.writeAnswer = answer;
+        instrument_.writeAnswerText = text;
+    });
 }
 
 QByteArray EiBisynchSimulator::setpoint()

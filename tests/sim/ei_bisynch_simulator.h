@@ -16,12 +16,14 @@ public:
         Nak,
         None,
         LateAck,   // no answer in time: the ACK comes in front of the next poll's reply
+        Text,      // writeAnswerText, neither ACK nor NAK
     };
 
     void setValue(const QByteArray& address, const QByteArray& mnemonic, const QByteArray& value);
     QByteArray value(const QByteArray& address, const QByteArray& mnemonic) const;
 
     WriteAnswer writeAnswer = WriteAnswer::Ack;
+    QByteArray writeAnswerText;
     QList<QByteArray> writable{"SL"};
     // Replies carry a check byte that does not match.
     bool badCheck = false;
@@ -50,7 +52,7 @@ public:
     ~EiBisynchSimulator() override;
 
     void setValues(const QByteArray& processValue, const QByteArray& setpoint);
-    void setWriteAnswer(WriteAnswer answer);
+    void setWriteAnswer(WriteAnswer answer, const QByteArray& text = {});
     QByteArray setpoint();
     // The mnemonics polled and the value texts written, in order.
     QList<QByteArray> polls();

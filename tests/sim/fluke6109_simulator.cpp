@@ -22,7 +22,7 @@ bool Fluke6109Simulator::outputOn()
     return on;
 }
 
-QByteArray Fluke6109Simulator::answer(const QByteArray& request)
+QByteArray Fluke6109Simulator::answerRequest(const QByteArray& request)
 {
     const auto line = [this](double value) {
         return QByteArray::number(value, 'f', 3) + (unit_.isEmpty() ? QByteArray() : " " + unit_) + "\r\n";

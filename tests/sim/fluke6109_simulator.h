@@ -20,7 +20,7 @@ public:
     bool outputOn();
 
 protected:
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 
 private:
     QByteArray unit_;

@@ -10,7 +10,7 @@ HaakeSimulator::~HaakeSimulator()
     stop();
 }
 
-QByteArray HaakeSimulator::answer(const QByteArray& request)
+QByteArray HaakeSimulator::answerRequest(const QByteArray& request)
 {
     if (request == "F1")
         return QByteArray::number(temperature_, 'f', 2) + "$C \r";
@@ -20,7 +20,7 @@ QByteArray HaakeSimulator::answer(const QByteArray& request)
         bool ok = false;
         const int hundredths = request.mid(3).toInt(&ok);
         if (ok)
-            setpoint_ = hundredths / 100.0;
+            tookSetpoint(hundredths / 100.0);
     }
     return {};
 }

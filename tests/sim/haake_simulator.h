@@ -11,5 +11,5 @@ public:
     ~HaakeSimulator() override;
 
 protected:
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 };

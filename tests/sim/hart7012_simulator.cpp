@@ -10,7 +10,7 @@ Hart7012Simulator::~Hart7012Simulator()
     stop();
 }
 
-QByteArray Hart7012Simulator::answer(const QByteArray& request)
+QByteArray Hart7012Simulator::answerRequest(const QByteArray& request)
 {
     if (request == "t")
         return "t: " + QByteArray::number(temperature_, 'f', 3) + " C\r\n";

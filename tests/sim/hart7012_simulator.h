@@ -10,5 +10,5 @@ public:
     ~Hart7012Simulator() override;
 
 protected:
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 };

@@ -22,7 +22,7 @@ void JulaboSimulator::setDriftStep(double step)
     update([&] { model_.driftStep = step; });
 }
 
-QByteArray JulaboSimulator::answer(const QByteArray& request)
+QByteArray JulaboSimulator::answerRequest(const QByteArray& request)
 {
     // The temperature and setpoint a test reads and sets are the base's; the model answers from them.
     model_.temperature = temperature_;

@@ -13,7 +13,7 @@ public:
     void setDriftStep(double step);
 
 protected:
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 
 private:
     JulaboBathModel model_;

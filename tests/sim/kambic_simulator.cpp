@@ -12,7 +12,7 @@ void KambicSimulator::setFirmware(Firmware firmware)
     update([&] { firmware_ = firmware; });
 }
 
-QByteArray KambicSimulator::answer(const QByteArray& request)
+QByteArray KambicSimulator::answerRequest(const QByteArray& request)
 {
     if (request == "TXD") {
         if (firmware_ == Firmware::Old)

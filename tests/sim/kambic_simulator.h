@@ -15,7 +15,7 @@ public:
     void setFirmware(Firmware firmware);
 
 protected:
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 
 private:
     Firmware firmware_ = Firmware::New;

@@ -15,7 +15,7 @@ void LaudaSimulator::setFieldWidth(int width)
     update([&] { fieldWidth_ = width; });
 }
 
-QByteArray LaudaSimulator::answer(const QByteArray& request)
+QByteArray LaudaSimulator::answerRequest(const QByteArray& request)
 {
     const auto line = [this](double value) {
         return QByteArray::number(value, 'f', 2).rightJustified(fieldWidth_, ' ') + "\r\n";

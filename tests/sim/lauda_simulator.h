@@ -13,7 +13,7 @@ public:
     void setFieldWidth(int width);
 
 protected:
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 
 private:
     int fieldWidth_ = 0;

@@ -17,7 +17,7 @@ QByteArray MensorSimulator::mode()
     return mode;
 }
 
-QByteArray MensorSimulator::answer(const QByteArray& request)
+QByteArray MensorSimulator::answerRequest(const QByteArray& request)
 {
     if (request == "Setpt?")
         return " " + QByteArray::number(setpoint_, 'f', 3) + "\r\n";

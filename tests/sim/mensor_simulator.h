@@ -14,7 +14,7 @@ public:
     QByteArray mode();
 
 protected:
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 
 private:
     QByteArray mode_;

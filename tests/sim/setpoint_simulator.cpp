@@ -1,6 +1,7 @@
 #include "sim/setpoint_simulator.h"
 
 #include <cmath>
+#include <utility>
 
 SetpointSimulator::SetpointSimulator(const QByteArray& terminator, double temperature, double setpoint)
     : PtySimulator(terminator), temperature_(temperature), setpoint_(setpoint)
@@ -39,6 +40,37 @@ bool SetpointSimulator::takeSetpoint(const QByteArray& request, const QByteArray
     const double value = request.mid(prefix.size()).toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return false;
-    setpoint_ = value;
+    tookSetpoint(value);
     return true;
+}
+
+void SetpointSimulator::tookSetpoint(double value)
+{
+    setpoint_ = value;
+    setpointTaken_ = true;
+}
+
+void SetpointSimulator::answerSetpoints(SetpointAnswer when, const QByteArray& text)
+{
+    update([&] {
+        setpointAnswer_ = when;
+        setpointAnswerText_ = text;
+        answerOwed_.clear();
+    });
+}
+
+QByteArray SetpointSimulator::answer(const QByteArray& request)
+{
+    setpointTaken_ = false;
+    QByteArray reply = answerRequest(request);
+    if (setpointTaken_ && setpointAnswer_ != SetpointAnswer::None) {
+        if (setpointAnswer_ == SetpointAnswer::AtOnce)
+            return reply + setpointAnswerText_;
+        answerOwed_ = setpointAnswerText_;
+        return reply;
+    }
+    if (reply.isEmpty() || answerOwed_.isEmpty())
+        return reply;
+    const QByteArray owed = std::exchange(answerOwed_, QByteArray());
+    return setpointAnswer_ == SetpointAnswer::BeforeNextReply ? owed + reply : reply + owed;
 }

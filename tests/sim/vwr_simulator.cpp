@@ -15,7 +15,7 @@ void VwrSimulator::setUnit(const QByteArray& unit)
     update([&] { unit_ = unit; });
 }
 
-QByteArray VwrSimulator::answer(const QByteArray& request)
+QByteArray VwrSimulator::answerRequest(const QByteArray& request)
 {
     const auto line = [this](double value) {
         return QByteArray::number(value, 'f', 2) + (unit_.isEmpty() ? QByteArray() : " " + unit_) + "\r\n";

@@ -13,7 +13,7 @@ public:
     void setUnit(const QByteArray& unit);
 
 protected:
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 
 private:
     QByteArray unit_;

@@ -73,15 +73,6 @@ protected:
             runWindow(window, 1000);
         }
     }
-    // Whether the window sends anything in the program time after the instrument fell silent.
-    bool sendsAgainAfterSilence(qint64 ms)
-    {
-        silence();
-        const int before = sim->requestCount();
-        Clock::advanceMs(ms);
-        window->pollTick();
-        return sim->waitForRequests(before + 1, 50);
-    }
     QStringList logLines() const { return window->logMemo->lines().toStringList(); }
 
     std::unique_ptr<Simulator> sim;

@@ -1,6 +1,7 @@
 #include "devices/baths/fluke6109_window.h"
 
 #include "devices/baths/fluke6109_protocol.h"
+#include "devices/common/reply_values.h"
 #include "devices/window_class_registration.h"
 #include "forms/forms.h"
 #include "platform/waits.h"
@@ -15,7 +16,9 @@ TFluke6109WellWindow::TFluke6109WellWindow()
     setStepSkip([this](int step) {
         return !Fluke6109Protocol::stepPolled(step, CheckBox1->checked(), CheckBox2->checked(), CheckBox3->checked());
     });
-    watchdogPolicy_.action = TimeoutAction::None;
+    // A lost reply no longer stops the cycle until Start: it is asked again.
+    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
+    matching_.requestStartsClean = true;
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .stopTimer = false, .waitAfterMs = 100};
     trendEvery_ = 5;
     gridStyle_ = {.tickColumn = 6, .markerColumn = 5, .marker = ReadingGridStyle::Marker::PolledRow,
@@ -95,6 +98,12 @@ void TFluke6109WellWindow::startCycle()
     sleepMs(1000);
     connection().purge(true, false);
     SetpointSourceWindow::startCycle();
+}
+
+bool TFluke6109WellWindow::replyFitsStep(int step, const QString& reply) const
+{
+    Q_UNUSED(step);
+    return startsWithNumber(Fluke6109Protocol::valueText(reply));
 }
 
 void TFluke6109WellWindow::parseReply(int step, const QString& reply)

@@ -20,8 +20,9 @@ TKambicBathWindow::TKambicBathWindow()
     Timer1 = pollTimer;
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .raiseDtr = true, .setQueueSizes = true};
     sendStyle_ = {.eachByte = true};
-    setCompletion(ReplyCompletion::WaitingAtTick);
-    receiveBuffer().setCap(1000);
+    // A reply is taken only whole, up to its line end; a part waits for the next tick.
+    setFraming({.terminator = '\n', .trimmedAtEnd = 0});
+    matching_.requestStartsClean = true;
     // A silent second keeps the readings and asks again.
     watchdogPolicy_ = {.action = TimeoutAction::MoveOn, .restartOnEmptyTick = true};
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 500, .purgeInputAfter = true};
@@ -65,10 +66,11 @@ QByteArray TKambicBathWindow::pollCommand(int step)
     return KambicProtocol::poll;
 }
 
-QString TKambicBathWindow::replyText(const QByteArray& bytes) const
+bool TKambicBathWindow::replyFitsStep(int step, const QString& reply) const
 {
-    const qsizetype end = bytes.indexOf('\0');
-    return SetpointSourceWindow::replyText(end < 0 ? bytes : bytes.left(end));
+    Q_UNUSED(step);
+    // "T=" or "Tm=": what comes before is the tail of something else.
+    return reply.startsWith(QLatin1Char('T'));
 }
 
 void TKambicBathWindow::parseReply(int step, const QString& reply)

@@ -16,7 +16,9 @@ TVWRBathWindow::TVWRBathWindow()
     setFraming({.terminator = '\n', .notStored = QByteArray("\0\r ", 3), .trimmedAtEnd = 1});
     setStepCount(VwrProtocol::stepCount);
     sendStyle_.purgeInputBefore = true;
-    watchdogPolicy_.action = TimeoutAction::None;
+    // A lost reply no longer stops the cycle until Start: it is asked again.
+    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
+    matching_.requestStartsClean = true;
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .stopTimer = false, .waitAfterMs = 200};
     gridStyle_ = {.tickColumn = 6, .markerColumn = 5, .marker = ReadingGridStyle::Marker::PolledRow};
     logStyle_ = {.commands = TrafficLogStyle::Commands::Noted, .replies = TrafficLogStyle::Replies::TimeAppended};

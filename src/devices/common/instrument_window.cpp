@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -679,6 +680,7 @@ void InstrumentWindow::runStart()
     resetTrendPace();
     prepareStart();
     running_ = false;
+    sendHeld_ = false;
     firstByteRead_ = false;
     if (setpointPolicy_.kind == SetpointPolicy::Kind::Pending
         && !(setpointPolicy_.keptUntilAnswered && restartingByWatchdog_))
@@ -807,6 +809,15 @@ void InstrumentWindow::SendNextPollCommand()
 {
     if (!running_)
         return;
+    if (lateAnswerPossible()) {
+        // Sent once the late answer has come or can no longer come.
+        sendHeld_ = true;
+        if (pollTimer)
+            pollTimer->setEnabled(true);
+        return;
+    }
+    lateUntilMs_ = 0;
+    sendHeld_ = false;
     QPointer<InstrumentWindow> alive(this);
     inSend_ = true;
     if (setpointPending_ && (firstByteRead_ || !setpointPolicy_.keptUntilAnswered))
@@ -819,10 +830,12 @@ void InstrumentWindow::SendNextPollCommand()
         // Nothing goes out: the log must not show it as sent. The watchdog reconnects.
         log_.add(QStringLiteral("not connected"));
     } else if (!command.isEmpty()) {
+        if (matching_.requestStartsClean)
+            startRequestClean();
         writePollCommand(command);
         logCommand(command);
         lastRequest_ = command;
-        awaitingReply_ = true;
+        requestWritten(true);
     }
     if (cycle_.advance == StepAdvance::AtSend)
         steps_.advance();
@@ -845,16 +858,85 @@ bool InstrumentWindow::SendCommand(const QByteArray& command, bool replyExpected
         return false;
     }
     // Only what comes after a request answers it: an acknowledgement of a command that
-    // expects none, or the reply of a step that ended, is read and dropped first.
-    if (replyExpected)
-        discardUnasked();
+    // expects none, or the reply of a step that ended, is dropped first (read and logged
+    // where the window does not purge before its requests).
+    if (replyExpected) {
+        if (matching_.requestStartsClean)
+            startRequestClean();
+        else
+            discardUnasked();
+    }
     writeCommand(command);
     logCommand(command);
     lastRequest_ = command;
-    awaitingReply_ = replyExpected;
+    requestWritten(replyExpected);
     if (replyExpected)
         watchdog_.stamp();
     return true;
+}
+
+void InstrumentWindow::startRequestClean()
+{
+    // A send style that purges the input before each write does it anyway.
+    const bool purgedByWrite = sendStyle_.purgeBefore || sendStyle_.purgeInputBefore;
+    if (!purgedByWrite && connection().isOpen() && !connection().eventDriven())
+        connection().purge(true, false);
+    framing_.clear();
+    unread_.clear();
+}
+
+void InstrumentWindow::requestWritten(bool replyExpected)
+{
+    ++requestsWritten_;
+    awaitingReply_ = replyExpected;
+    if (replyExpected)
+        requestSentMs_ = Clock::monotonicMs();
+}
+
+bool InstrumentWindow::lateAnswerPossible() const
+{
+    return lateUntilMs_ > 0 && Clock::monotonicMs() < lateUntilMs_;
+}
+
+void InstrumentWindow::noteLateRequest()
+{
+    if (awaitingReply_)
+        awaitLateAnswer();
+}
+
+void InstrumentWindow::awaitLateAnswer()
+{
+    if (matching_.lateAnswerMs <= 0 || requestSentMs_ < 0)
+        return;
+    lateUntilMs_ = std::max(lateUntilMs_, requestSentMs_ + matching_.lateAnswerMs);
+    lateAnswerCame_ = false;
+}
+
+void InstrumentWindow::lateReplyDropped(const QByteArray& bytes)
+{
+    logReply(replyText(bytes));
+}
+
+void InstrumentWindow::tickWhileLate(int queued)
+{
+    InstrumentConnection& link = connection();
+    const bool arrived = queued > 0 || !unread_.isEmpty();
+    if (arrived) {
+        // The answer to the request that timed out: what it says belongs to no request now.
+        // Its rest (a part, the answer to a second copy) may follow: the next request waits
+        // for a tick that finds nothing.
+        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        unread_.clear();
+        framing_.clear();
+        if (link.isOpen())
+            link.purge(true, false);
+        lateAnswerCame_ = true;
+        lateReplyDropped(bytes);
+    }
+    if (!lateAnswerPossible() || (lateAnswerCame_ && !arrived))
+        lateUntilMs_ = 0;
+    if (lateUntilMs_ == 0 && std::exchange(sendHeld_, false))
+        SendNextPollCommand();
 }
 
 void InstrumentWindow::logCommand(const QByteArray& command)
@@ -914,13 +996,19 @@ void InstrumentWindow::pollTick()
         return;
     inTick_ = true;
     QPointer<InstrumentWindow> alive(this);
+    if (cycle_.timerStopsAtTick && pollTimer)
+        pollTimer->setEnabled(false);
     InstrumentConnection& link = connection();
     const int queued = link.eventDriven() ? 0 : std::max(link.bytesWaiting(), 0);
     const bool armed = watchdogArmed();
     const bool nothing = queued == 0 && unread_.isEmpty() && !link.eventDriven();
-    if (armed && watchdog_.expired()) {
+    if (lateUntilMs_ > 0) {
+        tickWhileLate(queued);
+    } else if (armed && watchdog_.expired()) {
+        noteLateRequest();
         replyTimedOut();
     } else if (armed && nothing && watchdogPolicy_.restartOnEmptyTick) {
+        noteLateRequest();
         replyTimedOut();
     } else if (armed && nothing && watchdogPolicy_.countdownLines) {
         log_.addBeyondLimit(QStringLiteral("Interface re-starting in: ")
@@ -933,8 +1021,12 @@ void InstrumentWindow::pollTick()
             if (const auto reply = framing_.endOfTick())
                 completeReply(*reply);
     }
-    if (alive)
-        inTick_ = false;
+    if (!alive)
+        return;
+    // Waiting on (for the rest of a reply, for a late answer): a whole interval again.
+    if (cycle_.timerStopsAtTick && running_ && pollTimer && !pollTimer->enabled())
+        pollTimer->setEnabled(true);
+    inTick_ = false;
 }
 
 bool InstrumentWindow::feedBytes(const QByteArray& bytes, bool byteHook)
@@ -942,12 +1034,18 @@ bool InstrumentWindow::feedBytes(const QByteArray& bytes, bool byteHook)
     QPointer<InstrumentWindow> alive(this);
     const int generation = cycleGeneration_;
     const int drains = drains_;
+    const int requests = requestsWritten_;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (const auto reply = framing_.feed(bytes.at(i)))
             completeReply(*reply);
         if (!alive)
             return false;
         const bool goOn = !byteHook || byteRead(bytes.at(i));
+        if (matching_.requestStartsClean && requestsWritten_ != requests) {
+            // Read before the request that went out meanwhile, so none of it answers that.
+            unread_.clear();
+            return false;
+        }
         if (generation != cycleGeneration_ || drains != drains_) {
             // A request went out, or the step ended, meanwhile: what was read before that
             // answers neither.
@@ -1007,10 +1105,15 @@ void InstrumentWindow::completeReply(const QByteArray& bytes)
 {
     QPointer<InstrumentWindow> alive(this);
     const int generation = cycleGeneration_;
+    const QString reply = replyText(bytes);
+    if (!replyFitsStep(steps_.step(), reply)) {
+        logReply(reply);
+        framing_.clear();
+        return;
+    }
     awaitingReply_ = false;
     if (watchdogPolicy_.stampedByReplies)
         watchdog_.stamp();
-    const QString reply = replyText(bytes);
     parseReply(steps_.step(), reply);
     if (!alive)
         return;

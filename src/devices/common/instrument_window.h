@@ -132,6 +132,22 @@ enum class StepAdvance {
 struct CycleOptions {
     StepAdvance advance = StepAdvance::AtReply;
     bool startKeepsStep = false;   // Start goes on with the step where it was
+    // The poll timer stops at each tick and starts again when the next request goes out,
+    // so the instrument has a whole interval to answer, however long the tick took.
+    bool timerStopsAtTick = false;
+};
+
+// How replies are matched to the requests that asked for them.
+struct ReplyMatching {
+    // A request is answered only by what arrives after it: the driver's input and the
+    // receive buffer are emptied before each request, and what is left of a tick once a
+    // reply has sent the next request is dropped. So at most one request goes out per tick.
+    bool requestStartsClean = false;
+    // After a time-out the unanswered request may still be answered this long after it
+    // was sent. Meanwhile no other request goes out, and an answer that comes is logged
+    // and dropped: replies that carry nothing of their request (Modbus reads) are never
+    // matched to the wrong one. 0: a time-out ends the request.
+    int lateAnswerMs = 0;
 };
 
 // How a setpoint typed into the setpoint edit reaches the instrument.
@@ -395,6 +411,7 @@ protected:
     SendStyle sendStyle_;
     WatchdogPolicy watchdogPolicy_;
     CycleOptions cycle_;
+    ReplyMatching matching_;
     SetpointPolicy setpointPolicy_;
     OpenFailureReport openFailure_ = OpenFailureReport::MessageText14;
     PortStateTexts portStateTexts_;
@@ -439,6 +456,17 @@ protected:
     virtual void parseReply(int step, const QString& reply) { Q_UNUSED(step); Q_UNUSED(reply); }
     // The reply text handed to parseReply and the log, from the bytes completion cut out.
     virtual QString replyText(const QByteArray& bytes) const;
+    // Whether a complete reply has the form the step's request asks for. One that has not
+    // (an answer to a set command, an echo) is logged and dropped: nothing is stored, the
+    // step stays, and its answer is still awaited.
+    virtual bool replyFitsStep(int step, const QString& reply) const
+    {
+        Q_UNUSED(step);
+        Q_UNUSED(reply);
+        return true;
+    }
+    // The answer to a request that had timed out, dropped unread.
+    virtual void lateReplyDropped(const QByteArray& bytes);
     // After a reply was parsed, handed over, trended and logged: what comes next.
     // By default the next step (when the step moves at reply) and its command.
     virtual void continueAfterReply();
@@ -469,6 +497,11 @@ protected:
     // Runs a restart the window makes on its own: a port that keeps failing to open
     // is reported once, not at every restart.
     void restartUnattended(const std::function<void()>& restart);
+    // Whether the start under way is such a restart (not the user's Start).
+    bool restartIsUnattended() const { return restartingByWatchdog_; }
+    // The request last sent may still be answered (once more, when it went out twice):
+    // the next request waits for that answer as for one that comes after a time-out.
+    void awaitLateAnswer();
     // Sends the command of the step last sent again.
     void resendLastCommand();
     // Start step 1: trend rows, log flags and their flag texts.
@@ -509,6 +542,15 @@ private:
     void drawPictures();
     void completeReply(const QByteArray& bytes);
     void connectionBytesArrived();
+    // Empties the driver's input and the receive buffer before a request.
+    void startRequestClean();
+    void requestWritten(bool replyExpected);
+    // The request that has just timed out may still be answered for a while.
+    void noteLateRequest();
+    // A tick while a request that timed out may still be answered.
+    void tickWhileLate(int queued);
+    // A request that timed out may still be answered: the next one waits.
+    bool lateAnswerPossible() const;
     void writePendingSetpoint();
     void writeSetpointNow();
     // The command of the edit's text; none when the text is refused (reported) or
@@ -551,6 +593,11 @@ private:
     bool awaitingReply_ = false;
     QByteArray lastRequest_;
     QByteArray unread_;   // read from the port but left for the next tick
+    int requestsWritten_ = 0;
+    qint64 requestSentMs_ = -1;   // monotonic time of the last request awaiting a reply
+    qint64 lateUntilMs_ = 0;      // a request that timed out may be answered until then; 0: none
+    bool lateAnswerCame_ = false; // then the next request waits for a tick with nothing
+    bool sendHeld_ = false;       // the cycle's next send waits for that
     QString refusedSetpoint_;
     bool refusalToShow_ = false;
     // Counts the ends of steps (starts, restarts, rebuilds, setpoint restarts): a reply

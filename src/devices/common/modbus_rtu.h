@@ -14,6 +14,10 @@ constexpr quint8 WriteSingleRegister = 0x06;
 constexpr quint8 WriteMultipleRegisters = 0x10;
 constexpr quint8 ExceptionBit = 0x80;
 
+// An answer that comes later than this after its request is taken for none: until then
+// a request that timed out may still be answered, so the next one waits.
+constexpr int lateAnswerLimitMs = 3000;
+
 // CRC-16/MODBUS: from FFFFh, each byte XORed into the low bits, then eight right
 // shifts, XORing A001h whenever a 1 is shifted out; no final XOR.
 quint16 crc16(const QByteArray& bytes);

@@ -18,6 +18,11 @@ QString withPointDecimal(const QString& localeText);
 double readingFromReply(const QString& instrumentText);
 // A cell's text (locale separator) read as a number; missingReading when it is none.
 double readingFromCell(const QString& cellText);
+// Whether a reply's text begins (after blanks) with a number: a sign, then a digit or
+// a decimal point followed by one. What follows it (a unit) does not matter.
+bool startsWithNumber(const QString& instrumentText);
+// The bytes up to the first NUL, or all of them when there is none.
+QByteArray beforeFirstNul(const QByteArray& bytes);
 
 // prefix + the setpoint text with "." as decimal point + end, for a fixed command
 // buffer: none when longer than maxLength; an empty command (nothing to write) for
