@@ -45,7 +45,7 @@ QByteArray JofraSimulator::reply(quint8 command, const QByteArray& data) const
     return stuffed(frame);
 }
 
-QByteArray JofraSimulator::answer(const QByteArray& request)
+QByteArray JofraSimulator::answerRequest(const QByteArray& request)
 {
     const Frame frame = parseFrame(request);
     if (frame.verdict != Frame::Verdict::Accepted) {
@@ -57,7 +57,7 @@ QByteArray JofraSimulator::answer(const QByteArray& request)
         return reply(Poll, ModbusRtu::floatBytes(float(setpoint_)) + ModbusRtu::floatBytes(float(temperature_)));
     case SetTemperature:
         if (const auto value = ModbusRtu::floatAt(frame.data, 0))
-            setpoint_ = *value;
+            tookSetpoint(*value);
         return acknowledges_ ? reply(SetTemperature, {}) : QByteArray();
     case Start:
         return acknowledges_ ? reply(Start, {}) : QByteArray();

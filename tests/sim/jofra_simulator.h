@@ -21,7 +21,7 @@ public:
 
 protected:
     qsizetype requestLength(const QByteArray& pending, const QByteArray& terminator) override;
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 
 private:
     QByteArray reply(quint8 command, const QByteArray& data) const;

@@ -33,7 +33,7 @@ qsizetype Tecal700Simulator::requestLength(const QByteArray& pending, const QByt
     return stxEtxRequestLength(pending);
 }
 
-QByteArray Tecal700Simulator::answer(const QByteArray& request)
+QByteArray Tecal700Simulator::answerRequest(const QByteArray& request)
 {
     const QByteArray text = stxEtxRequestText(request);
     if (text == "I00000000")
@@ -51,6 +51,6 @@ QByteArray Tecal700Simulator::answer(const QByteArray& request)
         if (!ok)
             return {};
     }
-    setpoint_ = n / 100.0;
+    tookSetpoint(n / 100.0);
     return acknowledges_ ? "S=" + QByteArray::number(n) + "\r\n" : QByteArray();
 }

@@ -71,7 +71,7 @@ qsizetype TextBlockSimulator::requestLength(const QByteArray& pending, const QBy
     return PtySimulator::requestLength(pending, terminator);
 }
 
-QByteArray TextBlockSimulator::answer(const QByteArray& request)
+QByteArray TextBlockSimulator::answerRequest(const QByteArray& request)
 {
     switch (model_) {
     case Model::Selbryn:
@@ -110,7 +110,7 @@ QByteArray TextBlockSimulator::aslB(const QByteArray& request)
     if (request.startsWith("L01S#")) {
         const auto value = aslSetpoint(request.mid(5));
         if (value)
-            setpoint_ = *value;
+            tookSetpoint(*value);
         return value && acknowledges_ ? request + "*" : QByteArray();
     }
     if (request == "L01SI" && acknowledges_)
