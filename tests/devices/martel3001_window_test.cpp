@@ -297,7 +297,8 @@ TEST_F(Martel3001WindowTest, SilenceAsksForTheValueAgainEveryFifteenSeconds)
     ASSERT_TRUE(runUntil([&] { return !martel->StringGrid1->cells(1, 1).isEmpty(); }));
     sim.setSilent(true);
     ASSERT_TRUE(runUntil([&] { return martel->Timer1->enabled(); }));
-    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("VAL?\n"); }, 3000));
+    ASSERT_TRUE(answered(sim, *martel));
+    ASSERT_TRUE(sim.receivedText().endsWith("VAL?\n"));
     sim.clearRecords();
     runUntil([] { return false; }, 14500);
     EXPECT_FALSE(martel->Memo1->text().contains(QStringLiteral("Restarted: ")));

@@ -473,7 +473,8 @@ TEST_F(SwitchboxAttachmentTest, ARestartAfterSilenceSwitchesTheBoxBeforeAskingAg
     sim.setSilent(true);
     sim.clearRecords();
     vexa->Timer2Timer();
-    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("MEASURE:CHANNEL? A0\n\n"); }));
+    ASSERT_TRUE(answered(sim, *vexa));
+    ASSERT_TRUE(sim.receivedText().endsWith("MEASURE:CHANNEL? A0\n\n"));
     boxSim("COM8").clearRecords();
     sim.clearRecords();
     Clock::advanceMs(15001);

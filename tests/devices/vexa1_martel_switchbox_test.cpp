@@ -140,7 +140,8 @@ TEST_F(Vexa1SwitchboxTest, ASilenceRestartOnABoxChannelSwitchesTheBoxAndSetsTheC
     ASSERT_TRUE(runUntil([&] { return vexa->CurrentChannel == 5 && vexa->Timer3->enabled(); }));
     sim.setSilent(true);
     ASSERT_TRUE(runUntil([&] { return vexa->Timer1->enabled(); }));
-    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("MEASURE\r"); }, 3000));
+    ASSERT_TRUE(answered(sim, *vexa));
+    ASSERT_TRUE(sim.receivedText().endsWith("MEASURE\r"));
     sim.setSilent(false);
     sim.clearRecords();
     vexa->StringGrid1->setCell(1, 2, QString());

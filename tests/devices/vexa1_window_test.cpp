@@ -258,7 +258,8 @@ TEST_F(Vexa1WindowTest, FifteenSilentSecondsRestartOnTheOtherOfTheFirstTwoChanne
     ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 1).isEmpty(); }));
     sim.setSilent(true);
     ASSERT_TRUE(runUntil([&] { return vexa->Timer1->enabled(); }));
-    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("MEASURE\r"); }, 3000));
+    ASSERT_TRUE(answered(sim, *vexa));
+    ASSERT_TRUE(sim.receivedText().endsWith("MEASURE\r"));
     EXPECT_EQ(vexa->CurrentChannel, 1);
     sim.clearRecords();
     runUntil([] { return false; }, 14800);

@@ -238,7 +238,7 @@ TEST_F(Vexa7WindowTest, FifteenSecondsOfSilenceRestartTheMeasuring)
     sim.setSilent(true);
     runUntil([&] { return vexa->Timer1->enabled() && vexa->lastRequest().startsWith("MEASURE"); });
     const int channel = vexa->CurrentChannel;
-    waitUntil([&] { return sim.receivedText().endsWith("\n\n"); });
+    ASSERT_TRUE(answered(sim, *vexa));
     sim.clearRecords();
     Clock::advanceMs(14000);
     vexa->pollTick();
