@@ -130,6 +130,31 @@ TEST_F(OmbrelSbTest, EachRowIsSwitchedThenAskedForItsVoltsAndMonitoredValue)
     EXPECT_EQ(logger->DataGrid->cells(0, 3), QStringLiteral("3Ombrel  Chan 1-3 COM6"));
 }
 
+TEST_F(OmbrelSbTest, FifteenSecondsOfSilenceShowTheLoggedRowsMissingAndAskForTheIdentification)
+{
+    ombrel->Button1Click();
+    runUntil([&] { return !ombrel->StringGrid1->cells(1, 2).isEmpty(); });
+    ASSERT_EQ(ombrel->StringGrid1->cells(1, 1), QStringLiteral("23.456"));
+    sim.change([](OmbrelInstrument& o) { o.silent = true; });
+    sim.clearRecords();
+    const auto restarted = [&] { return log().filter(QStringLiteral("Restarted: ")).size(); };
+    runUntil([&] { return restarted() > 0; }, 10);
+    ASSERT_EQ(restarted(), 1);
+    // Readings that stopped coming are not left live: the logged rows read missing, in the
+    // grid and at the datalogger; a row not logged stays empty.
+    EXPECT_EQ(ombrel->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(ombrel->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    EXPECT_TRUE(ombrel->StringGrid1->cells(1, 3).isEmpty());
+    ASSERT_NE(datalogger(), nullptr);
+    EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
+    ASSERT_TRUE(answered(sim, *ombrel));
+    EXPECT_EQ(sim.requests().last(), QByteArray("*IDN?"));
+    // Once the instrument answers, the rows read again.
+    sim.change([](OmbrelInstrument& o) { o.silent = false; });
+    runUntil([&] { return ombrel->StringGrid1->cells(1, 1) == QStringLiteral("23.456"); }, 20);
+    EXPECT_EQ(ombrel->StringGrid1->cells(1, 1), QStringLiteral("23.456"));
+}
+
 TEST_F(OmbrelSbTest, TheWaitsOfAStepAndTheMonitorReplyFields)
 {
     LocaleGuard comma(QLatin1Char(','));

@@ -203,6 +203,11 @@ TEST_F(PyxantSBWindowTest, FifteenSecondsOfSilenceRestartWithTheIdentificationQu
     EXPECT_EQ(sim.requests().value(sim.requestCount() - 1), QByteArray("*IDN?"));
     EXPECT_TRUE(sb->Memo1->lines().toStringList().join('\n').contains(QStringLiteral("Restarted: ")));
     EXPECT_EQ(sb->StringGrid1->rowCount(), 11);
+    // Readings that stopped coming are not left live: the logged rows read missing, a row
+    // not logged stays empty.
+    EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("-1000"));
+    EXPECT_TRUE(cell(1, 4).isEmpty());
     // The identification, not a late reading, takes the window back to its channels.
     sim.setSilent(false);
     sim.clearRecords();
