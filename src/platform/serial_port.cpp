@@ -4,7 +4,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -260,12 +259,16 @@ bool SerialPort::purge(bool input, bool output)
 {
     if (fd_ < 0)
         return false;
-    if (input)
-        taken_ += std::max(bytesWaiting(), 0);
-    if (input && output)
-        return ::tcflush(fd_, TCIOFLUSH) == 0;
-    if (input)
-        return ::tcflush(fd_, TCIFLUSH) == 0;
+    // The input is read away rather than flushed by the driver, so every byte that leaves
+    // it is counted (bytesTaken); one that arrives meanwhile stays for the next read, as
+    // it would had it come a moment later.
+    if (input) {
+        const int waiting = bytesWaiting();
+        if (waiting < 0)
+            return false;
+        if (waiting > 0)
+            read(waiting);
+    }
     if (output)
         return ::tcflush(fd_, TCOFLUSH) == 0;
     return true;

@@ -59,6 +59,7 @@ public:
     // Bytes the driver took from this object since it was made, whatever port it had open.
     qint64 bytesWritten() const { return written_; }
 
+    // Drops the input waiting (read away, so counted as taken) and the output not yet sent.
     bool purge(bool input, bool output);
 
 private:

@@ -184,6 +184,7 @@ TEST_P(ABoxWhoseLineDies, IsClosedAndItsRowsReadMissing)
     ASSERT_NE(master, nullptr);
     SwitchboxWindow* box = addBox(m.attachment(master), m.side, QStringLiteral("COM8"));
     ASSERT_NE(box, nullptr);
+    answerDuringWaits(*instrument, master);
     TimerStepper stepper(master, m.timers(master));
     // Before each timer, the boxes have taken their relays and the instrument has
     // answered what it was sent, as the real time between ticks would let them.

@@ -57,6 +57,8 @@ protected:
         setUpBench({"COM9"}, {{"COM7", &sim}});
         vexa = placeWindow<TVexa1Window>(QStringLiteral("Dravenor Vexa-1"), QStringLiteral("COM7"), &sim);
         ASSERT_NE(vexa, nullptr);
+        // The program's waits give the instrument the time to take and answer what it was sent.
+        answerDuringWaits(sim, vexa);
         stepper = std::make_unique<TimerStepper>(
             vexa, std::vector<std::pair<Timer*, std::function<void()>>>{{vexa->Timer1, [this] { vexa->pollTick(); }},
                                                                         {vexa->Timer2, [this] { vexa->Timer2Timer(); }},
@@ -182,6 +184,8 @@ protected:
         setUpBench({"COM9"}, {{"COM8", &sim}});
         martel = placeWindow<TMartel3001Window>(QStringLiteral("Martel 3001"), QStringLiteral("COM8"), &sim);
         ASSERT_NE(martel, nullptr);
+        // The program's waits give the instrument the time to take and answer what it was sent.
+        answerDuringWaits(sim, martel);
         stepper = std::make_unique<TimerStepper>(
             martel, std::vector<std::pair<Timer*, std::function<void()>>>{
                         {martel->Timer1, [this] { martel->pollTick(); }},

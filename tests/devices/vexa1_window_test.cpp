@@ -111,6 +111,8 @@ protected:
         ASSERT_TRUE(sim.isOpen());
         vexa = placeWindow<TVexa1Window>(QStringLiteral("Dravenor Vexa-1"), QStringLiteral("COM7"), &sim);
         ASSERT_NE(vexa, nullptr);
+        // The program's waits give the instrument the time to take and answer what it was sent.
+        answerDuringWaits(sim, vexa);
         stepper = std::make_unique<TimerStepper>(
             vexa, std::vector<std::pair<Timer*, std::function<void()>>>{{vexa->Timer1, [this] { vexa->pollTick(); }},
                                                                         {vexa->Timer2, [this] { vexa->Timer2Timer(); }},

@@ -26,6 +26,8 @@ protected:
         setUpBench({QStringLiteral("COM5")}, {{QStringLiteral("COM6"), &sim}});
         vexa = placeWindow<Window>(deviceName_, QStringLiteral("COM6"), &sim);
         ASSERT_NE(vexa, nullptr);
+        // The program's waits give the instrument the time to take and answer what it was sent.
+        answerDuringWaits(sim, vexa);
     }
 
     // 100 ms of program time; a timer whose interval has passed since it was enabled fires.
