@@ -38,6 +38,8 @@ QByteArray OmbrelInstrument::answer(const QByteArray& request) const
         reply = expansion;
     } else if (const int channel = channelOf(request); channel >= 0) {
         reply = texts.contains(channel) ? texts.value(channel) : QByteArray::number(20.0 + channel, 'f', 3);
+    } else if (acknowledging && !request.isEmpty() && !request.contains('?')) {
+        reply = "OK";
     } else {
         return {};
     }

@@ -9,7 +9,8 @@
 // "*IDN?", "PROB:COUN?", "PROB:NAME<i>?", "PROB:SER<i>?", "PROB:TYP<i>?",
 // "OMBR:COUN?" and the measurement requests, each answered with a CR-ended line.
 // Channel c reads 20.000 + c unless a text is set for it; "MEAS:CURR?" reads channel 3.
-// "OMBR:REM" and unknown commands get no answer. On the monitor commands input 1 reads
+// "OMBR:REM" and unknown commands get no answer, or in acknowledging mode "OK" for every
+// command that is no query. On the monitor commands input 1 reads
 // 23.456 or, behind a switchbox, 20.000 + the box's relay; input 2 22.500, input 3
 // 12.000 ("value,unit"); "MEAS:VOLTn?" is answered with volts the window must not take.
 class SwitchboxSimulator;
@@ -23,6 +24,7 @@ struct OmbrelInstrument {
     QList<Probe> probes;
     QHash<int, QByteArray> texts;
     bool silent = false;
+    bool acknowledging = false;
     const SwitchboxSimulator* box = nullptr;
     QByteArray monitorText;   // non-empty: every monitor reply
 

@@ -36,6 +36,11 @@ int PyxantSimulator::selectedChannel() const
     return channel;
 }
 
+void PyxantSimulator::setAcknowledging(bool acknowledging)
+{
+    update([&] { acknowledging_ = acknowledging; });
+}
+
 QByteArray PyxantSimulator::reading(int channel) const
 {
     if (channel == 1 && box_)
@@ -51,15 +56,13 @@ QByteArray PyxantSimulator::answer(const QByteArray& request)
         return startReply_ + "\r";
     if (request == "*IDN?")
         return "DRAVENOR,PYXANT,20517,1.02\r";
-    if (request.startsWith("SENSE:CHAN ")) {
+    if (request.startsWith("SENSE:CHAN "))
         channel_ = request.mid(11).toInt();
-        return {};
-    }
     if (request == "READ?")
         return reading(channel_) + "\r";
     if (request.startsWith("READ") && request.endsWith('?')) {
         const int channel = request.mid(4, request.size() - 5).toInt();
         return (frontPanelReply_.isEmpty() ? reading(channel) + ",OHM" : frontPanelReply_) + "\r";
     }
-    return {};
+    return acknowledging_ && !request.isEmpty() && !request.contains('?') ? QByteArray("OK\r") : QByteArray();
 }

@@ -9,8 +9,8 @@ class SwitchboxSimulator;
 // A Pyxant bridge on its CR-ended commands: "PYXA:STAR?" answered with the start reply
 // (a name and the expansions fitted), "*IDN?" with an identification, "SENSE:CHAN n"
 // choosing the channel "READ?" reads and "READn?" reading channel n as the front panel
-// shows it (value and unit). Configuration commands are heard and not answered.
-// Replies end in CR.
+// shows it (value and unit). Configuration commands are heard and not answered, or in
+// acknowledging mode answered "OK". Replies end in CR.
 class PyxantSimulator : public PtySimulator {
 public:
     PyxantSimulator();
@@ -24,6 +24,7 @@ public:
     // Channel 1 behind a switchbox reads 20.000 + the box's selected relay.
     void attachSwitchbox(SwitchboxSimulator* box);
     int selectedChannel() const;
+    void setAcknowledging(bool acknowledging);
 
 protected:
     QByteArray answer(const QByteArray& request) override;
@@ -36,4 +37,5 @@ private:
     QByteArray frontPanelReply_;
     SwitchboxSimulator* box_ = nullptr;
     int channel_ = 2;
+    bool acknowledging_ = false;
 };

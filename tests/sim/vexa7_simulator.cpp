@@ -69,6 +69,14 @@ QByteArray Vexa7Simulator::valueText(const QByteArray& channel, bool probeOutput
 QByteArray Vexa7Simulator::answer(const QByteArray& request)
 {
     const QByteArray command = request.trimmed();
+    const QByteArray reply = plainAnswer(command);
+    if (reply.isEmpty() && acknowledging_ && !command.isEmpty() && !command.contains('?'))
+        return "OK\r\n";
+    return reply;
+}
+
+QByteArray Vexa7Simulator::plainAnswer(const QByteArray& command)
+{
     if (command == "*IDN?")
         return "DRAVENOR,VEXA-7,70412,2.10\r\n";
     if (command.startsWith("CONF:CHAN ") && command.size() > 10) {
@@ -83,7 +91,5 @@ QByteArray Vexa7Simulator::answer(const QByteArray& request)
     }
     if (command == "FETCH:FRES?" || command == "FETCH:VOLT?")
         return lastMeasured_ + ',' + valueText(lastMeasured_, true, command == "FETCH:FRES?") + "\r\n";
-    if (command.startsWith("CONF:TEMP:") && acknowledging_)
-        return "OK\r\n";
     return {};
 }

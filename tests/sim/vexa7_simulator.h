@@ -10,8 +10,9 @@ class SwitchboxSimulator;
 // A Vexa-7 thermometer on its LF-ended SCPI-style commands: "*IDN?", "CONF?" for the
 // input last chosen with "CONF:CHAN", "MEASURE:CHANNEL? X" answered "X,value" and
 // "FETCH:FRES?" or "FETCH:VOLT?" answered with the probe output of the channel last
-// measured. Replies end in CR LF. Set commands get no answer; in acknowledging mode a
-// channel configuration ("CONF:TEMP:...") is answered "OK".
+// measured. Replies end in CR LF. Set commands get no answer; in acknowledging mode every
+// command that is no query ("CONF:CHAN", "CONF:TEMP:...", "SENSE:TEMP:UNIT",
+// "System:Remote" ...) is answered "OK".
 class Vexa7Simulator : public PtySimulator {
 public:
     Vexa7Simulator();
@@ -34,6 +35,8 @@ protected:
     QByteArray answer(const QByteArray& request) override;
 
 private:
+    // The answer to a command as the instrument gives it without acknowledgements.
+    QByteArray plainAnswer(const QByteArray& command);
     QByteArray valueText(const QByteArray& channel, bool probeOutput, bool resistance) const;
 
     QHash<QByteArray, std::function<double()>> sources_;

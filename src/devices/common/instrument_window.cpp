@@ -100,14 +100,16 @@ void InstrumentWindow::FormCreate()
         setColor(host.formColour());
     setLeft(host.interfaceWindowWidth ? host.interfaceWindowWidth() + 1 : 0);
     setTop(0);
-    if (interfaceButton)
-        interfaceButton->setCaption(currentText(DynamicCaptions[67]));
-    if (removeButton)
-        removeButton->setCaption(currentText(DynamicCaptions[68]));
-    if (startButton)
-        startButton->setCaption(currentText(DynamicCaptions[69]));
-    if (graphButton)
-        graphButton->setCaption(currentText(DynamicCaptions[70]));
+    if (barCaptionsFromTable_) {
+        if (interfaceButton)
+            interfaceButton->setCaption(currentText(DynamicCaptions[67]));
+        if (removeButton)
+            removeButton->setCaption(currentText(DynamicCaptions[68]));
+        if (startButton)
+            startButton->setCaption(currentText(DynamicCaptions[69]));
+        if (graphButton)
+            graphButton->setCaption(currentText(DynamicCaptions[70]));
+    }
     if (host.childWindowHeight)
         setHeight(host.childWindowHeight());
     // The window has no border to move or size it by: it takes the space right of the
@@ -142,10 +144,7 @@ void InstrumentWindow::FormCreate()
 
 void InstrumentWindow::FormClose(CloseAction& action)
 {
-    if (pollTimer)
-        pollTimer->setEnabled(false);
-    for (Timer* timer : ownTimers_)
-        timer->setEnabled(false);
+    stopOwnTimers();
     if (instrumentWindowHost().deleteOwnTreeNode)
         instrumentWindowHost().deleteOwnTreeNode(*this);
     sendLocalModeCommand();
@@ -379,9 +378,48 @@ void InstrumentWindow::continueAfterReply()
 
 void InstrumentWindow::markRowsMissing()
 {
-    for (int row = 1; row <= readingRows_; ++row)
-        storeReading(row, formatGeneral(missingReading), grid ? grid->cells(2, row) : QString());
+    for (int row : rowsMissingAfterSilence())
+        showMissing(row);
     handOverReadings();
+}
+
+void InstrumentWindow::showMissing(int row)
+{
+    storeReading(row, formatGeneral(missingReading), grid ? grid->cells(2, row) : QString());
+}
+
+std::vector<int> InstrumentWindow::rowsMissingAfterSilence() const
+{
+    std::vector<int> rows;
+    for (int row = 1; row <= readingRows_; ++row)
+        rows.push_back(row);
+    return rows;
+}
+
+void InstrumentWindow::stopOwnTimers()
+{
+    if (pollTimer)
+        pollTimer->setEnabled(false);
+    for (Timer* timer : ownTimers_)
+        timer->setEnabled(false);
+}
+
+void InstrumentWindow::channelListRebuilt()
+{
+    if (session_->startingCycle())
+        return;
+    session_->endCycleStep();
+    stopOwnTimers();
+    if (!running() || !connection().isOpen())
+        return;
+    session_->watchdog().stamp();
+    restartChannelCycle();
+}
+
+void InstrumentWindow::closeConnection()
+{
+    stopOwnTimers();
+    session_->stop();
 }
 
 // ---------------------------------------------------------------- setpoints

@@ -233,6 +233,14 @@ public:
     // The poll timer's tick: the watchdog, then the waiting bytes into the receive buffer.
     virtual void pollTick();
 
+    // ---- the step in flight
+    // What the cycle has in flight belongs to one generation. Start, a restart after
+    // silence and a channel-list rebuild end it: the reply it awaited is dropped, with
+    // what of it was read or waits unread, and a step whose waits outlive its generation
+    // stops there, so nothing it asked for is filed under a channel of the new one.
+    int cycleGeneration() const { return session_->generation(); }
+    void endCycleStep() { session_->endCycleStep(); }
+
     bool running() const { return session_->running(); }
     int pollStep() const { return session_->steps().step(); }
     InstrumentConnection& connection() { return session_->connection(); }
@@ -315,6 +323,9 @@ protected:
     bool handOverEveryReply_ = true;
     // The title panel names the page shown (" - Channel Data" ...); false: it keeps its text.
     bool titleNamesPage_ = true;
+    // The bar buttons take their captions from the translatable table at creation; false:
+    // they keep the window's own.
+    bool barCaptionsFromTable_ = true;
     ReadingGridStyle gridStyle_;
     TrafficLogStyle logStyle_;
     TipsMode tipsMode_ = TipsMode::FrameToggled;
@@ -375,6 +386,17 @@ protected:
     void replyTimedOut() override { session_->timedOut(); }
     // TimeoutAction::Own.
     void restartAfterSilence() override {}
+    // The rows silence shows as missing (watchdog policy): by default the rows read from
+    // Start on.
+    virtual std::vector<int> rowsMissingAfterSilence() const;
+    // Shows one of them as missing: -1000 under the units it had.
+    virtual void showMissing(int row);
+    // The channel list was built again. Outside a Start the step in flight ends, the
+    // window's timers stop and, while the window polls, its cycle begins again at the
+    // first channel of the new list (restartChannelCycle). A Start that builds its list
+    // has ended its step already and begins its own cycle.
+    void channelListRebuilt();
+    virtual void restartChannelCycle() {}
     // Runs a restart the window makes on its own: a port that keeps failing to open
     // is reported once, not at every restart.
     void restartUnattended(const std::function<void()>& restart) { session_->restartUnattended(restart); }
@@ -394,7 +416,11 @@ protected:
     void logReply(const QString& reply) override;
     virtual void sendLocalModeCommand();
     // Writes bytes the way the window's send style says.
-    void writeCommand(const QByteArray& bytes) { session_->writeCommand(bytes); }
+    // Writes bytes the way the window's send style says; false when the port took them
+    // not (a line gone dead).
+    bool writeCommand(const QByteArray& bytes) { return session_->writeCommand(bytes); }
+    // Closes the connection as a failed line does: no timer runs on, the port state says closed.
+    void closeConnection();
     // Writes the command of a poll step (by default as writeCommand does).
     void writePollCommand(const QByteArray& command) override { writeCommand(command); }
     void advanceStep() { session_->steps().advance(); }
@@ -419,6 +445,8 @@ private:
     void fitGridColumns();
     void drawPictures();
     void setPortState(const QString& state);
+    // The poll timer and the window's own timers.
+    void stopOwnTimers();
     // The session's questions the window answers in one place.
     void restartWithStart() override { startClicked(); }
     void replyHandled(const QString& reply) override;

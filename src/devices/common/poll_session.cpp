@@ -35,7 +35,7 @@ void PollSession::useConnection(std::unique_ptr<InstrumentConnection> connection
             return;
         openFailureShown_ = false;
         owner_.portStateChanged(PortState::Open);
-        owner_.startCycle();
+        startCycle();
     };
     other_->onFailed = [this](const QString& why) { owner_.trafficLog().add(why); };
     other_->onClosedByPeer = [this] { owner_.trafficLog().add(QStringLiteral("Disconnected")); };
@@ -57,6 +57,44 @@ void PollSession::endInFlight()
     unread_.clear();
     awaitingReply_ = false;
     route_ = {};
+}
+
+void PollSession::endCycleStep()
+{
+    endInFlight();
+    discardUnasked();
+}
+
+void PollSession::discardUnasked()
+{
+    ++drains_;
+    QByteArray bytes = std::exchange(unread_, QByteArray());
+    InstrumentConnection& link = connection();
+    if (link.isOpen()) {
+        const int waiting = link.bytesWaiting();
+        if (waiting > 0)
+            bytes += link.read(waiting);
+    }
+    logDiscarded(bytes);
+}
+
+void PollSession::logDiscarded(const QByteArray& bytes)
+{
+    // Cut into the window's own lines, so the log shows what was dropped.
+    if (framing_.completion() == ReplyCompletion::Line)
+        for (char byte : bytes)
+            if (const auto line = framing_.feed(byte); line && !line->isEmpty())
+                owner_.trafficLog().add(owner_.replyText(*line));
+    framing_.clear();
+}
+
+void PollSession::startCycle()
+{
+    const std::shared_ptr<const int> life = life_;
+    startingCycle_ = true;
+    owner_.startCycle();
+    if (*life)
+        startingCycle_ = false;
 }
 
 // ---------------------------------------------------------------- the cycle
@@ -90,7 +128,7 @@ void PollSession::start()
     openFailureShown_ = false;
     owner_.portStateChanged(PortState::Open);
     running_ = true;
-    owner_.startCycle();
+    startCycle();
 }
 
 void PollSession::stop()
@@ -110,21 +148,21 @@ bool PollSession::openFailureToReport()
     return true;
 }
 
-void PollSession::writeCommand(const QByteArray& bytes)
+bool PollSession::writeCommand(const QByteArray& bytes)
 {
     InstrumentConnection& link = connection();
     const SendStyle& style = settings_.send;
     if (style.purgeBefore || style.purgeInputBefore)
         link.purge(true, style.purgeBefore);
-    if (!style.eachByte) {
-        link.write(bytes);
-        return;
-    }
+    if (!style.eachByte)
+        return link.write(bytes);
+    bool written = true;
     for (char byte : bytes) {
-        link.write(QByteArray(1, byte));
+        written = link.write(QByteArray(1, byte)) && written;
         if (style.pauseAfterByteMs > 0)
             sleepMs(style.pauseAfterByteMs);
     }
+    return written;
 }
 
 void PollSession::sendNext()
@@ -187,8 +225,15 @@ bool PollSession::send(const QByteArray& command, bool replyExpected, Route rout
         owner_.trafficLog().add(QStringLiteral("not connected"));
         return false;
     }
-    if (settings_.matching.requestStartsClean && replyExpected)
-        startRequestClean();
+    // Only what comes after a request answers it: an acknowledgement of a command that
+    // expects none, or the reply of a step that ended, is dropped first (read and logged
+    // where the window does not purge before its requests).
+    if (replyExpected) {
+        if (settings_.matching.requestStartsClean)
+            startRequestClean();
+        else
+            discardUnasked();
+    }
     writeCommand(command);
     owner_.logCommand(command);
     lastRequest_ = command;
@@ -323,7 +368,7 @@ void PollSession::tick()
         const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
         unread_.clear();
         firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
-        if (feedBytes(bytes) && *life)
+        if (feedBytes(bytes, true) && *life)
             if (const auto reply = framing_.endOfTick())
                 completeReply(*reply);
     }
@@ -335,25 +380,35 @@ void PollSession::tick()
     inTick_ = false;
 }
 
-bool PollSession::feedBytes(const QByteArray& bytes)
+bool PollSession::feedBytes(const QByteArray& bytes, bool byteHook)
 {
     const std::shared_ptr<const int> life = life_;
+    const int generation = *life;
+    const int drains = drains_;
     const int requests = requestsWritten_;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (const auto reply = framing_.feed(bytes.at(i)))
             completeReply(*reply);
         if (!*life)
             return false;
-        const bool answered = settings_.matching.requestStartsClean && requestsWritten_ != requests;
-        if (!owner_.byteRead(bytes.at(i)) && !answered) {
-            // The rest is read at the next tick.
-            unread_ = bytes.mid(i + 1);
-            return true;
-        }
-        if (answered) {
+        const bool goOn = !byteHook || owner_.byteRead(bytes.at(i));
+        if (!*life)
+            return false;
+        if (settings_.matching.requestStartsClean && requestsWritten_ != requests) {
             // Read before the request that went out meanwhile, so none of it answers that.
             unread_.clear();
             return false;
+        }
+        if (generation != *life || drains != drains_) {
+            // A request went out, or the step ended, meanwhile: what was read before that
+            // answers neither.
+            logDiscarded(bytes.mid(i + 1));
+            return false;
+        }
+        if (!goOn) {
+            // The rest is read at the next tick.
+            unread_ = bytes.mid(i + 1);
+            return true;
         }
     }
     return true;
@@ -369,19 +424,11 @@ void PollSession::bytesArrived()
         return;
     firstByteRead_ = true;
     bytesSinceTick_ = true;
-    const std::shared_ptr<const int> life = life_;
     if (framing_.completion() == ReplyCompletion::ReadEvent) {
         completeReply(framing_.takeReadEvent(bytes, framing_.cap()));
         return;
     }
-    const int requests = requestsWritten_;
-    for (qsizetype i = 0; i < bytes.size() && *life; ++i) {
-        if (const auto reply = framing_.feed(bytes.at(i)))
-            completeReply(*reply);
-        // Read before the request that went out meanwhile, so none of it answers that.
-        if (*life && settings_.matching.requestStartsClean && requestsWritten_ != requests)
-            return;
-    }
+    feedBytes(bytes, false);
 }
 
 void PollSession::completeReply(const QByteArray& bytes)
@@ -436,9 +483,10 @@ void PollSession::timedOut()
     }
     if (action != TimeoutAction::MoveOn)
         owner_.trafficLog().add(policy.restartLine + timeText(Clock::now()));
-    framing_.clear();
-    awaitingReply_ = false;
-    route_ = {};
+    endInFlight();
+    // The next restart comes a whole watchdog time after this one, whatever the restart
+    // sends (a box channel that can't be measured sends nothing).
+    watchdog_.stamp();
     if (policy.purgeOnTimeout && connection().isOpen())
         connection().purge(true, true);
     switch (action) {

@@ -113,9 +113,14 @@ public:
     // ---- the generation rule
     int generation() const { return *life_; }
     Guard guard() const { return Guard(life_, *life_); }
-    // Ends everything in flight: the awaited reply, what the framing and the port hold,
-    // and any chain or wait begun before.
+    // Ends everything in flight: the awaited reply, what the framing holds and what was
+    // read but left unread, and any chain or wait begun before.
     void endInFlight();
+    // Ends the step in flight as endInFlight, and reads, logs and drops what waits at the
+    // port too: nothing asked in the step that ended is read as an answer to the next.
+    void endCycleStep();
+    // Whether the window's startCycle is running for a start or a connection.
+    bool startingCycle() const { return startingCycle_; }
 
     // ---- the cycle
     // Opens the connection (the previous one closed first) and begins the cycle; a port
@@ -141,7 +146,8 @@ public:
     void awaitLateAnswer();
     // The open failure is reported unless an unattended restart already did.
     bool openFailureToReport();
-    void writeCommand(const QByteArray& bytes);
+    // False when the port took the bytes not (a line gone dead).
+    bool writeCommand(const QByteArray& bytes);
     // What the watchdog policy does about a silent instrument.
     void timedOut();
 
@@ -165,7 +171,15 @@ private:
     void bytesArrived();
     // Feeds bytes read at once to the framing; false when the rest were dropped because
     // a reply sent the next request meanwhile, or the session ended what was in flight.
-    bool feedBytes(const QByteArray& bytes);
+    // byteHook: the window's byteRead sees every byte. A request that goes out, or a step
+    // that ends, while the bytes are fed stops the feeding: what was read before answers
+    // neither.
+    bool feedBytes(const QByteArray& bytes, bool byteHook);
+    // Reads and drops what waits unasked, logging its lines: a reply is taken only for a
+    // request sent before it.
+    void discardUnasked();
+    void logDiscarded(const QByteArray& bytes);
+    void startCycle();
     // Empties the driver's input and the framing before a request.
     void startRequestClean();
     void requestWritten(bool replyExpected);
@@ -212,6 +226,8 @@ private:
     bool restartingByWatchdog_ = false;
     bool bytesSinceTick_ = false;
     int requestsWritten_ = 0;
+    int drains_ = 0;   // counts the drains before requests
+    bool startingCycle_ = false;
     qint64 requestSentMs_ = -1;    // monotonic time of the last request awaiting a reply
     qint64 lateUntilMs_ = 0;       // a request that timed out may be answered until then; 0: none
     bool lateAnswerCame_ = false;  // then the next request waits for a tick with nothing

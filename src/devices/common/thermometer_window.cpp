@@ -68,6 +68,7 @@ ThermometerWindow::ThermometerWindow(const QString& className, const QString& ti
     Memo1 = logMemo;
     StringGrid1 = grid;
     Panel2->setCaption(title);
+    Button1->setCaption(QStringLiteral("Start"));
 
     Button6 = new Button(bar, QStringLiteral("Button6"));
     Button6->setCaption(PropertyCaptions[0].current);
@@ -139,6 +140,16 @@ void ThermometerWindow::applyUnitsChoice(std::vector<int>& channelUnits) const
     if (choice && choice->first >= 0 && choice->first < int(channelUnits.size()) && choice->second >= 0
         && choice->second <= probeOutput)
         channelUnits[std::size_t(choice->first)] = choice->second;
+}
+
+std::vector<int> ThermometerWindow::rowsMissingAfterSilence() const
+{
+    // Rows not logged show no value at all.
+    std::vector<int> rows;
+    for (int row = 1; row < StringGrid1->rowCount(); ++row)
+        if (rowLogged(row))
+            rows.push_back(row);
+    return rows;
 }
 
 void ThermometerWindow::buildLinkServerBox()
