@@ -377,3 +377,32 @@ TEST_F(PollSessionTest, APauseAfterEachReplyEndsWithTheGenerationThatBeganIt)
     setManualWaitHook({});
     EXPECT_EQ(owner.line->written.mid(2), QList<QByteArray>{"P0\r"});
 }
+
+TEST_F(PollSessionTest, APumpedWaitEndsSoonAfterACloseBeganANewGeneration)
+{
+    owner.session.start();
+    const qint64 before = Clock::monotonicMs();
+    EXPECT_TRUE(owner.session.pump(500));
+    EXPECT_GE(Clock::monotonicMs() - before, 500);
+    int slices = 0;
+    setManualWaitHook([&] {
+        if (++slices == 2)
+            owner.session.stop();
+    });
+    const qint64 closing = Clock::monotonicMs();
+    EXPECT_FALSE(owner.session.pump(2000));
+    EXPECT_LE(Clock::monotonicMs() - closing, 200);
+}
+
+TEST_F(PollSessionTest, AChainWritesAStartSequenceThatIsNeitherLoggedNorAnswered)
+{
+    owner.session.start();
+    const qint64 before = Clock::monotonicMs();
+    EXPECT_TRUE(CommandChain().write("Vent\r").wait(100).write("Control\r").run(owner.session));
+    EXPECT_EQ(Clock::monotonicMs() - before, 100);
+    EXPECT_EQ(owner.line->written.mid(1), (QList<QByteArray>{"Vent\r", "Control\r"}));
+    EXPECT_EQ(owner.logLines, QStringList{"P0"});
+    // The poll before it is still the request awaiting its answer.
+    owner.answer("10.0\r\n");
+    EXPECT_EQ(owner.parsed, QStringList{"0:10.0"});
+}
