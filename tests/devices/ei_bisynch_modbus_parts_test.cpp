@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/manual_wait_hook.h"
 #include "platform/number_text.h"
+#include "support/memory_line.h"
 #include "support/test_environment.h"
 
 #include <QObject>
@@ -22,64 +23,13 @@ namespace {
 
 using Result = ProtocolDetection::Result;
 
-// A line whose instrument answers each write at once, as `answer` says.
-class ScriptedLine : public InstrumentConnection {
-public:
-    bool open(const QString&) override
-    {
-        ++opens;
-        return opened = openable;
-    }
-    void close() override { opened = false; }
-    bool isOpen() const override { return opened; }
-    int bytesWaiting() const override { return int(incoming.size()); }
-    QByteArray read(int maxBytes) override
-    {
-        const QByteArray bytes = incoming.left(maxBytes);
-        incoming.remove(0, bytes.size());
-        return bytes;
-    }
-    bool write(const QByteArray& bytes) override
-    {
-        written << bytes;
-        if (answer)
-            incoming += answer(bytes);
-        return opened;
-    }
-    bool writeEachByte(const QByteArray& bytes) override { return write(bytes); }
-    void purge(bool input, bool) override
-    {
-        if (input)
-            incoming.clear();
-    }
-
-    std::function<QByteArray(const QByteArray&)> answer;
-    bool openable = true;
-    bool opened = false;
-    int opens = 0;
-    QByteArray incoming;
-    QList<QByteArray> written;
-};
-
-class LogLines : public TrafficLog::Lines {
-public:
-    explicit LogLines(QStringList& lines) : lines_(lines) {}
-    int count() const override { return int(lines_.size()); }
-    void clear() override { lines_.clear(); }
-    void append(const QString& line) override { lines_.append(line); }
-    void insertFirst(const QString& line) override { lines_.prepend(line); }
-
-private:
-    QStringList& lines_;
-};
-
 // An EI-Bisynch instrument polled for "PV" and nothing else: only what the parts ask matters.
 class Instrument : public PollSession::Owner {
 public:
     Instrument()
     {
-        log.setLines(std::make_unique<LogLines>(logLines));
-        auto scripted = std::make_unique<ScriptedLine>();
+        log.setLines(std::make_unique<ListLines>(logLines));
+        auto scripted = std::make_unique<MemoryLine>();
         line = scripted.get();
         session.useConnection(std::move(scripted));
     }
@@ -113,7 +63,7 @@ public:
     bool pollTimerRunning() const override { return polling; }
 
     PollSession session{*this};
-    ScriptedLine* line = nullptr;
+    MemoryLine* line = nullptr;
     TrafficLog log;
     QStringList logLines;
     QString setpoint = QStringLiteral("25");

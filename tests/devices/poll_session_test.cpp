@@ -6,55 +6,13 @@
 #include "devices/common/traffic_log.h"
 #include "platform/clock.h"
 #include "platform/manual_wait_hook.h"
+#include "support/memory_line.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-// What the session wrote, and what the instrument has answered so far.
-class MemoryLine : public InstrumentConnection {
-public:
-    bool open(const QString&) override { return opened = openable; }
-    void close() override { opened = false; }
-    bool isOpen() const override { return opened; }
-    int bytesWaiting() const override { return int(incoming.size()); }
-    QByteArray read(int maxBytes) override
-    {
-        const QByteArray bytes = incoming.left(maxBytes);
-        incoming.remove(0, bytes.size());
-        return bytes;
-    }
-    bool write(const QByteArray& bytes) override
-    {
-        written << bytes;
-        return opened;
-    }
-    bool writeEachByte(const QByteArray& bytes) override { return write(bytes); }
-    void purge(bool input, bool) override
-    {
-        if (input)
-            incoming.clear();
-    }
-
-    bool openable = true;
-    bool opened = false;
-    QByteArray incoming;
-    QList<QByteArray> written;
-};
-
-class ListLines : public TrafficLog::Lines {
-public:
-    explicit ListLines(QStringList& lines) : lines_(lines) {}
-    int count() const override { return int(lines_.size()); }
-    void clear() override { lines_.clear(); }
-    void append(const QString& line) override { lines_.append(line); }
-    void insertFirst(const QString& line) override { lines_.prepend(line); }
-
-private:
-    QStringList& lines_;
-};
 
 // A two-step instrument: "P0" and "P1" polled in turn, every reply recorded.
 class Owner : public PollSession::Owner {

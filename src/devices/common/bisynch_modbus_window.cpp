@@ -4,11 +4,8 @@
 #include "devices/common/ei_bisynch.h"
 #include "devices/common/modbus_rtu.h"
 #include "devices/common/reply_values.h"
-#include "forms/button.h"
 #include "forms/edit.h"
 #include "forms/label.h"
-#include "forms/notebook.h"
-#include "forms/panel.h"
 #include "forms/timer.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
@@ -41,12 +38,8 @@ BisynchModbusWindow::BisynchModbusWindow(const QString& className, const QString
                 .logsOtherAnswers = profile.logsOtherWriteAnswers},
                [this] { return Edit1->text(); }, [this](const QString& text) { return setpointToWrite(text); })
 {
-    Button1 = new Button(Panel3, QStringLiteral("Button1"));
-    Button1->setVisible(false);
-    Button1->onClick = [this] { Button1Click(); };
-    Button6 = new Button(Panel3, QStringLiteral("Button6"));
-    Button6->setVisible(false);
-    Button6->onClick = [this] { Button6Click(); };
+    Button1 = hiddenButton(QStringLiteral("Button1"), [this] { Button1Click(); });
+    Button6 = hiddenButton(QStringLiteral("Button6"), [this] { Button6Click(); });
     BlockTimer->setInterval(2000);
     ModbusTimer = addOwnTimer(QStringLiteral("ModbusTimer"), profile.modbusTimerMs, [this] { ModbusTimerTimer(); });
     ownTimers_ << BlockTimer;

@@ -139,3 +139,11 @@ double SetpointSourceWindow::corrected(double typed) const
 {
     return corrections_ ? corrections_->coefficients().corrected(typed) : typed;
 }
+
+Button* SetpointSourceWindow::hiddenButton(const QString& name, std::function<void()> click)
+{
+    auto* button = new Button(Panel3, name);
+    button->setVisible(false);
+    button->onClick = std::move(click);
+    return button;
+}

@@ -83,6 +83,8 @@ protected:
     void addSettingsButton(const QString& page);
     // A double click on the bar shows the "Controls" page.
     void showControlsOnBarDoubleClick();
+    // A button on the bar the user never sees, clicked by the window or by name.
+    Button* hiddenButton(const QString& name, std::function<void()> click);
     // The "Setpoint Corrections" group on a page, its coefficients loaded from the file.
     void useCorrections(QWidget* page, const QString& fileName, int top);
     // The setpoint to write for a typed one: corrected where the window corrects.
