@@ -6,55 +6,13 @@
 #include "devices/common/traffic_log.h"
 #include "platform/clock.h"
 #include "platform/manual_wait_hook.h"
+#include "support/memory_line.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-// What the session wrote, and what the instrument has answered so far.
-class MemoryLine : public InstrumentConnection {
-public:
-    bool open(const QString&) override { return opened = openable; }
-    void close() override { opened = false; }
-    bool isOpen() const override { return opened; }
-    int bytesWaiting() const override { return int(incoming.size()); }
-    QByteArray read(int maxBytes) override
-    {
-        const QByteArray bytes = incoming.left(maxBytes);
-        incoming.remove(0, bytes.size());
-        return bytes;
-    }
-    bool write(const QByteArray& bytes) override
-    {
-        written << bytes;
-        return opened;
-    }
-    bool writeEachByte(const QByteArray& bytes) override { return write(bytes); }
-    void purge(bool input, bool) override
-    {
-        if (input)
-            incoming.clear();
-    }
-
-    bool openable = true;
-    bool opened = false;
-    QByteArray incoming;
-    QList<QByteArray> written;
-};
-
-class ListLines : public TrafficLog::Lines {
-public:
-    explicit ListLines(QStringList& lines) : lines_(lines) {}
-    int count() const override { return int(lines_.size()); }
-    void clear() override { lines_.clear(); }
-    void append(const QString& line) override { lines_.append(line); }
-    void insertFirst(const QString& line) override { lines_.prepend(line); }
-
-private:
-    QStringList& lines_;
-};
 
 // A two-step instrument: "P0" and "P1" polled in turn, every reply recorded.
 class Owner : public PollSession::Owner {
@@ -376,4 +334,33 @@ TEST_F(PollSessionTest, APauseAfterEachReplyEndsWithTheGenerationThatBeganIt)
     owner.answer("20.0\r\n");
     setManualWaitHook({});
     EXPECT_EQ(owner.line->written.mid(2), QList<QByteArray>{"P0\r"});
+}
+
+TEST_F(PollSessionTest, APumpedWaitEndsSoonAfterACloseBeganANewGeneration)
+{
+    owner.session.start();
+    const qint64 before = Clock::monotonicMs();
+    EXPECT_TRUE(owner.session.pump(500));
+    EXPECT_GE(Clock::monotonicMs() - before, 500);
+    int slices = 0;
+    setManualWaitHook([&] {
+        if (++slices == 2)
+            owner.session.stop();
+    });
+    const qint64 closing = Clock::monotonicMs();
+    EXPECT_FALSE(owner.session.pump(2000));
+    EXPECT_LE(Clock::monotonicMs() - closing, 200);
+}
+
+TEST_F(PollSessionTest, AChainWritesAStartSequenceThatIsNeitherLoggedNorAnswered)
+{
+    owner.session.start();
+    const qint64 before = Clock::monotonicMs();
+    EXPECT_TRUE(CommandChain().write("Vent\r").wait(100).write("Control\r").run(owner.session));
+    EXPECT_EQ(Clock::monotonicMs() - before, 100);
+    EXPECT_EQ(owner.line->written.mid(1), (QList<QByteArray>{"Vent\r", "Control\r"}));
+    EXPECT_EQ(owner.logLines, QStringList{"P0"});
+    // The poll before it is still the request awaiting its answer.
+    owner.answer("10.0\r\n");
+    EXPECT_EQ(owner.parsed, QStringList{"0:10.0"});
 }

@@ -15,6 +15,12 @@ CommandChain& CommandChain::request(const QString& text, PollSession::Route rout
     return *this;
 }
 
+CommandChain& CommandChain::write(const QByteArray& bytes)
+{
+    steps_.push_back({.kind = Step::Kind::Write, .bytes = bytes});
+    return *this;
+}
+
 CommandChain& CommandChain::wait(int ms)
 {
     steps_.push_back({.kind = Step::Kind::Wait, .ms = ms});
@@ -53,6 +59,9 @@ bool CommandChain::run(PollSession& session) const
                 return false;
             break;
         }
+        case Step::Kind::Write:
+            session.writeCommand(step.bytes);
+            break;
         case Step::Kind::Wait:
             sleepMs(step.ms);
             break;

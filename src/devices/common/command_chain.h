@@ -18,6 +18,9 @@ public:
     CommandChain& send(const QString& text);
     // A text whose reply goes to route (or, without one, to the window's reply handler).
     CommandChain& request(const QString& text, PollSession::Route route = {});
+    // Bytes written as the window's send style says, not logged and not answered (the
+    // commands that put an instrument in its state before the polls).
+    CommandChain& write(const QByteArray& bytes);
     // A wait in which nothing else runs.
     CommandChain& wait(int ms);
     // A wait in which other windows, and this one's timers, go on.
@@ -33,9 +36,10 @@ public:
 
 private:
     struct Step {
-        enum class Kind { Send, Request, Wait, Pump, Purge, Call };
+        enum class Kind { Send, Request, Write, Wait, Pump, Purge, Call };
         Kind kind;
         QString text;
+        QByteArray bytes;
         int ms = 0;
         PollSession::Route route;
         std::function<void()> handler;

@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+// A pumped wait reads the clock this often, so a start or a close ends it soon after.
+constexpr int pumpSliceMs = 50;
+}
+
 PollSession::PollSession(Owner& owner) : owner_(owner) {}
 
 PollSession::~PollSession()
@@ -39,6 +44,12 @@ void PollSession::useConnection(std::unique_ptr<InstrumentConnection> connection
     };
     other_->onFailed = [this](const QString& why) { owner_.trafficLog().add(why); };
     other_->onClosedByPeer = [this] { owner_.trafficLog().add(QStringLiteral("Disconnected")); };
+}
+
+bool PollSession::openWith(const SerialSetup& setup)
+{
+    serial_.setSetup(setup);
+    return connection().open(owner_.connectionTarget());
 }
 
 void PollSession::wait(int ms, bool pumped)
@@ -95,6 +106,16 @@ void PollSession::startCycle()
     owner_.startCycle();
     if (*life)
         startingCycle_ = false;
+}
+
+bool PollSession::pump(int ms)
+{
+    // Nothing of the session is touched after a slice until the guard says it still exists.
+    const Guard guard = this->guard();
+    const qint64 start = Clock::monotonicMs();
+    while (guard.valid() && Clock::monotonicMs() - start <= ms)
+        pumpMessagesFor(pumpSliceMs);
+    return guard.valid();
 }
 
 // ---------------------------------------------------------------- the cycle

@@ -84,6 +84,9 @@ public:
     class Guard {
     public:
         bool valid() const { return life_ && *life_ && generation_ == *life_; }
+        // The session still exists (a new generation may have begun): so do the parts
+        // its window owns beside it.
+        bool sessionExists() const { return life_ && *life_; }
 
     private:
         friend class PollSession;
@@ -105,6 +108,9 @@ public:
     SerialPort& port() { return serial_.port(); }
     // Talks through another connection (a TCP client, an in-process line) instead of the serial port.
     void useConnection(std::unique_ptr<InstrumentConnection> connection);
+    // Opens the connection outside a start, a serial port with this line rather than the
+    // window's own (a probe for the protocol the instrument speaks); false when it cannot.
+    bool openWith(const SerialSetup& setup);
     ReplyFraming& framing() { return framing_; }
     PollCycle& steps() { return steps_; }
     const PollCycle& steps() const { return steps_; }
@@ -121,6 +127,9 @@ public:
     void endCycleStep();
     // Whether the window's startCycle is running for a start or a connection.
     bool startingCycle() const { return startingCycle_; }
+    // A wait in which other windows, and this window's timers, go on, read on the clock in
+    // short slices; it ends early, false, once a new generation began or the session went.
+    bool pump(int ms);
 
     // ---- the cycle
     // Opens the connection (the previous one closed first) and begins the cycle; a port
@@ -148,6 +157,8 @@ public:
     bool openFailureToReport();
     // False when the port took the bytes not (a line gone dead).
     bool writeCommand(const QByteArray& bytes);
+    // The timer whose ticks read the instrument runs, or stops (a write that owns the line).
+    void enablePollTimer(bool enabled) { owner_.pollTimerEnabled(enabled); }
     // What the watchdog policy does about a silent instrument.
     void timedOut();
 
