@@ -662,6 +662,11 @@ bool InstrumentWindow::pollTimerRunning() const
 
 void InstrumentWindow::runStart()
 {
+    if (startStopsTimers_) {
+        pollTimerEnabled(false);
+        for (Timer* timer : ownTimers_)
+            timer->setEnabled(false);
+    }
     resetTrendPace();
     session_->start();
 }
@@ -766,10 +771,7 @@ QString InstrumentWindow::replyText(const QByteArray& bytes) const
 
 void InstrumentWindow::replyHandled(const QString& reply)
 {
-    QPointer<InstrumentWindow> alive(this);
-    if (handOverEveryReply_)
-        handOverReadings();
-    if (!alive)
+    if (handOverEveryReply_ && !handOverReadings())
         return;
     trendAfterReply();
     logReply(reply);
@@ -849,11 +851,12 @@ void InstrumentWindow::storeReading(int row, const QString& valueText, const QSt
     }
 }
 
-void InstrumentWindow::handOverReadings()
+bool InstrumentWindow::handOverReadings()
 {
     MdiFrame* frame = mdiFrame();
     if (!frame)
-        return;
+        return true;
+    QPointer<InstrumentWindow> alive(this);
     // The frame's children that collect, in the frame's order; the list may change
     // while a collector runs (it can open boxes).
     const QList<Form*> frameChildren = frame->mdiChildren();
@@ -872,6 +875,7 @@ void InstrumentWindow::handOverReadings()
         if (auto* collector = dynamic_cast<ReadingCollector*>(child.data()))
             collector->CollectDeviceReadings();
     }
+    return !alive.isNull();
 }
 
 bool InstrumentWindow::markerOnRow(int row) const

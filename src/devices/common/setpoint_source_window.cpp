@@ -20,9 +20,17 @@ Button* hiddenBarButton(Panel* bar, const QString& name, int left, std::function
 
 }
 
+InstrumentFrameNames SetpointSourceWindow::startDeviceNames(const QString& pollTimer)
+{
+    InstrumentFrameNames names;
+    names.startButton = QStringLiteral("Button9");
+    names.pollTimer = pollTimer;
+    return names;
+}
+
 SetpointSourceWindow::SetpointSourceWindow(const QString& className, const QString& title,
                                            const InstrumentFrameNames& names)
-    : InstrumentWindow(className, names)
+    : InstrumentWindow(className, names), startsDevice_(names.startButton == QLatin1String("Button9"))
 {
     Panel1 = portPanel;
     Panel2 = titlePanel;
@@ -30,7 +38,8 @@ SetpointSourceWindow::SetpointSourceWindow(const QString& className, const QStri
     Panel4 = graphPanel;
     Panel5 = diagnosticsPanel;
     Notebook1 = notebook;
-    Button1 = startButton;
+    Button1 = startsDevice_ ? nullptr : startButton;
+    Button9 = startsDevice_ ? startButton : nullptr;
     Button2 = graphButton;
     Button3 = applyButton;
     Button4 = removeButton;
@@ -64,6 +73,14 @@ void SetpointSourceWindow::showLastReply(const QString& text)
     for (Label* label : {Label197, Label198, Label200})
         label->setCaption(QString());
     Label199->setCaption(text);
+}
+
+void SetpointSourceWindow::startClicked()
+{
+    if (startsDevice_)
+        runStart();
+    else
+        InstrumentWindow::startClicked();
 }
 
 QString SetpointSourceWindow::modelTitle() const

@@ -12,6 +12,9 @@ class SetpointSourceWindow : public InstrumentWindow {
 public:
     SetpointSourceWindow(const QString& className, const QString& title,
                          const InstrumentFrameNames& names = {});
+    // The family's names where "Start Device" `Button9` starts in place of `Button1`:
+    // the start itself, the title unchanged. The poll timer takes the name given.
+    static InstrumentFrameNames startDeviceNames(const QString& pollTimer = QStringLiteral("BlockTimer"));
 
     Panel* Panel1;      // port
     Panel* Panel2;      // title
@@ -19,13 +22,14 @@ public:
     Panel* Panel4;      // graph controls
     Panel* Panel5;      // diagnostic labels (null where they sit below the log)
     Notebook* Notebook1;
-    Button* Button1;    // Start
+    Button* Button1;    // Start; null where Button9 starts
     Button* Button2;    // Graph
     Button* Button3;    // Apply
     Button* Button4;    // Remove
     Button* Button5;    // hidden: the tips toggle
     Button* Button7;    // Interface: shows the readings
     Button* Button8;    // Send
+    Button* Button9;    // "Start Device", where it starts; else null
     Button* Button30;   // hidden "Run": the start routine
     Label* Label196;    // current row
     Label* Label197;
@@ -43,9 +47,10 @@ public:
     Image* Image1;
     Image* Image2;
     Image* Image3;
-    Timer* BlockTimer;
+    Timer* BlockTimer;  // the poll timer, whatever name the window gives it
 
     void Button1Click() { startClicked(); }
+    void Button9Click() { startClicked(); }
     void Button2Click() { showGraphPage(); }
     void Button3Click() { applyRange(); }
     void Button4Click() { removeClicked(); }
@@ -56,6 +61,7 @@ public:
     void BlockTimerTimer() { pollTick(); }
 
     QString modelTitle() const override;
+    void startClicked() override;
 
 protected:
     // Label3 on the "Controls" page, whose caption (set by the creator in some models)
@@ -76,4 +82,5 @@ protected:
 
 private:
     Label* modelTitleLabel_ = nullptr;
+    bool startsDevice_ = false;
 };
