@@ -256,6 +256,8 @@ bool InstrumentWindow::pollTimerRunning() const
 
 void InstrumentWindow::runStart()
 {
+    if (startStopsTimers_)
+        stopOwnTimers();
     resetTrendPace();
     session_->start();
 }
@@ -360,10 +362,7 @@ QString InstrumentWindow::replyText(const QByteArray& bytes) const
 
 void InstrumentWindow::replyHandled(const QString& reply)
 {
-    QPointer<InstrumentWindow> alive(this);
-    if (handOverEveryReply_)
-        handOverReadings();
-    if (!alive)
+    if (handOverEveryReply_ && !handOverReadings())
         return;
     trendAfterReply();
     logReply(reply);

@@ -261,8 +261,9 @@ public:
     void setCurrentRow(int row);
     // The row the current-row label names, 0 when none.
     int currentRow() const;
-    // CollectDeviceReadings of every frame child captioned exactly "Datalogger".
-    void handOverReadings();
+    // CollectDeviceReadings of every frame child captioned exactly "Datalogger"; false
+    // when a collector closed this window meanwhile, so the caller must stop there.
+    bool handOverReadings();
     // The Send handler: what the setpoint push and the setpoint dialog run after
     // writing the setpoint edit; it acts as the window's setpoint policy says.
     void Button8Click(QObject* sender = nullptr) override;
@@ -333,6 +334,9 @@ protected:
     QByteArray localModeCommand_;
     // The window's own timers, stopped when it closes.
     QList<Timer*> ownTimers_;
+    // Start stops the poll timer and the window's own timers first, so a start that
+    // cannot open the port leaves the cycle at rest.
+    bool startStopsTimers_ = false;
     // A timer of the window's own (a pacing or switching timer), disabled until the
     // window enables it and stopped when the window closes.
     Timer* addOwnTimer(const QString& name, int intervalMs, std::function<void()> tick);

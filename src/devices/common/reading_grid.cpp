@@ -76,11 +76,12 @@ void InstrumentWindow::storeReading(int row, const QString& valueText, const QSt
     }
 }
 
-void InstrumentWindow::handOverReadings()
+bool InstrumentWindow::handOverReadings()
 {
     MdiFrame* frame = mdiFrame();
     if (!frame)
-        return;
+        return true;
+    QPointer<InstrumentWindow> alive(this);
     // The frame's children that collect, in the frame's order; the list may change
     // while a collector runs (it can open boxes).
     const QList<Form*> frameChildren = frame->mdiChildren();
@@ -99,6 +100,7 @@ void InstrumentWindow::handOverReadings()
         if (auto* collector = dynamic_cast<ReadingCollector*>(child.data()))
             collector->CollectDeviceReadings();
     }
+    return !alive.isNull();
 }
 
 bool InstrumentWindow::markerOnRow(int row) const

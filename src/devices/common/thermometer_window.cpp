@@ -47,6 +47,7 @@ ThermometerWindow::ThermometerWindow(const QString& className, const QString& ti
     trendEvery_ = 0;
     setpointPolicy_.kind = SetpointPolicy::Kind::None;
     openFailure_ = OpenFailureReport::CannotOpenWarning;
+    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     gridStyle_.markerColumn = 5;
     gridStyle_.tickColumn = 6;
     gridStyle_.zeroBasedCurrentRow = true;
