@@ -135,9 +135,11 @@ TEST_F(ReadoutBenchTest, AnInterfaceFileOpensEachOnItsPortAndTheDataloggerCollec
     EXPECT_EQ(chooseUnitsInDialog(atpWindow, 1, 1), 0);
     drive(atpWindow, atp, [&] { return atp.unitCode() == 3; });
     drive(atpWindow, atp, [&] { return atpWindow->StringGrid1->cells(2, 1) == QStringLiteral("Fah"); });
+    const int ddmBefore = ddm.requestCount();
     EXPECT_EQ(chooseUnitsInDialog(ddmWindow, 2, 2), 3);
     drive(ddmWindow, ddm, [&] { return ddmWindow->StringGrid1->cells(2, 2) == QStringLiteral("K"); });
-    EXPECT_EQ(ddm.requests().mid(ddm.requestCount() - 2, 1), QList<QByteArray>{QByteArray("u\x02", 2)});
+    // The cycle goes on meanwhile, so the unit command is looked for among what followed.
+    EXPECT_TRUE(ddm.requests().mid(ddmBefore).contains(QByteArray("u\x02", 2)));
 }
 
 TEST_F(ReadoutBenchTest, TheDti1000AndTheAnvilleGoOnlyOnACom)
