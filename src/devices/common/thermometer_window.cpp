@@ -162,3 +162,14 @@ void ThermometerWindow::feedLinkServer(const QString& radioButton)
 {
     LinkFeed::feed(mdiFrame(), IAmTheServer, *StringGrid1, radioButton);
 }
+
+void ThermometerWindow::showChannelRows(const QStringList& names)
+{
+    const int count = int(names.size());
+    StringGrid1->setRowCount(count + 1);
+    for (int i = 0; i < count; ++i) {
+        StringGrid1->setCell(0, i + 1, names[i]);
+        StringGrid1->setCell(5, i + 1, rowLogged(i + 1) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    }
+    StringGrid1->invalidate();
+}

@@ -72,6 +72,10 @@ protected:
     // the channel in ChannelLabel; anything else is ignored.
     void applyUnitsChoice(std::vector<int>& channelUnits) const;
 
+    // Grid rows 1 onwards get the channel names in column 0 and their log flags in
+    // column 5; the grid has one row per name below its heading row.
+    void showChannelRows(const QStringList& names);
+
     // Silence shows the logged channel rows as missing (watchdog policy).
     std::vector<int> rowsMissingAfterSilence() const override;
 

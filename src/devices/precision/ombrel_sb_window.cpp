@@ -200,33 +200,25 @@ void TOmbrelSBWindow::functionClicked(int input)
 
 void TOmbrelSBWindow::RefreshInterfaceSetup()
 {
-    for (int row = 0; row < StringGrid1->rowCount(); ++row)
-        for (int col = 0; col < StringGrid1->colCount(); ++col)
-            StringGrid1->setCell(col, row, QString());
-    QPointer<TOmbrelSBWindow> alive(this);
-    boxes_.applyChoices();
-    if (!alive)
+    if (!boxes_.startChannelListRebuild(StringGrid1, SwitchboxAttachment::HeadingRow::Cleared))
         return;
     const SwitchboxAttachment::AppliedSide& a = boxes_.applied(Side::A);
     Input1RowCount = !a.named() ? 1 : a.slaveFitted() ? 16 : 8;
     const int rows = Input1RowCount + 2;
     RowLogFlags.resize(std::size_t(rows) + 1, false);
-    StringGrid1->setRowCount(rows + 1);
     InputNames.clear();
+    QStringList shown;
     for (int i = 0; i < rows; ++i) {
         const int input = i < Input1RowCount ? 1 : i == rows - 1 ? 3 : 2;
         InputNames << QStringLiteral("CHAN %1").arg(input);
-        QString name = InputNames.last();
-        if (a.named())
-            name = input == 3 ? QStringLiteral("Chan 3")
-                              : QStringLiteral("Chan %1-%2").arg(input).arg(input == 1 ? i + 1 : i - Input1RowCount + 1);
-        StringGrid1->setCell(0, i + 1, name);
-        StringGrid1->setCell(5, i + 1, rowLogged(i + 1) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        shown << (!a.named() ? InputNames.last()
+                  : input == 3 ? QStringLiteral("Chan 3")
+                               : QStringLiteral("Chan %1-%2").arg(input).arg(input == 1 ? i + 1 : i - Input1RowCount + 1));
     }
+    showChannelRows(shown);
     // A row index from the old list may name another row, or none, in the new one.
     if (CurrentChannel >= rows)
         CurrentChannel = 0;
-    StringGrid1->invalidate();
     channelListRebuilt();
 }
 

@@ -113,12 +113,8 @@ void TPyxantSBWindow::Button2Click()
 
 void TPyxantSBWindow::RefreshInterfaceSetup()
 {
-    for (int row = 1; row < StringGrid1->rowCount(); ++row)
-        for (int col = 0; col < StringGrid1->colCount(); ++col)
-            StringGrid1->setCell(col, row, QString());
-    QPointer<TPyxantSBWindow> alive(this);
-    boxes_.applyChoices();
-    if (!alive)
+    // The heading row stays: the datalogger and the user read the columns by it.
+    if (!boxes_.startChannelListRebuild(StringGrid1, SwitchboxAttachment::HeadingRow::Kept))
         return;
     const SwitchboxAttachment::AppliedSide& box = boxes_.applied(Side::A);
     // A slave counts only behind a named box, so no list has unnamed channels.

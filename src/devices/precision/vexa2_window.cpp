@@ -157,13 +157,8 @@ void Vexa2Window::buildBoxesPage()
 
 void Vexa2Window::BuildChannelList()
 {
-    // The header row stays: the datalogger and the user read the columns by it.
-    for (int row = 1; row < StringGrid1->rowCount(); ++row)
-        for (int col = 0; col < StringGrid1->colCount(); ++col)
-            StringGrid1->setCell(col, row, QString());
-    QPointer<Vexa2Window> alive(this);
-    boxes_.applyChoices();
-    if (!alive)
+    // The heading row stays: the datalogger and the user read the columns by it.
+    if (!boxes_.startChannelListRebuild(StringGrid1, SwitchboxAttachment::HeadingRow::Kept))
         return;
     const SwitchboxAttachment::AppliedSide& b = boxes_.applied(Side::B);
     const int bChannels = !b.named() ? 1 : b.slaveFitted() ? 16 : 8;
@@ -179,12 +174,7 @@ void Vexa2Window::BuildChannelList()
     const int count = int(ChannelNames.size());
     OutputChoice.assign(std::size_t(count), 1);
     OutputChoice[0] = 0;
-    StringGrid1->setRowCount(count + 1);
-    for (int i = 0; i < count; ++i) {
-        StringGrid1->setCell(0, i + 1, ChannelNames[i]);
-        StringGrid1->setCell(5, i + 1, channelLogged(i) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    }
-    StringGrid1->invalidate();
+    showChannelRows(ChannelNames);
     // An index from a longer list may lie beyond this one.
     CurrentChannel = Vexa7Protocol::firstLogged(count, [this](int i) { return channelLogged(i); });
     channelListRebuilt();

@@ -53,17 +53,6 @@ int ChannelListThermometer::unitsOf(int channel) const
     return channel >= 0 && std::size_t(channel) < ChannelUnits.size() ? ChannelUnits[std::size_t(channel)] : 0;
 }
 
-void ChannelListThermometer::showChannelRows()
-{
-    const int count = int(ChannelNames.size());
-    StringGrid1->setRowCount(count + 1);
-    for (int i = 0; i < count; ++i) {
-        StringGrid1->setCell(0, i + 1, ChannelNames[i]);
-        StringGrid1->setCell(5, i + 1, rowLogged(i + 1) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    }
-    StringGrid1->invalidate();
-}
-
 std::vector<InstrumentWindow::TipTool> ChannelListThermometer::switchboxMasterTips(const BoxPageTipControls& boxPage) const
 {
     std::vector<TipTool> tips = ThermometerWindow::switchboxMasterTips();

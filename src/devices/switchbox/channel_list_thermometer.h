@@ -44,8 +44,8 @@ protected:
     // Puts the instrument in remote mode, then after half a second asks who it is.
     void remoteThenIdentify(const QString& remoteCommand, const QString& identifyCommand);
     int unitsOf(int channel) const;
-    // The names of ChannelNames in column 0 and the log flags in column 5 of rows 1 onwards.
-    void showChannelRows();
+    using ThermometerWindow::showChannelRows;
+    void showChannelRows() { showChannelRows(ChannelNames); }
 
     // A handled reply ends the tick unless the cycle moved on to the next channel.
     bool replyEndsTick_ = false;

@@ -12,6 +12,7 @@
 #include "forms/panel.h"
 #include "forms/radio_button.h"
 #include "forms/scroll_bar.h"
+#include "forms/string_grid.h"
 #include "forms/tab_sheet.h"
 #include "forms/tree_view.h"
 #include "interface/device_names.h"
@@ -330,6 +331,16 @@ void SwitchboxAttachment::applyChoices()
     for (const QPointer<SwitchboxWindow>& box : restarted)
         if (box)
             box->Button1Click();
+}
+
+bool SwitchboxAttachment::startChannelListRebuild(StringGrid* grid, HeadingRow heading)
+{
+    for (int row = heading == HeadingRow::Kept ? 1 : 0; row < grid->rowCount(); ++row)
+        for (int col = 0; col < grid->colCount(); ++col)
+            grid->setCell(col, row, QString());
+    QPointer<Form> alive(master_);
+    applyChoices();
+    return !alive.isNull();
 }
 
 SwitchboxAttachment::Selection SwitchboxAttachment::select(Side side, int position)

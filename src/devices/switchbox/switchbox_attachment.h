@@ -16,6 +16,7 @@ class Panel;
 class QObject;
 class QWidget;
 class RadioButton;
+class StringGrid;
 class SwitchboxWindow;
 
 // How a master thermometer window puts switchboxes in front of its inputs: it adds a
@@ -170,6 +171,13 @@ public:
     // Restarts every box named on a side (Start) and takes the choices the channel list
     // is now built from.
     void applyChoices();
+    // Whether a rebuild empties the grid's heading row too: each master keeps its own rule.
+    enum class HeadingRow { Kept, Cleared };
+    // The start every master's channel-list rebuild shares: the reading grid's cells are
+    // emptied, then applyChoices(). False when the master is gone afterwards (a box's
+    // restart can run a dialog, and the user can close the master meanwhile): the caller
+    // must then return at once.
+    bool startChannelListRebuild(StringGrid* grid, HeadingRow heading);
     const AppliedSide& applied(Side side) const { return sides_[std::size_t(side)].applied; }
     // Selects box channel `position` (1 to 16) of the box applied on the side. A box
     // named but absent or closed is never switched, and says so.

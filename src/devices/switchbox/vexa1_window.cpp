@@ -165,12 +165,7 @@ void TVexa1Window::showOptionPanels()
 
 void TVexa1Window::BuildChannelList()
 {
-    for (int row = 0; row < StringGrid1->rowCount(); ++row)
-        for (int col = 0; col < StringGrid1->colCount(); ++col)
-            StringGrid1->setCell(col, row, QString());
-    QPointer<TVexa1Window> alive(this);
-    boxes_.applyChoices();
-    if (!alive)
+    if (!boxes_.startChannelListRebuild(StringGrid1, SwitchboxAttachment::HeadingRow::Cleared))
         return;
     BSlaveFitted = boxes_.applied(Side::B).slaveFitted();
     ChannelNames = channelNames(boxes_.applied(Side::B).named(), BSlaveFitted);

@@ -266,12 +266,8 @@ void TVexa7Window::showOptionPanels(Side side)
 
 void TVexa7Window::BuildChannelList()
 {
-    for (int row = 1; row < StringGrid1->rowCount(); ++row)
-        for (int col = 0; col < StringGrid1->colCount(); ++col)
-            StringGrid1->setCell(col, row, QString());
-    QPointer<TVexa7Window> alive(this);
-    boxes_.applyChoices();
-    if (!alive)
+    // The heading row stays: the datalogger and the user read the columns by it.
+    if (!boxes_.startChannelListRebuild(StringGrid1, SwitchboxAttachment::HeadingRow::Kept))
         return;
     if (CheckBox1->checked())
         CheckBox2->setChecked(false);
