@@ -1,40 +1,33 @@
 #pragma once
 
-#include "sim/pty_simulator.h"
+#include "sim/bisynch_modbus_models.h"
+#include "sim/model_simulator.h"
 
-// An instrument that answers EI-Bisynch only, at address "0011": a poll of "PV" or
-// "SL" gets STX, mnemonic, value text, ETX, BCC; an "SL" write is taken as the new
-// setpoint text and answered as told. Modbus frames and other bytes get no answer.
-class EiBisynchSimulator : public PtySimulator {
+// An EI-Bisynch instrument on a pseudo-terminal (its answers: EiBisynchInstrument).
+class EiBisynchSimulator : public ModelSimulator<EiBisynchInstrument> {
 public:
-    enum class WriteAnswer {
-        Ack,
-        Nak,
-        None,
-        LateAck,   // no answer in time: the ACK comes in front of the next poll's reply
-    };
+    using WriteAnswer = EiBisynchInstrument::WriteAnswer;
 
-    EiBisynchSimulator(const QByteArray& processValue, const QByteArray& setpoint);
-    ~EiBisynchSimulator() override;
+    EiBisynchSimulator(const QByteArray& processValue, const QByteArray& setpoint) { setValues(processValue, setpoint); }
 
-    void setValues(const QByteArray& processValue, const QByteArray& setpoint);
-    void setWriteAnswer(WriteAnswer answer);
-    QByteArray setpoint();
+    void setValues(const QByteArray& processValue, const QByteArray& setpoint)
+    {
+        change([&](EiBisynchInstrument& m) {
+            m.processValue = processValue;
+            m.setpoint = setpoint;
+        });
+    }
+    void setWriteAnswer(WriteAnswer answer)
+    {
+        change([&](EiBisynchInstrument& m) { m.writeAnswer = answer; });
+    }
+    QByteArray setpoint() { return read([](const EiBisynchInstrument& m) { return m.setpoint; }); }
     // The mnemonics polled and the value texts written, in order.
-    QList<QByteArray> polls();
-    QList<QByteArray> writes();
+    QList<QByteArray> polls() { return read([](const EiBisynchInstrument& m) { return m.polls; }); }
+    QList<QByteArray> writes() { return read([](const EiBisynchInstrument& m) { return m.writes; }); }
 
-    static QByteArray reply(const QByteArray& mnemonic, const QByteArray& value);
-
-protected:
-    qsizetype requestLength(const QByteArray& pending, const QByteArray& terminator) override;
-    QByteArray answer(const QByteArray& request) override;
-
-private:
-    QByteArray processValue_;
-    QByteArray setpoint_;
-    WriteAnswer writeAnswer_ = WriteAnswer::Ack;
-    bool ackOwed_ = false;
-    QList<QByteArray> polls_;
-    QList<QByteArray> writes_;
+    static QByteArray reply(const QByteArray& mnemonic, const QByteArray& value)
+    {
+        return EiBisynchInstrument::reply(mnemonic, value);
+    }
 };

@@ -1,24 +1,28 @@
 #pragma once
 
-#include "sim/pty_simulator.h"
+#include "sim/model_simulator.h"
 
-// An instrument with a temperature (or pressure) and a setpoint, read and set from
-// a test while the harness thread answers from them. A subclass answers its own
-// protocol and, like every simulator, calls stop() first in its destructor.
-class SetpointSimulator : public PtySimulator {
+// An instrument with a temperature (or pressure) and a setpoint (a SetpointInstrument),
+// read and set from a test while the harness thread answers from them.
+template <class Model>
+class SetpointSimulator : public ModelSimulator<Model> {
 public:
-    SetpointSimulator(const QByteArray& terminator, double temperature, double setpoint);
+    SetpointSimulator(double temperature, double setpoint)
+    {
+        this->change([&](Model& m) {
+            m.temperature = temperature;
+            m.setpoint = setpoint;
+        });
+    }
 
-    double temperature();
-    double setpoint();
-    void setTemperature(double value);
-    void setSetpoint(double value);
-
-protected:
-    // Takes the number after `prefix` in a request as the new setpoint; false when
-    // the request is no such command or carries no number.
-    bool takeSetpoint(const QByteArray& request, const QByteArray& prefix);
-
-    double temperature_;
-    double setpoint_;
+    double temperature() { return this->read([](const Model& m) { return m.temperature; }); }
+    double setpoint() { return this->read([](const Model& m) { return m.setpoint; }); }
+    void setTemperature(double value)
+    {
+        this->change([&](Model& m) { m.temperature = value; });
+    }
+    void setSetpoint(double value)
+    {
+        this->change([&](Model& m) { m.setpoint = value; });
+    }
 };
