@@ -190,20 +190,16 @@ bool BisynchModbusWindow::waitProcessingMessages(int ms)
 
 bool BisynchModbusWindow::openForProbe(const LineSettings& line)
 {
-    if (!port().open(connectionTarget()))
-        return false;
-    port().configure(line);
-    port().setRts(true);
-    port().setQueueSizes(2048, 2048);
-    return true;
+    return openConnectionWith({.line = line, .raiseRts = true, .setQueueSizes = true});
 }
 
 QByteArray BisynchModbusWindow::takeWaiting(int most)
 {
-    const int waiting = std::max(port().bytesWaiting(), 0);
-    const QByteArray bytes = port().read(std::min(waiting, most));
+    InstrumentConnection& link = connection();
+    const int waiting = std::max(link.bytesWaiting(), 0);
+    const QByteArray bytes = link.read(std::min(waiting, most));
     if (waiting > most)
-        port().purge(true, false);
+        link.purge(true, false);
     return bytes;
 }
 
@@ -214,9 +210,9 @@ void BisynchModbusWindow::detectProtocol()
         reportOpenFailure();
         return;
     }
-    port().purge(false, true);
-    port().purge(true, false);
-    port().write(EiBisynch::poll("SL"));
+    connection().purge(false, true);
+    connection().purge(true, false);
+    connection().write(EiBisynch::poll("SL"));
     waiting_ = true;
     if (!waitProcessingMessages(2000))
         return;
@@ -234,7 +230,7 @@ void BisynchModbusWindow::detectProtocol()
     logBeyondLimit(QStringLiteral("Checking protocols"));
     logBeyondLimit(QStringLiteral("=> MODBUS"));
     if (openForProbe(modbusLine)) {
-        port().writeEachByte(ModbusRtu::readRegisters(slave, ModbusRtu::ReadInputRegisters, 0x8004, 2));
+        connection().writeEachByte(ModbusRtu::readRegisters(slave, ModbusRtu::ReadInputRegisters, 0x8004, 2));
         if (!waitProcessingMessages(2000))
             return;
         answer = takeWaiting(200);

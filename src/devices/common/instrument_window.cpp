@@ -531,6 +531,12 @@ void InstrumentWindow::useConnection(std::unique_ptr<InstrumentConnection> conne
     };
 }
 
+bool InstrumentWindow::openConnectionWith(const SerialSetup& setup)
+{
+    serial_.setSetup(setup);
+    return connection().open(connectionTarget());
+}
+
 QString InstrumentWindow::connectionTarget() const
 {
     return portPanel ? portPanel->caption() : QString();

@@ -414,6 +414,9 @@ protected:
     virtual QString connectionTarget() const;
     // Makes the window talk through another connection (a TCP client) instead of its serial port.
     void useConnection(std::unique_ptr<InstrumentConnection> connection);
+    // Opens the window's connection outside a start, a serial port with this setup
+    // rather than the window's own (a probe for the protocol the instrument speaks).
+    bool openConnectionWith(const SerialSetup& setup);
 
     // ---- variation points: the protocol
     // The command of a step with its terminator; empty sends nothing.

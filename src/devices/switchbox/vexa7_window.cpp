@@ -602,7 +602,7 @@ bool TVexa7Window::switchBoxFor(int channel)
     if (!alive || starts_ != start)
         return false;   // closed or started again meanwhile
     // An acknowledgement that came in the settling time is read before the request.
-    if (awaitingReply() && LastRequest == configuration && port().bytesWaiting() > 0)
+    if (awaitingReply() && LastRequest == configuration && connection().bytesWaiting() > 0)
         pollTick();
     return alive && starts_ == start;
 }
