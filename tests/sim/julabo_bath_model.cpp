@@ -11,9 +11,9 @@ QByteArray JulaboBathModel::answer(const QByteArray& request)
         return line(temperature);
     if (request == "in_sp_00")
         return line(setpoint);
-    if (takeSetpoint(request, "out_sp_00 "))
-        return {};
     if (request == "out_mode_05 1" || request == "out_mode_05 0")
         circulatorOn = request.endsWith('1');
-    return {};
+    else
+        takeSetpoint(request, "out_sp_00 ");
+    return answersEveryCommand ? QByteArray("OK\r\n") : QByteArray();
 }

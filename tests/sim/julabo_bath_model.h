@@ -12,6 +12,9 @@ public:
 
     double driftStep = 0.5;
     bool circulatorOn = false;
+    // Answers the setpoint and mode commands with "OK" too, so a window handles a reply at
+    // every poll tick (a benchmark's bath).
+    bool answersEveryCommand = false;
 
     QByteArray answer(const QByteArray& request) override;
 };

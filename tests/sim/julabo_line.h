@@ -9,9 +9,4 @@ public:
     JulaboLine() : InProcessLine(&bath) {}
 
     JulaboBathModel bath;
-    // Answers the setpoint and mode commands with "OK" too, so every poll tick handles a reply.
-    bool answersEveryCommand = false;
-
-protected:
-    QByteArray answer(const QByteArray& request) override;
 };
