@@ -84,32 +84,32 @@ public:
 };
 
 template <class Window>
-void createdOnBenchLines(const char* className)
+void createOnBenchLines(const char* className)
 {
     deviceRegistry().registerFactory(QString::fromLatin1(className), [] { return new OnBenchLine<Window>(); });
 }
 
 void createEveryWindowOnBenchLines()
 {
-    createdOnBenchLines<TJulaboBathWindow>("TJulaboBathWindow");
-    createdOnBenchLines<THaakeBathWindow>("THaakeBathWindow");
-    createdOnBenchLines<THart7012Window>("THart7012Window");
-    createdOnBenchLines<TFluke6109WellWindow>("TFluke6109WellWindow");
-    createdOnBenchLines<TEurotherm2000Window>("TEurotherm2000Window");
-    createdOnBenchLines<TRCKFB900Window>("TRCKFB900Window");
-    createdOnBenchLines<TAccuthermFTBWindow>("TAccuthermFTBWindow");
-    createdOnBenchLines<TWIKABathWindow>("TWIKABathWindow");
-    createdOnBenchLines<TKambicBathWindow>("TKambicBathWindow");
-    createdOnBenchLines<TMensorCPC3000Window>("TMensorCPC3000Window");
-    createdOnBenchLines<TVexa7Window>("TVexa7Window");
-    createdOnBenchLines<TMartel3001Window>("TMartel3001Window");
-    createdOnBenchLines<TCropico3001Window>("TCropico3001Window");
-    createdOnBenchLines<TTempmasterWindow>("TTempmasterWindow");
-    createdOnBenchLines<TSwitchboxWindow>("TSwitchboxWindow");
-    createdOnBenchLines<TOmbrelWindow>("TOmbrelWindow");
-    createdOnBenchLines<TPyxantWindow>("TPyxantWindow");
-    createdOnBenchLines<TVexa2Window>("TVexa2Window");
-    createdOnBenchLines<TVexa10Window>("TVexa10Window");
+    createOnBenchLines<TJulaboBathWindow>("TJulaboBathWindow");
+    createOnBenchLines<THaakeBathWindow>("THaakeBathWindow");
+    createOnBenchLines<THart7012Window>("THart7012Window");
+    createOnBenchLines<TFluke6109WellWindow>("TFluke6109WellWindow");
+    createOnBenchLines<TEurotherm2000Window>("TEurotherm2000Window");
+    createOnBenchLines<TRCKFB900Window>("TRCKFB900Window");
+    createOnBenchLines<TAccuthermFTBWindow>("TAccuthermFTBWindow");
+    createOnBenchLines<TWIKABathWindow>("TWIKABathWindow");
+    createOnBenchLines<TKambicBathWindow>("TKambicBathWindow");
+    createOnBenchLines<TMensorCPC3000Window>("TMensorCPC3000Window");
+    createOnBenchLines<TVexa7Window>("TVexa7Window");
+    createOnBenchLines<TMartel3001Window>("TMartel3001Window");
+    createOnBenchLines<TCropico3001Window>("TCropico3001Window");
+    createOnBenchLines<TTempmasterWindow>("TTempmasterWindow");
+    createOnBenchLines<TSwitchboxWindow>("TSwitchboxWindow");
+    createOnBenchLines<TOmbrelWindow>("TOmbrelWindow");
+    createOnBenchLines<TPyxantWindow>("TPyxantWindow");
+    createOnBenchLines<TVexa2Window>("TVexa2Window");
+    createOnBenchLines<TVexa10Window>("TVexa10Window");
 }
 
 template <class Model>
@@ -257,7 +257,7 @@ InstrumentWindow* addBox(const QString& master, const QString& port)
 
 void BM_MixedWindows(benchmark::State& state)
 {
-    const int stretchMs = envMs("BENCH_STRETCH_MS", 5000);
+    const int stretchMs = envMs("BENCH_STRETCH_MS", 10000);
     const std::vector<Placement> placements = setUpInstruments();
     listPorts();
     // The screen of a laboratory PC, so the datalogger shows as many rows as it would there.
@@ -291,8 +291,7 @@ void BM_MixedWindows(benchmark::State& state)
     runEventsFor(5000);
 
     const std::map<QString, long long> before = repliesByPort();
-    for (auto _ : state)
-        figures.add(pollFor(stretchMs, repliesSoFar));
+    figures.poll(state, stretchMs, repliesSoFar);
     const std::map<QString, long long> after = repliesByPort();
     const auto repliesOn = [](const std::map<QString, long long>& replies, const QString& port) {
         const auto found = replies.find(port);
@@ -315,7 +314,6 @@ void BM_MixedWindows(benchmark::State& state)
         state.SkipWithError("a box opened");
     figures.report(state, true);
     state.counters["windows"] = double(placements.size() + std::size(boxAdds) - std::size_t(missing.size()));
-    state.counters["replies"] = double(figures.replies());
     if (datalogger)
         state.counters["channels"] = datalogger->liveChannelCount();
     EndProgram();

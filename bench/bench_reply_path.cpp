@@ -83,8 +83,7 @@ void BM_ReplyPath(benchmark::State& state)
         bath->Button1Click();
     runEventsFor(1000);
 
-    for (auto _ : state)
-        figures.add(pollFor(stretchMs, repliesSoFar));
+    figures.poll(state, stretchMs, repliesSoFar);
     auto* datalogger = dynamic_cast<TDataloggerWindow*>(MainForm->findChildByCaption(QStringLiteral("Datalogger")));
     if (int(windows.size()) != baths)
         state.SkipWithError("not every bath was placed");

@@ -63,8 +63,7 @@ void runEventsFor(int ms)
     loop.exec();
 }
 
-// Apart, so a profiler can be told to look at the stretches alone.
-[[gnu::noinline]] Stretch pollFor(int ms, const std::function<long long()>& repliesSoFar)
+Stretch pollFor(int ms, const std::function<long long()>& repliesSoFar)
 {
     Stretch s;
     const long long before = repliesSoFar();
@@ -87,6 +86,12 @@ int envMs(const char* name, int fallback)
     return ms > 0 ? ms : fallback;
 }
 
+[[gnu::noinline]] void StretchFigures::poll(benchmark::State& state, int ms, const std::function<long long()>& repliesSoFar)
+{
+    for (auto _ : state)
+        add(pollFor(ms, repliesSoFar));
+}
+
 void StretchFigures::add(const Stretch& s)
 {
     const double replies = double(std::max<long long>(s.replies, 1));
@@ -100,6 +105,7 @@ void StretchFigures::add(const Stretch& s)
 
 void StretchFigures::report(benchmark::State& state, bool perReply) const
 {
+    state.counters["replies"] = double(replies_);
     state.counters["replies_per_s"] = median(repliesPerSecond_);
     state.counters["core_percent"] = median(corePercent_);
     state.counters["idle_percent"] = 100.0 * idlePerSecond_;

@@ -28,10 +28,12 @@ int boxesShown();
 class StretchFigures {
 public:
     explicit StretchFigures(const Stretch& idle) : idlePerSecond_(idle.cpu / idle.wall) {}
+    // A stretch of ms for each of the state's iterations. Apart, so a profiler can be
+    // told to count these alone (the replies counter says how many replies they took).
+    void poll(benchmark::State& state, int ms, const std::function<long long()>& repliesSoFar);
     void add(const Stretch& s);
-    long long replies() const { return replies_; }
-    // replies_per_s, core_percent, idle_percent, wakeups_per_s and, with perReply,
-    // us_per_reply and net_us_per_reply.
+    // replies, replies_per_s, core_percent, idle_percent, wakeups_per_s and, with
+    // perReply, us_per_reply and net_us_per_reply.
     void report(benchmark::State& state, bool perReply) const;
 
 private:
