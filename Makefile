@@ -1,29 +1,45 @@
 # The two set-up commands: `make run` and `make test`. Both install what is missing first.
+# Packages are checked, and a build folder configured, only when what they depend on
+# changed since the last time (stamp files), so a second `make run` starts at once.
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
+DEPS_STAMP := build/.deps-installed
+CONFIGURE_INPUTS := Makefile CMakeLists.txt tests/CMakeLists.txt $(DEPS_STAMP)
 
 .PHONY: run test bench deps build-release build-test
 
-deps:
+$(DEPS_STAMP): scripts/install-deps.sh
 	@bash scripts/install-deps.sh
+	@mkdir -p $(@D) && touch $@
 
-build-release: deps
+deps: $(DEPS_STAMP)
+
+$(RELEASE_DIR)/.configured: $(CONFIGURE_INPUTS)
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELMAR_TESTS=OFF >/dev/null
+	@touch $@
+
+$(TEST_DIR)/.configured: $(CONFIGURE_INPUTS)
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
+	@touch $@
+
+$(BENCH_DIR)/.configured: $(CONFIGURE_INPUTS) bench/CMakeLists.txt
+	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELMAR_TESTS=OFF -DKELMAR_BENCH=ON >/dev/null
+	@touch $@
+
+build-release: $(RELEASE_DIR)/.configured
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 run: build-release
 	@$(RELEASE_DIR)/kelmar
 
-build-test: deps
-	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
+build-test: $(TEST_DIR)/.configured
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: build-test
 	@cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: deps
-	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELMAR_TESTS=OFF -DKELMAR_BENCH=ON >/dev/null
+bench: $(BENCH_DIR)/.configured
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do QT_QPA_PLATFORM=offscreen $$b; done

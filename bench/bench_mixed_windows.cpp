@@ -17,6 +17,7 @@
 #include "devices/baths/julabo_bath_window.h"
 #include "devices/baths/kambic_bath_window.h"
 #include "devices/baths/wika_bath_window.h"
+#include "devices/common/ei_bisynch.h"
 #include "devices/controllers/eurotherm2000_window.h"
 #include "devices/controllers/mensor_cpc3000_window.h"
 #include "devices/controllers/rckfb900_window.h"
@@ -125,7 +126,7 @@ ModbusRtuInstrument& registersOn(const QString& port, std::initializer_list<std:
 {
     ModbusRtuInstrument& model = instrumentOn<ModbusRtuInstrument>(port);
     for (const auto& [address, value] : values)
-        model.registers[address] = value;
+        model.setRegister(1, address, value);
     return model;
 }
 
@@ -149,8 +150,8 @@ std::vector<Placement> setUpInstruments()
     instrumentOn<Hart7012Instrument>(QStringLiteral("COM3"));
     instrumentOn<Fluke6109Instrument>(QStringLiteral("COM4"));
     auto& eurotherm = instrumentOn<EiBisynchInstrument>(QStringLiteral("COM5"));
-    eurotherm.processValue = "23.5";
-    eurotherm.setpoint = "25.0";
+    eurotherm.setValue(EiBisynch::defaultAddress, "PV", "23.5");
+    eurotherm.setValue(EiBisynch::defaultAddress, "SL", "25.0");
     registersOn(QStringLiteral("COM6"), {{0x0003, 500}, {0x0000, 215}});
     registersOn(QStringLiteral("COM7"), {{0x1001, 250}, {0x1000, 248}});
     registersOn(QStringLiteral("COM8"), {{0x2801, 1}, {0x2802, 200}, {0x0200, 195}, {0x0201, 1}});

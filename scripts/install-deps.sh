@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 # Works as root or through sudo; does nothing when everything is present.
+# The fonts: the windows are laid out for Tahoma and the graphs for Arial; fonts-wine
+# brings a Tahoma (which the program loads from Wine's font folder) and fonts-liberation2
+# a face with Arial's metrics (found as "Arial").
 set -euo pipefail
 
 packages=(
@@ -10,6 +13,7 @@ packages=(
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev
+  fonts-wine fonts-liberation2
 )
 
 missing=()

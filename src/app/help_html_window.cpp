@@ -6,8 +6,8 @@
 #include "forms/label.h"
 #include "forms/panel.h"
 #include "platform/app_paths.h"
+#include "platform/file_access.h"
 
-#include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -26,6 +26,31 @@ constexpr Link Links[] = {
     {"Label3", "Tesvara", 120, "templog.htm"},
     {"Label4", "Builder", 176, "builder.htm"},
     {"Label5", "Support", 224, "support.htm"},
+};
+
+// Far more than any help page or picture.
+constexpr qint64 maxHelpFileSize = 16 * 1024 * 1024;
+
+FileContents readHelpFile(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    return readRegularFile(url.toLocalFile(), maxHelpFileSize);
+}
+
+// Every page and picture the browser shows is read here, through the reader that
+// refuses a FIFO or a device (the browser's own reading would never end on one).
+class HelpBrowser : public Control<QTextBrowser> {
+public:
+    using Control::Control;
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        Q_UNUSED(type);
+        const FileContents file = readHelpFile(source().resolved(name));
+        // Never an empty answer: the document would read the file itself.
+        return file.ok() ? file.bytes : QByteArray("");
+    }
 };
 
 } // namespace
@@ -71,9 +96,14 @@ THelpHTMLWindow::THelpHTMLWindow()
     Label4->onClick = [this] { Label4Click(); };
     Label5->onClick = [this] { Label5Click(); };
 
-    auto* browser = new Control<QTextBrowser>(this, QStringLiteral("WebBrowser1"));
+    auto* browser = new HelpBrowser(this, QStringLiteral("WebBrowser1"));
     browser->setAlign(Align::Client);
     browser->setOpenExternalLinks(false);
+    // A link inside a page is followed as the five links are, so a target that can't be
+    // read leaves the page shown.
+    browser->setOpenLinks(false);
+    QObject::connect(browser, &QTextBrowser::anchorClicked, this,
+                     [this](const QUrl& link) { followLink(link); });
     WebBrowser1 = browser;
 
     onShow = [this] { FormShow(); };
@@ -113,10 +143,23 @@ QString THelpHTMLWindow::helpPagePath(const QString& page)
 
 void THelpHTMLWindow::navigate(const QString& page)
 {
+    open(QUrl::fromLocalFile(helpPagePath(page)));
+}
+
+void THelpHTMLWindow::followLink(const QUrl& link)
+{
+    const QUrl target = WebBrowser1->source().resolved(link);
+    // A place on the page shown is only scrolled to.
+    if (target.adjusted(QUrl::RemoveFragment) == WebBrowser1->source().adjusted(QUrl::RemoveFragment))
+        WebBrowser1->setSource(target);
+    else
+        open(target);
+}
+
+void THelpHTMLWindow::open(const QUrl& target)
+{
     // A page that cannot be read leaves the browser showing what it showed; nothing is
-    // reported. Only a regular file is read: a FIFO or a device would never end.
-    const QFileInfo info(helpPagePath(page));
-    if (!info.isFile() || !info.isReadable())
-        return;
-    WebBrowser1->setSource(QUrl::fromLocalFile(info.filePath()));
+    // reported.
+    if (readHelpFile(target).ok())
+        WebBrowser1->setSource(target);
 }

@@ -8,6 +8,7 @@ class Bevel;
 class Label;
 class Panel;
 class QTextBrowser;
+class QUrl;
 
 // The help window: the HTML help pages from the "HelpHTML" folder beside the executable,
 // with five links to the main pages on its left. Found by its caption "HelpHTMLWindow".
@@ -40,4 +41,6 @@ public:
 
 private:
     void navigate(const QString& page);
+    void followLink(const QUrl& link);
+    void open(const QUrl& target);
 };

@@ -317,6 +317,7 @@ void TMainForm::installInstrumentWindowHost()
         return MainForm && MainForm->interfaceWindow() ? MainForm->interfaceWindow()->width() : 0;
     };
     host.childWindowHeight = [] { return MainForm ? MainForm->childWindowHeight() : 0; };
+    host.childAreaWidth = [] { return MainForm ? MainForm->childAreaWidth() : 0; };
     host.formColour = [] { return FormColour; };
     host.panelColour = [] { return PanelColour; };
     host.showStatusHint = [](const QString& text) {
@@ -622,9 +623,14 @@ int TMainForm::childWindowHeight() const
     return clientHeight() - Panel2->height() - Panel7->height() - 4;
 }
 
+int TMainForm::childAreaWidth() const
+{
+    return clientWidth() - 4;
+}
+
 void TMainForm::sizeToFullView(Form& child) const
 {
-    child.setBounds(0, child.top(), clientWidth() - 4, childWindowHeight());
+    child.setBounds(0, child.top(), childAreaWidth(), childWindowHeight());
 }
 
 QList<QWidget*> TMainForm::applicationWindows() const

@@ -122,6 +122,8 @@ public:
     Form* backdrop() const { return backdrop_; }
     // Height a full-view child gets: client height less tool bar, status panel and 4.
     int childWindowHeight() const;
+    // The width the child windows may take: the full view's width.
+    int childAreaWidth() const;
     // Gives a child the full view: left 0, the frame's client width less 4, the child height.
     void sizeToFullView(Form& child) const;
     // Every window the application owns, in the order of its creation (the frame, the

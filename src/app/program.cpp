@@ -5,13 +5,21 @@
 #include "interface/select_units_window.h"
 #include "interface/setpoint_window.h"
 #include "logger/results_folder_window.h"
+#include "platform/layout_fonts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
 
 void StartProgram()
 {
+    // The windows are laid out for 8-point Tahoma: a wider face would push their texts
+    // over one another. Windows that name another size (the frame's 12 pixels, the tree's
+    // 15) set it themselves.
+    loadLayoutFonts();
+    QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
     registerWindowClasses();
     MainForm = new TMainForm();
     // Where no window manager carries out the maximise (a kiosk display, some remote

@@ -31,6 +31,12 @@
     X(TCropico3001Window)         \
     X(TVexa1Window)               \
     X(TMartel3001Window)          \
+    X(TUniversalWindow)           \
+    X(TDostmann4200Window)        \
+    X(TDostmannDMM1000Window)     \
+    X(TDostmann600Window)         \
+    X(TJofraDTIWindow)            \
+    X(TAnville415Window)          \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

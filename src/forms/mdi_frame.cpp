@@ -8,6 +8,8 @@
 namespace {
 
 MdiFrame* theFrame = nullptr;
+// The front child is being put back on top.
+bool restoring = false;
 
 // The MDI client area, laid out like any aligned component.
 class MdiClient : public Control<QMdiArea> {
@@ -28,6 +30,7 @@ MdiFrame::MdiFrame(const QString& className)
 {
     theFrame = this;
     qApp->installEventFilter(this);
+
 }
 
 MdiFrame::~MdiFrame()
@@ -86,8 +89,32 @@ void MdiFrame::moveToBack(Form* child)
     children_.append(child);
 }
 
+void MdiFrame::restoreFront(QMdiSubWindow* activated)
+{
+    const QList<QMdiSubWindow*> bottomToTop = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+    for (Form* child : children_) {
+        if (!child->visible() || !child->subWindow())
+            continue;
+        if (child->subWindow() != activated && (bottomToTop.isEmpty() || bottomToTop.last() != child->subWindow()))
+            child->subWindow()->raise();
+        return;
+    }
+}
+
 bool MdiFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // The area raises a child of its own accord when it activates it: when the frame
+    // becomes active (which the window system reports whenever it gets round to it,
+    // before or after the start has ordered the children) it activates the child it
+    // activated last, which then lay over the child the list has in front. The list's
+    // front child is put back on top at once.
+    if (event->type() == QEvent::ZOrderChange && !restoring) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && sub->mdiArea() == mdiArea_) {
+            restoring = true;
+            restoreFront(nullptr);
+            restoring = false;
+        }
+    }
     // A user's press inside a child activates it; Qt's own activation signals are
     // not relied on, so the order is the same on every platform.
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {

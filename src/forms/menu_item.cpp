@@ -5,6 +5,10 @@
 #include <QMenu>
 #include <QMenuBar>
 
+namespace {
+const QLatin1String separatorCaption("-");
+}
+
 MenuItem::MenuItem(QObject* parent, const QString& name) : QAction(parent)
 {
     nameComponent(this, name);
@@ -26,8 +30,10 @@ MenuItem::~MenuItem()
 
 void MenuItem::setCaption(const QString& caption)
 {
-    setText(caption);
-    setSeparator(caption == QLatin1String("-"));
+    // A separator carries no text: some styles draw a separator's text as a heading.
+    const bool separator = caption == separatorCaption;
+    setSeparator(separator);
+    setText(separator ? QString() : caption);
 }
 
 void MenuItem::setChecked(bool checked)

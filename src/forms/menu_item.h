@@ -9,14 +9,14 @@ class QMenu;
 
 // A menu item: a QAction in a MainMenu, a PopupMenu or under another MenuItem (the
 // parent given at construction; items appear in creation order). The caption "-"
-// makes a separator. Choosing the item runs onClick; setting checked from code does
+// makes a separator, which shows no text. Choosing the item runs onClick; setting checked from code does
 // not, and choosing a checked item does not toggle it (set autoCheck for that).
 class MenuItem : public QAction {
 public:
     MenuItem(QObject* parent, const QString& name);
     ~MenuItem() override;
 
-    QString caption() const { return text(); }
+    QString caption() const { return isSeparator() ? QStringLiteral("-") : text(); }
     void setCaption(const QString& caption);
     bool checked() const { return isChecked(); }
     void setChecked(bool checked);

@@ -284,6 +284,9 @@ void StringGrid::applySizes()
     for (int r = 0; r < rowCount_; ++r)
         if (verticalHeader()->sectionSize(r) != rowHeights(r))
             verticalHeader()->resizeSection(r, rowHeights(r));
+    // Laid out (scroll bars included) for the new sizes now, not at some later layout
+    // that would then repaint the whole grid.
+    doItemsLayout();
 }
 
 int StringGrid::col() const
@@ -499,8 +502,14 @@ void StringGrid::paintCell(QPainter* painter, const QRect& rect, int col, int ro
     if (defaultDrawing_) {
         painter->fillRect(rect, background);
         drawCellText(*painter, rect, cells(col, row));
-        if (state.focused)
+        if (state.focused) {
+            // A frame only: the brush holds the background, which would cover the text.
+            painter->save();
+            painter->setBrush(Qt::NoBrush);
+            painter->setPen(QPen(text, 1, Qt::DotLine));
             painter->drawRect(rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
     }
     if (onDrawCell)
         onDrawCell(col, row, rect, state, *painter);
@@ -515,6 +524,17 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return Control<QTableView>::eventFilter(watched, event);
+}
+
+void StringGrid::fitColumn(int col, const QStringList& texts, int besides)
+{
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(text));
+    // drawCellText keeps its margin from both edges.
+    const int needed = widest + 2 * 2 + besides;
+    if (colWidths(col) < needed)
+        setColWidth(col, needed);
 }
 
 void StringGrid::setColWidths(std::initializer_list<int> widths)

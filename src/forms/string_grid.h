@@ -121,6 +121,9 @@ public:
     void invalidateRow(int row);
     void invalidateColumn(int col);
 
+    // Widens the column, never narrows it, so each of the texts shows whole in it.
+    void fitColumn(int col, const QStringList& texts, int besides = 0);
+
     // Draws text in rect with the painter's pen and font, margin pixels in from the
     // aligned edges; the text is clipped to rect.
     static void drawCellText(QPainter& painter, const QRect& rect, const QString& text,

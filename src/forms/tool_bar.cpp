@@ -2,6 +2,8 @@
 
 #include "forms/tool_button.h"
 
+#include <algorithm>
+
 void ToolBar::setButtonSize(int width, int height)
 {
     buttonWidth_ = width;
@@ -16,7 +18,9 @@ void ToolBar::arrange()
         auto* button = dynamic_cast<ToolButton*>(child);
         if (!button || !button->visible())
             continue;
-        button->setGeometry(x, 0, buttonWidth_, buttonHeight_);
-        x += buttonWidth_;
+        // As wide as the bar's buttons are, or as the caption beside the picture needs.
+        const int width = std::max(buttonWidth_, button->sizeHint().width());
+        button->setGeometry(x, 0, width, buttonHeight_);
+        x += width;
     }
 }

@@ -12,6 +12,15 @@ ToolButton::ToolButton(QWidget* parent, const QString& name) : Control<QToolButt
         bar->arrange();
 }
 
+void ToolButton::setCaption(const QString& caption)
+{
+    if (caption == text())
+        return;
+    setText(caption);
+    if (auto* bar = dynamic_cast<ToolBar*>(parentWidget()))
+        bar->arrange();
+}
+
 void ToolButton::setDown(bool down)
 {
     setChecked(down);

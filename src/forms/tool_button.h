@@ -14,7 +14,8 @@ public:
     ToolButton(QWidget* parent, const QString& name);
 
     QString caption() const { return text(); }
-    void setCaption(const QString& caption) { setText(caption); }
+    // On a tool bar, the bar makes room for a caption that needs more than its button size.
+    void setCaption(const QString& caption);
     bool down() const { return isChecked(); }
     void setDown(bool down);
     int groupIndex() const { return groupIndex_; }

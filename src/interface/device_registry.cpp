@@ -355,7 +355,8 @@ std::vector<std::pair<QString, LiveCollectionRow>> liveCollectionRows()
     add({"TVexa10Window"}, zeroBased(" Vexa 10 "));
     add({"TTempmasterWindow"}, zeroBased(" Tempmaster  "));
     add({"TLabCalPlusWindow"}, zeroBased(" Labcal  "));
-    add({"TDostmann600Window"}, zeroBased(" Dost 600  "));
+    // Its Label2 is a caption, never a row number: no row is marked current.
+    add({"TDostmann600Window"}, readingSource(" Dost 600  ", Label::None, ""));
     add({"TDostmann4200Window"}, oneBased(" Dostm 4200  "));
     add({"TDostmannDMM1000Window"}, oneBased(" Dostm 1000  "));
     add({"TAnville415Window"}, readingSource(" 415  ", Label::AlwaysMarked, ""));

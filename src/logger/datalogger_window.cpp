@@ -16,6 +16,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -250,8 +251,8 @@ void TDataloggerWindow::buildStatusPanel()
     Panel14 = statusPanel(QStringLiteral("Panel14"), QStringLiteral("Setpoint"), 4, 220);
     Panel15 = statusPanel(QStringLiteral("Panel15"), QStringLiteral("Reference"), 228, 220);
     Panel17 = statusPanel(QStringLiteral("Panel17"), QStringLiteral("Point"), 452, 150);
-    makeLabel(Panel13, QStringLiteral("UncStandardCaption"), QStringLiteral("Unc Standard:"), 612, 8);
-    Label29 = makeLabel(Panel13, QStringLiteral("Label29"), QString(), 690, 8);
+    Label* uncStandard = makeLabel(Panel13, QStringLiteral("UncStandardCaption"), QStringLiteral("Unc Standard:"), 612, 8);
+    Label29 = makeLabel(Panel13, QStringLiteral("Label29"), QString(), uncStandard->x() + uncStandard->width() + 6, 8);
     Label85 = makeLabel(Panel13, QStringLiteral("Label85"), QStringLiteral("-1"), 780, 8);
     Label86 = makeLabel(Panel13, QStringLiteral("Label86"), QString(), 860, 8);
     Label30 = makeLabel(Panel13, QStringLiteral("Label30"), QString(), 0, 0);
@@ -260,8 +261,9 @@ void TDataloggerWindow::buildStatusPanel()
     Label79->setVisible(false);
     Label80 = makeLabel(Panel13, QStringLiteral("Label80"), QString(), 0, 0);
     Label80->setVisible(false);
-    // Beyond the right edge: it holds a value for the run loop, not for the eye.
+    // Hidden: it holds a value for the run loop, not for the eye.
     Edit37 = makeEdit(Panel13, QStringLiteral("Edit37"), 4000, 4);
+    Edit37->setVisible(false);
     Edit37->onChange = [this] { Edit37Change(); };
     BitBtn1 = new Button(Panel13, QStringLiteral("BitBtn1"));
     BitBtn1->setVisible(false);
@@ -283,16 +285,24 @@ void TDataloggerWindow::buildLastDataLoggedPage()
         {"Next Scan Due:", "Label5"}, {"Time Now:", "Label7"},   {"Last Scan:", "Label10"},
         {"Spread Error:", "Label34"}, {"Offset Error:", "Label36"}, {"Spread Tol", "Label38"},
         {"Offset Tol:", "Label40"}};
+    // Each value stands right after its caption, with room for the widest text it shows
+    // (the logger's state, a time, a number), so neither runs into the next caption.
+    const QFontMetrics metrics(Panel4->font());
+    int valueRoom = 0;
+    for (const QString& widest : {QStringLiteral("Logger Paused"), dynamicCaption(13), dynamicCaption(14),
+                                  QStringLiteral("Next Scan Due:"), QStringLiteral("00:00:00 AM"),
+                                  QStringLiteral("-000.0000")})
+        valueRoom = std::max(valueRoom, metrics.horizontalAdvance(widest));
     QList<Label*> values;
     int left = 6;
     int n = 0;
     for (const auto& [caption, name] : pairs) {
         auto* title = makeLabel(Panel4, QStringLiteral("StatusCaption%1").arg(++n), caption, left, 6);
         title->setFontColor(Qt::white);
-        auto* value = makeLabel(Panel4, name, QStringLiteral("Logger Off"), left + 80, 6);
+        auto* value = makeLabel(Panel4, name, QStringLiteral("Logger Off"), title->x() + title->width() + 4, 6);
         value->setFontColor(QColor(255, 255, 128));
         values << value;
-        left += 150;
+        left = value->x() + valueRoom + 14;
     }
     Label5 = values[0];
     Label7 = values[1];
@@ -676,6 +686,12 @@ void TDataloggerWindow::FormCreate()
     DataGrid->setCell(8, 0, dynamicCaption(29));
     for (int col = 0; col < 6; ++col)
         InterfaceGrid->setCell(col, 0, dynamicCaption(54 + col));
+    // Wide enough for its heading and what it shows: a value, two times and a date.
+    const double sample = widestDateTimeSample();
+    const QString widest[] = {QString(), QStringLiteral("-1000.0000"), QString(), timeText(sample), timeText(sample),
+                              dateText(sample)};
+    for (int col = 1; col < 6; ++col)
+        InterfaceGrid->fitColumn(col, {InterfaceGrid->cells(col, 0), widest[col]});
     for (int col = 2; col <= 8; ++col)
         InfoGrid->setCell(col, 0, dynamicCaption(29 + col));
 

@@ -13,10 +13,10 @@
 #include "forms/tab_sheet.h"
 #include "logger/datalogger_page_parts.h"
 #include "platform/dialogs.h"
+#include "platform/file_access.h"
 #include "platform/number_text.h"
 #include "platform/waits.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -24,6 +24,9 @@ namespace {
 
 constexpr int PointGridColumns = 9;
 constexpr int SummaryColumns = 4;
+// Some six thousand points of the current record: more than any run records, and
+// little enough to hold whole.
+constexpr qint64 maxResultFileSize = 64 * 1024 * 1024;
 
 QString flagText(quint8 flag) { return flag == 1 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
 
@@ -176,14 +179,13 @@ void TViewerForm::BitBtn5Click(QObject*)
 void TViewerForm::LoadResultFile()
 {
     const QString fileName = OpenDialog1.fileName;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const FileContents file = readRegularFile(fileName, maxResultFileSize);
+    if (!file.ok()) {
         // What was shown stays shown.
-        dialogs().error(QStringLiteral("Cannot open ") + fileName + QStringLiteral(": ") + file.errorString());
+        dialogs().error(QStringLiteral("Cannot open ") + fileName + QStringLiteral(": ") + file.error);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const QByteArray& bytes = file.bytes;
 
     // A size that is a multiple of the older record is always the older layout.
     const int olderSize = resultRecordSize(ResultRecordLayout::Older);

@@ -12,9 +12,18 @@ std::unique_ptr<Dialogs>& current()
     return d;
 }
 
+// A box without a parent is a window of its own, which a window manager may open behind
+// the maximised frame where nobody sees it: with no active window, the box belongs to
+// the first shown main window.
 QWidget* parentWindow()
 {
-    return QApplication::activeWindow();
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() == Qt::Window)
+            return window;
+    }
+    return nullptr;
 }
 
 QString titleOr(const QString& title)

@@ -125,6 +125,13 @@ bool WholeFileWriter::open()
     abandon();
     error_.clear();
     written_ = 0;
+    // Only a regular file is replaced: a name that stands for a device or a FIFO (through
+    // a link above all) would have it replaced, and its folder written into.
+    struct stat existing {};
+    if (::stat(target_.constData(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        error_ = NotRegularFile;
+        return false;
+    }
     temporary_ = target_ + ".XXXXXX";
     fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
     if (fd_ < 0) {

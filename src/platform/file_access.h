@@ -11,7 +11,8 @@
 // over the file. Until commit() succeeds the old file stays byte for byte; a failure
 // at any step, or a writer that ends without commit(), removes the temporary. A
 // symbolic link is followed, so the file it names is replaced, and the old file's
-// permissions are kept.
+// permissions are kept. Only a regular file is replaced: a FIFO, a device or a folder
+// by that name is refused.
 class WholeFileWriter {
 public:
     explicit WholeFileWriter(const QString& path);

@@ -513,6 +513,24 @@ double parseNumberOr(const QString& text, double fallback)
     return parseNumber(text, value) ? value : fallback;
 }
 
+bool isPlainDecimal(const QString& text)
+{
+    const QChar localePoint = localeFormats().decimalSeparator;
+    qsizetype i = !text.isEmpty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    int digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if ((c == localePoint || c == '.') && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
 // ---------------------------------------------------------------------------
 // Dates and times
 
@@ -698,4 +716,9 @@ QString timeText(double dayCount)
 QString dateText(double dayCount)
 {
     return formatDateTime(localeFormats().shortDateFormat, dayCount);
+}
+
+double widestDateTimeSample()
+{
+    return dayCountFromDateTime(2028, 10, 28, 20, 58, 58);
 }

@@ -37,6 +37,9 @@ QString formatNumber(const QString& pattern, double value);
 // around, optional sign, digits, optional exponent. Anything else is refused.
 bool parseNumber(const QString& text, double& out);
 double parseNumberOr(const QString& text, double fallback);
+// A plain decimal number as typed: an optional sign, digits and at most one decimal
+// separator (the locale's or "."), nothing else, not even a blank.
+bool isPlainDecimal(const QString& text);
 
 // Pattern letters (case-insensitive): "yyyy", "yy", "mmmm" (month name), "mmm",
 // "mm", "m" (minutes when right after an hour), "dddd", "ddd", "dd", "d", "hh",
@@ -46,3 +49,6 @@ double parseNumberOr(const QString& text, double fallback);
 QString formatDateTime(const QString& pattern, double dayCount);
 QString timeText(double dayCount); // locale long time
 QString dateText(double dayCount); // locale short date
+// A moment whose time and date texts are as wide as any in the locale (two-digit day,
+// month and hour, wide digits in every place): what a column is sized for.
+double widestDateTimeSample();

@@ -7,8 +7,10 @@
 #include "support/scripted_dialogs.h"
 #include "support/test_files.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTextBrowser>
 
@@ -124,6 +126,49 @@ TEST_F(ShellTest, HelpWithoutPagesOpensQuietly)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), builder));
     help->Label4Click();
     EXPECT_EQ(shownPage(help), QStringLiteral("intro.htm"));
+    EXPECT_TRUE(scriptedDialogs().shown.empty());
+}
+
+// Follows a link of the page shown from the keyboard, as a user can: the tab key
+// steps to the link (the first is 0) and the return key follows it.
+void followLink(QTextBrowser* browser, int index)
+{
+    browser->moveCursor(QTextCursor::Start);
+    QList<Qt::Key> keys(index + 1, Qt::Key_Tab);
+    keys << Qt::Key_Return;
+    for (Qt::Key key : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(browser, &press);
+    }
+}
+
+TEST_F(ShellTest, LinksAndPicturesInsideAPageAreReadOnlyWhenTheyAreRegularFiles)
+{
+    writeHelpPages();
+    writeFile(THelpHTMLWindow::helpPagePath(QStringLiteral("contents.htm")),
+              "<html><body><p>page contents</p><img src=\"picture.png\">"
+              "<a href=\"fifo.htm\">FIFO</a> <a href=\"zero.htm\">device</a> "
+              "<a href=\"missing.htm\">missing</a> <a href=\"intro.htm\">intro</a></body></html>");
+    // A FIFO without a writer never answers, a device never ends.
+    ASSERT_TRUE(makeFifo(THelpHTMLWindow::helpPagePath(QStringLiteral("picture.png"))));
+    ASSERT_TRUE(makeFifo(THelpHTMLWindow::helpPagePath(QStringLiteral("fifo.htm"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), THelpHTMLWindow::helpPagePath(QStringLiteral("zero.htm"))));
+    start();
+    MainForm->KelmarHelp1Click();
+    THelpHTMLWindow* help = helpWindow();
+    ASSERT_NE(help, nullptr);
+    ASSERT_EQ(shownPage(help), QStringLiteral("contents.htm"));
+
+    // The three links that can't be read leave the page shown.
+    for (int link = 0; link < 3; ++link) {
+        SCOPED_TRACE(link);
+        followLink(help->WebBrowser1, link);
+        EXPECT_EQ(shownPage(help), QStringLiteral("contents.htm"));
+        EXPECT_TRUE(help->WebBrowser1->toPlainText().contains(QStringLiteral("page contents")));
+    }
+    followLink(help->WebBrowser1, 3);
+    EXPECT_EQ(shownPage(help), QStringLiteral("intro.htm"));
+    EXPECT_TRUE(help->WebBrowser1->toPlainText().contains(QStringLiteral("page intro")));
     EXPECT_TRUE(scriptedDialogs().shown.empty());
 }
 

@@ -64,6 +64,26 @@ TEST_F(ShellTest, MenuHoldsEveryItemInOrder)
                            QStringLiteral("VisittheKelmarwebsite1=") + WebsiteAddress}));
 }
 
+// A separator shows a line only: some styles draw a separator's text as a heading.
+TEST_F(ShellTest, MenuSeparatorsShowNoText)
+{
+    int separators = 0;
+    for (const MenuItem* menu : {MainForm->File1, MainForm->View1, MainForm->About1}) {
+        for (const QAction* action : menu->menu()->actions()) {
+            if (!action->isSeparator())
+                continue;
+            ++separators;
+            EXPECT_TRUE(action->text().isEmpty()) << action->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(separators, 2);
+
+    // A caption that is no longer "-" makes the item a plain one again.
+    MainForm->N1->setCaption(QStringLiteral("Tools"));
+    EXPECT_FALSE(MainForm->N1->isSeparator());
+    EXPECT_EQ(MainForm->N1->text(), QStringLiteral("Tools"));
+}
+
 TEST_F(ShellTest, ToolBarButtonsStandLeftToRight)
 {
     const QList<ToolButton*> buttons{MainForm->ToolButton6, MainForm->ToolButton5, MainForm->ToolButton7,
@@ -71,11 +91,15 @@ TEST_F(ShellTest, ToolBarButtonsStandLeftToRight)
     const QStringList captions{QStringLiteral("Interface"), QStringLiteral("Datalogger"), QStringLiteral("Viewer"),
                                QStringLiteral("Clear All"), QStringLiteral("Open Result File"),
                                QStringLiteral("Show Tips")};
+    int left = 0;
     for (int i = 0; i < buttons.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(buttons[i]->parentWidget(), MainForm->ToolBar2);
         EXPECT_EQ(buttons[i]->caption(), captions[i]);
-        EXPECT_EQ(buttons[i]->geometry(), QRect(129 * i, 0, 129, 26));
+        // 129 wide, wider only where the caption beside the picture needs it.
+        const int width = std::max(129, buttons[i]->sizeHint().width());
+        EXPECT_EQ(buttons[i]->geometry(), QRect(left, 0, width, 26));
+        left += width;
         EXPECT_FALSE(buttons[i]->icon().isNull());
     }
 }

@@ -27,7 +27,10 @@
 #include "support/scripted_dialogs.h"
 #include "support/test_files.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocalSocket>
@@ -138,6 +141,41 @@ TEST_F(ShellTest, StartWithoutTranslationFilesEndsInTheInterfaceView)
 
     EXPECT_FALSE(MainForm->OpenResultFile1->visible());
     EXPECT_FALSE(MainForm->ToolButton1->isEnabled());
+}
+
+// The window system tells the frame it is active whenever it gets round to it, and the
+// MDI area then activates the child it activated last, which raises it: in some starts
+// that was the datalogger, whose narrow strip then lay over the palette. Whatever the
+// area activates of its own accord, the interface window stays in front.
+TEST_F(ShellTest, TheStartLeavesTheInterfaceWindowInFrontWhateverTheAreaActivatesLater)
+{
+    start();
+    QMdiSubWindow* selector = MainForm->interfaceWindow()->subWindow();
+    QMdiSubWindow* logger = datalogger()->subWindow();
+    QMdiSubWindow* backdrop = MainForm->backdrop()->subWindow();
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(MainForm, &deactivate);
+    QApplication::sendEvent(MainForm, &activate);
+    for (QMdiSubWindow* activated : {logger, backdrop, logger}) {
+        SCOPED_TRACE(activated->widget()->windowTitle().toStdString());
+        MainForm->mdiArea()->setActiveSubWindow(activated);
+        QCoreApplication::processEvents();
+
+        const QList<QMdiSubWindow*> bottomToTop = MainForm->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+        std::string order;
+        for (QMdiSubWindow* s : bottomToTop)
+            order += s->widget()->windowTitle().toStdString() + (s->isVisible() ? "+" : "-") + " ";
+        for (Form* f : children())
+            order += "|" + f->caption().toStdString();
+        EXPECT_GT(bottomToTop.indexOf(selector), bottomToTop.indexOf(logger)) << order;
+        // Where the datalogger's strip lies, the interface window shows.
+        QWidget* shown = MainForm->mdiArea()->viewport()->childAt(logger->geometry().topLeft() + QPoint(20, 100));
+        while (shown && !qobject_cast<QMdiSubWindow*>(shown))
+            shown = shown->parentWidget();
+        EXPECT_EQ(shown, selector);
+    }
+    EXPECT_EQ(children().first(), MainForm->interfaceWindow());
 }
 
 TEST_F(ShellTest, InterfaceWindowAndBackdropShareTheScreenWidth)

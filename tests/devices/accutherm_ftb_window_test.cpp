@@ -176,21 +176,24 @@ TEST_F(AccuthermFTBTest, ASilentBathIsAskedAgainAndAnUnopenablePortIsReported)
     ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() >= 14; }));
     sim.setSilent(true);
     tick(w, 14);
-    for (int frames = 4; frames <= 5; ++frames) {
-        ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == frames - 1; }, 2000));
-        tick(w, 0);
-    }
+    ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == 3; }, 2000));
+    tick(w, 0);
     EXPECT_TRUE(logLines(w).contains(QStringLiteral("NOTHING RETURNED FROM DEVICE")));
     EXPECT_EQ(w->Label7->caption(), QStringLiteral("In: [0] "));
+    // Asked again once the unanswered request can no longer be answered.
+    for (int i = 0; i < 16 && sim.frames().size() < 5; ++i)
+        tick(w, 0);
     EXPECT_EQ(row(w, 1), QStringLiteral("20.0|C"));
     EXPECT_EQ(w->StringGrid1->cells(1, 2), QString());
     ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == 5; }, 2000));
     EXPECT_EQ(sim.frames().mid(2), QList<QByteArray>(3, hex("01 03 10 00 00 01 80 CA")));
 
-    // The request sent while it was silent goes unanswered; the next is answered.
+    // The request sent while it was silent goes unanswered; a later one is answered.
     sim.setSilent(false);
-    tick(w, 0);
-    tick(w);
+    for (int i = 0; i < 16 && row(w, 2) != QStringLiteral("21.0|C"); ++i) {
+        waitUntil([w] { return w->port().bytesWaiting() >= 7; }, 200);
+        tick(w, 0);
+    }
     EXPECT_EQ(row(w, 2), QStringLiteral("21.0|C"));
     EXPECT_EQ(w->Label7->fontColor(), QColor(0, 0, 128));
     sim.setGarbage(QByteArray(120, 'x'));

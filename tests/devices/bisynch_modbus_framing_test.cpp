@@ -45,6 +45,20 @@ TEST(EiBisynchTest, AReplyGivesItsMnemonicWithValueAndTheValueWhateverItsCheckBy
     EXPECT_EQ(EiBisynch::replyTexts(hex("02 03 00")).value, QString());
 }
 
+TEST(EiBisynchTest, AReplyMatchesItsCheckByteOnlyAsSent)
+{
+    const QByteArray reply = hex("02 50 56 31 32 33 2E 34 03 2F");
+    EXPECT_TRUE(EiBisynch::bccMatches(reply));
+    QByteArray changedDigit = reply;
+    changedDigit[3] = '9';   // "PV923.4" under the check byte of "PV123.4"
+    EXPECT_FALSE(EiBisynch::bccMatches(changedDigit));
+    QByteArray changedCheck = reply;
+    changedCheck.back() = 0x2E;
+    EXPECT_FALSE(EiBisynch::bccMatches(changedCheck));
+    // A check byte of zero is a check byte like any other.
+    EXPECT_TRUE(EiBisynch::bccMatches(hex("02 50 56 30 35 03 00")));
+}
+
 TEST(ModbusRtuTest, TheCrcChecksTheStandardTextAndTravelsLowByteFirst)
 {
     EXPECT_EQ(ModbusRtu::crc16("123456789"), 0x4B37);

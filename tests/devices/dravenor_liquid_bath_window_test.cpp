@@ -93,6 +93,7 @@ TEST_F(DravenorBathTest, ASilentBathCountsDownAndIsRestartedEveryTenSeconds)
                                         "Interface re-starting in: 00:00:00"}));
     cycle(w, 1, 0);
     EXPECT_EQ(logLines(w).last(), QStringLiteral("Restarted: 10:00:16"));
+    EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     EXPECT_TRUE(waitUntil([&] { return sim.polls().size() == 4; }));
     EXPECT_EQ(*w->port().lineSettings(), (LineSettings{9600, 7, 'E', 1}));
 

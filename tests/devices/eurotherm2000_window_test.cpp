@@ -84,8 +84,8 @@ public:
 TEST_F(EurothermWindowTest, TheProtocolIsFoundOnTheLineTheWindowWasGiven)
 {
     ModbusRtuInstrument controller;
-    controller.setFloat(0x8004, 25.0f);
-    controller.setFloat(0x8002, 23.5f);
+    controller.setFloat(1, 0x8004, 25.0f);
+    controller.setFloat(1, 0x8002, 23.5f);
     auto* w = new EurothermOnLine(&controller);
     w->Panel1->setCaption(QStringLiteral("COM8"));
     w->Button9Click();
@@ -94,6 +94,41 @@ TEST_F(EurothermWindowTest, TheProtocolIsFoundOnTheLineTheWindowWasGiven)
     EXPECT_EQ(controller.frames.first(), ModbusRtu::readRegisters(1, ModbusRtu::ReadInputRegisters, 0x8004, 2));
     EXPECT_TRUE(logLines(w).contains(QStringLiteral("=> Modbus found - starting interface")));
     w->close();
+}
+
+TEST_F(EurothermWindowTest, AReplyWhoseCheckByteDoesNotMatchIsLoggedAndStoresNothing)
+{
+    EiBisynchSimulator sim("25.0", "21.5");
+    // One digit changed on the line, under the check byte of the reply as sent.
+    QByteArray changed = EiBisynchSimulator::reply("PV", "25.0");
+    changed[3] = '9';
+    sim.setGarbage(changed);
+    TEurotherm2000Window* w = placeOn(&sim);
+    w->Button9Click();
+    // Detection takes any answer.
+    ASSERT_EQ(w->protocol(), Protocol::EiBisynch);
+    cycle(w, 4);
+    ASSERT_TRUE(waitUntil([&] { return sim.polls().size() >= 5; }));
+    EXPECT_EQ(w->StringGrid1->cells(1, 1), QString());
+    EXPECT_EQ(w->StringGrid1->cells(1, 2), QString());
+    EXPECT_TRUE(log(w).contains(QStringLiteral("Check byte wrong, not stored: PV95.0"))) << log(w).toStdString();
+    const auto dataloggerValues = [this] {
+        QStringList values;
+        for (int row = 1; row <= datalogger()->liveChannelCount(); ++row)
+            values << datalogger()->DataGrid->cells(1, row);
+        return values.join(QLatin1Char('|'));
+    };
+    EXPECT_FALSE(dataloggerValues().contains(QStringLiteral("95"))) << dataloggerValues().toStdString();
+
+    // The same replies as sent are stored.
+    sim.setGarbage({});
+    const qsizetype polls = sim.polls().size();
+    cycle(w, 4);
+    ASSERT_TRUE(waitUntil([&] { return sim.polls().size() >= polls + 4; }));
+    cycle(w, 1);
+    EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("21.5"));
+    EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("25.0"));
+    EXPECT_TRUE(dataloggerValues().contains(QStringLiteral("25.0"))) << dataloggerValues().toStdString();
 }
 
 TEST_F(EurothermWindowTest, ACorrectedSetpointIsWrittenAfterThreeSecondsAndItsAnswerLogged)
@@ -115,13 +150,14 @@ TEST_F(EurothermWindowTest, ACorrectedSetpointIsWrittenAfterThreeSecondsAndItsAn
     EXPECT_EQ(logLines(w).last(), QStringLiteral("<ACK>"));
     EXPECT_TRUE(w->BlockTimer->enabled());
 
-    // Refused, unanswered: each logged, and polling goes on.
-    const std::pair<EiBisynchSimulator::WriteAnswer, const char*> answers[] = {
-        {EiBisynchSimulator::WriteAnswer::Nak, "<NAK>"},
-        {EiBisynchSimulator::WriteAnswer::None, "No reply from unit"},
+    // Refused, unanswered, answered otherwise: each logged, and polling goes on.
+    const std::tuple<EiBisynchSimulator::WriteAnswer, QByteArray, const char*> answers[] = {
+        {EiBisynchSimulator::WriteAnswer::Nak, {}, "<NAK>"},
+        {EiBisynchSimulator::WriteAnswer::None, {}, "No reply from unit"},
+        {EiBisynchSimulator::WriteAnswer::Text, "E?", "SP Response E?"},
     };
-    for (const auto& [answer, line] : answers) {
-        sim.setWriteAnswer(answer);
+    for (const auto& [answer, text, line] : answers) {
+        sim.setWriteAnswer(answer, text);
         const qsizetype writes = sim.writes().size();
         w->Edit1->setText(QStringLiteral("1000"));
         w->Button8Click();

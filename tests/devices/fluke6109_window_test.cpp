@@ -158,7 +158,7 @@ TEST_F(Fluke6109WindowTest, ASetpointGoesOutWithAPointJustBeforeTheNextPollAndAL
     EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current});
 }
 
-TEST_F(Fluke6109WindowTest, RepliesShowAsReceivedTheTrendMovesEveryFifthAndSilenceWaitsForStart)
+TEST_F(Fluke6109WindowTest, RepliesShowAsReceivedAndTheTrendMovesEveryFifth)
 {
     LocaleGuard comma(QLatin1Char(','));
     placeBath();
@@ -172,8 +172,6 @@ TEST_F(Fluke6109WindowTest, RepliesShowAsReceivedTheTrendMovesEveryFifthAndSilen
     }
     EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("24,500C"));
     EXPECT_DOUBLE_EQ(window->trendHistory().values(1).back(), -1000);
-
-    EXPECT_FALSE(sendsAgainAfterSilence(60000));
 }
 
 TEST_F(Fluke6109WindowTest, TheMarkerIsOnThePolledRowAndAFlagClickWritesColumnSix)

@@ -125,7 +125,7 @@ TEST_F(HaakeBathWindowTest, ASetpointThatIsNoNumberIsRefusedOnceAndPollingGoesOn
     EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")).size(), 2);
 }
 
-TEST_F(HaakeBathWindowTest, SilenceResendsTheSameCommandWithARestartLine)
+TEST_F(HaakeBathWindowTest, SilenceResendsTheSameCommandWithARestartLineAndTheRowsReadMissing)
 {
     bath->Button1Click();
     ASSERT_TRUE(sim->waitForRequests(1));
@@ -139,6 +139,8 @@ TEST_F(HaakeBathWindowTest, SilenceResendsTheSameCommandWithARestartLine)
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_EQ(sim->requests().last(), last);
     EXPECT_TRUE(bath->Memo1->lines().toStringList().join(QLatin1Char(10)).contains(QStringLiteral("Restarted: ")));
+    EXPECT_EQ(bath->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(bath->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
 }
 
 TEST_F(HaakeBathWindowTest, TheTrendReadsCellsWithTheLocaleSeparator)

@@ -236,6 +236,14 @@ TEST(ReplyFramingTest, EachCompletionCutsWhatItShould)
     frame.setCompletion(ReplyCompletion::KnownLength);
     frame.setLengthRule([](const QByteArray& sofar) { return sofar.size() >= 2 && (sofar[1] & 0x80) ? 5 : 7; });
     EXPECT_EQ(feedAll(QByteArray("\x01\x83\x02\xc0\xf1" "\x01\x03\x02\x00\x10\xb9\x88", 12)).size(), 2);
+    // Read at the tick: what follows a complete reply in the same read is dropped, and
+    // the next tick begins a new reply.
+    frame.setLengthRule([](const QByteArray&) { return 2; });
+    frame.setDropsRestOfTick(true);
+    EXPECT_EQ(feedAll("abc"), QList<QByteArray>{"ab"});
+    EXPECT_TRUE(feedAll("d").isEmpty());
+    EXPECT_FALSE(frame.endOfTick());
+    EXPECT_EQ(feedAll("efg"), QList<QByteArray>{"ef"});
 
     frame.setCompletion(ReplyCompletion::WaitingAtTick);
     frame.setCap(4);

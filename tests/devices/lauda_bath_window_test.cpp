@@ -147,6 +147,8 @@ TEST_F(LaudaBathWindowTest, SilenceRestartsTheBathAndAPortLostMeanwhileIsReporte
     // The full start: from the setpoint again.
     EXPECT_EQ(sim->requests().last(), QByteArray("IN_SP_00"));
     EXPECT_TRUE(logLines().join(QLatin1Char('|')).contains(QStringLiteral("Restarted: ")));
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
 
     mapComNameForTest(QStringLiteral("COM5"), QStringLiteral("/nonexistent/tty"));
     for (int i = 0; i < 3; ++i) {

@@ -104,11 +104,10 @@ TEST_F(MensorWindowTest, APortThatCannotBeOpenedIsReportedAndNothingIsSent)
     EXPECT_FALSE(sim->waitForRequests(1, 50));
 }
 
-TEST_F(MensorWindowTest, WithoutAWatchdogASilentControllerHoldsTheCycleAndTheGridIgnoresClicks)
+TEST_F(MensorWindowTest, TheGridIgnoresClicksAndTheStartButtonHasNoTip)
 {
     window->Button9Click();
     pollUntilRequests(5);
-    EXPECT_FALSE(sendsAgainAfterSilence(60000));
     EXPECT_EQ(window->component(QStringLiteral("Timer1")), window->BlockTimer);
 
     const QString reading = window->StringGrid1->cells(1, 2);

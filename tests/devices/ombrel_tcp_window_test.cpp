@@ -207,4 +207,27 @@ TEST_F(OmbrelTcpTest, StartReadsTheFirstLineOfTheAddressFileOrTakesTheDefault)
     ombrel->connection().close();
 }
 
+TEST_F(OmbrelTcpTest, TheProbeCountIsCappedAtAHundredAsOnTheSerialLine)
+{
+    // The count the instrument reports, and the probes then asked for.
+    const std::pair<QByteArray, int> cases[] = {
+        {"0", 0}, {"100", 100}, {"101", 100}, {"1000000", 100}, {"2147483647", 100},
+    };
+    for (const auto& [count, asked] : cases) {
+        SCOPED_TRACE(count.toStdString());
+        sim.instrument.probeCount = count;
+        sim.clear();
+        connect();
+        ASSERT_TRUE(processEventsUntil([&] { return sim.requests.contains("OMBR:COUN?"); }, 20000));
+        const qsizetype expansion = sim.requests.indexOf("OMBR:COUN?");
+        const QList<QByteArray> probeQueries = sim.requests.mid(3, expansion - 3);
+        ASSERT_EQ(probeQueries.size(), 3 * asked);
+        if (asked > 0) {
+            EXPECT_EQ(probeQueries.first(), QByteArray("PROB:NAME1?"));
+            EXPECT_EQ(probeQueries.last(), "PROB:TYP" + QByteArray::number(asked) + "?");
+        }
+        EXPECT_EQ(ombrel->StringGrid3->rowCount(), std::max(asked, 1) + 1);
+    }
+}
+
 }

@@ -113,23 +113,47 @@ TEST_F(RkcWindowTest, RegistersAreSignedAndACorrectedSetpointIsWrittenInTenths)
     EXPECT_TRUE(waitUntil([&] { return sim.frames().size() >= count + 2; }));
 }
 
-TEST_F(RkcWindowTest, ASilentControllerIsRestartedAtEveryTickAndAPendingSetpointSurvives)
+TEST_F(RkcWindowTest, ASilentControllerIsRestartedAtEveryQuietTickAndAPendingSetpointSurvives)
 {
     sim.setSilent(true);
     w->Button9Click();
     cycle(w, 1, 0);
     const QString read = QStringLiteral("Send:  <1> <3> <0> <3> <0> <1> <116> <10>");
-    EXPECT_EQ(logLines(w), QStringList({read, read, QStringLiteral("Interface re-started at: 10:00:01")}));
-
-    // Written at the next restart, unanswered, and written again at each one after.
-    typeSetpointInDialog(w, QStringLiteral("25.5"));
+    // The restart's read waits until the unanswered one can no longer be answered.
+    EXPECT_EQ(logLines(w), QStringList({read, QStringLiteral("Interface re-started at: 10:00:01")}));
     cycle(w, 2, 0);
+    EXPECT_EQ(logLines(w), QStringList({read, QStringLiteral("Interface re-started at: 10:00:01"), read}));
+    cycle(w, 1, 0);
+    EXPECT_TRUE(logLines(w).last().startsWith(QStringLiteral("Interface re-started at: ")));
+    EXPECT_EQ(logLines(w).size(), 4);
+
+    // Written in place of a read, unanswered, and written again after the restart.
+    typeSetpointInDialog(w, QStringLiteral("25.5"));
+    const QByteArray write = hex("01 06 00 2C 00 FF 08 43");
+    for (int i = 0; i < 8 && !sim.frames().contains(write); ++i)
+        cycle(w, 1, 0);
+    ASSERT_TRUE(waitUntil([&] { return sim.frames().contains(write); }));
     sim.setSilent(false);
-    sim.clearRecords();
-    cycle(w, 3);
-    EXPECT_TRUE(sim.frames().contains(hex("01 06 00 2C 00 FF 08 43")));
+    for (int i = 0; i < 12 && (sim.frames().count(write) < 2 || w->writePending()); ++i)
+        cycle(w, 1);
+    EXPECT_EQ(sim.frames().count(write), 2);
     EXPECT_EQ(sim.registerValue(0x002C), 255);
     EXPECT_FALSE(w->writePending());
+}
+
+TEST_F(RkcWindowTest, StartDeviceLowersAPendingWrite)
+{
+    start();
+    cycle(w, 2);
+    typeSetpointInDialog(w, QStringLiteral("25.5"));
+    ASSERT_TRUE(w->writePending());
+    start();
+    EXPECT_FALSE(w->writePending());
+    cycle(w, 4);
+    ASSERT_TRUE(waitUntil([&] { return sim.frames().size() >= 10; }));
+    for (const QByteArray& frame : sim.frames())
+        EXPECT_NE(frame.left(4), hex("01 06 00 2C"));
+    EXPECT_EQ(sim.registerValue(0x002C), 0);
 }
 
 TEST_F(RkcWindowTest, CoefficientsLoadWholeAndTheFirstBadBoxStopsTheSave)

@@ -104,11 +104,11 @@ TEST_F(VwrBathWindowTest, ASetpointTypedWithACommaGoesOutWithAPointBeforeTheNext
     EXPECT_FALSE(window->setpointPending());
 }
 
-TEST_F(VwrBathWindowTest, WithoutAWatchdogALostReplyHoldsTheCycleUntilStart)
+TEST_F(VwrBathWindowTest, StartBeginsAgainWithTheSetpointQuery)
 {
     window->Button1Click();
-    pollUntilRequests(2);
-    EXPECT_FALSE(sendsAgainAfterSilence(60000));
+    pollUntilRequests(3);
+    silence();
     const int before = sim->requestCount();
     sim->setSilent(false);
     window->Button1Click();

@@ -92,16 +92,23 @@ TEST_F(WIKABathTest, ASilentBathIsRestartedAndItsPendingSetpointIsWrittenWhenItA
         tick(w, 0);
     EXPECT_EQ(logLines(w).last().left(25), QStringLiteral("Interface re-started at: "));
     EXPECT_TRUE(w->setpointPending());
+    // The restart's request goes once the unanswered one can no longer be answered.
+    const QByteArray readSetpoint = hex("01 03 28 02 00 01 2C 6A");
+    for (int i = 0; i < 10 && sim.frames().size() < 6; ++i)
+        tick(w, 0);
+    ASSERT_TRUE(waitUntil([&] { return sim.frames().size() >= 6; }));
+    EXPECT_EQ(sim.frames().mid(4, 2), QList<QByteArray>(2, readSetpoint));
     for (const QByteArray& frame : sim.frames())
         EXPECT_EQ(frame.at(1), ModbusRtu::ReadHoldingRegisters);
-    EXPECT_EQ(sim.frames().last(), hex("01 03 28 02 00 01 2C 6A"));
     EXPECT_EQ(row(w, 1), QStringLiteral("20.0|C"));
 
+    // Once it answers again, the setpoint goes out before the next read.
     sim.setSilent(false);
     const QByteArray write = hex("01 06 28 02 00 FD E0 2B");
-    // The request of the last restart went unanswered; the next restart's is answered.
-    tick(w, 0);
-    tick(w, 14);
+    for (int i = 0; i < 16 && !sim.frames().contains(write); ++i) {
+        waitUntil([w] { return w->port().bytesWaiting() >= 14; }, 200);
+        tick(w, 0);
+    }
     EXPECT_TRUE(waitUntil([&] { return sim.frames().contains(write); }));
     EXPECT_EQ(sim.registerValue(0x2802), 253);
     EXPECT_TRUE(logLines(w).contains(QStringLiteral("New setpoint: 25.3   <1> <6> <40> <2> <0> <253> <224> <43>")));

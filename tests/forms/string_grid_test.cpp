@@ -2,6 +2,7 @@
 #include "forms/string_grid.h"
 #include "forms_test_support.h"
 #include "support/test_environment.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QImage>
@@ -110,6 +111,32 @@ TEST_F(StringGridTest, OwnerDrawnCellsAreDrawnWithTheCellsColourAndPosition)
     const QImage bare = grid->grab().toImage();
     EXPECT_EQ(QColor(bare.pixel(grid->cellRect(3, 0).center() + offset)), QColor(Qt::white));
     EXPECT_EQ(QColor(bare.pixel(grid->cellRect(5, 2).center() + offset)), QColor(Qt::red));
+}
+
+// Clicking a cell gives the grid the focus: the cell must still show its value, with
+// the focus drawn around it.
+TEST_F(StringGridTest, TheFocusedCellShowsItsTextInsideTheFocusFrame)
+{
+    grid->setCell(1, 1, QStringLiteral("25.0"));
+    grid->setColor(Qt::white);
+    form->show();
+    form->activateWindow();
+    grid->setFocus();
+    ASSERT_TRUE(processEventsUntil([this] { return grid->hasFocus(); }));
+    ASSERT_EQ(grid->col(), 1);
+    ASSERT_EQ(grid->row(), 1);
+
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect cell = grid->cellRect(1, 1);
+    const auto darkPixels = [&image](const QRect& area) {
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    EXPECT_GT(darkPixels(cell.adjusted(2, 2, -2, -2)), 10) << "the value is covered";
+    EXPECT_GT(darkPixels(QRect(cell.left(), cell.top(), cell.width(), 1)), 0) << "no focus frame";
 }
 
 TEST_F(StringGridTest, CurrentCellMovesOnlyWhereOnSelectCellAllows)

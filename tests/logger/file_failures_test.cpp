@@ -200,15 +200,6 @@ TEST_F(FileFailuresTest, WhatIsNoRegularFileInPlaceOfAFileIsRefusedAndNeverRead)
     const QStringList names{"interface-p.trn", "interface-prop.trn", "interface-m.trn", "interface-b.trn",
                             "interface-c.trn", "comports.txt",       "savepath.txt",    "dps.txt",
                             "ReferenceCoeffs.txt", "default.int",    "default.tsu"};
-    const struct {
-        const char* kind;
-        std::function<bool(const QString& path)> make;
-    } kinds[] = {
-        // A FIFO without a writer never answers, a device never ends.
-        {"FIFO", makeFifo},
-        {"device", [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
-        {"folder", [](const QString& path) { return QDir().mkdir(path); }},
-    };
     const QString translation = QStringLiteral("Cannot load translation file, using English captions.");
     // The table files at start, then again when the datalogger opens.
     const QStringList expected = QStringList(5, translation)
@@ -217,7 +208,7 @@ TEST_F(FileFailuresTest, WhatIsNoRegularFileInPlaceOfAFileIsRefusedAndNeverRead)
                                  << QStringList(4, translation)
                                  << QStringLiteral("Sorry, there was a problem opening this file.")
                                  << QStringLiteral("There is a problem with setup, please try another.");
-    for (const auto& kind : kinds) {
+    for (const SpecialFile& kind : specialFiles) {
         SCOPED_TRACE(kind.kind);
         for (const QString& name : names)
             ASSERT_TRUE(kind.make(besideExecutable(name))) << name.toStdString();
@@ -234,8 +225,7 @@ TEST_F(FileFailuresTest, WhatIsNoRegularFileInPlaceOfAFileIsRefusedAndNeverRead)
         EXPECT_EQ(datalogger->TrackBar3->position(), 4);
         end();
         for (const QString& name : names) {
-            QFile::remove(besideExecutable(name));
-            QDir().rmdir(besideExecutable(name));
+            removeSpecialFile(besideExecutable(name));
         }
     }
 }

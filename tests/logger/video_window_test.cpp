@@ -5,6 +5,8 @@
 #include "logger/screen_capture.h"
 #include "platform/app_paths.h"
 #include "platform/jpeg_file.h"
+#include "support/scripted_dialogs.h"
+#include "support/started_program.h"
 #include "test_run_support.h"
 
 #include <QCoreApplication>
@@ -283,6 +285,31 @@ TEST_F(WebcamTest, RemoveAsksFirstAndClosesOnYes)
     EXPECT_FALSE(frame->mdiChildren().contains(window.data()));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
+}
+
+} // namespace
+
+namespace {
+
+class PlacedWebcamTest : public StartedProgramTest {};
+
+// Placed from the palette and started by its button, a webcam window without a camera
+// says so in one box, and says it again only when asked again.
+TEST_F(PlacedWebcamTest, StartWithoutACameraShowsTheBoxOnce)
+{
+    FakeCameras cameras;
+    cameras.openFailure = QStringLiteral("no camera is connected");
+    auto* webcam = placeWindow<TVideoWindow>(QStringLiteral("Quorvel Video Link"), QStringLiteral("Webcam Video"));
+    ASSERT_NE(webcam, nullptr);
+    webcam->Button1->click();
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")),
+              QStringList{QStringLiteral("Can't create video window!\nno camera is connected")});
+    EXPECT_EQ(webcam->CamLabel->caption(), QStringLiteral("No camera: no camera is connected"));
+
+    scriptedDialogs().clear();
+    webcam->CaptureButton->click();
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")),
+              QStringList{QStringLiteral("Can't create video window!\nno camera is connected")});
 }
 
 } // namespace

@@ -207,6 +207,35 @@ TEST_F(ViewerTest, AFileOfNeitherRecordSizeIsReported)
     EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("error")).size(), 1);
 }
 
+TEST_F(ViewerTest, WhatIsNoRegularFileIsNeverReadAndTheFileShownStays)
+{
+    writeFile(path("one.qrx"), fileOf({recordWithScans("30", 1)}, ResultRecordLayout::Current));
+    for (const SpecialFile& kind : specialFiles) {
+        SCOPED_TRACE(kind.kind);
+        open(path("one.qrx"));
+        ASSERT_EQ(tabs(), QStringList{"30"});
+        ASSERT_TRUE(kind.make(path("special.qrx")));
+        scriptedDialogs().clear();
+
+        // Chosen in the dialog: not taken as a file at all.
+        open(path("special.qrx"));
+        EXPECT_EQ(viewer->OpenDialog1.fileName, path("one.qrx"));
+        EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("error")).isEmpty());
+
+        // Put in place of the file shown, then reloaded as the datalogger reloads it.
+        QFile::remove(path("one.qrx"));
+        ASSERT_TRUE(QFile::rename(path("special.qrx"), path("one.qrx")));
+        viewer->LoadResultFile();
+        const QStringList errors = scriptedDialogs().texts(QStringLiteral("error"));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(path("one.qrx"))) << errors[0].toStdString();
+        EXPECT_EQ(tabs(), QStringList{"30"});
+
+        removeSpecialFile(path("one.qrx"));
+        writeFile(path("one.qrx"), fileOf({recordWithScans("30", 1)}, ResultRecordLayout::Current));
+    }
+}
+
 TEST_F(ViewerTest, ACancelledOpenKeepsTheFileShown)
 {
     writeFile(path("one.qrx"), fileOf({recordWithScans("30", 1)}, ResultRecordLayout::Current));

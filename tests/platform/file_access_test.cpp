@@ -55,6 +55,25 @@ TEST_F(FileAccessTest, AWholeFileWriteFollowsALinkToTheFileItNames)
     EXPECT_EQ(readFile(real), QByteArray("new"));
 }
 
+TEST_F(FileAccessTest, AWholeFileWriteReplacesOnlyARegularFile)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkpath("elsewhere/folder"));
+    const QString fifo = fifoAt("elsewhere/fifo");
+    // Through a link, the writer would work in the folder of what the link names.
+    ASSERT_TRUE(QFile::link(fifo, path("link.txt")));
+    for (const QString& target : {fifo, path("elsewhere/folder"), path("link.txt")}) {
+        SCOPED_TRACE(target.toStdString());
+        QString error;
+        EXPECT_FALSE(writeWholeFile(target, "new", &error));
+        EXPECT_EQ(error, QStringLiteral("Not a regular file"));
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(QDir(path("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"fifo", "folder"}));
+}
+
 TEST_F(FileAccessTest, AFailedWholeFileWriteLeavesTheOldFileAndNoTemporary)
 {
     const QByteArray old(300, 'o');

@@ -5,10 +5,10 @@
 
 // A Fluke 6109A portable bath (or a 9118A furnace) on a pseudo-terminal (its answers:
 // Fluke6109Instrument).
-class Fluke6109Simulator : public SetpointSimulator<Fluke6109Instrument> {
+class Fluke6109Simulator : public SetpointModelSimulator<Fluke6109Instrument> {
 public:
     explicit Fluke6109Simulator(double temperature = 20.0, double setpoint = 20.0)
-        : SetpointSimulator(temperature, setpoint)
+        : SetpointModelSimulator(temperature, setpoint)
     {
     }
 

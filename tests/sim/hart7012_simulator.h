@@ -4,10 +4,10 @@
 #include "sim/setpoint_simulator.h"
 
 // A Hart 7012 bath on a pseudo-terminal (its answers: Hart7012Instrument).
-class Hart7012Simulator : public SetpointSimulator<Hart7012Instrument> {
+class Hart7012Simulator : public SetpointModelSimulator<Hart7012Instrument> {
 public:
     explicit Hart7012Simulator(double temperature = 20.0, double setpoint = 20.0)
-        : SetpointSimulator(temperature, setpoint)
+        : SetpointModelSimulator(temperature, setpoint)
     {
     }
 };

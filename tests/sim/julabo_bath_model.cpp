@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-QByteArray JulaboBathModel::answer(const QByteArray& request)
+QByteArray JulaboBathModel::answerRequest(const QByteArray& request)
 {
     const double gap = setpoint - temperature;
     temperature += std::clamp(gap, -driftStep, driftStep);

@@ -16,5 +16,7 @@ public:
     // every poll tick (a benchmark's bath).
     bool answersEveryCommand = false;
 
-    QByteArray answer(const QByteArray& request) override;
+
+protected:
+    QByteArray answerRequest(const QByteArray& request) override;
 };

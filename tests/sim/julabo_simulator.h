@@ -4,10 +4,10 @@
 #include "sim/setpoint_simulator.h"
 
 // A Julabo calibration bath at the far end of a pseudo-terminal (its answers: JulaboBathModel).
-class JulaboSimulator : public SetpointSimulator<JulaboBathModel> {
+class JulaboSimulator : public SetpointModelSimulator<JulaboBathModel> {
 public:
     explicit JulaboSimulator(double temperature = 20.0, double setpoint = 20.0)
-        : SetpointSimulator(temperature, setpoint)
+        : SetpointModelSimulator(temperature, setpoint)
     {
     }
 

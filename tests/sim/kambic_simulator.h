@@ -4,12 +4,12 @@
 #include "sim/setpoint_simulator.h"
 
 // A Kambic bath on a pseudo-terminal (its answers: KambicInstrument).
-class KambicSimulator : public SetpointSimulator<KambicInstrument> {
+class KambicSimulator : public SetpointModelSimulator<KambicInstrument> {
 public:
     using Firmware = KambicInstrument::Firmware;
 
     explicit KambicSimulator(double temperature = 20.0, double setpoint = 20.0)
-        : SetpointSimulator(temperature, setpoint)
+        : SetpointModelSimulator(temperature, setpoint)
     {
     }
 

@@ -4,10 +4,10 @@
 #include "sim/setpoint_simulator.h"
 
 // A Lauda bath on a pseudo-terminal (its answers: LaudaInstrument).
-class LaudaSimulator : public SetpointSimulator<LaudaInstrument> {
+class LaudaSimulator : public SetpointModelSimulator<LaudaInstrument> {
 public:
     explicit LaudaSimulator(double temperature = 20.0, double setpoint = 20.0)
-        : SetpointSimulator(temperature, setpoint)
+        : SetpointModelSimulator(temperature, setpoint)
     {
     }
 

@@ -107,3 +107,41 @@ QByteArray Vexa10Instrument::answer(const QByteArray& request)
 {
     return request == QByteArray(1, char(0xFC)) ? line : QByteArray();
 }
+
+// ---------------------------------------------------------------- Vexa-1
+
+Vexa1Instrument::Vexa1Instrument() : InstrumentModel("\r")
+{
+    celsius['A'] = 23.456;
+    celsius['B'] = 25.0;
+}
+
+QByteArray Vexa1Instrument::answer(const QByteArray& request)
+{
+    if (request.startsWith("IN ") && request.size() == 4) {
+        input_ = request.at(3);
+        return {};
+    }
+    if (request.startsWith("SE "))
+        sensors[input_] = request;
+    else if (request == "W3" || request == "W4")
+        wirings[input_] = request;
+    else if (request.startsWith("UN "))
+        units[input_] = request;
+    if (request != "MEASURE")
+        return {};
+    double t = celsius.value(input_);
+    if (const SwitchboxInstrument* box = boxes.value(input_))
+        t = 20.0 + box->selectedRelay();
+    const QByteArray unit = units.value(input_);
+    double value = t;
+    if (unit == "UN F")
+        value = t * 9 / 5 + 32;
+    else if (unit == "UN K")
+        value = t + 273.15;
+    else if (unit == "UN OH")
+        value = 100.0 * (1 + 0.00385 * t);
+    else if (unit == "UN mV")
+        value = 0.04 * t;
+    return QByteArray(1, input_) + ", " + (value < 0 ? "" : "+") + QByteArray::number(value, 'f', 3) + "\n";
+}

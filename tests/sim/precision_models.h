@@ -89,3 +89,26 @@ public:
     qsizetype requestLength(const QByteArray& pending) const override { return pending.isEmpty() ? 0 : 1; }
     QByteArray answer(const QByteArray& request) override;
 };
+
+// A Vexa-1 thermometer on its CR-ended commands: "IN A" or "IN B" chooses the input
+// that "UN", "SE" and the wiring code "W3"/"W4" set up and that "MEASURE" reads,
+// answered "A, +23.456" LF (a label, a comma, a space and the signed value). Input A
+// reads 23.456 C and input B 25 C unless set; an input behind a switchbox reads
+// 20 + the box's selected relay. The units command turns the reading into Fahrenheit,
+// Kelvin, Pt100 ohms or thermocouple millivolts. Nothing else is answered.
+class Vexa1Instrument : public InstrumentModel {
+public:
+    Vexa1Instrument();
+
+    QHash<char, double> celsius;
+    QHash<char, const SwitchboxInstrument*> boxes;
+    // What an input was last set up with ("SE K", "W4", "UN OH"); empty before.
+    QHash<char, QByteArray> sensors;
+    QHash<char, QByteArray> wirings;
+    QHash<char, QByteArray> units;
+
+    QByteArray answer(const QByteArray& request) override;
+
+private:
+    char input_ = 'A';
+};

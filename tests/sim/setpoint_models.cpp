@@ -1,6 +1,7 @@
 #include "sim/setpoint_models.h"
 
 #include <cmath>
+#include <utility>
 
 bool SetpointInstrument::takeSetpoint(const QByteArray& request, const QByteArray& prefix)
 {
@@ -10,11 +11,40 @@ bool SetpointInstrument::takeSetpoint(const QByteArray& request, const QByteArra
     const double value = request.mid(prefix.size()).toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return false;
-    setpoint = value;
+    tookSetpoint(value);
     return true;
 }
 
-QByteArray HaakeInstrument::answer(const QByteArray& request)
+void SetpointInstrument::tookSetpoint(double value)
+{
+    setpoint = value;
+    setpointTaken_ = true;
+}
+
+void SetpointInstrument::answerSetpoints(SetpointAnswer when, const QByteArray& text)
+{
+    setpointAnswer_ = when;
+    setpointAnswerText_ = text;
+    answerOwed_.clear();
+}
+
+QByteArray SetpointInstrument::answer(const QByteArray& request)
+{
+    setpointTaken_ = false;
+    QByteArray reply = answerRequest(request);
+    if (setpointTaken_ && setpointAnswer_ != SetpointAnswer::None) {
+        if (setpointAnswer_ == SetpointAnswer::AtOnce)
+            return reply + setpointAnswerText_;
+        answerOwed_ = setpointAnswerText_;
+        return reply;
+    }
+    if (reply.isEmpty() || answerOwed_.isEmpty())
+        return reply;
+    const QByteArray owed = std::exchange(answerOwed_, QByteArray());
+    return setpointAnswer_ == SetpointAnswer::BeforeNextReply ? owed + reply : reply + owed;
+}
+
+QByteArray HaakeInstrument::answerRequest(const QByteArray& request)
 {
     if (request == "F1")
         return QByteArray::number(temperature, 'f', 2) + "$C \r";
@@ -24,12 +54,12 @@ QByteArray HaakeInstrument::answer(const QByteArray& request)
         bool ok = false;
         const int hundredths = request.mid(3).toInt(&ok);
         if (ok)
-            setpoint = hundredths / 100.0;
+            tookSetpoint(hundredths / 100.0);
     }
     return {};
 }
 
-QByteArray Hart7012Instrument::answer(const QByteArray& request)
+QByteArray Hart7012Instrument::answerRequest(const QByteArray& request)
 {
     if (request == "t")
         return "t: " + QByteArray::number(temperature, 'f', 3) + " C\r\n";
@@ -39,7 +69,7 @@ QByteArray Hart7012Instrument::answer(const QByteArray& request)
     return {};
 }
 
-QByteArray LaudaInstrument::answer(const QByteArray& request)
+QByteArray LaudaInstrument::answerRequest(const QByteArray& request)
 {
     const auto line = [this](double value) {
         return QByteArray::number(value, 'f', 2).rightJustified(fieldWidth, ' ') + "\r\n";
@@ -52,7 +82,7 @@ QByteArray LaudaInstrument::answer(const QByteArray& request)
     return {};
 }
 
-QByteArray VwrInstrument::answer(const QByteArray& request)
+QByteArray VwrInstrument::answerRequest(const QByteArray& request)
 {
     const auto line = [this](double value) {
         return QByteArray::number(value, 'f', 2) + (unit.isEmpty() ? QByteArray() : " " + unit) + "\r\n";
@@ -65,7 +95,7 @@ QByteArray VwrInstrument::answer(const QByteArray& request)
     return {};
 }
 
-QByteArray Fluke6109Instrument::answer(const QByteArray& request)
+QByteArray Fluke6109Instrument::answerRequest(const QByteArray& request)
 {
     const auto line = [this](double value) {
         return QByteArray::number(value, 'f', 3) + (unit.isEmpty() ? QByteArray() : " " + unit) + "\r\n";
@@ -86,7 +116,7 @@ QByteArray Fluke6109Instrument::answer(const QByteArray& request)
     return {};
 }
 
-QByteArray KambicInstrument::answer(const QByteArray& request)
+QByteArray KambicInstrument::answerRequest(const QByteArray& request)
 {
     if (request == "TXD") {
         if (firmware == Firmware::Old)
@@ -99,7 +129,7 @@ QByteArray KambicInstrument::answer(const QByteArray& request)
     return {};
 }
 
-QByteArray MensorInstrument::answer(const QByteArray& request)
+QByteArray MensorInstrument::answerRequest(const QByteArray& request)
 {
     if (request == "Setpt?")
         return " " + QByteArray::number(setpoint, 'f', 3) + "\r\n";

@@ -3,7 +3,7 @@
 #include "sim/instrument_model.h"
 
 // An instrument with a temperature (or pressure) and a setpoint, which its protocol
-// reads and sets.
+// reads and sets. A kind of instrument answers its own protocol in answerRequest().
 class SetpointInstrument : public InstrumentModel {
 public:
     using InstrumentModel::InstrumentModel;
@@ -11,10 +11,32 @@ public:
     double temperature = 20.0;
     double setpoint = 20.0;
 
+    // When the instrument answers a setpoint command it took (most say nothing).
+    enum class SetpointAnswer {
+        None,
+        AtOnce,            // right after the command
+        BeforeNextReply,   // late: it comes in front of the reply to the next request
+        AfterNextReply,    // late: it comes right behind the reply to the next request
+    };
+    // `text` is the whole answer with its line end.
+    void answerSetpoints(SetpointAnswer when, const QByteArray& text);
+
+    // The reply to one request, as answerRequest() gives it; a setpoint answer is added to it.
+    QByteArray answer(const QByteArray& request) final;
+
 protected:
+    virtual QByteArray answerRequest(const QByteArray& request) = 0;
     // Takes the number after `prefix` in a request as the new setpoint; false when
     // the request is no such command or carries no number.
     bool takeSetpoint(const QByteArray& request, const QByteArray& prefix);
+    // A setpoint command read in the instrument's own way.
+    void tookSetpoint(double value);
+
+private:
+    SetpointAnswer setpointAnswer_ = SetpointAnswer::None;
+    QByteArray setpointAnswerText_;
+    bool setpointTaken_ = false;
+    QByteArray answerOwed_;
 };
 
 // A Thermo Haake bath: "F1" answers the temperature, "S" the setpoint, each as the
@@ -23,7 +45,7 @@ protected:
 class HaakeInstrument : public SetpointInstrument {
 public:
     HaakeInstrument() : SetpointInstrument("\r") {}
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 };
 
 // A Hart 7012 bath: "t" and "s" answer "t: 25.437 C" and "s: 30.000 C" with CR LF;
@@ -31,7 +53,7 @@ public:
 class Hart7012Instrument : public SetpointInstrument {
 public:
     Hart7012Instrument() : SetpointInstrument("\r") {}
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 };
 
 // A Lauda bath: "IN_SP_00" and "IN_PV_00" answer the setpoint and the temperature
@@ -41,7 +63,7 @@ class LaudaInstrument : public SetpointInstrument {
 public:
     LaudaInstrument() : SetpointInstrument("\r") {}
     int fieldWidth = 0;
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 };
 
 // A VWR bath: "S ?" and "F ?" answer the setpoint and the temperature with two
@@ -51,7 +73,7 @@ class VwrInstrument : public SetpointInstrument {
 public:
     VwrInstrument() : SetpointInstrument("\r") {}
     QByteArray unit;
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 };
 
 // A Fluke 6109A portable bath (or a 9118A furnace) on CR LF ended requests: answers
@@ -67,7 +89,7 @@ public:
     static constexpr double probeOutput = 109.73;      // ohms, on either probe
     QByteArray unit;
     bool outputOn = false;
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 };
 
 // A Kambic bath on LF-ended requests: answers "TXD" with its temperatures in the
@@ -78,7 +100,7 @@ public:
     enum class Firmware { New, Old };
     KambicInstrument() : SetpointInstrument("\n") {}
     Firmware firmware = Firmware::New;
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 };
 
 // A Mensor CPC3000 pressure controller, its pressure in `temperature`: "Setpt?" and
@@ -89,5 +111,5 @@ class MensorInstrument : public SetpointInstrument {
 public:
     MensorInstrument() : SetpointInstrument("\r") {}
     QByteArray mode;
-    QByteArray answer(const QByteArray& request) override;
+    QByteArray answerRequest(const QByteArray& request) override;
 };

@@ -1,28 +1,61 @@
 #pragma once
 
 #include "sim/model_simulator.h"
+#include "sim/setpoint_models.h"
 
-// An instrument with a temperature (or pressure) and a setpoint (a SetpointInstrument),
-// read and set from a test while the harness thread answers from them.
-template <class Model>
-class SetpointSimulator : public ModelSimulator<Model> {
+// An instrument with a temperature (or pressure) and a setpoint (a SetpointInstrument)
+// on a pseudo-terminal, read and set from a test while the harness thread answers from
+// them. A test may hold any of them as this kind, whatever its model.
+class SetpointSimulator : public PtySimulator {
 public:
-    SetpointSimulator(double temperature, double setpoint)
-    {
-        this->change([&](Model& m) {
-            m.temperature = temperature;
-            m.setpoint = setpoint;
-        });
-    }
+    using SetpointAnswer = SetpointInstrument::SetpointAnswer;
 
-    double temperature() { return this->read([](const Model& m) { return m.temperature; }); }
-    double setpoint() { return this->read([](const Model& m) { return m.setpoint; }); }
+    double temperature()
+    {
+        double value = 0;
+        update([&] { value = setpointInstrument().temperature; });
+        return value;
+    }
+    double setpoint()
+    {
+        double value = 0;
+        update([&] { value = setpointInstrument().setpoint; });
+        return value;
+    }
     void setTemperature(double value)
     {
-        this->change([&](Model& m) { m.temperature = value; });
+        update([&] { setpointInstrument().temperature = value; });
     }
     void setSetpoint(double value)
     {
-        this->change([&](Model& m) { m.setpoint = value; });
+        update([&] { setpointInstrument().setpoint = value; });
     }
+    // When the instrument answers a setpoint command it took (most say nothing);
+    // `text` is the whole answer with its line end.
+    void answerSetpoints(SetpointAnswer when, const QByteArray& text)
+    {
+        update([&] { setpointInstrument().answerSetpoints(when, text); });
+    }
+
+protected:
+    SetpointSimulator() : PtySimulator(QByteArray()) {}
+    // The model the harness answers from; used under the harness's lock.
+    virtual SetpointInstrument& setpointInstrument() = 0;
+};
+
+// A setpoint instrument answering from its Model, made of the arguments after the
+// temperature and setpoint.
+template <class Model>
+class SetpointModelSimulator : public ModelSimulator<Model, SetpointSimulator> {
+public:
+    template <class... ModelArguments>
+    SetpointModelSimulator(double temperature, double setpoint, ModelArguments&&... arguments)
+        : ModelSimulator<Model, SetpointSimulator>(std::forward<ModelArguments>(arguments)...)
+    {
+        this->setTemperature(temperature);
+        this->setSetpoint(setpoint);
+    }
+
+protected:
+    SetpointInstrument& setpointInstrument() override { return this->model_; }
 };

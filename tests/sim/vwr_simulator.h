@@ -4,10 +4,10 @@
 #include "sim/setpoint_simulator.h"
 
 // A VWR bath on a pseudo-terminal (its answers: VwrInstrument).
-class VwrSimulator : public SetpointSimulator<VwrInstrument> {
+class VwrSimulator : public SetpointModelSimulator<VwrInstrument> {
 public:
     explicit VwrSimulator(double temperature = 20.0, double setpoint = 20.0)
-        : SetpointSimulator(temperature, setpoint)
+        : SetpointModelSimulator(temperature, setpoint)
     {
     }
 

@@ -7,6 +7,8 @@
 #include "devices/common/instrument_window.h"
 #include "devices/common/instrument_window_host.h"
 #include "forms/forms.h"
+#include "interface/device_names.h"
+#include "interface/device_registry.h"
 #include "interface/interface_window.h"
 #include "interface/select_units_window.h"
 #include "interface/setpoint_window.h"
@@ -19,6 +21,12 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
+#include <optional>
+
+void fitFrameToScreen()
+{
+    MainForm->setBounds(0, 0, screenWidth(), MainForm->height());
+}
 
 void StartedProgramTest::SetUp()
 {
@@ -27,6 +35,17 @@ void StartedProgramTest::SetUp()
     setScreenWidthOverride(1920);
     frameHooks() = defaultFrameHooks();
     StartProgram();
+    fitFrameToScreen();
+    MainForm->Timer1Timer();
+}
+
+void StartedProgramTest::restartOnScreen(int width)
+{
+    EndProgram();
+    instrumentWindowHost() = {};
+    setScreenWidthOverride(width);
+    StartProgram();
+    fitFrameToScreen();
     MainForm->Timer1Timer();
 }
 
@@ -66,6 +85,43 @@ Form* StartedProgramTest::place(const QString& deviceName, const QString& port, 
     interfaceWindow->selectNode(interfaceWindow->addNode(portNode, deviceName));
     interfaceWindow->OpenDeviceForSelectedNode(QString());
     return MainForm->findChildByCaption(deviceName + QStringLiteral(" on ") + port);
+}
+
+namespace {
+
+struct Placement {
+    QString device;
+    QString port;
+};
+
+// A node text and a port under which the interface window creates a window of the class.
+std::optional<Placement> placementOf(const QString& className)
+{
+    const QStringList ports{QStringLiteral("COM7"), DeviceNames[DeviceNameIndex::Ethernet],
+                            DeviceNames[DeviceNameIndex::Webcam]};
+    for (const QString& device : DeviceNames)
+        for (const QString& port : ports)
+            for (const CreationPlan& plan : deviceRegistry().plansFor(device, port))
+                if (plan.canCreate() && plan.windowClass->className == className)
+                    return Placement{device, port};
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList StartedProgramTest::placeableClasses()
+{
+    QStringList classes;
+    for (const WindowClassEntry& entry : deviceRegistry().windowClasses())
+        if (entry.factory && placementOf(entry.className))
+            classes << entry.className;
+    return classes;
+}
+
+Form* StartedProgramTest::placeClass(const QString& className)
+{
+    const std::optional<Placement> placement = placementOf(className);
+    return placement ? place(placement->device, placement->port) : nullptr;
 }
 
 void StartedProgramTest::runWindow(InstrumentWindow* window, int ms, int tickMs)

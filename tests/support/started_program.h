@@ -10,11 +10,17 @@ class TDataloggerWindow;
 class TInterfaceWindow;
 class PtySimulator;
 
+// The test screen has no set size: the frame is made as wide as the screen the test
+// says it has (screenWidth()), as a maximised frame is.
+void fitFrameToScreen();
+
 // The program as a user starts it: frame, interface window and datalogger, the real
 // registry and windows. Instruments are placed as a palette drop places them.
 class StartedProgramTest : public ProgramTest {
 protected:
     void SetUp() override;
+    // Ends the program and starts it again on a screen of that width.
+    void restartOnScreen(int width);
     // What a fixture must do before the program starts (simulators on mapped ports).
     virtual void beforeStart() {}
     void TearDown() override;
@@ -24,6 +30,10 @@ protected:
     // Maps the COM name to the simulator and drops the device on that port; the
     // window created for it, or null.
     Form* place(const QString& deviceName, const QString& port, PtySimulator* sim = nullptr);
+    // Every window class the interface window creates for a node the palette places,
+    // and a window of one of them placed as the palette places it (null when none is made).
+    static QStringList placeableClasses();
+    Form* placeClass(const QString& className);
     template <class Window>
     Window* placeWindow(const QString& deviceName, const QString& port, PtySimulator* sim = nullptr)
     {

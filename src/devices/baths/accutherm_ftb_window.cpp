@@ -12,7 +12,7 @@ TAccuthermFTBWindow::TAccuthermFTBWindow()
 {
     setCaption(QStringLiteral("AccuThermFTBWindow"));
     modelTitle_ = QStringLiteral("Accurate Thermal Systems");
-    Button10 = placed<Button>(Panel3, QStringLiteral("Button10"), QStringLiteral("Settings"), {352, 42, 80, 25});
+    Button10 = placed<Button>(Panel3, QStringLiteral("Button10"), QStringLiteral("Settings"), {352, 42, barButtonWidth, 25});
     Button10->onClick = [this] { Button10Click(); };
     NotebookPage* settings = Notebook1->addPage(QStringLiteral("Settings"));
     Label7 = placed<Label>(settings, QStringLiteral("Label7"), QString(), {16, 8, 120, 16});

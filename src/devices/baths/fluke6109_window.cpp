@@ -1,6 +1,7 @@
 #include "devices/baths/fluke6109_window.h"
 
 #include "devices/baths/fluke6109_protocol.h"
+#include "devices/common/reply_values.h"
 #include "devices/window_class_registration.h"
 #include "forms/forms.h"
 #include "platform/waits.h"
@@ -15,7 +16,9 @@ TFluke6109WellWindow::TFluke6109WellWindow()
     setStepSkip([this](int step) {
         return !Fluke6109Protocol::stepPolled(step, CheckBox1->checked(), CheckBox2->checked(), CheckBox3->checked());
     });
-    watchdogPolicy_.action = TimeoutAction::None;
+    // A lost reply no longer stops the cycle until Start: it is asked again.
+    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
+    matching_.requestStartsClean = true;
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .stopTimer = false, .waitAfterMs = 100};
     trendEvery_ = 5;
     gridStyle_ = {.tickColumn = 6, .markerColumn = 5, .marker = ReadingGridStyle::Marker::PolledRow,
@@ -28,6 +31,7 @@ TFluke6109WellWindow::TFluke6109WellWindow()
     CheckBox1->setChecked(true);
     placed<Label>(Panel3, "Label5", "2400, n,  8, 1", {440, 12, 100, 16});
     Button5->setCaption(QStringLiteral("User Channels"));
+    Button5->setBounds(352, 42, barButtonWidth, 25);
     Button5->setVisible(true);
     Button5->onClick = [this] { Button5Click(); };
 
@@ -40,7 +44,7 @@ TFluke6109WellWindow::TFluke6109WellWindow()
                              RadioButton*& probe) {
         box = placed<CheckBox>(boxes, QStringLiteral("CheckBox%1").arg(k + 1), caption, {12, 24 * k - 4, 180, 17});
         auto* type = placed<GroupBox>(page, QStringLiteral("GroupBox%1").arg(k + 1), "Output Type",
-                                      {232, 78 * k - 46, 220, 70});
+                                      {16, 32 + 78 * k, 220, 70});
         temperature = placed<RadioButton>(type, QStringLiteral("RadioButton%1").arg(2 * k - 1),
                                           QStringLiteral("Temperature  (CALC%1:DATA)").arg(k), {12, 20, 200, 17});
         probe = placed<RadioButton>(type, QStringLiteral("RadioButton%1").arg(2 * k),
@@ -94,6 +98,12 @@ void TFluke6109WellWindow::startCycle()
     sleepMs(1000);
     connection().purge(true, false);
     SetpointSourceWindow::startCycle();
+}
+
+bool TFluke6109WellWindow::replyFitsStep(int step, const QString& reply) const
+{
+    Q_UNUSED(step);
+    return startsWithNumber(Fluke6109Protocol::valueText(reply));
 }
 
 void TFluke6109WellWindow::parseReply(int step, const QString& reply)

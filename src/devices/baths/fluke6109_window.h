@@ -8,7 +8,7 @@ class RadioButton;
 // The Fluke 6109A/7109A portable bath and, without its user channels, the 9118A
 // furnace: polls the setpoint and the process value, on the bath's P model also the
 // reference sensor and the user input whose boxes are ticked, and writes a new
-// setpoint before the poll that follows Send. It has no reply watchdog.
+// setpoint before the poll that follows Send.
 class TFluke6109WellWindow : public SetpointSourceWindow {
 public:
     TFluke6109WellWindow();
@@ -26,6 +26,7 @@ public:
 
 protected:
     QByteArray pollCommand(int step) override;
+    bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     SetpointCommand setpointCommand(const QString& text) override;
     void prepareStart() override;

@@ -16,7 +16,8 @@ THaakeBathWindow::THaakeBathWindow()
     setFraming({.terminator = '\r', .trimmedAtEnd = 2});
     setStepCount(HaakeProtocol::stepCount);
     sendStyle_ = {.eachByte = true, .pauseAfterByteMs = 20};
-    watchdogPolicy_.action = TimeoutAction::Resend;
+    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
+    matching_.requestStartsClean = true;
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 750,
                        .purgeOutputAfter = true, .purgeInputAfter = true};
     tipsMode_ = TipsMode::AtCreationOnly;
@@ -36,6 +37,12 @@ QByteArray THaakeBathWindow::pollCommand(int step)
 SetpointCommand THaakeBathWindow::setpointCommand(const QString& text)
 {
     return SetpointCommand::from(HaakeProtocol::setpointCommand(text));
+}
+
+bool THaakeBathWindow::replyFitsStep(int step, const QString& reply) const
+{
+    Q_UNUSED(step);
+    return startsWithNumber(HaakeProtocol::valueText(reply));
 }
 
 void THaakeBathWindow::parseReply(int step, const QString& reply)

@@ -22,4 +22,12 @@ Reading parseReply(const QString& reply)
     return {withLocaleDecimal(reply.mid(colon, valueLength)), length >= 2 ? reply.mid(length - 2, 1) : QString()};
 }
 
+bool answers(const QString& reply, const QByteArray& query)
+{
+    const qsizetype colon = reply.indexOf(QLatin1Char(':'));
+    if (colon >= 0 && reply.left(colon) != QString::fromLatin1(query.left(1)))
+        return false;
+    return startsWithNumber(parseReply(reply).value);
+}
+
 }

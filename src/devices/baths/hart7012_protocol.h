@@ -23,5 +23,8 @@ struct Reading {
 };
 // The value between the first ":" and the unit letter.
 Reading parseReply(const QString& reply);
+// Whether a reply answers the query sent: its value begins with a number and, where the
+// reply names its query before the colon, that is the query's letter ("t:25.437C" answers "t").
+bool answers(const QString& reply, const QByteArray& query);
 
 }

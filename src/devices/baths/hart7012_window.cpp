@@ -20,6 +20,7 @@ THart7012Window::THart7012Window()
     cycle_ = {.advance = StepAdvance::AtSend, .startKeepsStep = true};
     // A lost reply no longer stops the cycle until Start: it is asked again.
     watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
+    matching_.requestStartsClean = true;
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .stopTimer = false, .waitAfterMs = 100};
     trendEvery_ = 5;
     gridStyle_ = {.tickColumn = 6, .markerColumn = 5, .marker = ReadingGridStyle::Marker::PolledRow};
@@ -47,6 +48,12 @@ SetpointCommand THart7012Window::setpointCommand(const QString& text)
     if (text.isEmpty())
         return {};
     return SetpointCommand::from(Hart7012Protocol::setpointCommand(text));
+}
+
+bool THart7012Window::replyFitsStep(int step, const QString& reply) const
+{
+    Q_UNUSED(step);
+    return Hart7012Protocol::answers(reply, lastRequest());
 }
 
 void THart7012Window::parseReply(int step, const QString& reply)

@@ -20,15 +20,16 @@ TKambicBathWindow::TKambicBathWindow()
     Timer1 = pollTimer;
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .raiseDtr = true, .setQueueSizes = true};
     sendStyle_ = {.eachByte = true};
-    setCompletion(ReplyCompletion::WaitingAtTick);
-    receiveBuffer().setCap(1000);
+    // A reply is taken only whole, up to its line end; a part waits for the next tick.
+    setFraming({.terminator = '\n', .trimmedAtEnd = 0});
+    matching_.requestStartsClean = true;
     // A silent second keeps the readings and asks again.
     watchdogPolicy_ = {.action = TimeoutAction::MoveOn, .restartOnEmptyTick = true};
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 500, .purgeInputAfter = true};
     logStyle_ = {.commands = TrafficLogStyle::Commands::None, .replies = TrafficLogStyle::Replies::Plain};
     tipsMode_ = TipsMode::AtCreationOnly;
 
-    Button10 = placed<Button>(Panel3, QStringLiteral("Button10"), QStringLiteral("Settings"), {352, 42, 80, 25});
+    Button10 = placed<Button>(Panel3, QStringLiteral("Button10"), QStringLiteral("Settings"), {352, 42, barButtonWidth, 25});
     Button10->onClick = [this] { Button10Click(); };
     Panel3->onDblClick = [this] { Panel3DblClick(); };
     // The creator writes the device name here; the headings keep the model's name.
@@ -65,10 +66,11 @@ QByteArray TKambicBathWindow::pollCommand(int step)
     return KambicProtocol::poll;
 }
 
-QString TKambicBathWindow::replyText(const QByteArray& bytes) const
+bool TKambicBathWindow::replyFitsStep(int step, const QString& reply) const
 {
-    const qsizetype end = bytes.indexOf('\0');
-    return SetpointSourceWindow::replyText(end < 0 ? bytes : bytes.left(end));
+    Q_UNUSED(step);
+    // "T=" or "Tm=": what comes before is the tail of something else.
+    return reply.startsWith(QLatin1Char('T'));
 }
 
 void TKambicBathWindow::parseReply(int step, const QString& reply)

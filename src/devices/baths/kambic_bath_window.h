@@ -28,7 +28,7 @@ public:
 
 protected:
     QByteArray pollCommand(int step) override;
-    QString replyText(const QByteArray& bytes) const override;
+    bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     SetpointCommand setpointCommand(const QString& text) override;
     void replyTimedOut() override;

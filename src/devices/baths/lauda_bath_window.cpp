@@ -15,7 +15,8 @@ TLaudaBathWindow::TLaudaBathWindow()
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .raiseDtr = true};
     setFraming({.terminator = '\n', .trimmedAtEnd = 2});
     setStepCount(LaudaProtocol::stepCount);
-    watchdogPolicy_.action = TimeoutAction::Restart;
+    watchdogPolicy_ = {.action = TimeoutAction::Restart, .silenceMarksRowsMissing = true};
+    matching_.requestStartsClean = true;
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Immediate, .pauseBeforeMs = 500, .purgeInputBefore = true,
                        .waitAfterMs = 1000, .pumpWhileWaiting = true, .purgeInputAfter = true,
                        .logText = QStringLiteral("Sending setpoint"), .restartCycleAfter = true};
@@ -35,6 +36,12 @@ QByteArray TLaudaBathWindow::pollCommand(int step)
 SetpointCommand TLaudaBathWindow::setpointCommand(const QString& text)
 {
     return SetpointCommand::from(LaudaProtocol::setpointCommand(text));
+}
+
+bool TLaudaBathWindow::replyFitsStep(int step, const QString& reply) const
+{
+    Q_UNUSED(step);
+    return startsWithNumber(reply);
 }
 
 void TLaudaBathWindow::parseReply(int step, const QString& reply)

@@ -14,6 +14,7 @@ public:
 
 protected:
     QByteArray pollCommand(int step) override;
+    bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     SetpointCommand setpointCommand(const QString& text) override;
     // A blank ends the reading for this tick; the rest waits for the next.

@@ -16,7 +16,9 @@ TVWRBathWindow::TVWRBathWindow()
     setFraming({.terminator = '\n', .notStored = QByteArray("\0\r ", 3), .trimmedAtEnd = 1});
     setStepCount(VwrProtocol::stepCount);
     sendStyle_.purgeInputBefore = true;
-    watchdogPolicy_.action = TimeoutAction::None;
+    // A lost reply no longer stops the cycle until Start: it is asked again.
+    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
+    matching_.requestStartsClean = true;
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .stopTimer = false, .waitAfterMs = 200};
     gridStyle_ = {.tickColumn = 6, .markerColumn = 5, .marker = ReadingGridStyle::Marker::PolledRow};
     logStyle_ = {.commands = TrafficLogStyle::Commands::Noted, .replies = TrafficLogStyle::Replies::TimeAppended};
@@ -27,7 +29,7 @@ TVWRBathWindow::TVWRBathWindow()
     QWidget* serial = placed<GroupBox>(Notebook1->addPage(QStringLiteral("UserChans")), "GroupBox1", "Serial Port",
                                     {8, 8, 320, 200});
     ComboBox2 = placed<ComboBox>(serial, "ComboBox2", {}, {16, 24, 100, 21});
-    QWidget* terminator = placed<Panel>(serial, "Panel6", {}, {130, 50, 90, 70});
+    QWidget* terminator = placed<Panel>(serial, "Panel6", {}, {130, 50, 100, 70});
     const char* const choices[] = {"9600 Baud", "1200 Baud", "LF", "CR", "CR LF"};
     for (int i = 0; i < 5; ++i) {
         const bool baud = i < 2;

@@ -3,8 +3,8 @@
 #include "devices/common/setpoint_source_window.h"
 
 // A VWR calibration bath: reads its setpoint and temperature and writes a new
-// setpoint before the poll that follows Send. It has no reply watchdog, and its
-// serial settings page, which nothing shows, stays at 9600 baud.
+// setpoint before the poll that follows Send. Its serial settings page, which nothing
+// shows, stays at 9600 baud.
 class TVWRBathWindow : public SetpointSourceWindow {
 public:
     TVWRBathWindow();

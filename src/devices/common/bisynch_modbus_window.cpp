@@ -99,13 +99,17 @@ void BisynchModbusWindow::useProtocol(Protocol protocol)
         receiveBuffer().setLoneAnswers(false);
         receiveBuffer().setCap(190);
     }
+    // Silence shows in the rows; a Modbus cycle that restarts at every quiet tick keeps them.
     if (profile_.watchdog)
         watchdogPolicy_ = {.ms = watchdogMs, .action = TimeoutAction::Own, .countdownLines = true,
-                           .purgeOnTimeout = true};
+                           .purgeOnTimeout = true, .silenceMarksRowsMissing = true};
     else if (modbus)
         watchdogPolicy_ = {.ms = watchdogMs, .action = TimeoutAction::Own, .restartOnEmptyTick = true};
     else
-        watchdogPolicy_ = {.action = TimeoutAction::None};
+        watchdogPolicy_ = {.ms = watchdogMs, .action = TimeoutAction::Own, .silenceMarksRowsMissing = true};
+    // A Modbus read reply does not say what was read: never two reads in flight.
+    matching_ = {.requestStartsClean = true, .lateAnswerMs = modbus ? ModbusRtu::lateAnswerLimitMs : 0};
+    cycle_.timerStopsAtTick = modbus && !profile_.watchdog;
 }
 
 void BisynchModbusWindow::Panel3DblClick()
@@ -150,8 +154,9 @@ void BisynchModbusWindow::Button1Click()
 void BisynchModbusWindow::prepareStart()
 {
     InstrumentWindow::prepareStart();
-    // A write the instrument never answered is written again; a pending one stays pending.
-    writePending_ = writePending_ || writeAnswerAwaited_;
+    // Start Device lowers a pending write. The window's own restarts keep it, and write
+    // again one the instrument never answered, so silence does not lose a setpoint.
+    writePending_ = restartIsUnattended() && (writePending_ || writeAnswerAwaited_);
     writeAnswerAwaited_ = false;
 }
 
@@ -261,9 +266,9 @@ QByteArray BisynchModbusWindow::pollCommand(int step)
 {
     ++pollsSent_;
     if (protocol_ != Protocol::ModbusRtu) {
-        const bool setpoint = askSetpointNext_;
+        lastPollAskedSetpoint_ = askSetpointNext_;
         askSetpointNext_ = !askSetpointNext_;
-        return EiBisynch::poll(setpoint ? "SL" : "PV");
+        return EiBisynch::poll(lastPollAskedSetpoint_ ? "SL" : "PV");
     }
     if (writePending_) {
         writePending_ = false;
@@ -300,6 +305,11 @@ void BisynchModbusWindow::parseReply(int step, const QString& reply)
 void BisynchModbusWindow::parseEiReply(const QByteArray& frame)
 {
     EiBisynch::ReplyTexts texts = EiBisynch::replyTexts(frame);
+    // One byte changed on the line would pass for another reading.
+    if (!EiBisynch::bccMatches(frame)) {
+        replyLine_ = QStringLiteral("Check byte wrong, not stored: ") + texts.mnemonicAndValue;
+        return;
+    }
     if (profile_.cleanUp == BisynchModbusProfile::ValueCleanUp::SpacesRemoved) {
         texts.value.remove(QLatin1Char(' '));
     } else {
@@ -406,6 +416,22 @@ void BisynchModbusWindow::replyTimedOut()
     logBeyondLimit(QStringLiteral("Interface re-started at: ") + timeText(Clock::now()));
 }
 
+void BisynchModbusWindow::restartAfterSilence()
+{
+    if (protocol_ == Protocol::EiBisynch && !profile_.watchdog) {
+        // The poll that went unanswered is asked again.
+        askSetpointNext_ = lastPollAskedSetpoint_;
+        SendNextPollCommand();
+        return;
+    }
+    Button9Click();
+}
+
+void BisynchModbusWindow::lateReplyDropped(const QByteArray& bytes)
+{
+    logBeyondLimit(byteList(bytes));
+}
+
 void BisynchModbusWindow::logBeyondLimit(const QString& line)
 {
     trafficLog().addBeyondLimit(line);
@@ -491,7 +517,7 @@ void BisynchModbusWindow::Timer1Timer()
     else if (answer.at(0) == EiBisynch::Nak)
         trafficLog().add(QStringLiteral("<NAK>"));
     else if (profile_.logsOtherWriteAnswers)
-        trafficLog().add(QStringLiteral("SP Response ") + QString::fromLatin1(answer.left(answer.indexOf('\0'))));
+        trafficLog().add(QStringLiteral("SP Response ") + QString::fromLatin1(beforeFirstNul(answer)));
     resumePolling();
 }
 

@@ -90,7 +90,8 @@ protected:
     void logReply(const QString& reply) override;
     bool byteRead(char byte) override;
     void replyTimedOut() override;
-    void restartAfterSilence() override { Button9Click(); }
+    void restartAfterSilence() override;
+    void lateReplyDropped(const QByteArray& bytes) override;
     void prepareStart() override;
     void startCycle() override;
     void reportOpenFailure() override;
@@ -115,6 +116,7 @@ private:
     Protocol protocol_ = Protocol::Unknown;
     std::unique_ptr<SetpointCorrectionGroup> corrections_;
     bool askSetpointNext_ = false;
+    bool lastPollAskedSetpoint_ = false;
     bool sendInProgress_ = false;
     bool waiting_ = false;   // in a wait that processes messages: no nested start or write
     bool writePending_ = false;

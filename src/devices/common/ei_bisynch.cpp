@@ -23,6 +23,12 @@ QByteArray write(const QByteArray& mnemonic, const QByteArray& value, const QByt
     return Eot + address + Stx + checked + bcc(checked);
 }
 
+bool bccMatches(const QByteArray& frame)
+{
+    const qsizetype n = frame.size();
+    return n >= 3 && bcc(frame.mid(1, n - 2)) == frame.at(n - 1);
+}
+
 ReplyTexts replyTexts(const QByteArray& frame)
 {
     const qsizetype n = frame.size();

@@ -23,6 +23,8 @@ QByteArray poll(const QByteArray& mnemonic, const QByteArray& address = defaultA
 // EOT, address, STX, mnemonic, value, ETX, and the BCC of everything after STX.
 QByteArray write(const QByteArray& mnemonic, const QByteArray& value, const QByteArray& address = defaultAddress);
 
+// Whether a reply STX, mnemonic, value, ETX, BCC carries the BCC of its bytes after STX.
+bool bccMatches(const QByteArray& frame);
 // The texts of a reply STX, mnemonic, value, ETX, BCC (the BCC is not checked).
 struct ReplyTexts {
     QString mnemonicAndValue;

@@ -25,11 +25,13 @@
 #include "platform/records.h"
 #include "platform/waits.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -71,6 +73,25 @@ const RangePreset rangePresets[] = {
     {"0 to 1000", 0, 1000}, {"-50 to +50", -50, 50},
 };
 const char* const ownRangeItem = "Specify...";
+
+// The bar: a row for the port and a row of buttons, and a row more for each that the
+// window's width makes wrap.
+constexpr int barRowTop = 8;
+constexpr int barRowPitch = 34;
+constexpr int barHeight = 79;
+constexpr int barMargin = 8;
+constexpr int barGap = 5;
+constexpr int barWidestGap = 12;
+
+// What the "Set" picture takes at the right of the setpoint cell.
+constexpr int setPictureRoom = 30;
+
+// The graph page's controls: two rows on a panel above the graph.
+constexpr int graphControlsMargin = 6;
+constexpr int graphControlsTop = 6;
+constexpr int graphControlsRowPitch = 27;
+constexpr int graphControlsGap = 10;
+constexpr int graphPanelHeight = graphControlsTop + 2 * graphControlsRowPitch;
 const QStringList labelFormats = {"0.0", "0.00", "0.000", "0.0000", "0.00000"};
 
 QString currentText(const TextEntry& entry)
@@ -115,7 +136,7 @@ InstrumentWindow::~InstrumentWindow() = default;
 
 void InstrumentWindow::buildFrame()
 {
-    setBounds(0, 0, 620, 520);
+    setBounds(0, 0, designedWidth, 520);
     titlePanel = build<Panel>(this, names_.titlePanel);
     if (titlePanel) {
         titlePanel->setAlign(Align::Top);
@@ -137,7 +158,7 @@ void InstrumentWindow::buildFrame()
     QWidget* barParent = bar ? static_cast<QWidget*>(bar) : this;
     if (bar) {
         bar->setAlign(Align::Bottom);
-        bar->setHeight(79);
+        bar->setHeight(barHeight);
         bar->onMouseMove = [this](Qt::KeyboardModifiers, int, int) { showHintOf(bar); };
     }
     portPanel = build<Panel>(barParent, names_.portPanel);
@@ -151,8 +172,8 @@ void InstrumentWindow::buildFrame()
         Button* b = build<Button>(barParent, name);
         if (b) {
             b->setCaption(QString::fromLatin1(caption));
-            b->setBounds(buttonLeft, 42, 80, 25);
-            buttonLeft += 86;
+            b->setBounds(buttonLeft, barRowTop + barRowPitch, barButtonWidth, 25);
+            buttonLeft += barButtonWidth + barGap;
         }
         return b;
     };
@@ -193,18 +214,28 @@ void InstrumentWindow::buildFrame()
 
     if (NotebookPage* interfacePage = page(names_.interfacePage)) {
         diagnosticsPanel = build<Panel>(interfacePage, names_.diagnosticsPanel);
-        QWidget* labelParent = diagnosticsPanel ? static_cast<QWidget*>(diagnosticsPanel) : interfacePage;
+        const bool anyLabel = !names_.diagnosticLabels.isEmpty() || !names_.currentRowLabel.isEmpty();
+        // Without a panel of its own the labels get a strip below the log, which would
+        // otherwise cover them.
+        if (!diagnosticsPanel && anyLabel) {
+            labelStrip_ = new Panel(interfacePage, QString());
+            labelStrip_->setAlign(Align::Bottom);
+            labelStrip_->setHeight(24);
+        }
+        QWidget* labelParent = diagnosticsPanel ? static_cast<QWidget*>(diagnosticsPanel)
+                                                : labelStrip_ ? static_cast<QWidget*>(labelStrip_) : interfacePage;
         if (diagnosticsPanel) {
             diagnosticsPanel->setAlign(Align::Bottom);
             diagnosticsPanel->setHeight(60);
         }
         int labelLeft = 8;
+        const int labelPitch = (designedWidth - 16) / std::max<int>(1, int(names_.diagnosticLabels.size()));
         for (const QString& name : names_.diagnosticLabels) {
             Label* label = new Label(labelParent, name);
             label->setCaption(QStringLiteral("Data"));
             label->setLeft(labelLeft);
-            label->setTop(8);
-            labelLeft += 110;
+            label->setTop(labelStrip_ ? 4 : 8);
+            labelLeft += labelPitch;
             diagnosticLabels << label;
             if (name == names_.currentRowLabel)
                 currentRowLabel = label;
@@ -213,7 +244,7 @@ void InstrumentWindow::buildFrame()
             currentRowLabel = new Label(labelParent, names_.currentRowLabel);
             currentRowLabel->setCaption(QStringLiteral("Data"));
             currentRowLabel->setLeft(8);
-            currentRowLabel->setTop(32);
+            currentRowLabel->setTop(labelStrip_ ? 4 : 32);
         }
         logMemo = build<Memo>(interfacePage, names_.log);
         if (logMemo) {
@@ -248,49 +279,9 @@ void InstrumentWindow::buildFrame()
         QWidget* controls = graphPanel ? static_cast<QWidget*>(graphPanel) : graphPage;
         if (graphPanel) {
             graphPanel->setAlign(Align::Top);
-            graphPanel->setHeight(33);
+            graphPanel->setHeight(graphPanelHeight);
         }
-        auto label = [&](const QString& name, const char* caption, int left) {
-            if (Label* l = build<Label>(controls, name)) {
-                l->setCaption(QString::fromLatin1(caption));
-                l->setLeft(left);
-                l->setTop(10);
-            }
-        };
-        label(names_.rangeLabel, "Range:", 6);
-        rangeBox = build<ComboBox>(controls, names_.rangeBox);
-        if (rangeBox) {
-            QStringList items;
-            for (const RangePreset& preset : rangePresets)
-                items << QString::fromLatin1(preset.text);
-            items << QString::fromLatin1(ownRangeItem);
-            rangeBox->setItems(items);
-            rangeBox->setIgnoreTypedKeys(true);
-            rangeBox->setBounds(48, 6, 100, 21);
-            rangeBox->onChange = [this] { rangePresetChanged(); };
-        }
-        label(names_.decimalsLabel, "Decimals", 156);
-        decimalsBox = build<ComboBox>(controls, names_.decimalsBox);
-        if (decimalsBox) {
-            decimalsBox->setStyle(ComboStyle::DropDown);
-            decimalsBox->setItems(labelFormats);
-            decimalsBox->setBounds(204, 6, 72, 21);
-            decimalsBox->onChange = [this] { labelFormatChanged(); };
-        }
-        label(names_.maxLabel, "Max", 284);
-        maxEdit = build<Edit>(controls, names_.maxEdit);
-        if (maxEdit)
-            maxEdit->setGeometry(308, 6, 56, 21);
-        label(names_.minLabel, "Min", 372);
-        minEdit = build<Edit>(controls, names_.minEdit);
-        if (minEdit)
-            minEdit->setGeometry(394, 6, 56, 21);
-        applyButton = build<Button>(controls, names_.applyButton);
-        if (applyButton) {
-            applyButton->setCaption(QStringLiteral("Apply"));
-            applyButton->setBounds(458, 5, 60, 23);
-            applyButton->onClick = [this] { applyRange(); };
-        }
+        buildGraphControls(controls);
         graphBox = build<PaintBox>(graphPage, names_.paintBox);
         if (graphBox) {
             graphBox->setAlign(Align::Client);
@@ -334,6 +325,122 @@ void InstrumentWindow::buildFrame()
         pollTimer->setInterval(1000);
         pollTimer->onTimer = [this] { pollTick(); };
     }
+}
+
+// The graph's controls in two rows, so they fit the narrowest window: the range and the
+// label format, then Max, Min and Apply. Each box stands right after its label, however
+// wide the label's font makes it.
+void InstrumentWindow::buildGraphControls(QWidget* controls)
+{
+    int left = graphControlsMargin;
+    int top = graphControlsTop;
+    const auto next = [&](QWidget* control, int width) {
+        control->setGeometry(left, top, width, control == applyButton ? 23 : 21);
+        left += width + graphControlsGap;
+    };
+    const auto label = [&](const QString& name, const char* caption) {
+        if (Label* l = build<Label>(controls, name)) {
+            l->setCaption(QString::fromLatin1(caption));
+            l->setLeft(left);
+            l->setTop(top + 4);
+            left += l->width() + 4;
+        }
+    };
+    label(names_.rangeLabel, "Range:");
+    rangeBox = build<ComboBox>(controls, names_.rangeBox);
+    if (rangeBox) {
+        QStringList items;
+        for (const RangePreset& preset : rangePresets)
+            items << QString::fromLatin1(preset.text);
+        items << QString::fromLatin1(ownRangeItem);
+        rangeBox->setItems(items);
+        rangeBox->setIgnoreTypedKeys(true);
+        next(rangeBox, 100);
+        rangeBox->onChange = [this] { rangePresetChanged(); };
+    }
+    label(names_.decimalsLabel, "Decimals");
+    decimalsBox = build<ComboBox>(controls, names_.decimalsBox);
+    if (decimalsBox) {
+        decimalsBox->setStyle(ComboStyle::DropDown);
+        decimalsBox->setItems(labelFormats);
+        next(decimalsBox, 72);
+        decimalsBox->onChange = [this] { labelFormatChanged(); };
+    }
+
+    left = graphControlsMargin;
+    top += graphControlsRowPitch;
+    label(names_.maxLabel, "Max");
+    maxEdit = build<Edit>(controls, names_.maxEdit);
+    if (maxEdit)
+        next(maxEdit, 56);
+    label(names_.minLabel, "Min");
+    minEdit = build<Edit>(controls, names_.minEdit);
+    if (minEdit)
+        next(minEdit, 56);
+    applyButton = build<Button>(controls, names_.applyButton);
+    if (applyButton) {
+        applyButton->setCaption(QStringLiteral("Apply"));
+        next(applyButton, 60);
+        applyButton->onClick = [this] { applyRange(); };
+    }
+}
+
+// The bar's shown controls keep their designed row (the port row or the button row) and
+// their order in it, and stand one after the other; a control that would pass the
+// window's right edge starts a new row below, and the bar grows to hold it.
+void InstrumentWindow::arrangeBar()
+{
+    if (!bar)
+        return;
+    struct Item {
+        QWidget* control;
+        int row;         // designed row
+        int rowOffset;   // designed distance from the top of its row
+        int x;           // designed left
+    };
+    std::vector<Item> items;
+    for (QObject* child : bar->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (!control || !isNamedComponent(control)
+            || (control->isHidden() && control->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            continue;
+        const int row = control->y() < barRowTop + barRowPitch - barGap ? 0 : 1;
+        items.push_back({control, row, control->y() - (barRowTop + row * barRowPitch), control->x()});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.row != b.row ? a.row < b.row : a.x < b.x; });
+
+    const int right = bar->contentsRect().right() + 1 - barMargin;
+    int wraps = 0;
+    int left = barMargin;
+    const Item* previous = nullptr;
+    for (const Item& item : items) {
+        const int width = item.control->width();
+        if (!previous || previous->row != item.row) {
+            left = barMargin;
+        } else {
+            left += std::clamp(item.x - (previous->x + previous->control->width()), barGap, barWidestGap);
+            if (left + width > right) {
+                ++wraps;
+                left = barMargin;
+            }
+        }
+        item.control->move(left, barRowTop + (item.row + wraps) * barRowPitch + item.rowOffset);
+        left += width;
+        previous = &item;
+    }
+    bar->setHeight(barHeight + wraps * barRowPitch);
+}
+
+// A column is widened, never narrowed, to what it shows in this locale and font: the
+// time and the date of a reading, and a setpoint clear of the "Set" picture.
+void InstrumentWindow::fitGridColumns()
+{
+    const double sample = widestDateTimeSample();
+    grid->fitColumn(3, {timeText(sample)});
+    grid->fitColumn(4, {dateText(sample)});
+    if (gridStyle_.setpointCell)
+        grid->fitColumn(1, {QStringLiteral("-1000.00")}, setPictureRoom);
 }
 
 void InstrumentWindow::drawPictures()
@@ -400,6 +507,14 @@ void InstrumentWindow::FormCreate()
         graphButton->setCaption(currentText(DynamicCaptions[70]));
     if (host.childWindowHeight)
         setHeight(host.childWindowHeight());
+    // The window has no border to move or size it by: it takes the space right of the
+    // interface window, and what stands by its width (the bar, the graph's scale) follows.
+    if (host.childAreaWidth && host.childAreaWidth() - left() > 0)
+        setWidth(host.childAreaWidth() - left());
+    arrangeBar();
+    // A window that moved the labels elsewhere leaves their strip empty.
+    if (labelStrip_ && labelStrip_->findChildren<QWidget*>().isEmpty())
+        labelStrip_->setVisible(false);
     show();
     if (rangeBox)
         rangeBox->setItemIndex(0);
@@ -411,6 +526,7 @@ void InstrumentWindow::FormCreate()
             grid->setColWidth(gridStyle_.tickColumn, tickImage->width());
         if (markerImage)
             grid->setColWidth(gridStyle_.markerColumn, markerImage->width());
+        fitGridColumns();
     }
     if (tipsMode_ != TipsMode::None)
         toggleBalloonTips();
@@ -571,6 +687,7 @@ void InstrumentWindow::runStart()
     unread_.clear();
     running_ = false;
     awaitingReply_ = false;
+    sendHeld_ = false;
     firstByteRead_ = false;
     if (setpointPolicy_.kind == SetpointPolicy::Kind::Pending
         && !(setpointPolicy_.keptUntilAnswered && restartingByWatchdog_))
@@ -649,6 +766,15 @@ void InstrumentWindow::SendNextPollCommand()
 {
     if (!running_)
         return;
+    if (lateAnswerPossible()) {
+        // Sent once the late answer has come or can no longer come.
+        sendHeld_ = true;
+        if (pollTimer)
+            pollTimer->setEnabled(true);
+        return;
+    }
+    lateUntilMs_ = 0;
+    sendHeld_ = false;
     QPointer<InstrumentWindow> alive(this);
     inSend_ = true;
     if (setpointPending_ && (firstByteRead_ || !setpointPolicy_.keptUntilAnswered))
@@ -661,10 +787,12 @@ void InstrumentWindow::SendNextPollCommand()
         // Nothing goes out: the log must not show it as sent. The watchdog reconnects.
         log_.add(QStringLiteral("not connected"));
     } else if (!command.isEmpty()) {
+        if (matching_.requestStartsClean)
+            startRequestClean();
         writePollCommand(command);
         logCommand(command);
         lastRequest_ = command;
-        awaitingReply_ = true;
+        requestWritten(true);
     }
     if (cycle_.advance == StepAdvance::AtSend)
         steps_.advance();
@@ -686,13 +814,79 @@ bool InstrumentWindow::SendCommand(const QByteArray& command, bool replyExpected
         log_.add(QStringLiteral("not connected"));
         return false;
     }
+    if (matching_.requestStartsClean && replyExpected)
+        startRequestClean();
     writeCommand(command);
     logCommand(command);
     lastRequest_ = command;
-    awaitingReply_ = replyExpected;
+    requestWritten(replyExpected);
     if (replyExpected)
         watchdog_.stamp();
     return true;
+}
+
+void InstrumentWindow::startRequestClean()
+{
+    // A send style that purges the input before each write does it anyway.
+    const bool purgedByWrite = sendStyle_.purgeBefore || sendStyle_.purgeInputBefore;
+    if (!purgedByWrite && connection().isOpen() && !connection().eventDriven())
+        connection().purge(true, false);
+    framing_.clear();
+    unread_.clear();
+}
+
+void InstrumentWindow::requestWritten(bool replyExpected)
+{
+    ++requestsWritten_;
+    awaitingReply_ = replyExpected;
+    if (replyExpected)
+        requestSentMs_ = Clock::monotonicMs();
+}
+
+bool InstrumentWindow::lateAnswerPossible() const
+{
+    return lateUntilMs_ > 0 && Clock::monotonicMs() < lateUntilMs_;
+}
+
+void InstrumentWindow::noteLateRequest()
+{
+    if (awaitingReply_)
+        awaitLateAnswer();
+}
+
+void InstrumentWindow::awaitLateAnswer()
+{
+    if (matching_.lateAnswerMs <= 0 || requestSentMs_ < 0)
+        return;
+    lateUntilMs_ = std::max(lateUntilMs_, requestSentMs_ + matching_.lateAnswerMs);
+    lateAnswerCame_ = false;
+}
+
+void InstrumentWindow::lateReplyDropped(const QByteArray& bytes)
+{
+    logReply(replyText(bytes));
+}
+
+void InstrumentWindow::tickWhileLate(int queued)
+{
+    InstrumentConnection& link = connection();
+    const bool arrived = queued > 0 || !unread_.isEmpty();
+    if (arrived) {
+        // The answer to the request that timed out: what it says belongs to no request now.
+        // Its rest (a part, the answer to a second copy) may follow: the next request waits
+        // for a tick that finds nothing.
+        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        unread_.clear();
+        framing_.clear();
+        if (link.isOpen())
+            link.purge(true, false);
+        lateAnswerCame_ = true;
+        lateReplyDropped(bytes);
+    }
+    if (!lateAnswerPossible() || (lateAnswerCame_ && !arrived))
+        lateUntilMs_ = 0;
+    if (lateUntilMs_ == 0 && std::exchange(sendHeld_, false))
+        SendNextPollCommand();
 }
 
 void InstrumentWindow::logCommand(const QByteArray& command)
@@ -752,36 +946,61 @@ void InstrumentWindow::pollTick()
         return;
     inTick_ = true;
     QPointer<InstrumentWindow> alive(this);
+    if (cycle_.timerStopsAtTick && pollTimer)
+        pollTimer->setEnabled(false);
     InstrumentConnection& link = connection();
     const int queued = link.eventDriven() ? 0 : std::max(link.bytesWaiting(), 0);
     const bool armed = watchdogArmed();
     const bool nothing = queued == 0 && unread_.isEmpty() && !link.eventDriven();
-    if (armed && watchdog_.expired()) {
+    if (lateUntilMs_ > 0) {
+        tickWhileLate(queued);
+    } else if (armed && watchdog_.expired()) {
+        noteLateRequest();
         replyTimedOut();
     } else if (armed && nothing && watchdogPolicy_.restartOnEmptyTick) {
+        noteLateRequest();
         replyTimedOut();
     } else if (armed && nothing && watchdogPolicy_.countdownLines) {
         log_.addBeyondLimit(QStringLiteral("Interface re-starting in: ")
                           + timeText(double(watchdog_.remainingMs()) / 86400000.0));
     } else if (!nothing) {
-        QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
         unread_.clear();
         firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
-        for (qsizetype i = 0; i < bytes.size() && alive; ++i) {
-            if (const auto reply = framing_.feed(bytes.at(i)))
-                completeReply(*reply);
-            if (alive && !byteRead(bytes.at(i))) {
-                // The rest is read at the next tick.
-                unread_ = bytes.mid(i + 1);
-                break;
-            }
-        }
-        if (alive)
+        if (feedBytes(bytes) && alive)
             if (const auto reply = framing_.endOfTick())
                 completeReply(*reply);
     }
-    if (alive)
-        inTick_ = false;
+    if (!alive)
+        return;
+    // Waiting on (for the rest of a reply, for a late answer): a whole interval again.
+    if (cycle_.timerStopsAtTick && running_ && pollTimer && !pollTimer->enabled())
+        pollTimer->setEnabled(true);
+    inTick_ = false;
+}
+
+bool InstrumentWindow::feedBytes(const QByteArray& bytes)
+{
+    QPointer<InstrumentWindow> alive(this);
+    const int requests = requestsWritten_;
+    for (qsizetype i = 0; i < bytes.size() && alive; ++i) {
+        if (const auto reply = framing_.feed(bytes.at(i)))
+            completeReply(*reply);
+        if (!alive)
+            return false;
+        const bool answered = matching_.requestStartsClean && requestsWritten_ != requests;
+        if (!byteRead(bytes.at(i)) && !answered) {
+            // The rest is read at the next tick.
+            unread_ = bytes.mid(i + 1);
+            return true;
+        }
+        if (answered) {
+            // Read before the request that went out meanwhile, so none of it answers that.
+            unread_.clear();
+            return false;
+        }
+    }
+    return alive;
 }
 
 void InstrumentWindow::connectionBytesArrived()
@@ -793,24 +1012,34 @@ void InstrumentWindow::connectionBytesArrived()
     if (bytes.isEmpty())
         return;
     firstByteRead_ = true;
-    QPointer<InstrumentWindow> alive(this);
     if (framing_.completion() == ReplyCompletion::ReadEvent) {
         completeReply(framing_.takeReadEvent(bytes, framing_.cap()));
         return;
     }
-    for (qsizetype i = 0; i < bytes.size() && alive; ++i)
+    QPointer<InstrumentWindow> alive(this);
+    const int requests = requestsWritten_;
+    for (qsizetype i = 0; i < bytes.size() && alive; ++i) {
         if (const auto reply = framing_.feed(bytes.at(i)))
             completeReply(*reply);
+        // Read before the request that went out meanwhile, so none of it answers that.
+        if (alive && matching_.requestStartsClean && requestsWritten_ != requests)
+            return;
+    }
 }
 
 void InstrumentWindow::completeReply(const QByteArray& bytes)
 {
     QPointer<InstrumentWindow> alive(this);
     const int generation = cycleGeneration_;
+    const QString reply = replyText(bytes);
+    if (!replyFitsStep(steps_.step(), reply)) {
+        logReply(reply);
+        framing_.clear();
+        return;
+    }
     awaitingReply_ = false;
     if (watchdogPolicy_.stampedByReplies)
         watchdog_.stamp();
-    const QString reply = replyText(bytes);
     parseReply(steps_.step(), reply);
     if (!alive)
         return;
@@ -895,12 +1124,11 @@ std::optional<QString> InstrumentWindow::usableSetpointText()
     // Reported once per text: a text the user has since changed may be reported again.
     if (!refusedSetpoint_.isNull() && text != refusedSetpoint_)
         refusedSetpoint_ = QString();
-    for (QChar c : text) {
-        if (c.unicode() < 32) {
-            // A pasted line end would smuggle a second command onto the line.
-            refuseSetpoint(text);
-            return std::nullopt;
-        }
+    // Several windows send the text as it stands: a ";" or a pasted line end would put
+    // a second command on the line. An empty text is each window's own case.
+    if (!text.isEmpty() && !isPlainDecimal(text)) {
+        refuseSetpoint(text);
+        return std::nullopt;
     }
     return text;
 }
@@ -1122,13 +1350,13 @@ void InstrumentWindow::gridDrawCell(int col, int row, const QRect& rect, GridDra
         painter.setPen(Qt::black);
         painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, grid->cells(1, 1));
         if (setImage)
-            painter.drawPixmap(rect.right() + 1 - 30, rect.top() + 3, setImage->picture());
+            painter.drawPixmap(rect.right() + 1 - setPictureRoom, rect.top() + 3, setImage->picture());
     } else if (col == 2 && gridStyle_.unitsCell) {
         painter.fillRect(rect, painter.brush());
         painter.setPen(Qt::black);
         painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, grid->cells(2, row));
         if (setImage)
-            painter.drawPixmap(rect.right() + 1 - 30, rect.top() + 3, setImage->picture());
+            painter.drawPixmap(rect.right() + 1 - setPictureRoom, rect.top() + 3, setImage->picture());
     }
 }
 

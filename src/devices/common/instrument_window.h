@@ -132,6 +132,22 @@ enum class StepAdvance {
 struct CycleOptions {
     StepAdvance advance = StepAdvance::AtReply;
     bool startKeepsStep = false;   // Start goes on with the step where it was
+    // The poll timer stops at each tick and starts again when the next request goes out,
+    // so the instrument has a whole interval to answer, however long the tick took.
+    bool timerStopsAtTick = false;
+};
+
+// How replies are matched to the requests that asked for them.
+struct ReplyMatching {
+    // A request is answered only by what arrives after it: the driver's input and the
+    // receive buffer are emptied before each request, and what is left of a tick once a
+    // reply has sent the next request is dropped. So at most one request goes out per tick.
+    bool requestStartsClean = false;
+    // After a time-out the unanswered request may still be answered this long after it
+    // was sent. Meanwhile no other request goes out, and an answer that comes is logged
+    // and dropped: replies that carry nothing of their request (Modbus reads) are never
+    // matched to the wrong one. 0: a time-out ends the request.
+    int lateAnswerMs = 0;
 };
 
 // How a setpoint typed into the setpoint edit reaches the instrument.
@@ -279,6 +295,12 @@ public:
     Label* diagnosticLabel(int index) const { return diagnosticLabels.value(index); }
 
     // ---- creation and closing
+    // The width a window is laid out for: what the start leaves right of the interface
+    // window on any screen (the backdrop's 366 pixels and 50 more, less the gap of 1 and
+    // the frame's 4). Creation gives the window the space it really has.
+    static constexpr int designedWidth = 411;
+    // The bar's buttons, the frame's and a window's own: five stand in one row.
+    static constexpr int barButtonWidth = 75;
     // The shared creation steps: colours, position, captions, height, shown,
     // range preset, grid columns, tips. Runs once, at the end of the window's constructor.
     void FormCreate();
@@ -381,6 +403,7 @@ protected:
     SendStyle sendStyle_;
     WatchdogPolicy watchdogPolicy_;
     CycleOptions cycle_;
+    ReplyMatching matching_;
     SetpointPolicy setpointPolicy_;
     OpenFailureReport openFailure_ = OpenFailureReport::MessageText14;
     PortStateTexts portStateTexts_;
@@ -425,13 +448,24 @@ protected:
     virtual void parseReply(int step, const QString& reply) { Q_UNUSED(step); Q_UNUSED(reply); }
     // The reply text handed to parseReply and the log, from the bytes completion cut out.
     virtual QString replyText(const QByteArray& bytes) const;
+    // Whether a complete reply has the form the step's request asks for. One that has not
+    // (an answer to a set command, an echo) is logged and dropped: nothing is stored, the
+    // step stays, and its answer is still awaited.
+    virtual bool replyFitsStep(int step, const QString& reply) const
+    {
+        Q_UNUSED(step);
+        Q_UNUSED(reply);
+        return true;
+    }
+    // The answer to a request that had timed out, dropped unread.
+    virtual void lateReplyDropped(const QByteArray& bytes);
     // After a reply was parsed, handed over, trended and logged: what comes next.
     // By default the next step (when the step moves at reply) and its command.
     virtual void continueAfterReply();
     // The setpoint command of the edit's text (Pending and Immediate policies).
     virtual SetpointCommand setpointCommand(const QString& text) { Q_UNUSED(text); return {}; }
-    // The edit's text for sending, or nothing when it holds a control character: such a
-    // text is refused as not a number (reported once per text) and never sent.
+    // The edit's text for sending, or nothing when it is no plain decimal number (an
+    // empty text aside): such a text is refused (reported once per text) and never sent.
     std::optional<QString> usableSetpointText();
     // Reports MessageTexts entry 27 once for this text; shown when the current send is done.
     void refuseSetpoint(const QString& text);
@@ -444,6 +478,11 @@ protected:
     // Runs a restart the window makes on its own: a port that keeps failing to open
     // is reported once, not at every restart.
     void restartUnattended(const std::function<void()>& restart);
+    // Whether the start under way is such a restart (not the user's Start).
+    bool restartIsUnattended() const { return restartingByWatchdog_; }
+    // The request last sent may still be answered (once more, when it went out twice):
+    // the next request waits for that answer as for one that comes after a time-out.
+    void awaitLateAnswer();
     // Sends the command of the step last sent again.
     void resendLastCommand();
     // Start step 1: trend rows, log flags and their flag texts.
@@ -474,9 +513,25 @@ protected:
 
 private:
     void buildFrame();
+    void buildGraphControls(QWidget* controls);
+    // Lays the bar's controls out for the window's width (at creation, once the width is known).
+    void arrangeBar();
+    void fitGridColumns();
     void drawPictures();
     void completeReply(const QByteArray& bytes);
     void connectionBytesArrived();
+    // Feeds bytes read at once to the receive buffer; false when the rest were dropped
+    // because a reply sent the next request meanwhile.
+    bool feedBytes(const QByteArray& bytes);
+    // Empties the driver's input and the receive buffer before a request.
+    void startRequestClean();
+    void requestWritten(bool replyExpected);
+    // The request that has just timed out may still be answered for a while.
+    void noteLateRequest();
+    // A tick while a request that timed out may still be answered.
+    void tickWhileLate(int queued);
+    // A request that timed out may still be answered: the next one waits.
+    bool lateAnswerPossible() const;
     void writePendingSetpoint();
     void writeSetpointNow();
     // The command of the edit's text; none when the text is refused (reported) or
@@ -488,6 +543,7 @@ private:
     bool watchdogArmed() const;
 
     InstrumentFrameNames names_;
+    Panel* labelStrip_ = nullptr;
     SerialConnection serial_;
     std::unique_ptr<InstrumentConnection> network_;
     ReplyFraming framing_;
@@ -507,6 +563,11 @@ private:
     bool awaitingReply_ = false;
     QByteArray lastRequest_;
     QByteArray unread_;   // read from the port but left for the next tick
+    int requestsWritten_ = 0;
+    qint64 requestSentMs_ = -1;   // monotonic time of the last request awaiting a reply
+    qint64 lateUntilMs_ = 0;      // a request that timed out may be answered until then; 0: none
+    bool lateAnswerCame_ = false; // then the next request waits for a tick with nothing
+    bool sendHeld_ = false;       // the cycle's next send waits for that
     QString refusedSetpoint_;
     bool refusalToShow_ = false;
     // Counts starts and setpoint restarts: a reply handled across one must not send again.

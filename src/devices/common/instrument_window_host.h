@@ -15,9 +15,12 @@ struct InstrumentWindowHost {
     // True while the frame's tips button reads the "Hide Tips" caption.
     std::function<bool()> tipsShown;
     // Where a new instrument window stands: right of the interface window, as
-    // high as the frame's client area less its tool bar, status panel and 4.
+    // high as the frame's client area less its tool bar, status panel and 4, and
+    // as wide as what is left of the frame's client width less 4 (where the
+    // windows in full view end).
     std::function<int()> interfaceWindowWidth;
     std::function<int()> childWindowHeight;
+    std::function<int()> childAreaWidth;
     std::function<QColor()> formColour;
     std::function<QColor()> panelColour;
     // The frame's status panel.

@@ -54,6 +54,10 @@ ModbusRegisterWindow::ModbusRegisterWindow(const QString& className, const QStri
     setCompletion(ReplyCompletion::WaitingAtTick);
     receiveBuffer().setCap(receiveLimit);
     watchdogPolicy_ = {.action = TimeoutAction::Own, .restartOnEmptyTick = true};
+    // A read reply does not say which register it holds: never two reads in flight,
+    // and each request has a whole interval of ModbusTimer however long it took to send.
+    matching_ = {.requestStartsClean = true, .lateAnswerMs = ModbusRtu::lateAnswerLimitMs};
+    cycle_.timerStopsAtTick = true;
     // The write's answer is purged unread; the read that follows tells what the bath took.
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 500, .purgeInputAfter = true,
                        .logCommand = true, .keptUntilAnswered = true};
@@ -116,9 +120,8 @@ QByteArray ModbusRegisterWindow::pollCommand(int step)
 
 void ModbusRegisterWindow::writePollCommand(const QByteArray& command)
 {
-    // Whatever came unasked is no answer to this request.
-    connection().purge(true, false);
-    if (pacedCopyDue_ || profile_.everyRequestTwice) {
+    requestSentTwice_ = pacedCopyDue_ || profile_.everyRequestTwice;
+    if (requestSentTwice_) {
         for (char byte : command) {
             connection().write(QByteArray(1, byte));
             sleepMs(pacedCopyPauseMs);
@@ -164,32 +167,46 @@ void ModbusRegisterWindow::parseReply(int step, const QString& reply)
     // The first sound answer counts; a frame that answers something else (a write's
     // late echo) is passed over, and when nothing else came the answer is still awaited.
     answerAwaited_ = false;
+    secondAnswerAwaited_ = false;
+    int answers = 0;
     while (!rest.isEmpty()) {
         const int length = ModbusRtu::replyLength(rest, lastRequest());
         if (length == 0 || rest.size() < length)
-            return;
+            break;
         const ModbusRtu::Reply checked = ModbusRtu::checkReply(rest.left(length), lastRequest());
-        if (checked.verdict == ModbusRtu::Reply::Verdict::Accepted) {
+        if (checked.verdict == ModbusRtu::Reply::Verdict::Accepted && answers++ == 0)
             registerRead(step, ModbusRtu::signedRegister(checked.data));
-            return;
-        }
         if (checked.verdict == ModbusRtu::Reply::Verdict::Refused)
-            return;
+            break;
         rest = rest.mid(length);
     }
-    answerAwaited_ = true;
+    answerAwaited_ = answers == 0 && rest.isEmpty();
+    if (!requestSentTwice_ || answers == 0)
+        return;
+    // A bath that answers both copies may have sent the second after the tick; it must
+    // not be taken for the answer to the next request.
+    secondAnswerAwaited_ = answers < answersToTwoCopies_;
+    answersToTwoCopies_ = answers;
 }
 
 void ModbusRegisterWindow::continueAfterReply()
 {
     // A request sent now would be answered after the one still on its way.
-    if (!answerAwaited_)
-        SetpointSourceWindow::continueAfterReply();
+    if (answerAwaited_)
+        return;
+    if (secondAnswerAwaited_)
+        awaitLateAnswer();
+    SetpointSourceWindow::continueAfterReply();
 }
 
 void ModbusRegisterWindow::logReply(const QString& reply)
 {
     Q_UNUSED(reply);
+}
+
+void ModbusRegisterWindow::lateReplyDropped(const QByteArray& bytes)
+{
+    trafficLog().add(QStringLiteral("In: [%1] ").arg(bytes.size()) + byteList(bytes));
 }
 
 void ModbusRegisterWindow::replyTimedOut()

@@ -60,6 +60,7 @@ protected:
     void parseReply(int step, const QString& reply) override;
     void logCommand(const QByteArray& command) override;
     void logReply(const QString& reply) override;
+    void lateReplyDropped(const QByteArray& bytes) override;
     void continueAfterReply() override;
     SetpointCommand setpointCommand(const QString& text) override;
     void replyTimedOut() override;
@@ -71,6 +72,10 @@ private:
     ModbusRegisterProfile profile_;
     bool pacedCopyDue_ = false;
     bool answerAwaited_ = false;
+    bool requestSentTwice_ = false;
+    // How many of the two copies of a request the bath answered last time.
+    int answersToTwoCopies_ = 1;
+    bool secondAnswerAwaited_ = false;
     int bytesCounted_ = 0;
     int bytesAtTick_ = 0;
     int handOvers_ = 0;

@@ -12,11 +12,6 @@ quint8 byteAt(const QByteArray& bytes, qsizetype i)
     return i < bytes.size() ? quint8(bytes.at(i)) : 0;
 }
 
-quint16 wordAt(const QByteArray& bytes, qsizetype i)
-{
-    return quint16(byteAt(bytes, i) << 8 | byteAt(bytes, i + 1));
-}
-
 bool isRead(quint8 function)
 {
     return function == ReadHoldingRegisters || function == ReadInputRegisters;
@@ -32,7 +27,7 @@ int answerLength(const QByteArray& request)
 {
     const quint8 function = byteAt(request, 1);
     if (isRead(function))
-        return 5 + 2 * wordAt(request, 4);
+        return 5 + 2 * registerAt(request, 4);
     return isWrite(function) ? 8 : 0;
 }
 
@@ -46,6 +41,8 @@ std::array<int, 4> wirePositions(FloatOrder order)
         return {3, 2, 1, 0};
     case FloatOrder::WordSwapped:
         return {2, 3, 0, 1};
+    case FloatOrder::ReversedLowWordFirst:
+        return {3, 2, 0, 1};
     }
     return {0, 1, 2, 3};
 }
@@ -80,6 +77,11 @@ bool crcMatches(const QByteArray& frame)
     return byteAt(frame, frame.size() - 2) == (crc & 0xFF) && byteAt(frame, frame.size() - 1) == (crc >> 8);
 }
 
+quint16 registerAt(const QByteArray& bytes, qsizetype at)
+{
+    return quint16(byteAt(bytes, at) << 8 | byteAt(bytes, at + 1));
+}
+
 QByteArray registerBytes(quint16 value)
 {
     QByteArray bytes;
@@ -90,7 +92,7 @@ QByteArray registerBytes(quint16 value)
 
 qint16 signedRegister(const QByteArray& twoBytes)
 {
-    return qint16(wordAt(twoBytes, 0));
+    return qint16(registerAt(twoBytes, 0));
 }
 
 QByteArray readRegisters(quint8 slave, quint8 function, quint16 start, quint16 count)
@@ -141,6 +143,13 @@ float floatFromBytes(const QByteArray& fourBytes, FloatOrder order)
     return std::bit_cast<float>(bits);
 }
 
+std::optional<float> floatAt(const QByteArray& bytes, qsizetype offset, FloatOrder order)
+{
+    if (offset < 0 || bytes.size() < offset + 4)
+        return std::nullopt;
+    return floatFromBytes(bytes.mid(offset, 4), order);
+}
+
 int replyLength(const QByteArray& sofar, const QByteArray& request)
 {
     if (sofar.size() < 2)
@@ -168,9 +177,17 @@ Reply checkReply(const QByteArray& reply, const QByteArray& request)
     if (!isRead(function))
         return {Reply::Verdict::Accepted, {}};
     const int count = byteAt(reply, 2);
-    if (count != 2 * wordAt(request, 4))
+    if (count != 2 * registerAt(request, 4))
         return {};
     return {Reply::Verdict::Accepted, reply.mid(3, count)};
+}
+
+std::optional<quint8> exceptionCode(const QByteArray& reply, const QByteArray& request)
+{
+    if (reply.size() != 5 || !crcMatches(reply) || byteAt(reply, 0) != byteAt(request, 0)
+        || byteAt(reply, 1) != (byteAt(request, 1) | ExceptionBit))
+        return std::nullopt;
+    return byteAt(reply, 2);
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <optional>
 
 // Modbus RTU frames: slave address, function code, data, and the CRC-16/MODBUS
 // sent low byte first. Registers travel most significant byte first.
@@ -12,6 +13,10 @@ constexpr quint8 ReadInputRegisters = 0x04;
 constexpr quint8 WriteSingleRegister = 0x06;
 constexpr quint8 WriteMultipleRegisters = 0x10;
 constexpr quint8 ExceptionBit = 0x80;
+
+// An answer that comes later than this after its request is taken for none: until then
+// a request that timed out may still be answered, so the next one waits.
+constexpr int lateAnswerLimitMs = 3000;
 
 // CRC-16/MODBUS: from FFFFh, each byte XORed into the low bits, then eight right
 // shifts, XORing A001h whenever a 1 is shifted out; no final XOR.
@@ -28,6 +33,8 @@ QByteArray writeSingleRegister(quint8 slave, quint16 address, quint16 value);
 QByteArray writeRegisters(quint8 slave, quint16 start, const QByteArray& registerData);
 
 QByteArray registerBytes(quint16 value);
+// The register in bytes at and at + 1, high byte first; bytes past the end read as 0.
+quint16 registerAt(const QByteArray& bytes, qsizetype at);
 // A register read as a two's-complement number.
 qint16 signedRegister(const QByteArray& twoBytes);
 
@@ -36,9 +43,13 @@ enum class FloatOrder {
     MostSignificantFirst,    // high word at the lower address, each word high byte first
     LeastSignificantFirst,   // the four bytes reversed
     WordSwapped,             // low word at the lower address, each word high byte first
+    ReversedLowWordFirst,    // low word at the lower address low byte first, then the high word high byte first
 };
 QByteArray floatBytes(float value, FloatOrder order = FloatOrder::MostSignificantFirst);
 float floatFromBytes(const QByteArray& fourBytes, FloatOrder order = FloatOrder::MostSignificantFirst);
+// The single whose four bytes start at `offset`; none when the bytes end before it.
+std::optional<float> floatAt(const QByteArray& bytes, qsizetype offset,
+                             FloatOrder order = FloatOrder::MostSignificantFirst);
 
 // The whole length of the reply whose first bytes have arrived, judged from its own
 // function code (an exception, a read with its byte count, a write's echo) or else
@@ -56,5 +67,8 @@ struct Reply {
     QByteArray data;
 };
 Reply checkReply(const QByteArray& reply, const QByteArray& request);
+// The code of a sound exception reply from the slave asked, to the function asked;
+// none for any other frame.
+std::optional<quint8> exceptionCode(const QByteArray& reply, const QByteArray& request);
 
 }

@@ -45,11 +45,14 @@ std::optional<QByteArray> ReplyFraming::feedFrame(char byte)
 
 std::optional<QByteArray> ReplyFraming::feedKnownLength(char byte)
 {
+    if (droppingRestOfTick_)
+        return std::nullopt;
     held_.append(byte);
     const int length = lengthRule_ ? lengthRule_(held_) : 0;
     if (length > 0 && held_.size() >= length) {
         QByteArray reply = held_.left(length);
         held_.clear();
+        droppingRestOfTick_ = dropsRestOfTick_;
         return reply;
     }
     if (held_.size() >= cap_)
@@ -59,6 +62,7 @@ std::optional<QByteArray> ReplyFraming::feedKnownLength(char byte)
 
 std::optional<QByteArray> ReplyFraming::endOfTick()
 {
+    droppingRestOfTick_ = false;
     if (completion_ != ReplyCompletion::WaitingAtTick || held_.isEmpty())
         return std::nullopt;
     QByteArray reply = held_;

@@ -41,6 +41,10 @@ public:
     // KnownLength: the whole length of the reply judged from its first bytes, 0 while
     // that cannot be told yet. Set per command by the window.
     void setLengthRule(std::function<int(const QByteArray& sofar)> rule) { lengthRule_ = std::move(rule); }
+    // KnownLength, for a window read at the poll tick: the bytes read in the same tick
+    // after a complete reply came before the next command went out, so they are dropped
+    // rather than taken as the start of the next reply.
+    void setDropsRestOfTick(bool drops) { dropsRestOfTick_ = drops; }
 
     // One byte as it is read; the reply when this byte finished one.
     std::optional<QByteArray> feed(char byte);
@@ -64,4 +68,6 @@ private:
     int cap_ = defaultCap;
     bool loneAnswers_ = true;
     std::function<int(const QByteArray&)> lengthRule_;
+    bool dropsRestOfTick_ = false;
+    bool droppingRestOfTick_ = false;
 };

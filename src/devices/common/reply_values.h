@@ -18,9 +18,19 @@ QString withPointDecimal(const QString& localeText);
 double readingFromReply(const QString& instrumentText);
 // A cell's text (locale separator) read as a number; missingReading when it is none.
 double readingFromCell(const QString& cellText);
+// Whether a reply's text begins (after blanks) with a number: a sign, then a digit or
+// a decimal point followed by one. What follows it (a unit) does not matter.
+bool startsWithNumber(const QString& instrumentText);
+// The bytes up to the first NUL, or all of them when there is none.
+QByteArray beforeFirstNul(const QByteArray& bytes);
 
 // prefix + the setpoint text with "." as decimal point + end, for a fixed command
 // buffer: none when longer than maxLength; an empty command (nothing to write) for
 // an empty text.
 std::optional<QByteArray> setpointInBuffer(const QByteArray& prefix, const QString& setpointText,
                                            const QByteArray& end, int maxLength);
+
+// The value in a fixed-point picture such as "0.00", with "." as decimal point, as a
+// setpoint goes to an instrument; none when the picture cannot show it (no finite
+// number, or one so large that the general form would stand in).
+std::optional<QByteArray> fixedPointSetpoint(const QString& pattern, double value);

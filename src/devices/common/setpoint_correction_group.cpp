@@ -8,11 +8,10 @@
 #include "forms/panel.h"
 #include "platform/app_paths.h"
 #include "platform/dialogs.h"
+#include "platform/file_access.h"
 #include "platform/number_text.h"
 
-#include <QFile>
 #include <QPainter>
-#include <QSaveFile>
 
 namespace {
 
@@ -76,9 +75,10 @@ QString SetpointCorrectionGroup::filePath() const
 void SetpointCorrectionGroup::LoadCoefficients()
 {
     coefficients_ = {};
-    QFile file(filePath());
-    if (file.open(QIODevice::ReadOnly))
-        coefficients_ = coefficientsFromFile(file.readAll()).value_or(SetpointCoefficients{});
+    // Whatever cannot be read (a special file included) leaves the defaults, unreported.
+    const FileContents file = readRegularFile(filePath(), SettingsFileMaxSize);
+    if (file.ok())
+        coefficients_ = coefficientsFromFile(file.bytes).value_or(SetpointCoefficients{});
     const SetpointCoefficients& c = coefficients_;
     Edit2->setText(formatGeneral(c.A));
     Edit3->setText(formatGeneral(c.B));
@@ -97,13 +97,10 @@ SetpointCorrectionGroup::SaveOutcome SetpointCorrectionGroup::SaveCoefficients()
         return SaveOutcome::Refused;
     }
     coefficients_ = *entry.coefficients;
-    // Written beside the file and renamed over it, so a failure leaves the old file whole.
-    QSaveFile file(filePath());
-    const QByteArray bytes = coefficientFileBytes(coefficients_);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    // A failed write leaves the old file whole.
+    QString reason;
+    if (writeWholeFile(filePath(), coefficientFileBytes(coefficients_), &reason))
         return SaveOutcome::Saved;
-    const QString reason = file.errorString();
-    file.cancelWriting();
     dialogs().error(QStringLiteral("Cannot create file \"%1\". %2").arg(filePath(), reason));
     return SaveOutcome::WriteFailed;
 }

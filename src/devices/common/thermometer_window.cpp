@@ -70,7 +70,7 @@ ThermometerWindow::ThermometerWindow(const QString& className, const QString& ti
 
     Button6 = new Button(bar, QStringLiteral("Button6"));
     Button6->setCaption(PropertyCaptions[0].current);
-    Button6->setBounds(352, 42, 80, 25);
+    Button6->setBounds(352, 42, barButtonWidth, 25);
     Button6->onClick = [this] { Button6Click(); };
     Button3 = new Button(bar, QStringLiteral("Button3"));
     Button3->setVisible(false);

@@ -16,7 +16,7 @@ TEurotherm2000Window::TEurotherm2000Window()
     modelTitle_ = QStringLiteral("Eurotherm");
     Button10 = new Button(Panel3, QStringLiteral("Button10"));
     Button10->setCaption(QStringLiteral("Settings"));
-    Button10->setBounds(352, 42, 80, 25);
+    Button10->setBounds(352, 42, barButtonWidth, 25);
     Button10->onClick = [this] { Button10Click(); };
 
     NotebookPage* settings = Notebook1->addPage(QStringLiteral("Settings"));

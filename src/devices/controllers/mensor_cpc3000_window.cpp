@@ -23,7 +23,9 @@ TMensorCPC3000Window::TMensorCPC3000Window()
     // What the controller said to a setpoint or to the start sequence is purged before
     // the next command, so it is never taken for the answer to a query.
     sendStyle_ = {.eachByte = true, .purgeInputBefore = true};
-    watchdogPolicy_.action = TimeoutAction::None;
+    // A lost reply no longer stops the cycle until Start: it is asked again.
+    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
+    matching_.requestStartsClean = true;
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .stopTimer = false, .waitAfterMs = 100};
     gridStyle_.tickColumn = -1;   // rows are logged without a tick
     logStyle_ = {.commands = TrafficLogStyle::Commands::Plain, .commandPrefix = QStringLiteral("sending: "),
@@ -59,6 +61,12 @@ void TMensorCPC3000Window::startCycle()
         sleepMs(pauseMs);
     }
     SetpointSourceWindow::startCycle();
+}
+
+bool TMensorCPC3000Window::replyFitsStep(int step, const QString& reply) const
+{
+    Q_UNUSED(step);
+    return startsWithNumber(reply);
 }
 
 void TMensorCPC3000Window::parseReply(int step, const QString& reply)

@@ -4,7 +4,7 @@
 
 // A Mensor CPC3000 pressure controller: Start vents it, sets 0 and puts it in
 // control, then its setpoint and channel A are read in turn; a new setpoint goes out
-// before the query that follows Send. It has no reply watchdog.
+// before the query that follows Send.
 class TMensorCPC3000Window : public SetpointSourceWindow {
 public:
     TMensorCPC3000Window();
@@ -19,6 +19,7 @@ public:
 
 protected:
     QByteArray pollCommand(int step) override;
+    bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     SetpointCommand setpointCommand(const QString& text) override;
     void startCycle() override;

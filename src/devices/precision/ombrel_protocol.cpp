@@ -3,6 +3,7 @@
 #include "platform/number_text.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace OmbrelProtocol {
 
@@ -133,7 +134,7 @@ int probeCount(const QString& reply)
 {
     bool ok = false;
     const int n = reply.trimmed().toInt(&ok);
-    return ok && n > 0 ? n : 0;
+    return ok && n > 0 ? std::min(n, mostProbes) : 0;
 }
 
 bool isRequest(const QString& text)

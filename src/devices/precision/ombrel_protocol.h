@@ -38,7 +38,10 @@ QString instrumentKey(const QString& identification);
 QString measuredValue(const QString& reply);
 // The next channel index that is on after `current`, wrapping; 0 when none is on.
 int nextChannel(int current, const std::vector<unsigned char>& on);
-// An integer reply, 0 when it is not one.
+// More user probes than an instrument holds: a count beyond it would build a grid
+// and a query of that many rows, and block the serial window for minutes.
+inline constexpr int mostProbes = 100;
+// An integer reply, 0 when it is not one, at most mostProbes.
 int probeCount(const QString& reply);
 
 // Whether a text is one of the requests the channel dialogs build, and short enough

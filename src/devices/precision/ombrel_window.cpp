@@ -14,8 +14,6 @@ using namespace OmbrelProtocol;
 namespace {
 
 constexpr int tickMs = 2000;
-// More probes than an instrument holds would block the window for minutes.
-constexpr int mostProbes = 100;
 // A reply still arriving when the wait is over is read to its end for this long.
 constexpr int probeReplyGraceMs = 100;
 
@@ -110,7 +108,7 @@ void TOmbrelWindow::ReadUserProbes()
     InstrumentConnection& link = connection();
     link.purge(true, false);
     const QString countReply = probeQuery(probeCountCommand, 500);
-    const int n = std::min(probeCount(countReply), mostProbes);
+    const int n = probeCount(countReply);
     trafficLog().add(QStringLiteral("User probe count: ") + countReply);
     link.purge(true, true);
     sizeProbeGrid(n);

@@ -214,14 +214,15 @@ void PyxantBridgeWindow::buildTab(Tab which)
         button->setBounds(8, top, 120, 17);
         return button;
     };
-    const auto group = [&](const char* name, const QString& caption, int left, int height) {
+    // Two groups side by side, two below them: four in a row are wider than the window.
+    const auto group = [&](const char* name, const QString& caption, int left, int top, int height) {
         auto* box = new GroupBox(tab.sheet, QString::fromLatin1(name) + QString::number(which + 1));
         box->setCaption(caption);
-        box->setBounds(left, 8, 136, height);
+        box->setBounds(left, top, 136, height);
         return box;
     };
 
-    GroupBox* function = group("FunctionGroup", QStringLiteral("Function"), 8, 170);
+    GroupBox* function = group("FunctionGroup", QStringLiteral("Function"), 8, 8, 170);
     for (int i = 0; i < 3; ++i)
         tab.function[std::size_t(i)] = radio(function, parts.function[i], QString::fromLatin1(functionCaptions[i]), 20 + 22 * i);
     if (parts.referenceResistor) {
@@ -243,13 +244,13 @@ void PyxantBridgeWindow::buildTab(Tab which)
         tab.convertRatio->setCaption(QStringLiteral("Convert Ratio"));
         tab.convertRatio->setBounds(8, 140, 120, 17);
     }
-    GroupBox* reference = group("ReferenceGroup", QStringLiteral("Reference Res"), 150, 170);
+    GroupBox* reference = group("ReferenceGroup", QStringLiteral("Reference Res"), 150, 8, 170);
     for (int i = 0; i < referenceChoices && parts.reference[i]; ++i)
         tab.reference.push_back(radio(reference, parts.reference[i], QString::fromLatin1(referenceCaptions[i]), 20 + 22 * i));
-    GroupBox* current = group("CurrentGroup", QStringLiteral("Current (mA)"), 292, 190);
+    GroupBox* current = group("CurrentGroup", QStringLiteral("Current (mA)"), 8, 186, 190);
     for (int i = model_.lowestCurrent ? 0 : 1; i < currentChoices; ++i)
         tab.current[std::size_t(i)] = radio(current, parts.current[i], QString::fromLatin1(currentCaptions[i]), 20 + 22 * i);
-    GroupBox* range = group("RangeGroup", QStringLiteral("Range"), 434, 120);
+    GroupBox* range = group("RangeGroup", QStringLiteral("Range"), 150, 186, 120);
     for (int i = 0; i < rangeChoices; ++i)
         tab.range[std::size_t(i)] = radio(range, parts.range[i], QString::fromLatin1(rangeCaptions[i]), 20 + 22 * i);
     tab.rangeText = new Label(range, numbered("Label", parts.rangeText));

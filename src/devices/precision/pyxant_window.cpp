@@ -47,7 +47,7 @@ TPyxantWindow::TPyxantWindow()
 
     Button8 = new Button(bar, QStringLiteral("Button8"));
     Button8->setCaption(QStringLiteral("Output"));
-    Button8->setBounds(436, 42, 80, 25);
+    Button8->setBounds(436, 42, barButtonWidth, 25);
     Button8->onClick = [this] { Button8Click(); };
     Label30 = new Label(bar, QStringLiteral("Label30"));
     Label30->setCaption(QStringLiteral("F No"));

@@ -1,63 +1,15 @@
 #include "devices/precision/vexa10_window.h"
 
-#include "devices/precision/vexa2_protocol.h"
 #include "devices/window_class_registration.h"
-#include "forms/label.h"
-#include "forms/panel.h"
-#include "forms/string_grid.h"
-#include "forms/timer.h"
-#include "platform/number_text.h"
 
 namespace {
-
-InstrumentFrameNames vexa10Names()
-{
-    InstrumentFrameNames n;
-    // Label196 shows channel 2; no label names a current row, both rows are marked.
-    n.currentRowLabel.clear();
-    n.dropSetpointControls();
-    return n;
+const LineIndicatorModel vexa10{"TVexa10Window", "Dravenor Vexa 10", "Dravenor - Vexa 10",
+                                OpenFailureReport::CannotOpenWarning};
 }
 
-} // namespace
-
-TVexa10Window::TVexa10Window()
-    : SetpointSourceWindow(QStringLiteral("TVexa10Window"), QStringLiteral("Dravenor Vexa 10"), vexa10Names())
+TVexa10Window::TVexa10Window() : LineIndicatorWindow(vexa10)
 {
-    modelTitle_ = QStringLiteral("Dravenor - Vexa 10");
-    serialSetup_ = {.line = {2400, 8, 'N', 2}, .raiseRts = true, .setQueueSizes = true};
-    // The LF ends a line and is not part of it; a line over the limit is dropped whole.
-    setFraming({.terminator = '\n', .clearAbove = 190, .dropsWholeLongLine = true, .trimmedAtEnd = 1});
-    setStepCount(1);
-    // A lost line no longer stops the indicator until Start: it is polled again, and
-    // its rows read -1000 meanwhile.
-    watchdogPolicy_ = {.ms = 10000, .action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
-    setpointPolicy_.kind = SetpointPolicy::Kind::None;
-    openFailure_ = OpenFailureReport::CannotOpenWarning;
-    gridStyle_.marker = ReadingGridStyle::Marker::AllRows;
-    gridStyle_.setpointCell = false;
-    logStyle_.commands = TrafficLogStyle::Commands::None;
-    tipsMode_ = TipsMode::AtCreationOnly;
-    localModeCommand_ = QByteArray(5, '\0');
-    BlockTimer->setInterval(500);
-    StringGrid1->setRowCount(3);
-    StringGrid1->setCell(0, 1, QStringLiteral("Chan 1"));
-    StringGrid1->setCell(0, 2, QStringLiteral("Chan 2"));
     FormCreate();
-}
-
-QByteArray TVexa10Window::pollCommand(int)
-{
-    return QByteArray(1, Vexa10Protocol::poll);
-}
-
-void TVexa10Window::parseReply(int, const QString& line)
-{
-    const auto [first, second] = Vexa10Protocol::channelTexts(line, localeFormats().decimalSeparator);
-    Label199->setCaption(first);
-    Label196->setCaption(second);
-    storeReading(1, first);
-    storeReading(2, second);
 }
 
 REGISTER_WINDOW_CLASS(TVexa10Window)

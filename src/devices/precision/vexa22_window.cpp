@@ -41,7 +41,7 @@ void TVexa22Window::buildConfigTab()
     StringGrid2->setRowCount(2);
     StringGrid2->setDefaultColWidth(150);
     StringGrid2->setDefaultRowHeight(18);
-    StringGrid2->setBounds(8, 196, 600, 120);
+    StringGrid2->setBounds(8, 196, 390, 120);
     ComboBox1 = new ComboBox(TabSheet3, QStringLiteral("ComboBox1"));
     ComboBox1->setStyle(ComboStyle::DropDownList);
     ComboBox1->setIgnoreTypedKeys(true);

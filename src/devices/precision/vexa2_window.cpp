@@ -83,14 +83,18 @@ void Vexa2Window::buildReadingPanel()
     NotebookPage* page = Notebook1->page(frameNames().interfacePage);
     auto* readings = new Panel(page, QStringLiteral("Panel4"));
     readings->setAlign(Align::Top);
-    readings->setHeight(48);
+    // Value and unit of each quantity side by side, two quantities to a row.
+    const int quantities = int(ReadingLabels.size()) / 2;
+    const int rows = (quantities + 1) / 2;
+    readings->setHeight(4 + 22 * (rows + 1) + 4);
     for (int i = 0; i < int(ReadingLabels.size()); ++i) {
         auto* label = ReadingLabels[std::size_t(i)] = new Label(readings, QStringLiteral("Label%1").arg(i + 3));
         label->setCaption(QStringLiteral("Message"));
-        label->setBounds(8 + 130 * (i / 2) + 90 * (i % 2), 4, 88, 16);
+        const int quantity = i / 2;
+        label->setBounds(8 + 190 * (quantity % 2) + 92 * (i % 2), 4 + 22 * (quantity / 2), i % 2 ? 60 : 88, 16);
     }
     Label2->setParent(readings);
-    Label2->setBounds(8, 26, 100, 16);
+    Label2->setBounds(8, 4 + 22 * rows, 100, 16);
     Label2->show();
     Memo2 = new Memo(page, QStringLiteral("Memo2"));
     Memo2->setAlign(Align::Right);

@@ -52,6 +52,10 @@ constexpr int initialThermocoupleType = 4;
 constexpr int initialJunctionMode = 1;
 constexpr int initialJunctionStandard = 0;
 const int firstLabel = 30;
+// An input's four lists stand in one row across the instrument window.
+constexpr int listWidth = 88;
+constexpr int listPitch = 92;
+constexpr int inputWidth = 376;
 
 const ExpansionSettingsPage::SideNames sideNames[] = {
     {"TabSheet1", 5, "GroupBox1",
@@ -101,9 +105,10 @@ ExpansionSettingsPage::ExpansionSettingsPage(QWidget* page)
     auto* note = new Label(page, QStringLiteral("Label%1").arg(firstLabel - 1));
     note->setCaption(QStringLiteral("Please indicate any expansion cards you may have fitted. You will need to "
                                     "click Start for any changes to take effect."));
-    note->setBounds(8, 4, 560, 16);
+    note->setWordWrap(true);
+    note->setBounds(8, 4, 390, 30);
     auto* tabs = new PageControl(page, QStringLiteral("PageControl1"));
-    tabs->setBounds(4, 24, 580, 360);
+    tabs->setBounds(4, 38, 399, 360);
     buildSide(new TabSheet(tabs, QString::fromLatin1(sideNames[0].tab)), a, sideNames[0]);
     buildSide(new TabSheet(tabs, QString::fromLatin1(sideNames[1].tab)), b, sideNames[1]);
     auto* data = new TabSheet(tabs, QStringLiteral("TabSheet3"));
@@ -118,7 +123,7 @@ void ExpansionSettingsPage::buildSide(TabSheet* tab, SideControls& side, const S
     tab->setCaption(PropertyCaptions[names.caption].current);
     side.group = new GroupBox(tab, QString::fromLatin1(names.group));
     side.group->setCaption(PropertyCaptions[names.caption].current);
-    side.group->setBounds(4, 4, 568, 324);
+    side.group->setBounds(4, 4, 386, 324);
     buildInput(side.group, 20, side.input0, names.input0, 1);
     side.cardFitted = new CheckBox(side.group, QString::fromLatin1(names.cardFitted));
     side.cardFitted->setCaption(PropertyCaptions[names.cardFittedCaption].current);
@@ -132,7 +137,7 @@ void ExpansionSettingsPage::buildSide(TabSheet* tab, SideControls& side, const S
 void ExpansionSettingsPage::buildInput(QWidget* parent, int top, InputControls& input, const InputNames& names,
                                        int inputs)
 {
-    Panel* kind = plainPanel(parent, names.kindPanel, 8, top, 552, 24);
+    Panel* kind = plainPanel(parent, names.kindPanel, 8, top, inputWidth, 24);
     input.prt = new RadioButton(kind, QString::fromLatin1(names.prt));
     input.prt->setCaption(PropertyCaptions[names.prtCaption].current);
     input.prt->setBounds(4, 4, 160, 17);
@@ -141,23 +146,26 @@ void ExpansionSettingsPage::buildInput(QWidget* parent, int top, InputControls& 
     input.thermocouple->setBounds(170, 4, 180, 17);
     input.prt->setChecked(true);
 
-    Panel* settings = plainPanel(parent, names.settingsPanel, 8, top + 26, 552, inputs == 1 ? 72 : 96);
+    Panel* settings = plainPanel(parent, names.settingsPanel, 8, top + 26, inputWidth, inputs == 1 ? 72 : 96);
     const int height = settings->height();
-    input.prtPanel = plainPanel(settings, names.prtPanel, 0, 0, 552, height);
-    input.thermocouplePanel = plainPanel(settings, names.thermocouplePanel, 0, 0, 552, height);
+    input.prtPanel = plainPanel(settings, names.prtPanel, 0, 0, inputWidth, height);
+    input.thermocouplePanel = plainPanel(settings, names.thermocouplePanel, 0, 0, inputWidth, height);
+    // Each fills the settings panel inside its edge; one shows at a time.
+    input.prtPanel->setAlign(Align::Client);
+    input.thermocouplePanel->setAlign(Align::Client);
     auto list = [&](QWidget* panel, const char* name, const QString& caption, const QStringList& items, int initial,
                     int left, int listTop) {
         if (!caption.isEmpty()) {
             auto* label = new Label(panel, QStringLiteral("Label%1").arg(firstLabel + labels_++));
             label->setCaption(caption);
-            label->setBounds(left, 4, 100, 16);
+            label->setBounds(left, 4, listWidth, 16);
         }
         auto* box = new ComboBox(panel, QString::fromLatin1(name));
         box->setStyle(ComboStyle::DropDownList);
         box->setIgnoreTypedKeys(true);
         box->setItems(items);
         box->setItemIndex(initial);
-        box->setBounds(left, listTop, 120, 21);
+        box->setBounds(left, listTop, listWidth, 21);
         return box;
     };
     const QString standardCaption = PropertyCaptions[inputs == 1 ? 34 : 35].current;
@@ -167,14 +175,14 @@ void ExpansionSettingsPage::buildInput(QWidget* parent, int top, InputControls& 
         input.types.push_back(list(input.thermocouplePanel, names.types[i], i == 0 ? PropertyCaptions[30].current : QString(),
                                    SwitchboxProtocol::thermocoupleTypes(), initialThermocoupleType, 4, 22 + 24 * i));
     }
-    input.wires = list(input.prtPanel, names.wires, QStringLiteral("Wires"), wiresItems(), initialWires, 132, 22);
-    input.root2 = list(input.prtPanel, names.root2, QStringLiteral("Root2"), root2Items(), initialRoot2, 260, 22);
+    input.wires = list(input.prtPanel, names.wires, QStringLiteral("Wires"), wiresItems(), initialWires, 4 + listPitch, 22);
+    input.root2 = list(input.prtPanel, names.root2, QStringLiteral("Root2"), root2Items(), initialRoot2, 4 + 2 * listPitch, 22);
     input.current =
-        list(input.prtPanel, names.current, QStringLiteral("Current"), currentItems(), initialCurrent, 388, 22);
+        list(input.prtPanel, names.current, QStringLiteral("Current"), currentItems(), initialCurrent, 4 + 3 * listPitch, 22);
     input.rjMode = list(input.thermocouplePanel, names.rjMode, QStringLiteral("RJ Mode"), rjModeItems(),
-                        initialJunctionMode, 132, 22);
+                        initialJunctionMode, 4 + listPitch, 22);
     input.rjStandard = list(input.thermocouplePanel, names.rjStandard, QStringLiteral("RJ Std"), rjStandardItems(),
-                            initialJunctionStandard, 260, 22);
+                            initialJunctionStandard, 4 + 2 * listPitch, 22);
 
     const InputControls* shown = &input;
     input.prt->onClick = [shown] { showPanels(*shown); };

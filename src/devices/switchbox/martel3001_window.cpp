@@ -103,7 +103,7 @@ void TMartel3001Window::buildInterfacePanel()
     Label** labels[] = {&Label16, &Label1, &Label4, &Label5, &Label43};
     for (int i = 0; i < 5; ++i) {
         *labels[i] = new Label(status, QString::fromLatin1(names[i]));
-        (*labels[i])->setBounds(8 + 110 * i, 4, 100, 16);
+        (*labels[i])->setBounds(8 + 80 * i, 4, 76, 16);
     }
     // The current row the datalogger reads stays in sight above the log.
     Label2->setParent(status);
@@ -112,7 +112,7 @@ void TMartel3001Window::buildInterfacePanel()
     StringGrid2 = new StringGrid(status, QStringLiteral("StringGrid2"));
     StringGrid2->setColCount(3);
     StringGrid2->setRowCount(4);
-    StringGrid2->setBounds(120, 24, 300, 72);
+    StringGrid2->setBounds(120, 24, 280, 72);
     const QStringList rows{QString(), QStringLiteral("Primary RTD"), QStringLiteral("Primary TC"), QStringLiteral("Isolated")};
     for (int row = 1; row < rows.size(); ++row)
         StringGrid2->setCell(0, row, rows[row]);
@@ -155,7 +155,7 @@ void TMartel3001Window::buildBoxesPage()
     note->setBounds(16, 140, 320, 16);
 
     CheckBox8 = checkBox(a, QStringLiteral("CheckBox8"), QStringLiteral("Read Isolated Input"), false);
-    CheckBox8->setBounds(16, 200, 200, 17);
+    CheckBox8->setBounds(16, 222, 200, 17);
     CheckBox8->onClick = [this] { RebuildNeeded = true; };
     buildBoxSides(a, b);
     Button19 = new Button(page, QStringLiteral("Button19"));

@@ -102,11 +102,13 @@ SwitchboxAttachment::SideComponents& SwitchboxAttachment::addSide(QWidget* paren
         c.listGroup->setBounds(8, 124, 250, 90);
         listParent = c.listGroup;
     }
-    c.boxList = selectionOnlyList(listParent, names.boxList, {noBox}, 12, 20);
+    // Without groups of their own, the list stands below the add controls.
+    const int listTop = listParent == addParent ? 80 : 20;
+    c.boxList = selectionOnlyList(listParent, names.boxList, {noBox}, 12, listTop);
     c.boxList->onChange = [this, side] { state(side).change(state(side).components.boxList); };
     c.slavePanel = new Panel(listParent, names.slavePanel);
     c.slavePanel->setBevelOuter(BevelKind::None);
-    c.slavePanel->setBounds(12, 48, 230, 28);
+    c.slavePanel->setBounds(12, listTop + 28, 230, 28);
     c.slavePanel->setVisible(false);
     int left = 0;
     for (const SlaveChoice& choice : names.slaves) {

@@ -119,7 +119,7 @@ SwitchboxWindow::SwitchboxWindow(const SwitchboxKind& kind)
     ScrollBar1->onChange = [this] { Label1->setCaption(QString::number(ScrollBar1->position())); };
     Button5 = new Button(bar, QStringLiteral("Button5"));
     Button5->setCaption(PropertyCaptions[0].current);
-    Button5->setBounds(266, 42, 80, 25);
+    Button5->setBounds(266, 42, barButtonWidth, 25);
     Button5->onClick = [this] { Button5Click(); };
     Button6 = new Button(bar, QStringLiteral("Button6"));
     Button6->setVisible(false);

@@ -119,7 +119,8 @@ void TVexa1Window::buildBoxesPage()
 
     Panel8 = new Panel(b, QStringLiteral("Panel8"));
     Panel8->setCaption(QStringLiteral("No options available"));
-    Panel8->setBounds(270, 8, 210, 110);
+    // Below the switchbox groups: beside them the window is too narrow.
+    Panel8->setBounds(8, 230, 210, 110);
     ComboBox4 = choiceList(Panel8, QStringLiteral("ComboBox4"), probeTypes(), 0);
     ComboBox4->setBounds(8, 8, 100, 21);
     ComboBox10 = choiceList(b, QStringLiteral("ComboBox10"), {QStringLiteral("3 wire"), QStringLiteral("4 wire")}, 1);
@@ -137,7 +138,7 @@ void TVexa1Window::buildBoxesPage()
                               {&Panel11, "Panel11", &Button17, "Button17", 124, 3}};
     for (const Select& s : selects) {
         Panel* panel = *s.panel = new Panel(b, QString::fromLatin1(s.panelName));
-        panel->setBounds(270, s.top, 210, 40);
+        panel->setBounds(8, s.top + 222, 210, 40);
         panel->setVisible(false);
         auto* type = new Label(panel, panel->objectName() + QStringLiteral("Label"));
         type->setCaption(QStringLiteral("Type"));

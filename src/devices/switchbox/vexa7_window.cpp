@@ -87,13 +87,13 @@ void TVexa7Window::buildStatusPanel()
     NotebookPage* page = Notebook1->page(int(Notebook1->pages().indexOf(frameNames().interfacePage)));
     auto* status = new Panel(page, QStringLiteral("Panel4"));
     status->setAlign(Align::Top);
-    status->setHeight(48);
+    status->setHeight(68);
     Label1 = statusLabel(status, QStringLiteral("Label1"), 8, 4);
     Label16 = statusLabel(status, QStringLiteral("Label16"), 116, 4);
     Label4 = statusLabel(status, QStringLiteral("Label4"), 224, 4);
     Label5 = statusLabel(status, QStringLiteral("Label5"), 332, 4);
-    Label6 = statusLabel(status, QStringLiteral("Label6"), 440, 4);
-    Label7 = statusLabel(status, QStringLiteral("Label7"), 500, 4);
+    Label6 = statusLabel(status, QStringLiteral("Label6"), 116, 48);
+    Label7 = statusLabel(status, QStringLiteral("Label7"), 224, 48);
     Label3 = statusLabel(status, QStringLiteral("Label3"), 116, 26);
     Label25 = statusLabel(status, QStringLiteral("Label25"), 224, 26);
     Label24 = statusLabel(status, QStringLiteral("Label24"), 332, 26);
@@ -197,7 +197,8 @@ void TVexa7Window::buildOptionPanels(QWidget* tab, Side side)
     // Each input shows one master panel and one slave panel at a time, in the same places.
     Panel* none = new Panel(tab, a ? QStringLiteral("Panel8") : QStringLiteral("Panel17"));
     none->setCaption(QStringLiteral("No options available"));
-    none->setBounds(270, 8, 210, 110);
+    // Below the switchbox groups: beside them the window is too narrow.
+    none->setBounds(8, 230, 210, 110);
     (a ? Panel8 : Panel17) = none;
     struct PanelPlan {
         Panel** panel;
@@ -224,7 +225,7 @@ void TVexa7Window::buildOptionPanels(QWidget* tab, Side side)
         const PanelPlan& plan = plans[i];
         Panel* panel = *plan.panel = new Panel(plan.slave ? tab : none, QString::fromLatin1(plan.name));
         panel->setCaption(QString());
-        panel->setBounds(plan.slave ? 270 : 0, plan.slave ? 124 : 0, 210, 110);
+        panel->setBounds(plan.slave ? 8 : 0, plan.slave ? 346 : 0, 210, 110);
         panel->setVisible(false);
         optionLabel(panel, QStringLiteral("Standard"), 4);
         if (plan.prt) {

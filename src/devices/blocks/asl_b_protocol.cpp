@@ -1,0 +1,46 @@
+#include "devices/blocks/asl_b_protocol.h"
+
+#include "devices/common/reply_values.h"
+#include "platform/number_text.h"
+
+#include <cmath>
+
+namespace AslBProtocol {
+
+std::optional<QByteArray> setpointCommand(double x)
+{
+    auto digits = fixedPointSetpoint(QStringLiteral("000.0"), std::fabs(x));
+    if (!digits)
+        return std::nullopt;
+    digits->replace(".", "");
+    if (digits->size() > 4)
+        return std::nullopt;
+    return "L01S#" + *digits + (x > 0 ? "1" : "6") + "*";
+}
+
+QString decodeReply(const QString& reply)
+{
+    if (reply.contains(QLatin1Char('?')))
+        return QStringLiteral("-1000");
+    const qsizetype length = reply.size();
+    if (length < 6)
+        return QStringLiteral("error");
+    const int code = reply.at(length - 2).digitValue();
+    if (code < 0 || code == 4 || code > 8)
+        return QStringLiteral("-1000");
+    double value = 0;
+    if (!parseNumber(withLocaleDecimal(reply.mid(length - 6, 4)), value))
+        return QStringLiteral("-1000");
+    value /= std::pow(10.0, code < 4 ? code : code - 5);
+    if (code >= 5 && value != 0)
+        value = -value;
+    return formatGeneral(value);
+}
+
+QString replyText(const QString& reply)
+{
+    const QString text = reply.mid(reply.indexOf(QLatin1Char(':')) + 1);
+    return text.chopped(std::min<qsizetype>(2, text.size()));
+}
+
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// The ASL B-series block calibrators: unit 01, short ASCII commands and replies that
+// end in "*". A value travels as four digits and a code character giving its decimals
+// and sign.
+namespace AslBProtocol {
+
+inline const QByteArray setpointQuery = QByteArrayLiteral("L01S?*");
+inline const QByteArray measureQuery = QByteArrayLiteral("L01M?*");
+// Written 200 ms after a new setpoint, to confirm it.
+inline const QByteArray confirmSetpoint = QByteArrayLiteral("L01SI*");
+
+// "L01S#" + four digits + code + "*": |x| in tenths ("000.0" with the separator
+// removed), code "1" for x > 0 and "6" for zero and below (150 gives L01S#15001*,
+// -12.5 gives L01S#01256*). None when x is no finite number or |x| >= 999.95, which
+// four digits with one decimal cannot carry.
+std::optional<QByteArray> setpointCommand(double x);
+
+// A reply without its "*", decoded: "-1000" when it holds "?", when its digits are no
+// number or when its code is none of the eight; "error" when it is too short to hold
+// digits and code; else the value in general number form with the locale separator.
+// The code is the last character but one, the digits the four before it.
+QString decodeReply(const QString& reply);
+
+// What the window shows of a reply: the text after its first ":" (all of it when there
+// is none), less its last two characters.
+QString replyText(const QString& reply);
+
+}

@@ -1,0 +1,53 @@
+#include "devices/blocks/druck_dbc_protocol.h"
+
+#include "devices/common/reply_values.h"
+#include "platform/number_text.h"
+#include "platform/records.h"
+
+namespace DruckDbcProtocol {
+
+QByteArray query(int step)
+{
+    static const char* const commands[] = {"*00SN?\r\n", "*00OP?\r\n", "*00OR?\r\n"};
+    return commands[step == 1 || step == 2 ? step : 0];
+}
+
+int rowOfStep(int step)
+{
+    return step == 1 || step == 2 ? step : 0;
+}
+
+int nextStep(int step)
+{
+    return step == 1 ? 2 : 1;
+}
+
+std::optional<QByteArray> setpointCommand(const QString& edit1Text)
+{
+    double value = 0;
+    if (edit1Text.isEmpty() || !parseNumber(edit1Text, value))
+        return std::nullopt;
+    return setpointInBuffer("*00OP=", edit1Text, "\r\n", commandLimit);
+}
+
+int replyLength(const QByteArray& sofar)
+{
+    if (!sofar.endsWith('\r'))
+        return 0;
+    QByteArray kept = sofar;
+    kept.removeIf([](char byte) { return byte == ' '; });
+    return kept.endsWith("\n\r") ? int(sofar.size()) : 0;
+}
+
+QString replyValue(const QByteArray& reply)
+{
+    QByteArray text = reply;
+    text.removeIf([](char byte) { return byte == ' '; });
+    text = text.mid(text.indexOf('=') + 1);
+    const qsizetype lineEnd = text.indexOf('\n');
+    if (lineEnd >= 0)
+        text.truncate(lineEnd);
+    return withLocaleDecimal(fromWindows1252(text));
+}
+
+}

@@ -1,0 +1,436 @@
+#include "app/text_tables.h"
+#include "devices/readouts/dostmann4200_window.h"
+#include "devices/readouts/dostmann_dmm1000_window.h"
+#include "devices/readouts/dostmann_protocol.h"
+#include "devices/common/instrument_window_host.h"
+#include "forms/forms.h"
+#include "locale_guard.h"
+#include "logger/datalogger_window.h"
+#include "platform/clock.h"
+#include "platform/manual_wait_hook.h"
+#include "platform/port_names.h"
+#include "sim/dostmann_simulator.h"
+#include "support/placed_instrument.h"
+#include "support/scripted_dialogs.h"
+
+#include <QTimer>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+using namespace DostmannProtocol;
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int value : values)
+        out.append(char(value));
+    return out;
+}
+
+QByteArray readingReply(float value)
+{
+    return ack + DostmannSimulator::littleEndian(value);
+}
+
+TEST(DostmannProtocolTest, CommandsAndReplyLengths)
+{
+    EXPECT_EQ(serialNumberRequest(), bytes({0x62}));
+    EXPECT_EQ(channelCountRequest(), bytes({0x64}));
+    EXPECT_EQ(channelOn(9), bytes({0x77, 0x09, 0x01}));
+    EXPECT_EQ(channelOff(3), bytes({0x77, 0x03, 0x00}));
+    EXPECT_EQ(setUnit(3), bytes({0x75, 0x03}));
+    EXPECT_EQ(readChannel(2), bytes({0x68, 0x02}));
+
+    EXPECT_EQ(replyLength(SerialNumber, "S"), 16);
+    EXPECT_EQ(replyLength(ChannelCount, "\x09"), 1);
+    EXPECT_EQ(replyLength(SetUnit, bytes({ack})), 1);
+    // A read is refused only by a lone NAK; after an ACK the value is awaited.
+    EXPECT_EQ(replyLength(ReadChannel, bytes({nak})), 1);
+    EXPECT_EQ(replyLength(ReadChannel, bytes({ack})), 5);
+    EXPECT_EQ(replyLength(ReadChannel, bytes({0x00})), 5);
+    EXPECT_TRUE(refusedRead(bytes({nak})));
+    EXPECT_FALSE(refusedRead(bytes({ack})));
+}
+
+TEST(DostmannProtocolTest, ReadingTexts)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        QByteArray reply;
+        const char* atp4200;   // below range "-2000"
+        const char* ddm1000;   // below range "-1000"
+    };
+    const Case cases[] = {
+        {bytes({0x06, 0x00, 0x00, 0xC8, 0x41}), "25.0000", "25.0000"},
+        {bytes({0x06, 0x00, 0x00, 0x96, 0xC3}), "-2000", "-1000"},   // -300
+        {readingReply(-274.0f), "-274.0000", "-274.0000"},
+        {readingReply(-274.5f), "-2000", "-1000"},
+        {readingReply(nan), "-2000", "-1000"},
+        {readingReply(-inf), "-2000", "-1000"},
+        {readingReply(inf), "-1000", "-1000"},
+        {bytes({0x06, 0x00}), "-1000", "-1000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readingText(c.reply, QStringLiteral("-2000")), QString::fromLatin1(c.atp4200)) << c.reply.toHex().data();
+        EXPECT_EQ(readingText(c.reply, QStringLiteral("-1000")), QString::fromLatin1(c.ddm1000)) << c.reply.toHex().data();
+    }
+    LocaleGuard comma(QLatin1Char(','));
+    EXPECT_EQ(readingText(readingReply(25.0f), QStringLiteral("-2000")), QStringLiteral("25,0000"));
+}
+
+TEST(DostmannProtocolTest, ChannelRowsAndUnits)
+{
+    struct Case {
+        int count;
+        QStringList names;
+        std::vector<int> channels;
+        bool multiplexer;
+    };
+    const Case cases[] = {
+        {0, {"Ch A", "Ch B"}, {0, 1}, false},
+        {1, {"Ch A", "Ch B"}, {0, 1}, false},
+        {2, {"Ch A", "Ch B"}, {0, 1}, false},
+        {3, {"Ch A", "MUX 1", "MUX 2"}, {0, 2, 3}, true},
+        {9, {"Ch A", "MUX 1", "MUX 2", "MUX 3", "MUX 4", "MUX 5", "MUX 6", "MUX 7", "MUX 8"}, {0, 2, 3, 4, 5, 6, 7, 8, 9}, true},
+    };
+    for (const Case& c : cases) {
+        const ChannelRows rows = channelRows(c.count);
+        EXPECT_EQ(rows.names, c.names) << c.count;
+        EXPECT_EQ(rows.channels, c.channels) << c.count;
+        EXPECT_EQ(rows.multiplexer, c.multiplexer) << c.count;
+    }
+    // Units dialog Celsius, Fahrenheit, Kelvin, probe output in the instrument's codes.
+    EXPECT_EQ((std::vector<int>{unitCodeOfChoice(0), unitCodeOfChoice(1), unitCodeOfChoice(2), unitCodeOfChoice(3)}),
+              (std::vector<int>{1, 3, 2, 0}));
+    EXPECT_EQ(unitCodeOfChoice(-1), -1);
+    EXPECT_EQ((QStringList{unitText(0), unitText(1), unitText(2), unitText(3)}), (QStringList{"Probe", "Cel", "K", "Fah"}));
+}
+
+template <class Window>
+class DostmannTest : public PlacedInstrumentTest<Window, DostmannSimulator> {
+protected:
+    using Base = PlacedInstrumentTest<Window, DostmannSimulator>;
+
+    void placeDostmann(const char* deviceName, int channelCount = 2)
+    {
+        this->placeInstrument(QString::fromLatin1(deviceName), std::make_unique<DostmannSimulator>(channelCount));
+    }
+    // Ticks until the window has sent `command`, and its answer waits.
+    void runUntilSent(const QByteArray& command)
+    {
+        for (int i = 0; i < 40 && this->window->lastRequest() != command; ++i)
+            this->runWindow(this->window, 1000);
+        ASSERT_EQ(this->window->lastRequest(), command);
+        this->settle();
+    }
+    // The requests heard after `start` requests, as many as `count`.
+    QList<QByteArray> requestsAfter(int start, int count)
+    {
+        this->pollUntilRequests(start + count);
+        return this->sim->requests().mid(start, count);
+    }
+};
+
+class Atp4200Test : public DostmannTest<TDostmann4200Window> {
+protected:
+    void SetUp() override
+    {
+        DostmannTest::SetUp();
+        placeDostmann("Dostmann ATP4200");
+    }
+};
+
+class Ddm1000Test : public DostmannTest<TDostmannDMM1000Window> {
+protected:
+    void SetUp() override
+    {
+        DostmannTest::SetUp();
+        placeDostmann("Dostmann DDM1000");
+    }
+};
+
+TEST_F(Atp4200Test, ReadsEachChannelInTurnAndHandsItToTheDatalogger)
+{
+    sim->setReading(0, 25.0f);
+    EXPECT_EQ(window->Panel2->caption(), QStringLiteral("DOSTMANN ATP4200"));
+    EXPECT_EQ(window->StringGrid1->cells(0, 1), QStringLiteral("Chan A"));
+    EXPECT_EQ(window->Label3->caption(), QStringLiteral("9600, n, 8, 1"));
+    window->Button30Click();
+    EXPECT_EQ(*window->port().lineSettings(), (LineSettings{9600, 8, 'N', 1}));
+    EXPECT_TRUE(window->port().rtsRaised());
+    EXPECT_EQ(window->Panel2->caption(), QStringLiteral("DOSTMANN ATP4200"));
+
+    // Row 1 starts in Celsius, row 2 in ohms.
+    EXPECT_EQ(requestsAfter(0, 9), (QList<QByteArray>{bytes({0x62}), bytes({0x64}), bytes({0x77, 0, 1}), bytes({0x75, 1}),
+                                                      bytes({0x68, 0}), bytes({0x77, 1, 1}), bytes({0x75, 0}),
+                                                      bytes({0x68, 1}), bytes({0x77, 0, 1})}));
+    EXPECT_EQ(window->StringGrid1->cells(0, 1), QStringLiteral("Ch A"));
+    EXPECT_EQ(window->StringGrid1->cells(0, 2), QStringLiteral("Ch B"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("25.0000"));
+    EXPECT_EQ(window->StringGrid1->cells(2, 1), QStringLiteral("Cel"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("21.0000"));
+    EXPECT_EQ(window->StringGrid1->cells(2, 2), QStringLiteral("Probe"));
+    EXPECT_EQ(window->Label196->caption(), QStringLiteral("2"));
+    const QStringList log = logLines();
+    for (const char* line : {"Read Serial Number", "Read Number of Channels", "Set Channel 0 ON", "Set Units Cel",
+                             "Read Channel 1", "Set Units Probe", "<ACK>", "25.0000", "< 6 >", "< 2 >"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
+
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_EQ(logger->liveChannelCount(), 2);
+    EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 Dostm 4200  Ch A COM5"));
+    EXPECT_DOUBLE_EQ(logger->DataGrid->cells(1, 1).toDouble(), 25.0);
+    EXPECT_EQ(logger->DataGrid->cells(5, 2), QStringLiteral("*"));
+    EXPECT_DOUBLE_EQ(window->trendHistory().values(0).back(), 25.0);
+}
+
+TEST_F(Atp4200Test, AMultiplexerGivesItsRowsAndUnloggedChannelsAreSwitchedOffFirst)
+{
+    sim->setChannelCount(9);
+    std::vector<qint64> pauses;
+    setManualWaitHook([&] { pauses.push_back(Clock::monotonicMs()); });
+    window->Button30Click();
+    const QList<QByteArray> heard = requestsAfter(0, 11);
+    setManualWaitHook({});
+
+    QList<QByteArray> expected{bytes({0x62}), bytes({0x64})};
+    for (int channel = 3; channel <= 9; ++channel)
+        expected << bytes({0x77, channel, 0x00});
+    expected << bytes({0x77, 0x00, 0x01}) << bytes({0x75, 0x01});
+    EXPECT_EQ(heard, expected);
+    // A pause of 100 ms follows each channel-off command.
+    ASSERT_EQ(pauses.size(), 7u);
+    for (std::size_t i = 1; i < pauses.size(); ++i)
+        EXPECT_EQ(pauses[i] - pauses[i - 1], 100);
+
+    ASSERT_EQ(window->StringGrid1->rowCount(), 10);
+    const QStringList names{"Ch A", "MUX 1", "MUX 2", "MUX 3", "MUX 4", "MUX 5", "MUX 6", "MUX 7", "MUX 8"};
+    for (int row = 1; row <= 9; ++row) {
+        EXPECT_EQ(window->StringGrid1->cells(0, row), names[row - 1]);
+        EXPECT_EQ(window->rowLogged(row), row <= 2) << row;
+    }
+    EXPECT_EQ(window->channelMap(), (std::vector<int>{0, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("Turning OFF unwanted channels")));
+
+    // Logging MUX 2 as well: the next channel-on is preceded by a switch-off pass that
+    // leaves its channel 3 on, and it is read after MUX 1.
+    const QPoint at = window->StringGrid1->cellRect(5, 3).center();
+    window->gridMouseDown(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+    EXPECT_EQ(window->StringGrid1->cells(5, 3), QStringLiteral("TRUE"));
+    const int before = sim->requestCount();
+    QList<QByteArray> next{bytes({0x68, 0})};
+    for (int channel = 4; channel <= 9; ++channel)
+        next << bytes({0x77, channel, 0x00});
+    next << bytes({0x77, 2, 1}) << bytes({0x75, 0}) << bytes({0x68, 2}) << bytes({0x77, 3, 1}) << bytes({0x75, 0})
+         << bytes({0x68, 3});
+    EXPECT_EQ(requestsAfter(before, int(next.size())), next);
+    runWindow(window, 1000);
+    EXPECT_EQ(window->StringGrid1->cells(1, 3), QStringLiteral("23.0000"));
+    // Row 1 can't be unlogged.
+    const QPoint first = window->StringGrid1->cellRect(5, 1).center();
+    window->gridMouseDown(Qt::LeftButton, Qt::NoModifier, first.x(), first.y());
+    EXPECT_TRUE(window->rowLogged(1));
+}
+
+TEST_F(Atp4200Test, OneUnitForAllIsSetOnlyBeforeTheFirstChannel)
+{
+    window->Button1Click();
+    EXPECT_EQ(window->Notebook1->activePage(), QStringLiteral("Controls"));
+    EXPECT_FALSE(window->ComboBox2->isEnabled());
+    window->CheckBox1->setChecked(true);
+    EXPECT_TRUE(window->ComboBox2->isEnabled());
+    window->ComboBox2->setItemIndex(3);   // Fahrenheit
+    window->Button30Click();
+    EXPECT_EQ(requestsAfter(2, 8), (QList<QByteArray>{bytes({0x77, 0, 1}), bytes({0x75, 3}), bytes({0x68, 0}),
+                                                      bytes({0x77, 1, 1}), bytes({0x68, 1}), bytes({0x77, 0, 1}),
+                                                      bytes({0x75, 3}), bytes({0x68, 0})}));
+    EXPECT_EQ(window->unitCodes(), (std::vector<int>{3, 3}));
+    EXPECT_EQ(window->StringGrid1->cells(2, 2), QStringLiteral("Fah"));
+    EXPECT_TRUE(logLines().contains(QString::fromUtf8("Set Units \u00B0F")));
+
+    // Only row 1 opens the units dialog meanwhile.
+    int opened = 0;
+    instrumentWindowHost().openUnitsDialog = [&](InstrumentWindow&, const QString&, const QString&) { ++opened; };
+    for (int row : {2, 1}) {
+        const QPoint at = window->StringGrid1->cellRect(2, row).center();
+        window->gridMouseUp(Qt::RightButton, Qt::NoModifier, at.x(), at.y());
+    }
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(Atp4200Test, AChannelCountBelowTwoGivesInputsAAndB)
+{
+    sim->setChannelCount(1);
+    window->Button30Click();
+    runUntilSent(bytes({0x68, 0x01}));
+    ASSERT_EQ(window->StringGrid1->rowCount(), 3);
+    EXPECT_EQ(window->StringGrid1->cells(0, 1), QStringLiteral("Ch A"));
+    EXPECT_EQ(window->StringGrid1->cells(0, 2), QStringLiteral("Ch B"));
+    EXPECT_TRUE(window->rowLogged(1));
+    EXPECT_TRUE(window->rowLogged(2));
+    EXPECT_FALSE(logLines().contains(QStringLiteral("Turning OFF unwanted channels")));
+}
+
+TEST_F(Atp4200Test, OnlyALoneNakIsARefusedReadAndAReadingMayArriveInPieces)
+{
+    window->Button30Click();
+    // Split: the ACK at one tick, the value at the next; still one reading.
+    runUntilSent(bytes({0x75, 0x01}));
+    sim->dropNextReplies(1);
+    runWindow(window, 1000);
+    ASSERT_EQ(window->lastRequest(), bytes({0x68, 0x00}));
+    settle();
+    const int before = sim->requestCount();
+    sim->send(QByteArray(1, ack));
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == 1; }));
+    window->BlockTimerTimer();
+    EXPECT_EQ(window->lastRequest(), bytes({0x68, 0x00}));
+    sim->send(DostmannSimulator::littleEndian(31.5f));
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == 4; }));
+    window->BlockTimerTimer();
+    settle();
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("31.5000"));
+    EXPECT_EQ(sim->requests().mid(before), QList<QByteArray>{bytes({0x77, 0x01, 0x01})});
+
+    // Bytes read together with a reply, after it, are no start of the next reply.
+    runUntilSent(bytes({0x68, 0x01}));
+    sim->send("\x06\x01");
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == 7; }));
+    window->BlockTimerTimer();
+    runUntilSent(bytes({0x68, 0x00}));
+    runWindow(window, 1000);
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("20.0000"));
+
+    // A lone NAK: the sequence starts again with the serial number.
+    runUntilSent(bytes({0x75, 0x00}));
+    sim->refuseNextRead();
+    runWindow(window, 1000);
+    settle();
+    const int refused = sim->requestCount();
+    runWindow(window, 1000);
+    settle();
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("21.0000"));
+    EXPECT_EQ(sim->requests().mid(refused, 1), QList<QByteArray>{bytes({0x62})});
+    EXPECT_TRUE(logLines().contains(QStringLiteral("<NAK>")));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("< 21 >")));
+    EXPECT_EQ(requestsAfter(refused + 1, 2), (QList<QByteArray>{bytes({0x64}), bytes({0x77, 0, 1})}));
+}
+
+TEST_F(Atp4200Test, SilenceRestartsTheStartAndMarksTheRowsMissing)
+{
+    window->Button30Click();
+    runUntilSent(bytes({0x77, 0x00, 0x01}));
+    runUntilSent(bytes({0x77, 0x01, 0x01}));
+    ASSERT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("20.0000"));
+    // Fahrenheit for row 1, as the units dialog leaves it.
+    window->ChannelLabel->setCaption(QStringLiteral("0"));
+    window->UnitLabel->setCaption(QStringLiteral("1"));
+    window->Button8Click();
+    silence();
+    const int before = sim->requestCount();
+    Clock::advanceMs(10001);
+    window->BlockTimerTimer();
+    const QStringList log = logLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) { return l.startsWith("Restarted: "); }));
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(window->StringGrid1->cells(2, 1), QStringLiteral("Cel"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 1).toDouble(), -1000);
+    ASSERT_TRUE(sim->waitForRequests(before + 1));
+    EXPECT_EQ(sim->requests().mid(before, 1), QList<QByteArray>{bytes({0x62})});
+    EXPECT_TRUE(window->port().isOpen());
+
+    sim->setSilent(false);
+    runUntilSent(bytes({0x77, 0x01, 0x01}));
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("20.0000"));
+    // The unit of row 1 survived the restart.
+    EXPECT_EQ(window->unitCodes()[0], 3);
+    EXPECT_EQ(window->StringGrid1->cells(2, 1), QStringLiteral("Fah"));
+}
+
+TEST_F(Atp4200Test, FahrenheitChosenInTheUnitsDialogIsSentForItsChannel)
+{
+    window->Button30Click();
+    pollUntilRequests(9);
+    EXPECT_EQ(chooseUnitsInDialog(window, 1, 1), 0);   // opened on "Cel"
+    EXPECT_EQ(window->ChannelLabel->caption(), QStringLiteral("0"));
+    EXPECT_EQ(window->UnitLabel->caption(), QStringLiteral("1"));
+    // Row 2 reads "Probe": the dialog opens on probe output; Kelvin is code 2.
+    EXPECT_EQ(chooseUnitsInDialog(window, 2, 2), 3);
+    EXPECT_EQ(window->unitCodes(), (std::vector<int>{3, 2}));
+    EXPECT_EQ(requestsAfter(9, 5), (QList<QByteArray>{bytes({0x75, 0x03}), bytes({0x68, 0}), bytes({0x77, 1, 1}),
+                                                      bytes({0x75, 0x02}), bytes({0x68, 1})}));
+    runWindow(window, 1000);
+    EXPECT_EQ(window->StringGrid1->cells(2, 1), QStringLiteral("Fah"));
+    EXPECT_EQ(window->StringGrid1->cells(2, 2), QStringLiteral("K"));
+}
+
+TEST_F(Atp4200Test, ClosingWritesFiveNulBytes)
+{
+    window->Button30Click();
+    runUntilSent(bytes({0x68, 0x00}));
+    sim->clearRecords();
+    scriptedDialogs().answerQuestion(DialogButton::Yes);
+    window->Button4Click();
+    EXPECT_TRUE(waitUntil([&] { return sim->receivedText().endsWith(QByteArray(5, '\0')); }));
+    EXPECT_EQ(sim->receivedText(), QByteArray(5, '\0'));
+}
+
+TEST_F(Atp4200Test, APortThatCannotBeOpenedIsReported)
+{
+    clearTestComMappings();
+    mapComNameForTest(QStringLiteral("COM5"), QStringLiteral("/nonexistent/tty"));
+    window->Button30Click();
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current});
+    EXPECT_FALSE(window->running());
+}
+
+TEST_F(Ddm1000Test, ReadsItsTwoChannelsInAFixedCycle)
+{
+    sim->setReading(0, -300.0f);
+    sim->setChannelCount(9);   // not used: the rows are fixed
+    EXPECT_EQ(window->Panel2->caption(), QStringLiteral("DOSTMANN DDM1000"));
+    EXPECT_EQ(window->StringGrid1->cells(0, 1), QStringLiteral("Chan 1"));
+    window->Button30Click();
+    EXPECT_EQ(requestsAfter(0, 9), (QList<QByteArray>{bytes({0x62}), bytes({0x64}), bytes({0x77, 0, 1}), bytes({0x75, 1}),
+                                                      bytes({0x68, 0}), bytes({0x77, 1, 1}), bytes({0x75, 0}),
+                                                      bytes({0x68, 1}), bytes({0x77, 0, 1})}));
+    ASSERT_EQ(window->StringGrid1->rowCount(), 3);
+    EXPECT_EQ(window->StringGrid1->cells(0, 2), QStringLiteral("Chan 2"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("21.0000"));
+    EXPECT_EQ(window->Label196->caption(), QStringLiteral("2"));
+    const QStringList log = logLines();
+    for (const char* line : {"Set Channel", "Set Units 1", "Set Units 0", "Read Channel"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
+    EXPECT_FALSE(log.contains(QStringLiteral("<ACK>")));
+
+    // Both rows stay logged whatever is clicked.
+    const QPoint at = window->StringGrid1->cellRect(5, 2).center();
+    window->gridMouseDown(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+    EXPECT_TRUE(window->rowLogged(2));
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_EQ(logger->liveChannelCount(), 2);
+    EXPECT_EQ(logger->DataGrid->cells(0, 2), QStringLiteral("2 Dostm 1000  Chan 2 COM5"));
+
+    // Its units come from the units dialog alone.
+    EXPECT_EQ(chooseUnitsInDialog(window, 2, 1), 3);
+    EXPECT_EQ(requestsAfter(9, 5).mid(3, 1), QList<QByteArray>{bytes({0x75, 0x03})});
+}
+
+TEST_F(Ddm1000Test, ALoneNakRestartsAtTheSerialNumber)
+{
+    window->Button30Click();
+    runUntilSent(bytes({0x75, 0x01}));
+    sim->refuseNextRead();
+    runWindow(window, 1000);
+    settle();
+    const int refused = sim->requestCount();
+    EXPECT_EQ(requestsAfter(refused, 3), (QList<QByteArray>{bytes({0x62}), bytes({0x64}), bytes({0x77, 0, 1})}));
+}
+
+}

@@ -1,0 +1,264 @@
+#include "devices/baths/kambic_bath_window.h"
+#include "devices/common/instrument_window.h"
+#include "devices/common/reply_values.h"
+#include "forms/forms.h"
+#include "logger/datalogger_window.h"
+#include "platform/clock.h"
+#include "platform/manual_wait_hook.h"
+#include "sim/ei_bisynch_simulator.h"
+#include "sim/fluke6109_simulator.h"
+#include "sim/haake_simulator.h"
+#include "sim/hart7012_simulator.h"
+#include "sim/kambic_simulator.h"
+#include "sim/lauda_simulator.h"
+#include "sim/mensor_simulator.h"
+#include "sim/vwr_simulator.h"
+#include "support/started_program.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+// The text-protocol baths and controllers against instruments that say more than they
+// are asked, or fall silent: a reading lands in its own row or in none.
+
+namespace {
+
+using SetpointAnswer = SetpointSimulator::SetpointAnswer;
+
+// A window, the instrument it talks to and what that says to a setpoint of 50.
+struct TextBath {
+    const char* name;
+    const char* device;
+    std::function<std::unique_ptr<PtySimulator>()> simulator;
+    QByteArray answerTo50;          // the instrument's echo of the command that sets 50
+    double setpointAfterStart = 30;   // the instruments answer 30 and 21.5 unless their start sets one
+    bool linesEndCommands = true;     // commands end in CR or LF
+};
+
+const TextBath hart{"Hart7012", "Hart 7012 Calibration Bath",
+                    [] { return std::make_unique<Hart7012Simulator>(21.5, 30.0); }, "s=50\r\n"};
+const TextBath fluke{"Fluke6109", "Fluke 6109A/7109A Portable Bath",
+                     [] { return std::make_unique<Fluke6109Simulator>(21.5, 30.0); }, "SOUR:SPO 50\r\n"};
+const TextBath furnace{"Fluke9118A", "Fluke 9118A Furnace",
+                       [] { return std::make_unique<Fluke6109Simulator>(21.5, 30.0); }, "SOUR:SPO 50\r\n"};
+// Its start sequence sets 0.
+const TextBath mensor{"Mensor", "Mensor CPC3000", [] { return std::make_unique<MensorSimulator>(21.5, 30.0); },
+                      "Setpt 50\r\n", 0.0};
+const TextBath haake{"Haake", "Haake B7 Liquid Bath", [] { return std::make_unique<HaakeSimulator>(21.5, 30.0); },
+                     "S  05000\r"};
+const TextBath lauda{"Lauda", "Lauda Ecoline Staredition",
+                     [] { return std::make_unique<LaudaSimulator>(21.5, 30.0); }, "OUT_SP_00_50.0\r\n"};
+const TextBath vwr{"Vwr", "VWR Water Bath", [] { return std::make_unique<VwrSimulator>(21.5, 30.0); }, "S 50\r\n"};
+
+class TextReplyMatchingTest : public StartedProgramTest {
+protected:
+    void TearDown() override
+    {
+        StartedProgramTest::TearDown();
+        setManualWaitHook({});
+        sim.reset();
+    }
+    InstrumentWindow* startBath(const TextBath& bath)
+    {
+        sim = bath.simulator();
+        // A wait on the program's clock lasts a moment of real time: a line instrument hears
+        // the whole command written before it, as it would in the real wait, before a purge.
+        if (!bath.linesEndCommands)
+            return startWindow(bath);
+        setManualWaitHook([this] {
+            waitUntil([this] {
+                const QByteArray heard = sim->receivedText();
+                return heard.isEmpty() || heard.endsWith('\r') || heard.endsWith('\n');
+            }, 500);
+        });
+        return startWindow(bath);
+    }
+    InstrumentWindow* startWindow(const TextBath& bath)
+    {
+        auto* w = dynamic_cast<InstrumentWindow*>(place(QString::fromLatin1(bath.device), QStringLiteral("COM5"), sim.get()));
+        if (w)
+            w->startClicked();
+        return w;
+    }
+    // The setpoint row and the process-value row as numbers (-1 while empty).
+    static std::pair<double, double> rows(const InstrumentWindow* w)
+    {
+        const auto value = [w](int row) {
+            const QString text = w->grid->cells(1, row);
+            return text.isEmpty() ? -1.0 : readingFromCell(text);
+        };
+        return {value(1), value(2)};
+    }
+    // Ticks until the rows read sp and pv, a few cycles at most; every other pair of
+    // readings seen on the way (a setpoint other than sp or was, a process value other
+    // than pv) is kept.
+    bool tickUntilRows(InstrumentWindow* w, double sp, double pv, double was, QStringList& wrong, int tickMs = 1000)
+    {
+        const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+        for (int i = 0; i < 30; ++i) {
+            const auto [setpoint, process] = rows(w);
+            if (!(setpoint < 0 || near(setpoint, sp) || near(setpoint, was)) || !(process < 0 || near(process, pv)))
+                wrong << QStringLiteral("%1 / %2").arg(w->grid->cells(1, 1), w->grid->cells(1, 2));
+            if (near(setpoint, sp) && near(process, pv))
+                return true;
+            runWindow(w, tickMs, tickMs);
+        }
+        return false;
+    }
+
+    std::unique_ptr<PtySimulator> sim;
+};
+
+struct SetpointAnswerCase {
+    const TextBath* bath;
+    SetpointAnswer when;
+};
+
+void PrintTo(const SetpointAnswerCase& c, std::ostream* out)
+{
+    *out << c.bath->name << " answering its set command " << int(c.when);
+}
+
+class SetpointAnswerTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<SetpointAnswerCase> {};
+
+// The instrument answers the set command, at once or only after the next request went
+// out: that answer is no reading, and the cycle stays where it was.
+TEST_P(SetpointAnswerTest, AnAnswerToTheSetCommandIsNoReadingAndShiftsNothing)
+{
+    const TextBath& bath = *GetParam().bath;
+    InstrumentWindow* w = startBath(bath);
+    ASSERT_NE(w, nullptr);
+    auto* instrument = dynamic_cast<SetpointSimulator*>(sim.get());
+    instrument->answerSetpoints(GetParam().when, bath.answerTo50);
+    const double was = bath.setpointAfterStart;
+    QStringList wrong;
+    ASSERT_TRUE(tickUntilRows(w, was, 21.5, was, wrong));
+
+    typeSetpointInDialog(w, QStringLiteral("50"));
+    EXPECT_TRUE(tickUntilRows(w, 50.0, 21.5, was, wrong));
+    // And for good: several cycles later each row still holds its own reading.
+    for (int i = 0; i < 6; ++i)
+        runWindow(w, 1000);
+    EXPECT_TRUE(tickUntilRows(w, 50.0, 21.5, was, wrong));
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
+    EXPECT_DOUBLE_EQ(instrument->setpoint(), 50.0);
+}
+
+std::vector<SetpointAnswerCase> setpointAnswerCases()
+{
+    std::vector<SetpointAnswerCase> cases;
+    for (const TextBath* bath : {&hart, &fluke, &furnace, &mensor, &haake, &lauda})
+        for (SetpointAnswer when : {SetpointAnswer::AtOnce, SetpointAnswer::BeforeNextReply, SetpointAnswer::AfterNextReply})
+            cases.push_back({bath, when});
+    return cases;
+}
+
+std::string setpointAnswerCaseName(const ::testing::TestParamInfo<SetpointAnswerCase>& info)
+{
+    const char* const when[] = {"", "AtOnce", "BeforeTheNextReply", "AfterTheNextReply"};
+    return std::string(info.param.bath->name) + when[int(info.param.when)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Baths, SetpointAnswerTest, ::testing::ValuesIn(setpointAnswerCases()), setpointAnswerCaseName);
+
+// A window, the instrument behind it and the poll timer's interval.
+struct SilentCase {
+    const TextBath* bath;
+    int tickMs;
+    bool pendingSetpoint;   // Send raises a flag that the next poll honours
+};
+
+const TextBath eurotherm{"EurothermEiBisynch", "Eurotherm PID",
+                         [] { return std::make_unique<EiBisynchSimulator>("21.5", "30.0"); }, {}, 30, false};
+
+void PrintTo(const SilentCase& c, std::ostream* out)
+{
+    *out << c.bath->name;
+}
+
+class SilenceTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<SilentCase> {};
+
+// Ten seconds of silence: "Restarted: ", -1000 in the rows, the request that went
+// unanswered sent again; once the instrument answers again the readings and a setpoint
+// typed meanwhile follow.
+TEST_P(SilenceTest, TenSecondsOfSilenceRestartTheStepAndTheRowsNoLongerLookLive)
+{
+    const int tickMs = GetParam().tickMs;
+    const double was = GetParam().bath->setpointAfterStart;
+    InstrumentWindow* w = startBath(*GetParam().bath);
+    ASSERT_NE(w, nullptr);
+    QStringList wrong;
+    ASSERT_TRUE(tickUntilRows(w, was, 21.5, was, wrong, tickMs));
+
+    // The answer to the request out is handled, the next goes unanswered.
+    ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() > 0; }));
+    sim->setSilent(true);
+    runWindow(w, tickMs, tickMs);
+    const QByteArray unanswered = w->lastRequest();
+    ASSERT_TRUE(waitUntil([&] { return sim->receivedText().endsWith(unanswered); }));
+    const qsizetype heard = sim->receivedText().size();
+    for (int t = 0; t < 9000; t += tickMs)
+        runWindow(w, tickMs, tickMs);
+    EXPECT_EQ(sim->receivedText().size(), heard);
+    EXPECT_EQ(rows(w), std::make_pair(was, 21.5)) << w->logMemo->lines().toStringList().join(QLatin1Char('\n')).toStdString();
+
+    if (GetParam().pendingSetpoint)
+        typeSetpointInDialog(w, QStringLiteral("50"));
+    Clock::advanceMs(2000);
+    w->pollTick();
+    const QStringList log = w->logMemo->lines().toStringList();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& line) { return line.startsWith(QStringLiteral("Restarted: ")); }));
+    EXPECT_EQ(w->grid->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(w->grid->cells(1, 2), QStringLiteral("-1000"));
+    EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 2).toDouble(), -1000);
+    EXPECT_TRUE(waitUntil([&] {
+        const QByteArray received = sim->receivedText();
+        return received.size() > heard && received.endsWith(unanswered);
+    }));
+
+    sim->setSilent(false);
+    const double setpoint = GetParam().pendingSetpoint ? 50.0 : was;
+    EXPECT_TRUE(tickUntilRows(w, setpoint, 21.5, -1000, wrong, tickMs));
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SilenceTest,
+                         ::testing::Values(SilentCase{&vwr, 1000, true}, SilentCase{&fluke, 1000, true},
+                                           SilentCase{&furnace, 1000, true}, SilentCase{&mensor, 1000, true},
+                                           SilentCase{&eurotherm, 2000, false}),
+                         [](const ::testing::TestParamInfo<SilentCase>& info) {
+                             return std::string(info.param.bath->name);
+                         });
+
+// A reply the one-second tick cuts in two is taken when whole, never in parts, and never
+// a tail of one with the beginning of the next.
+TEST_F(TextReplyMatchingTest, AKambicReplySplitOverATickIsTakenWhole)
+{
+    auto kambic = std::make_unique<KambicSimulator>(25.37, 25.0);
+    KambicSimulator& bath = *kambic;
+    sim = std::move(kambic);
+    auto* w = dynamic_cast<TKambicBathWindow*>(place(QStringLiteral("Kambic OB Bath"), QStringLiteral("COM5"), sim.get()));
+    ASSERT_NE(w, nullptr);
+    w->Button9Click();
+    QStringList wrong;
+    ASSERT_TRUE(tickUntilRows(w, 25.0, 25.37, 25.0, wrong));
+
+    // "T=25.37 Tset=25" now, ".00 PWR=40" and the line end after the tick.
+    bath.setReplySplit(15, 400);
+    for (int reply = 0; reply < 4; ++reply) {
+        const int replies = bath.replyCount();
+        ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() >= 15; }));
+        runWindow(w, 1000);
+        EXPECT_EQ(rows(w), std::make_pair(25.0, 25.37));
+        ASSERT_TRUE(bath.waitForReplies(replies + 1));
+        runWindow(w, 1000);
+        EXPECT_EQ(rows(w), std::make_pair(25.0, 25.37));
+        EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("25.00"));
+    }
+    EXPECT_TRUE(wrong.isEmpty());
+}
+
+}

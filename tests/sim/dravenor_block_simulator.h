@@ -1,0 +1,85 @@
+#pragma once
+
+#include "sim/bisynch_modbus_models.h"
+#include "sim/model_simulator.h"
+
+// A Dravenor dry block on a pseudo-terminal, speaking the protocol the test sets (its
+// answers: DravenorBlockInstrument). Silence, delays, split replies and noise are the
+// harness's (PtySimulator).
+class DravenorBlockSimulator : public ModelSimulator<DravenorBlockInstrument> {
+public:
+    using Protocol = DravenorBlockInstrument::Protocol;
+    using WriteAnswer = EiBisynchInstrument::WriteAnswer;
+
+    static constexpr quint16 processValueRegister = DravenorBlockInstrument::processValueRegister;
+    static constexpr quint16 setpointRegister = DravenorBlockInstrument::setpointRegister;
+
+    explicit DravenorBlockSimulator(Protocol protocol = Protocol::EiBisynch) { setProtocol(protocol); }
+
+    void setProtocol(Protocol protocol)
+    {
+        change([&](DravenorBlockInstrument& m) { m.protocol = protocol; });
+    }
+    // The values in both protocols; EI-Bisynch sends them with two decimals.
+    void setController(double setpoint, double processValue)
+    {
+        change([&](DravenorBlockInstrument& m) { m.setController(setpoint, processValue); });
+    }
+    void setIndicator(double processValue)
+    {
+        change([&](DravenorBlockInstrument& m) { m.setIndicator(processValue); });
+    }
+    // An EI-Bisynch value text sent as it is, number or not.
+    void setBisynchText(const QByteArray& address, const QByteArray& mnemonic, const QByteArray& text)
+    {
+        change([&](DravenorBlockInstrument& m) { m.bisynch.setValue(address, mnemonic, text); });
+    }
+    // Any Modbus register of a unit (the user-calibration registers among them).
+    void setModbusRegister(quint8 unit, quint16 address, quint16 value)
+    {
+        change([&](DravenorBlockInstrument& m) { m.modbus.setRegister(unit, address, value); });
+    }
+    quint16 modbusRegister(quint8 unit, quint16 address)
+    {
+        return read([&](const DravenorBlockInstrument& m) { return m.modbus.registerValue(unit, address); });
+    }
+    // The controller's setpoint as it stands: the EI-Bisynch text, the Modbus single.
+    QByteArray bisynchSetpoint()
+    {
+        return read([](const DravenorBlockInstrument& m) {
+            return m.bisynch.value(DravenorBlockInstrument::controller, "SL");
+        });
+    }
+    float modbusSetpoint()
+    {
+        return read([](const DravenorBlockInstrument& m) {
+            return m.modbus.floatValue(DravenorBlockInstrument::controllerUnit, setpointRegister);
+        });
+    }
+
+    // Faults on demand.
+    // EI-Bisynch writes: ACK, NAK, none, late ACK.
+    void setWriteAnswer(WriteAnswer answer)
+    {
+        change([&](DravenorBlockInstrument& m) { m.bisynch.writeAnswer = answer; });
+    }
+    // EI-Bisynch BCC, Modbus CRC wrong.
+    void setBadCheck(bool bad)
+    {
+        change([&](DravenorBlockInstrument& m) { m.bisynch.badCheck = m.modbus.badCheck = bad; });
+    }
+    // Modbus reads answered with this exception.
+    void setReadException(std::optional<quint8> code)
+    {
+        change([&](DravenorBlockInstrument& m) { m.modbus.readException = code; });
+    }
+
+    // Address and mnemonic of every EI-Bisynch poll ("0011PV"), the value texts written,
+    // the Modbus frames served, in order.
+    QList<QByteArray> polls() { return read([](const DravenorBlockInstrument& m) { return m.bisynch.polls; }); }
+    QList<QByteArray> writes() { return read([](const DravenorBlockInstrument& m) { return m.bisynch.writes; }); }
+    QList<QByteArray> modbusFrames()
+    {
+        return read([](const DravenorBlockInstrument& m) { return m.modbus.frames; });
+    }
+};

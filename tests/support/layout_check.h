@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+class StringGrid;
+
+// What a user would see wrong in a window as it stands: a caption wider than a control
+// that does not size itself to it, a control over a visible sibling, a control reaching
+// out of its parent (so part of it is never seen), and grid texts wider than their
+// column. Every page of a notebook or page control counts, whichever page is on show;
+// a control the window hides does not. Windows inside the form (MDI children of a
+// frame) are left to their own check. One line per fault, naming form and components.
+QStringList layoutFaults(QWidget* form);
+
+// The texts in the given columns of the grid (headers included) that are wider than
+// their column.
+QStringList gridTextFaults(const StringGrid& grid, const QString& where, const QList<int>& columns);
