@@ -1,5 +1,5 @@
-// Processor time of the reply path across the families of instrument windows: twenty
-// windows placed as the palette places them (two thermometers each with a PRT
+// Processor time of the reply path across the families of instrument windows:
+// twenty-four windows placed as the palette places them (two thermometers each with a PRT
 // switchbox its own Add placed), started and polling in-process instruments through
 // the real event loop, with the datalogger open. Each window talks to the model of
 // its instrument on the port it was placed on, answered at once on the program's
@@ -25,6 +25,10 @@
 #include "devices/precision/pyxant_window.h"
 #include "devices/precision/vexa10_window.h"
 #include "devices/precision/vexa2_window.h"
+#include "devices/readouts/anville415_window.h"
+#include "devices/readouts/dostmann4200_window.h"
+#include "devices/readouts/dostmann600_window.h"
+#include "devices/readouts/jofra_dti_window.h"
 #include "devices/switchbox/cropico3001_window.h"
 #include "devices/switchbox/martel3001_window.h"
 #include "devices/switchbox/switchbox_window.h"
@@ -42,6 +46,7 @@
 #include "sim/in_process_line.h"
 #include "sim/julabo_bath_model.h"
 #include "sim/precision_models.h"
+#include "sim/readout_models.h"
 #include "sim/setpoint_models.h"
 #include "sim/switchbox_models.h"
 
@@ -111,6 +116,10 @@ void createEveryWindowOnBenchLines()
     createOnBenchLines<TPyxantWindow>("TPyxantWindow");
     createOnBenchLines<TVexa2Window>("TVexa2Window");
     createOnBenchLines<TVexa10Window>("TVexa10Window");
+    createOnBenchLines<TDostmann4200Window>("TDostmann4200Window");
+    createOnBenchLines<TDostmann600Window>("TDostmann600Window");
+    createOnBenchLines<TJofraDTIWindow>("TJofraDTIWindow");
+    createOnBenchLines<TAnville415Window>("TAnville415Window");
 }
 
 template <class Model>
@@ -136,7 +145,7 @@ struct Placement {
     QString port;
 };
 
-// Eighteen instruments on their ports, and the two switchboxes the thermometers on
+// Twenty-two instruments on their ports, and the two switchboxes the thermometers on
 // COM11 and COM12 add on COM21 and COM22.
 std::vector<Placement> setUpInstruments()
 {
@@ -167,6 +176,11 @@ std::vector<Placement> setUpInstruments()
     instrumentOn<PyxantInstrument>(QStringLiteral("COM16"));
     instrumentOn<Vexa2Instrument>(QStringLiteral("COM17"));
     instrumentOn<Vexa10Instrument>(QStringLiteral("COM18"));
+    instrumentOn<DostmannInstrument>(QStringLiteral("COM19"));
+    // The Dostmann 600 is polled and answers as the Vexa-10 does.
+    instrumentOn<Vexa10Instrument>(QStringLiteral("COM20"));
+    instrumentOn<JofraDtiInstrument>(QStringLiteral("COM23"));
+    instrumentOn<AnvilleInstrument>(QStringLiteral("COM24"));
     return {
         {QStringLiteral("Julabo Calibration Bath"), QStringLiteral("COM1")},
         {QStringLiteral("Haake B7 Liquid Bath"), QStringLiteral("COM2")},
@@ -186,6 +200,10 @@ std::vector<Placement> setUpInstruments()
         {QStringLiteral("Dravenor Pyxant"), QStringLiteral("COM16")},
         {QStringLiteral("Dravenor Vexa-2"), QStringLiteral("COM17")},
         {QStringLiteral("Dravenor Vexa -10"), QStringLiteral("COM18")},
+        {QStringLiteral("Dostmann ATP4200"), QStringLiteral("COM19")},
+        {QStringLiteral("Dostmann 600"), QStringLiteral("COM20")},
+        {QStringLiteral("Jofra DTI-1000"), QStringLiteral("COM23")},
+        {QStringLiteral("Anville 425"), QStringLiteral("COM24")},
     };
 }
 
