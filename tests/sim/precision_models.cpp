@@ -1,5 +1,6 @@
 #include "sim/precision_models.h"
 
+#include "sim/reading_units.h"
 #include "sim/switchbox_models.h"
 
 #include <QRegularExpression>
@@ -96,7 +97,7 @@ QByteArray Vexa2Instrument::answer(const QByteArray& request)
     if (!dataReply.isEmpty())
         return dataReply;
     const double t2 = box ? 20.0 + box->selectedRelay() : input2;
-    const auto pt100 = [](double t) { return QByteArray::number(100.0 * (1 + 0.00385 * t), 'f', 4); };
+    const auto pt100 = [](double t) { return QByteArray::number(readingIn(ReadingUnit::Pt100Ohms, t), 'f', 4); };
     return "R1=" + pt100(input1) + "Ohm\r\nR2=" + pt100(t2) + "Ohm\r\nT1=" + QByteArray::number(input1, 'f', 4)
            + "C\r\nT2=" + QByteArray::number(t2, 'f', 3) + "C\r\n";
 }
@@ -133,15 +134,6 @@ QByteArray Vexa1Instrument::answer(const QByteArray& request)
     double t = celsius.value(input_);
     if (const SwitchboxInstrument* box = boxes.value(input_))
         t = 20.0 + box->selectedRelay();
-    const QByteArray unit = units.value(input_);
-    double value = t;
-    if (unit == "UN F")
-        value = t * 9 / 5 + 32;
-    else if (unit == "UN K")
-        value = t + 273.15;
-    else if (unit == "UN OH")
-        value = 100.0 * (1 + 0.00385 * t);
-    else if (unit == "UN mV")
-        value = 0.04 * t;
-    return QByteArray(1, input_) + ", " + (value < 0 ? "" : "+") + QByteArray::number(value, 'f', 3) + "\n";
+    const ReadingUnit shown = unitNamed(units.value(input_), {"UN F", "UN K", "UN OH", "UN mV"});
+    return QByteArray(1, input_) + ", " + signedReading(readingIn(shown, t)) + "\n";
 }

@@ -1,5 +1,7 @@
 #include "sim/switchbox_models.h"
 
+#include "sim/reading_units.h"
+
 // ---------------------------------------------------------------- switchbox
 
 QByteArray SwitchboxInstrument::answer(const QByteArray& request)
@@ -34,8 +36,8 @@ QByteArray Vexa7Instrument::valueText(const QByteArray& channel, bool probeOutpu
     }
     if (!probeOutput)
         return QByteArray::number(t, 'f', 3);
-    // A Pt100 near its nominal slope, or a type K thermocouple's millivolts.
-    return resistance ? QByteArray::number(100.0 * (1 + 0.00385 * t), 'f', 4) : QByteArray::number(0.04 * t, 'f', 4);
+    return QByteArray::number(readingIn(resistance ? ReadingUnit::Pt100Ohms : ReadingUnit::ThermocoupleMillivolts, t),
+                              'f', 4);
 }
 
 QByteArray Vexa7Instrument::answer(const QByteArray& request)
@@ -109,18 +111,8 @@ TempmasterInstrument::TempmasterInstrument() : InstrumentModel("\n\r")
 
 QByteArray TempmasterInstrument::reading(char of) const
 {
-    const double t = temperatures.value(of);
-    const QByteArray unit = units.value(of);
-    double value = t;
-    if (unit == "F")
-        value = t * 1.8 + 32;
-    else if (unit == "K")
-        value = t + 273.15;
-    else if (unit == "OHMS")
-        value = 100.0 * (1 + 0.00385 * t);
-    else if (unit == "mV")
-        value = 0.04 * t;
-    return (value < 0 ? "" : "+") + QByteArray::number(value, 'f', 3);
+    const ReadingUnit shown = unitNamed(units.value(of), {"F", "K", "OHMS", "mV"});
+    return signedReading(readingIn(shown, temperatures.value(of)));
 }
 
 QByteArray TempmasterInstrument::answer(const QByteArray& request)
