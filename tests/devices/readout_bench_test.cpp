@@ -26,6 +26,7 @@
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,7 +138,11 @@ TEST_F(ReadoutBenchTest, AnInterfaceFileOpensEachOnItsPortAndTheDataloggerCollec
     drive(atpWindow, atp, [&] { return atpWindow->StringGrid1->cells(2, 1) == QStringLiteral("Fah"); });
     EXPECT_EQ(chooseUnitsInDialog(ddmWindow, 2, 2), 3);
     drive(ddmWindow, ddm, [&] { return ddmWindow->StringGrid1->cells(2, 2) == QStringLiteral("K"); });
-    EXPECT_EQ(ddm.requests().mid(ddm.requestCount() - 2, 1), QList<QByteArray>{QByteArray("u\x02", 2)});
+    // The window goes on polling after the reading that showed K: the unit sent last is Kelvin's.
+    const QList<QByteArray> heard = ddm.requests();
+    const auto lastUnit = std::find_if(heard.rbegin(), heard.rend(), [](const QByteArray& r) { return r.startsWith('u'); });
+    ASSERT_NE(lastUnit, heard.rend());
+    EXPECT_EQ(*lastUnit, QByteArray("u\x02", 2));
 }
 
 TEST_F(ReadoutBenchTest, TheDti1000AndTheAnvilleGoOnlyOnACom)
