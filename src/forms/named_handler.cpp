@@ -4,20 +4,34 @@
 #include "forms/form.h"
 #include "forms/menu_item.h"
 
-bool runClickHandler(Form& window, const QString& handlerName)
+namespace {
+
+std::function<void()> clickHandlerOf(const Form& window, const QString& handlerName)
 {
     static const QString suffix = QStringLiteral("Click");
     if (!handlerName.endsWith(suffix) || handlerName.size() == suffix.size())
-        return false;
+        return {};
     QObject* component = window.component(handlerName.chopped(suffix.size()));
-    std::function<void()> handler;
     if (auto* item = dynamic_cast<MenuItem*>(component))
-        handler = item->onClick;
-    else if (auto* control = dynamic_cast<ControlBase*>(component))
-        handler = control->onClick;
+        return item->onClick;
+    if (auto* control = dynamic_cast<ControlBase*>(component))
+        return control->onClick;
+    return {};
+}
+
+} // namespace
+
+bool runClickHandler(Form& window, const QString& handlerName)
+{
+    // Run from a copy: the handler may free the component that holds it.
+    const std::function<void()> handler = clickHandlerOf(window, handlerName);
     if (!handler)
         return false;
-    // Run from a copy: the handler may free the component that holds it.
     handler();
     return true;
+}
+
+bool hasClickHandler(const Form& window, const QString& handlerName)
+{
+    return static_cast<bool>(clickHandlerOf(window, handlerName));
 }

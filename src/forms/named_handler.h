@@ -8,3 +8,7 @@ class Form;
 // handler "Button5Click" is what the window's component "Button5" runs when clicked.
 // False when the window has no such component or the component has no handler.
 bool runClickHandler(Form& window, const QString& handlerName);
+
+// Whether the name finds a handler on the window, as runClickHandler would find it;
+// nothing is run.
+bool hasClickHandler(const Form& window, const QString& handlerName);

@@ -1,8 +1,6 @@
 #include "interface/device_registry.h"
 
 #include "interface/device_names.h"
-#include "forms/named_handler.h"
-#include "forms/form.h"
 
 #include <initializer_list>
 #include <utility>
@@ -405,10 +403,7 @@ UnitsDialogRow unitsRow(const UnitsDialogClass& served)
         return row;
     }
     row.target = UnitsDialogRow::Target::UnitLabel;
-    row.apply = [handler](Form* window) {
-        if (window != nullptr)
-            runClickHandler(*window, handler);
-    };
+    row.applyHandler = handler;
     row.cancelClearsUnit = served.cancelClearsUnit;
     return row;
 }

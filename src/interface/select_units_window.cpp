@@ -4,6 +4,7 @@
 #include "forms/combo_box.h"
 #include "forms/label.h"
 #include "forms/radio_button.h"
+#include "forms/named_handler.h"
 #include "interface/device_registry.h"
 
 #include <QGuiApplication>
@@ -147,8 +148,7 @@ void TSelectUnitsWindow::Button1Click(QObject*)
         const int code = ComboBox1->itemIndex();
         if (row->target == UnitsDialogRow::Target::UnitLabel) {
             writeUnitCode(window, code);
-            if (row->apply)
-                row->apply(window);
+            runClickHandler(*window, row->applyHandler);
         } else {
             selectUnitRadioButton(window, Label2->caption(), code);
         }
@@ -162,8 +162,7 @@ void TSelectUnitsWindow::Button2Click(QObject*)
     Form* window = served_;
     if (const UnitsDialogRow* row = unitsRowOf(window); row != nullptr && row->cancelClearsUnit) {
         writeUnitCode(window, NoUnit);
-        if (row->apply)
-            row->apply(window);
+        runClickHandler(*window, row->applyHandler);
     }
     setModalResult(ModalResult::Cancel);
     close();

@@ -57,12 +57,14 @@ struct LiveCollectionRow {
 // this gets nothing from the dialog.
 struct UnitsDialogRow {
     enum class Target {
-        UnitLabel,          // OK writes the unit code into the window's UnitLabel, then runs apply
+        UnitLabel,          // OK writes the unit code into the window's UnitLabel, then runs the apply handler
         UnitRadioButtons,   // OK selects the unit radio button of the channel ("A0", "B0")
     };
     Target target = Target::UnitLabel;
-    WindowHandler apply;             // UnitLabel: the units-apply handler
-    bool cancelClearsUnit = false;   // Cancel writes "-1" into UnitLabel and runs apply
+    // UnitLabel: the click handler that applies the unit ("Button3Click"), named so
+    // that a name the class does not have is found without opening the dialog.
+    QString applyHandler;
+    bool cancelClearsUnit = false;   // Cancel writes "-1" into UnitLabel and runs the apply handler
 };
 
 // What the setpoint dialog does for a window of the class that opened it: OK writes the

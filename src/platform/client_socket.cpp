@@ -2,7 +2,10 @@
 
 #include <QHostAddress>
 #include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QTcpSocket>
+
+#include <arpa/inet.h>
 
 namespace {
 
@@ -15,13 +18,44 @@ bool isIpv4Address(const QString& text)
         && address.toString() == text;
 }
 
+// A host name as the name service takes it: dot-separated labels of ASCII letters,
+// digits and inner hyphens, at most 63 characters each and 253 in all, one closing
+// dot allowed. A top-level label of digits only ("127.0.0.256") or a text the
+// resolver would read as a number in one of its loose forms ("0x7f000001") is no
+// name: it is an address, written wrongly or otherwise.
+bool isHostName(const QString& text)
+{
+    static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const QString name = text.endsWith(QLatin1Char('.')) ? text.chopped(1) : text;
+    if (name.isEmpty() || name.size() > 253)
+        return false;
+    const QStringList labels = name.split(QLatin1Char('.'));
+    for (const QString& part : labels)
+        if (!label.match(part).hasMatch())
+            return false;
+    if (digits.match(labels.last()).hasMatch())
+        return false;
+    in_addr numeric{};
+    return inet_aton(name.toLatin1().constData(), &numeric) == 0;
+}
+
+// Names under "invalid" never exist (the reserved top-level domain): they fail as
+// unknown hosts at once, without asking any name server.
+bool isReservedInvalidName(const QString& name)
+{
+    const QString lower = (name.endsWith(QLatin1Char('.')) ? name.chopped(1) : name).toLower();
+    return lower == QLatin1String("invalid") || lower.endsWith(QLatin1String(".invalid"));
+}
+
 ClientSocket::Error errorOf(QAbstractSocket::SocketError error)
 {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
         return ClientSocket::Error::ConnectionRefused;
-    case QAbstractSocket::RemoteHostClosedError:
     case QAbstractSocket::HostNotFoundError:
+        return ClientSocket::Error::HostNotFound;
+    case QAbstractSocket::RemoteHostClosedError:
     case QAbstractSocket::NetworkError:
     case QAbstractSocket::SocketTimeoutError:
         return ClientSocket::Error::Network;
@@ -50,8 +84,9 @@ bool ClientSocket::open()
 {
     close();
     const QString address = address_.trimmed();
-    if (!isIpv4Address(address)) {
-        reportError(Error::InvalidAddress, QStringLiteral("Not an IPv4 address: \"%1\"").arg(address_));
+    const bool dotted = isIpv4Address(address);
+    if (!dotted && !isHostName(address)) {
+        reportError(Error::InvalidAddress, QStringLiteral("Not an IPv4 address or host name: \"%1\"").arg(address_));
         return false;
     }
     if (port_ < 1 || port_ > 65535) {
@@ -72,8 +107,35 @@ bool ClientSocket::open()
     QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { peerClosed(); });
     QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
                      [this](QAbstractSocket::SocketError error) { failed(error); });
-    socket->connectToHost(QHostAddress(address), quint16(port_));
+    if (dotted)
+        socket->connectToHost(QHostAddress(address), quint16(port_));
+    else
+        lookUpAndConnect(address);
     return true;
+}
+
+void ClientSocket::lookUpAndConnect(const QString& name)
+{
+    QTcpSocket* const socket = socket_;
+    if (isReservedInvalidName(name)) {
+        // Reported from the event loop, as a lookup that failed would be.
+        QMetaObject::invokeMethod(
+            socket,
+            [this, socket] {
+                if (socket_ == socket)
+                    failed(QAbstractSocket::HostNotFoundError);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // The instruments' addresses are IPv4, so are the names' looked-up addresses.
+    socket->connectToHost(name, quint16(port_), QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+}
+
+QString ClientSocket::peerName() const
+{
+    const QString address = address_.trimmed();
+    return isIpv4Address(address) ? QString() : address;
 }
 
 void ClientSocket::close()
@@ -155,7 +217,9 @@ void ClientSocket::failed(int socketError)
         return;
     }
     const bool wasConnected = state_ == State::Connected;
-    const QString text = socket_->errorString();
+    const QString text = error == QAbstractSocket::HostNotFoundError
+        ? QStringLiteral("Host not found: %1").arg(address_.trimmed())
+        : socket_->errorString();
     close();
     reportError(errorOf(error), text);
     if (wasConnected && !socket_ && onDisconnect)

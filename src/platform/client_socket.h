@@ -8,16 +8,18 @@
 class QTcpSocket;
 
 // A non-blocking TCP client for network instruments. No call waits for the
-// network: outcomes arrive as events from this thread's event loop. Only an IPv4
-// address in dotted form is connected to and no name is ever looked up, so the
-// text of an address file cannot send the program anywhere else.
+// network: outcomes arrive as events from this thread's event loop. The host is an
+// IPv4 address in its canonical dotted form or a host name, which is looked up in
+// the background; any other text (blanks, control characters, short or octal
+// number forms that would reach an address nobody wrote) is refused, so the text of
+// an address file cannot send the program anywhere its user did not name.
 //
 // Events are raised only by what happens on the network, never by close() or the
 // destructor. A handler may call open() or close(); it must not destroy the socket.
 class ClientSocket {
 public:
     enum class State { Closed, Connecting, Connected };
-    enum class Error { InvalidAddress, ConnectionRefused, Network, Other };
+    enum class Error { InvalidAddress, HostNotFound, ConnectionRefused, Network, Other };
 
     ClientSocket();
     ~ClientSocket();
@@ -31,12 +33,17 @@ public:
     int port() const { return port_; }
 
     // Closes any earlier connection, raises onConnecting and starts connecting;
-    // returns at once. The attempt ends in onConnect or onError. An address that is
-    // not IPv4 (surrounding blanks aside) or a port outside 1 to 65535 is refused
-    // at once: onError, false, and the socket stays closed.
+    // returns at once. The attempt ends in onConnect or onError; a name that does
+    // not resolve is an attempt that fails with HostNotFound. An address that is
+    // neither IPv4 nor a host name (surrounding blanks aside) or a port outside 1
+    // to 65535 is refused at once: onError, false, and the socket stays closed.
     bool open();
     // Ends the connection or the attempt and drops unread bytes.
     void close();
+
+    // The peer's name as the address gave it; empty for a dotted address, whose
+    // name is never looked up.
+    QString peerName() const;
 
     State state() const { return state_; }
     bool isConnected() const { return state_ == State::Connected; }
@@ -68,6 +75,7 @@ private:
     bool offerRead();
     void peerClosed();
     void failed(int socketError);
+    void lookUpAndConnect(const QString& name);
     void reportError(Error error, const QString& text);
     void dropSocket();
 

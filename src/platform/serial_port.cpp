@@ -217,6 +217,7 @@ std::optional<char> SerialPort::readByte()
     while (got < 0 && errno == EINTR);
     if (got != 1)
         return std::nullopt;
+    ++taken_;
     return byte;
 }
 
@@ -230,23 +231,27 @@ QByteArray SerialPort::read(int maxBytes)
         got = ::read(fd_, bytes.data(), static_cast<size_t>(maxBytes));
     while (got < 0 && errno == EINTR);
     bytes.resize(got > 0 ? static_cast<qsizetype>(got) : 0);
+    taken_ += bytes.size();
     return bytes;
 }
 
 bool SerialPort::write(const QByteArray& bytes)
 {
-    if (fd_ < 0)
+    if (fd_ < 0 || !writeAll(fd_, bytes.constData(), static_cast<size_t>(bytes.size())))
         return false;
-    return writeAll(fd_, bytes.constData(), static_cast<size_t>(bytes.size()));
+    written_ += bytes.size();
+    return true;
 }
 
 bool SerialPort::writeEachByte(const QByteArray& bytes)
 {
     if (fd_ < 0)
         return false;
-    for (const char byte : bytes)
+    for (const char byte : bytes) {
         if (!writeAll(fd_, &byte, 1))
             return false;
+        ++written_;
+    }
     return true;
 }
 
@@ -254,10 +259,16 @@ bool SerialPort::purge(bool input, bool output)
 {
     if (fd_ < 0)
         return false;
-    if (input && output)
-        return ::tcflush(fd_, TCIOFLUSH) == 0;
-    if (input)
-        return ::tcflush(fd_, TCIFLUSH) == 0;
+    // The input is read away rather than flushed by the driver, so every byte that leaves
+    // it is counted (bytesTaken); one that arrives meanwhile stays for the next read, as
+    // it would had it come a moment later.
+    if (input) {
+        const int waiting = bytesWaiting();
+        if (waiting < 0)
+            return false;
+        if (waiting > 0)
+            read(waiting);
+    }
     if (output)
         return ::tcflush(fd_, TCOFLUSH) == 0;
     return true;

@@ -49,12 +49,17 @@ public:
     int bytesWaiting() const;   // -1 when closed or when the driver cannot tell
     std::optional<char> readByte();
     QByteArray read(int maxBytes);
+    // Bytes read or purged from the input since this object was made.
+    qint64 bytesTaken() const { return taken_; }
 
     // The whole buffer is written or false is returned; a port that takes no byte
     // for a second is given up on rather than waited for.
     bool write(const QByteArray& bytes);
     bool writeEachByte(const QByteArray& bytes);   // one driver write per byte
+    // Bytes the driver took from this object since it was made, whatever port it had open.
+    qint64 bytesWritten() const { return written_; }
 
+    // Drops the input waiting (read away, so counted as taken) and the output not yet sent.
     bool purge(bool input, bool output);
 
 private:
@@ -65,4 +70,6 @@ private:
     std::optional<LineSettings> settings_;
     bool rts_ = false;
     bool dtr_ = false;
+    qint64 written_ = 0;
+    qint64 taken_ = 0;
 };

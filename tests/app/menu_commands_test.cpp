@@ -192,7 +192,10 @@ TEST_F(TipsSwitchTest, WindowsAreSwitchedFromTheFirstChildToTheLast)
 TEST(TipsSwitchRows, ComeFromTheFixedWindowsAndTheRegistry)
 {
     DeviceRegistry registry;
+    const std::size_t known = registry.windowClasses().size();
     registerInstrumentTipsSwitches(registry);
+    // A class the creation table does not know would be switched in no window.
+    EXPECT_EQ(registry.windowClasses().size(), known);
     registry.windowClass(QStringLiteral("TJulaboBathWindow"))->tipsSwitch = QStringLiteral("Button9Click");
     registerInstrumentTipsSwitches(registry); // fills only what names no switch yet
     const std::vector<TipsSwitchRow> rows = tipsSwitchRows(registry);

@@ -72,6 +72,7 @@ protected:
     void readLine()
     {
         settle();
+        answered(*sim, *window);
         runWindow(window, 100, 100);
     }
     // Reads lines until done holds (a line set meanwhile may follow one already sent).

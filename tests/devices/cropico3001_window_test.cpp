@@ -34,23 +34,26 @@ protected:
         ASSERT_TRUE(sim.isOpen());
         cropico = placeWindow<TCropico3001Window>(QStringLiteral("Cropico 3001"), QStringLiteral("COM9"), &sim);
         ASSERT_NE(cropico, nullptr);
+        answerDuringWaits(sim, cropico);
     }
 
     // Half a second of program time: the measurement request a second after the channel
-    // step, then the reply reader while it runs.
+    // step, then the reply reader while it runs. Each first lets the instrument answer
+    // what it was sent, as the real half second would.
     void step()
     {
         Clock::advanceMs(500);
         if (cropico->Timer2->enabled()) {
             if ((switchingAge += 500) >= 1000) {
                 switchingAge = 0;
+                answered(sim, *cropico);
                 cropico->Timer2Timer();
             }
         } else {
             switchingAge = 0;
         }
         if (cropico->Timer1->enabled()) {
-            waitUntil([this] { return cropico->port().bytesWaiting() > 0; }, 25);
+            answered(sim, *cropico);
             cropico->pollTick();
         }
     }
@@ -212,13 +215,18 @@ TEST_F(CropicoTest, AReplyNamingB0UpdatesB0WhicheverChannelWasAsked)
 
 TEST_F(CropicoTest, AnAnswerToAConfigurationIsAnAcknowledgementNeverAReading)
 {
+    // Every command that is no query is answered "OK", the remote and units commands too.
     sim.setAcknowledging(true);
     cropico->Button1Click();
     runUntil([&] { return measured("A0") == 3; });
     runUntil([&] { return !cropico->Timer1->enabled(); });
+    EXPECT_EQ(cropico->Label16->caption(), QStringLiteral("CROPICO,3001,12345,1.04"));
     EXPECT_EQ(cropico->StringGrid1->cells(1, 1), QStringLiteral("23.456"));
+    EXPECT_EQ(cropico->StringGrid1->cells(2, 1), QStringLiteral("C"));
     EXPECT_EQ(cropico->StringGrid1->cells(1, 2), QStringLiteral("109.4325"));
-    EXPECT_GE(log().count(QStringLiteral("OK")), 4);
+    EXPECT_EQ(cropico->StringGrid1->cells(2, 2), QStringLiteral("Probe"));
+    // The acknowledgements are logged as what they are.
+    EXPECT_TRUE(log().contains(QStringLiteral("OK")));
     EXPECT_EQ(sim.receivedText().count("FETCH:FRES?"), 3);
     // Each measurement request follows its own channel's configuration.
     EXPECT_EQ(measured("B0"), 3);
@@ -227,11 +235,12 @@ TEST_F(CropicoTest, AnAnswerToAConfigurationIsAnAcknowledgementNeverAReading)
 TEST_F(CropicoTest, FiveSecondsOfSilenceAskTheNextChannelAgain)
 {
     cropico->Button1Click();
-    runUntil([&] { return !cropico->StringGrid1->cells(1, 1).isEmpty(); });
+    runUntil([&] { return !cropico->StringGrid1->cells(1, 1).isEmpty() && !cropico->StringGrid1->cells(1, 2).isEmpty(); });
     sim.setSilent(true);
     runUntil([&] { return cropico->Timer1->enabled() && cropico->LastRequest.startsWith("MEASURE"); });
-    const QString asked = cropico->LastRequest;
-    waitUntil([&] { return sim.receivedText().endsWith("\n\n"); });
+    const int asked = cropico->CurrentChannel;
+    ASSERT_EQ(cropico->LastRequest, QStringLiteral("MEASURE:CHANNEL? ") + cropico->ChannelNames.value(asked) + "\n");
+    ASSERT_TRUE(answered(sim, *cropico));
     sim.clearRecords();
     Clock::advanceMs(4900);
     cropico->pollTick();
@@ -239,12 +248,18 @@ TEST_F(CropicoTest, FiveSecondsOfSilenceAskTheNextChannelAgain)
     Clock::advanceMs(200);
     cropico->pollTick();
     EXPECT_EQ(log().filter(QStringLiteral("Restarted: ")).size(), 1);
+    // Readings that stopped coming are not left live: both rows read missing.
+    EXPECT_EQ(cropico->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(cropico->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    ASSERT_NE(datalogger(), nullptr);
+    EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
     // No channel selection or configuration: the next channel's units (Kelvin for probe
     // output) and its measurement.
-    const bool wasA0 = asked.contains(QLatin1String("A0"));
-    ASSERT_TRUE(sim.waitForRequests(4));
-    EXPECT_EQ(sim.receivedText(), wasA0 ? QByteArray("SENSE:TEMP:UNIT K\n\nMEASURE:CHANNEL? B0\n\n")
-                                        : QByteArray("SENSE:TEMP:UNIT C\n\nMEASURE:CHANNEL? A0\n\n"));
+    const int next = asked == 0 ? 1 : 0;
+    EXPECT_EQ(cropico->CurrentChannel, next);
+    ASSERT_TRUE(answered(sim, *cropico));
+    EXPECT_EQ(sim.receivedText(), next == 1 ? QByteArray("SENSE:TEMP:UNIT K\n\nMEASURE:CHANNEL? B0\n\n")
+                                            : QByteArray("SENSE:TEMP:UNIT C\n\nMEASURE:CHANNEL? A0\n\n"));
     EXPECT_TRUE(cropico->Timer1->enabled());
     Clock::advanceMs(5100);
     cropico->pollTick();

@@ -62,6 +62,7 @@ TEST_F(Dostmann600Test, EachLineBringsBothFixedFieldsToTheDatalogger)
 TEST_F(Dostmann600Test, ASilentThermometerIsPolledAgainAndItsRowsShowMissing)
 {
     window->Button1Click();
+    ASSERT_TRUE(answered(*sim, *window));
     runWindow(window, 500, 500);
     ASSERT_EQ(cell(1, 1), QStringLiteral("12.345"));
     EXPECT_TRUE(sendsAgainAfterSilence(10001));

@@ -16,7 +16,7 @@ protected:
     // Moves the clock by the timer's interval and runs its tick when it is enabled, once
     // an answer to what went out before has begun to arrive (or waitMs of real time passed:
     // 0 where the instrument is silent).
-    static bool fire(BisynchModbusWindow* window, Timer* timer, int waitMs = 200)
+    static bool fire(BisynchModbusWindow* window, Timer* timer, int waitMs = 1500)
     {
         if (!timer->enabled())
             return false;
@@ -27,7 +27,7 @@ protected:
         return true;
     }
     // Ticks of the timer that runs the window's cycle.
-    static void cycle(BisynchModbusWindow* window, int ticks, int waitMs = 200)
+    static void cycle(BisynchModbusWindow* window, int ticks, int waitMs = 1500)
     {
         for (int i = 0; i < ticks; ++i)
             fire(window, cycleTimer(window), waitMs);

@@ -90,6 +90,7 @@ TEST_F(HaakeBathWindowTest, ASetpointFromTheDialogIsWrittenBeforeTheNextPoll)
     typeSetpointInDialog(bath, QStringLiteral("45.5"));
     EXPECT_EQ(bath->Edit1->text(), QStringLiteral("45.5"));
     pollUntilRequests(before + 3);
+    ASSERT_TRUE(answered(*sim, *bath));
     // Written before the poll command that follows Send, never alone.
     const QList<QByteArray> requests = sim->requests().mid(before);
     const qsizetype written = requests.indexOf("S  04550");

@@ -2,6 +2,7 @@
 #include "devices/common/instrument_window.h"
 #include "devices/common/instrument_window_host.h"
 #include "devices/common/network_connection.h"
+#include "devices/common/reading_collector.h"
 #include "devices/common/readout_window.h"
 #include "devices/common/setpoint_source_window.h"
 #include "devices/common/thermometer_window.h"
@@ -41,6 +42,37 @@ public:
 
 protected:
     QByteArray pollCommand(int step) override { return step == 0 ? "A\r" : "B\r"; }
+};
+
+// A two-step instrument with a pacing timer of its own, started with its cycle.
+class PacedWindow : public TwoStepWindow {
+public:
+    explicit PacedWindow(bool startStopsTimers) : TwoStepWindow(TimeoutAction::Restart)
+    {
+        startStopsTimers_ = startStopsTimers;
+        pacing = addOwnTimer(QStringLiteral("Timer2"), 500, [] {});
+    }
+    Timer* pacing;
+
+protected:
+    void startCycle() override
+    {
+        pacing->setEnabled(true);
+        TwoStepWindow::startCycle();
+    }
+};
+
+// A datalogger that may close the window handing its readings over.
+class ClosingCollector : public Form, public ReadingCollector {
+public:
+    ClosingCollector() : Form(QStringLiteral("TDataLoggerWindow")) { setCaption(QStringLiteral("Datalogger")); }
+    void CollectDeviceReadings() override
+    {
+        ++calls;
+        delete std::exchange(victim, nullptr);
+    }
+    int calls = 0;
+    InstrumentWindow* victim = nullptr;
 };
 
 class InstrumentWindowTest : public ProgramTest {
@@ -367,4 +399,74 @@ TEST_F(InstrumentWindowTest, AStoredReadingRepaintsItsCellsMarkersAndFlagsOnly)
     w.showDataPage();
     EXPECT_TRUE(paintedNow().contains({1, 1}));
     EXPECT_EQ(w.grid->cells(1, 1), QStringLiteral("31.0"));
+}
+
+TEST_F(InstrumentWindowTest, AStartThatStopsTheTimersLeavesAWindowWhosePortFailsAtRest)
+{
+    for (const bool stops : {true, false}) {
+        SCOPED_TRACE(stops);
+        mapComNameForTest(QStringLiteral("COM9"), sim->devicePath());
+        PacedWindow w(stops);
+        w.startClicked();
+        ASSERT_TRUE(w.running());
+        ASSERT_TRUE(w.pollTimer->enabled() && w.pacing->enabled());
+
+        mapComNameForTest(QStringLiteral("COM9"), QStringLiteral("/nonexistent/tty"));
+        w.startClicked();
+        EXPECT_FALSE(w.running());
+        // Without the option the poll timer keeps ticking, so the watchdog's restart
+        // tries the port again.
+        EXPECT_EQ(w.pollTimer->enabled(), !stops);
+        EXPECT_EQ(w.pacing->enabled(), !stops);
+    }
+}
+
+TEST_F(InstrumentWindowTest, TheHandOverTellsWhetherTheWindowOutlivedTheDataloggers)
+{
+    MdiFrame frame(QStringLiteral("TMainForm"));
+    frame.show();
+    auto* w = new TwoStepWindow(TimeoutAction::None);
+    ClosingCollector first;
+    ClosingCollector second;
+    EXPECT_TRUE(w->handOverReadings());
+
+    QPointer<InstrumentWindow> window(w);
+    first.victim = w;
+    EXPECT_FALSE(w->handOverReadings());
+    EXPECT_TRUE(window.isNull());
+    // The other datalogger still collects.
+    EXPECT_EQ(first.calls, 2);
+    EXPECT_EQ(second.calls, 2);
+}
+
+TEST_F(InstrumentWindowTest, FamilyLayerOptionsNameTheComponentsThatPlayEachRole)
+{
+    // "Start Device" Button9 starts in place of Button1, the title unchanged, and the
+    // poll timer takes the window's name for it.
+    SetpointSourceWindow device(QStringLiteral("TTestDevice"), QStringLiteral("Device"),
+                                SetpointSourceWindow::startDeviceNames(QStringLiteral("Timer1")));
+    device.Panel1->setCaption(QStringLiteral("COM9"));
+    EXPECT_EQ(device.Button1, nullptr);
+    EXPECT_EQ(device.component(QStringLiteral("Button1")), nullptr);
+    ASSERT_NE(device.Button9, nullptr);
+    EXPECT_EQ(device.component(QStringLiteral("Button9")), device.Button9);
+    EXPECT_EQ(device.component(QStringLiteral("Timer1")), device.BlockTimer);
+    const QString title = device.Panel2->caption();
+    device.Button9Click();
+    EXPECT_TRUE(device.running());
+    EXPECT_EQ(device.Panel2->caption(), title);
+
+    SetpointSourceWindow source(QStringLiteral("TTestSource"), QStringLiteral("Source"));
+    EXPECT_EQ(source.Button9, nullptr);
+    EXPECT_EQ(source.component(QStringLiteral("Button1")), source.Button1);
+
+    // A readout keeps Label1 for its last reply: the graph's captions go by other names.
+    ReadoutWindow readout(QStringLiteral("TTestReadout"), QStringLiteral("Readout"));
+    for (const char* name : {"Label1", "Label8", "Label9", "Label10"})
+        EXPECT_EQ(readout.component(QString::fromLatin1(name)), nullptr) << name;
+    QStringList captions;
+    for (QObject* c : readout.components())
+        if (auto* label = dynamic_cast<Label*>(c); label && label->parent() == readout.graphPanel)
+            captions << label->caption();
+    EXPECT_EQ(captions, (QStringList{"Range:", "Decimals", "Max", "Min"}));
 }

@@ -141,3 +141,29 @@ TEST(LineAssembler, ALineOverTheLimitCanBeDroppedWholeSoNoTailOfItReadsAsAReply)
     LineAssembler a(stored);
     EXPECT_EQ(feedAll(a, QByteArray(198, '7') + "\r\n").size(), 1);
 }
+
+TEST(LineAssembler, TerminatorSets)
+{
+    struct Case {
+        const char* name;
+        LineFraming framing;
+        QByteArray stream;
+        QList<QByteArray> replies;
+    } cases[] = {
+        // CR or LF ends a reply; a CR LF (or LF CR) counts once, a second CR is a new (empty) reply.
+        {"CR or LF", {.terminator = '\r', .alsoEnds = "\n", .pairCountedOnce = true, .trimmedAtEnd = 1},
+         "1.5\r\n2.5\n\r3.5\r\r4.5\n", {"1.5", "2.5", "3.5", "", "4.5"}},
+        // Only LF then CR ends a reply; CR LF does not.
+        {"LF CR", {.terminator = '\r', .endSequence = "\n\r", .trimmedAtEnd = 2},
+         "1.5\n\r2.5\r\n3.5\n\r", {"1.5", "2.5\r\n3.5"}},
+    };
+    for (const Case& c : cases) {
+        LineAssembler a(c.framing);
+        EXPECT_EQ(feedAll(a, c.stream), c.replies) << c.name;
+    }
+    // The pair counts once even when the buffer is emptied between its two bytes.
+    LineAssembler a({.terminator = '\r', .alsoEnds = "\n", .pairCountedOnce = true, .trimmedAtEnd = 1});
+    EXPECT_EQ(feedAll(a, "7.0\r"), QList<QByteArray>{"7.0"});
+    a.clear();
+    EXPECT_EQ(feedAll(a, "\n8.0\r"), QList<QByteArray>{"8.0"});
+}

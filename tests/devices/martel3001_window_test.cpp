@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,11 +171,15 @@ protected:
         ASSERT_TRUE(sim.isOpen());
         martel = placeWindow<TMartel3001Window>(QStringLiteral("Martel 3001"), QStringLiteral("COM8"), &sim);
         ASSERT_NE(martel, nullptr);
+        // The program's waits give the instrument the time to take and answer what it was sent.
+        answerDuringWaits(sim, martel);
         stepper = std::make_unique<TimerStepper>(
             martel, std::vector<std::pair<Timer*, std::function<void()>>>{
                         {martel->Timer1, [this] { martel->pollTick(); }},
                         {martel->Timer3, [this] { waitUntilHeard(sim, *martel, "\n"); martel->Timer3Timer(); }},
                         {martel->Timer4, [this] { waitUntilHeard(sim, *martel, "\n"); martel->Timer4Timer(); }}});
+        // Each tick first lets the instrument answer what it was sent.
+        stepper->beforeFiring = [this] { answered(sim, *martel); };
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 60000) { return stepper->runUntil(done, maxMs); }
 
@@ -268,17 +273,43 @@ TEST_F(Martel3001WindowTest, ExternalColdJunctionAndOnlyTheThermocoupleInputEnab
     EXPECT_EQ(martel->StringGrid1->cells(2, 2), QStringLiteral("CEL"));
 }
 
+TEST_F(Martel3001WindowTest, TheBoxesPageTellsHowToConnectASwitchbox)
+{
+    const auto tips = martel->balloonTipTable();
+    const auto tipOf = [&tips](const QWidget* control) {
+        const auto found = std::find_if(tips.begin(), tips.end(), [control](const auto& t) { return t.control == control; });
+        return found == tips.end() ? QString() : found->text;
+    };
+    const QString connecting = QStringLiteral("Connecting switchboxes\r\n\r\nStep 1  Select channel A or B\r\n"
+                                              "Step 2  Select PRT or thermocouple\r\nStep 3  Select Serial Port and click 'Add'"
+                                              "\r\nStep 4  Select switchbox from list");
+    for (const QWidget* control : {martel->component<QWidget>(QStringLiteral("GroupBox2")), static_cast<QWidget*>(martel->Button8),
+                                   static_cast<QWidget*>(martel->RadioButton13), static_cast<QWidget*>(martel->RadioButton14)})
+        EXPECT_EQ(tipOf(control), connecting) << control->objectName().toStdString();
+    EXPECT_TRUE(tipOf(martel->Panel6).startsWith(
+        QStringLiteral("Slave switchbox\r\n\r\nYou may connect either a PRT or thermocouple switchbox as a slave.")));
+    EXPECT_TRUE(tipOf(martel->Button6).startsWith(QStringLiteral("Click here to connect thermocouple and PRT switchboxes")));
+    // The hidden B side has none.
+    EXPECT_TRUE(tipOf(martel->Button9).isEmpty());
+}
+
 TEST_F(Martel3001WindowTest, SilenceAsksForTheValueAgainEveryFifteenSeconds)
 {
     martel->Button1Click();
     ASSERT_TRUE(runUntil([&] { return !martel->StringGrid1->cells(1, 1).isEmpty(); }));
     sim.setSilent(true);
     ASSERT_TRUE(runUntil([&] { return martel->Timer1->enabled(); }));
-    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("VAL?\n"); }, 3000));
+    ASSERT_TRUE(answered(sim, *martel));
+    ASSERT_TRUE(sim.receivedText().endsWith("VAL?\n"));
     sim.clearRecords();
     runUntil([] { return false; }, 14500);
     EXPECT_FALSE(martel->Memo1->text().contains(QStringLiteral("Restarted: ")));
     ASSERT_TRUE(runUntil([&] { return martel->Memo1->text().contains(QStringLiteral("Restarted: ")); }, 1500));
+    // Readings that stopped coming are not left live: the selected rows read missing.
+    EXPECT_EQ(martel->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(martel->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    ASSERT_NE(datalogger(), nullptr);
+    EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
     ASSERT_TRUE(sim.waitForRequests(1, 3000));
     EXPECT_EQ(sim.requests(), QList<QByteArray>{"VAL?"});
     ASSERT_TRUE(runUntil([&] { return sim.requestCount() == 2; }, 16000));

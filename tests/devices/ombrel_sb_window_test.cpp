@@ -32,12 +32,14 @@ protected:
         setUpBench({"COM8", "COM9"}, {{"COM6", &sim}});
         ombrel = placeWindow<TOmbrelSBWindow>(QStringLiteral("Dravenor Ombrel-SB"), QStringLiteral("COM6"), &sim);
         ASSERT_NE(ombrel, nullptr);
+        // The volts reply is read and dropped after a wait: the instrument answers within it.
+        answerDuringWaits(sim, ombrel);
     }
     // One reply-reader tick after the program time it waits.
     void tick()
     {
         Clock::advanceMs(ombrel->Timer1->interval());
-        waitUntil([this] { return ombrel->port().bytesWaiting() > 0; }, 25);
+        answered(sim, *ombrel);
         ombrel->pollTick();
     }
     void runUntil(const std::function<bool()>& done, int ticks = 30)
@@ -128,6 +130,31 @@ TEST_F(OmbrelSbTest, EachRowIsSwitchedThenAskedForItsVoltsAndMonitoredValue)
     EXPECT_EQ(logger->DataGrid->cells(0, 3), QStringLiteral("3Ombrel  Chan 1-3 COM6"));
 }
 
+TEST_F(OmbrelSbTest, FifteenSecondsOfSilenceShowTheLoggedRowsMissingAndAskForTheIdentification)
+{
+    ombrel->Button1Click();
+    runUntil([&] { return !ombrel->StringGrid1->cells(1, 2).isEmpty(); });
+    ASSERT_EQ(ombrel->StringGrid1->cells(1, 1), QStringLiteral("23.456"));
+    sim.change([](OmbrelInstrument& o) { o.silent = true; });
+    sim.clearRecords();
+    const auto restarted = [&] { return log().filter(QStringLiteral("Restarted: ")).size(); };
+    runUntil([&] { return restarted() > 0; }, 10);
+    ASSERT_EQ(restarted(), 1);
+    // Readings that stopped coming are not left live: the logged rows read missing, in the
+    // grid and at the datalogger; a row not logged stays empty.
+    EXPECT_EQ(ombrel->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(ombrel->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    EXPECT_TRUE(ombrel->StringGrid1->cells(1, 3).isEmpty());
+    ASSERT_NE(datalogger(), nullptr);
+    EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
+    ASSERT_TRUE(answered(sim, *ombrel));
+    EXPECT_EQ(sim.requests().last(), QByteArray("*IDN?"));
+    // Once the instrument answers, the rows read again.
+    sim.change([](OmbrelInstrument& o) { o.silent = false; });
+    runUntil([&] { return ombrel->StringGrid1->cells(1, 1) == QStringLiteral("23.456"); }, 20);
+    EXPECT_EQ(ombrel->StringGrid1->cells(1, 1), QStringLiteral("23.456"));
+}
+
 TEST_F(OmbrelSbTest, TheWaitsOfAStepAndTheMonitorReplyFields)
 {
     LocaleGuard comma(QLatin1Char(','));
@@ -138,7 +165,7 @@ TEST_F(OmbrelSbTest, TheWaitsOfAStepAndTheMonitorReplyFields)
     // The reply to "MONITOR1? 600" is read at the next tick; the step after it waits
     // 100 + 1000 + 250 ms of program time.
     Clock::advanceMs(ombrel->Timer1->interval());
-    waitUntil([this] { return ombrel->port().bytesWaiting() > 0; }, 25);
+    answered(sim, *ombrel);
     const qint64 before = Clock::monotonicMs();
     ombrel->pollTick();
     EXPECT_GE(Clock::monotonicMs() - before, 1350);
@@ -170,7 +197,8 @@ TEST_F(OmbrelSbTest, ABoxThatIsNamedButAbsentIsNeverMeasured)
     const QPoint at = ombrel->StringGrid1->cellRect(6, 9).center();
     ombrel->gridMouseDown(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
     Clock::advanceMs(15001);
-    runUntil([&] { return !ombrel->StringGrid1->cells(1, 9).isEmpty(); }, 8);
+    const auto read = [&] { return !ombrel->StringGrid1->cells(1, 9).isEmpty() && ombrel->StringGrid1->cells(1, 9) != "-1000"; };
+    runUntil(read, 8);
     EXPECT_EQ(ombrel->StringGrid1->cells(1, 9), QStringLiteral("22.500"));
     EXPECT_FALSE(sim.receivedText().contains("MONITOR1"));
     const QStringList lines = log();

@@ -109,21 +109,44 @@ TEST_F(OmbrelTcpTest, NothingListeningEndsInConnectionFailedAtTenSeconds)
     TOmbrelTCPWindow::instrumentPort = port;
     TOmbrelTCPWindow* unreachable = ombrel;
     unreachable->Button17Click();
-    processEventsUntil([] { return false; }, 50);
-    QStringList shown;
+    // The refused connection shows its message box.
+    ASSERT_TRUE(processEventsUntil([] { return !scriptedDialogs().texts(QStringLiteral("warning")).isEmpty(); }));
+    EXPECT_EQ(scriptedDialogs().texts().size(), 1);
+    // The progress goes on by the program's clock: a dot every 400 ms (the display may
+    // have ticked already while the refusal came), back to none past 26 characters,
+    // "Connection Failed" from 10 s after Start on.
+    const QString connecting = QStringLiteral("Status: Connecting");
+    QString shown = unreachable->Panel1a->caption();
+    ASSERT_TRUE(shown.startsWith(connecting)) << shown.toStdString();
+    int restarts = 0;
     for (int t = 400; t <= 10400; t += 400) {
         Clock::advanceMs(400);
         unreachable->Timer2aTimer();
-        shown << unreachable->Panel1a->caption();
+        const QString now = unreachable->Panel1a->caption();
+        if (t < 10000) {
+            const QString grown = shown + QLatin1Char('.');
+            EXPECT_EQ(now, grown.size() > 26 ? connecting : grown) << t;
+            restarts += now == connecting;
+        } else {
+            EXPECT_EQ(now, QStringLiteral("Connection Failed")) << t;
+        }
+        shown = now;
     }
-    EXPECT_EQ(shown.first(), QStringLiteral("Status: Connecting.."));
-    EXPECT_EQ(shown.at(6), QStringLiteral("Status: Connecting........"));
-    EXPECT_EQ(shown.at(7), QStringLiteral("Status: Connecting"));
-    EXPECT_EQ(shown.at(23), shown.at(22) + QLatin1Char('.'));
-    EXPECT_EQ(shown.at(24), QStringLiteral("Connection Failed"));
-    EXPECT_EQ(shown.last(), QStringLiteral("Connection Failed"));
+    EXPECT_GE(restarts, 2);
     EXPECT_FALSE(unreachable->Timer2a->enabled());
-    EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
+    EXPECT_EQ(scriptedDialogs().texts().size(), 1);
+}
+
+TEST_F(OmbrelTcpTest, AnAddressTheSocketRefusesShowsItsMessageBoxAndEndsStart)
+{
+    ASSERT_TRUE(writeWholeFile(besideExecutable(TOmbrelTCPWindow::addressFileName), "\r\n127.0.0.1\r\n"));
+    ombrel->Button17Click();
+    // The box says what the socket refused, not what the address entry asks for.
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{QStringLiteral("Not an IPv4 address or host name: \"\"")});
+    EXPECT_FALSE(ombrel->Timer2a->enabled());
+    EXPECT_FALSE(ombrel->running());
+    // Start ended before the connecting rows were set up.
+    EXPECT_EQ(ombrel->Panel1a->caption(), QString());
 }
 
 TEST_F(OmbrelTcpTest, ADroppedConnectionIsShownAndTheWatchdogConnectsAgain)
@@ -166,6 +189,44 @@ TEST_F(OmbrelTcpTest, AReplyArrivingByteByByteIsHandledOnceWithoutItsBlanks)
     processEventsUntil([] { return false; }, 50);
     EXPECT_EQ(sim.requests.size(), before + 1);
     EXPECT_EQ(ombrel->StringGrid1->cells(1, row), QStringLiteral("25.5"));
+}
+
+// A lab that names its instruments: the name is looked up at Start, and the status
+// shows the peer under the name the file gives.
+TEST_F(OmbrelTcpTest, AHostNameInTheAddressFileIsConnectedToAndShown)
+{
+    ASSERT_TRUE(writeWholeFile(besideExecutable(TOmbrelTCPWindow::addressFileName), "localhost\r\n"));
+    ombrel->Button17Click();
+    ASSERT_TRUE(processEventsUntil([&] { return sim.heard == "OMBR:REM\r"; }, 3000));
+    EXPECT_EQ(ombrel->Panel1a->caption(), QStringLiteral("Status: Connected with localhost"));
+    Clock::advanceMs(5000);
+    ombrel->Timer1aTimer();
+    ASSERT_TRUE(processEventsUntil([&] { return sim.requests.contains("MEAS:TEMP1?"); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return !ombrel->StringGrid1->cells(1, 1).isEmpty(); }, 3000));
+    EXPECT_EQ(ombrel->Panel1a->caption(), QStringLiteral("Status: Connected"));
+}
+
+// A name written through Set IP Address that does not resolve: the failed lookup is
+// logged with the name and shown once, as any failed connection is, nothing reaches the
+// instrument, and the progress display ends in "Connection Failed" as for any
+// connection that never comes up.
+TEST_F(OmbrelTcpTest, ANameThatDoesNotResolveIsAFailedConnectionWithItsMessage)
+{
+    scriptedDialogs().answerText(QStringLiteral("ombrel-3.lab.invalid"));
+    ombrel->Button1Click();
+    EXPECT_EQ(readRegularFile(besideExecutable(TOmbrelTCPWindow::addressFileName), 100).bytes,
+              QByteArray("ombrel-3.lab.invalid\r\n"));
+    ombrel->Button17Click();
+    EXPECT_EQ(ombrel->Panel1a->caption(), QStringLiteral("Status: Connecting."));
+    ASSERT_TRUE(processEventsUntil([&] { return logHas(QStringLiteral("Host not found: ombrel-3.lab.invalid")); }, 3000));
+    EXPECT_FALSE(ombrel->connection().isOpen());
+    for (int t = 400; t <= 10400; t += 400) {
+        Clock::advanceMs(400);
+        ombrel->Timer2aTimer();
+    }
+    EXPECT_EQ(ombrel->Panel1a->caption(), QStringLiteral("Connection Failed"));
+    EXPECT_EQ(sim.connections, 0);
+    EXPECT_EQ(scriptedDialogs().texts("warning"), QStringList{QStringLiteral("Host not found: ombrel-3.lab.invalid")});
 }
 
 TEST_F(OmbrelTcpTest, SetIpAddressWritesAnEntryWithADotOnly)

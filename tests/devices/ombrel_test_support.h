@@ -64,6 +64,8 @@ protected:
         ASSERT_TRUE(sim.isOpen());
         ombrel = placeWindow<TOmbrelWindow>(QStringLiteral("Dravenor Ombrel-MS"), QStringLiteral("COM7"), &sim);
         ASSERT_NE(ombrel, nullptr);
+        // The user-probe queries read their replies after a wait: the instrument answers within it.
+        answerDuringWaits(sim, ombrel);
     }
 
     // Two seconds of program time: the one-shot timers that were due, then the receive tick.
@@ -73,12 +75,14 @@ protected:
         const bool tick = ombrel->Timer1->enabled();
         const bool identify = ombrel->Timer2->enabled();
         const bool query = ombrel->Timer3->enabled();
+        // The instrument has answered what it was sent, as the two real seconds would let it.
+        answered(sim, *ombrel);
         if (identify)
             ombrel->Timer2Timer();
         if (query)
             ombrel->Timer3Timer();
         if (tick) {
-            waitUntil([this] { return ombrel->port().bytesWaiting() > 0; }, 25);
+            answered(sim, *ombrel);
             ombrel->pollTick();
         }
     }

@@ -122,6 +122,22 @@ TEST_F(OmbrelWindowTest, AnIdentificationWithoutTheMakersWordIsAskedAgainAtEvery
     EXPECT_EQ(ombrel->Label16->caption(), QStringLiteral("ACME,THERMO,1,1"));
 }
 
+TEST_F(OmbrelWindowTest, AnAnswerToTheRemoteCommandShiftsNoReply)
+{
+    sim.change([](OmbrelInstrument& o) { o.acknowledging = true; });
+    ombrel->Button1Click();
+    runUntil([&] { return !ombrel->StringGrid1->cells(1, 2).isEmpty(); });
+    EXPECT_EQ(ombrel->Label16->caption(), QStringLiteral("DRAVENOR,OMBREL-MS,A1234,2.01"));
+    EXPECT_EQ(ombrel->Label4->caption(), QStringLiteral("1"));
+    EXPECT_EQ(readingRows(ombrel).size(), 10);
+    // Every channel's reading in its own row, round after round.
+    runUntil([&] { return sim.requests().count("MEAS:TEMP1?") >= 3; });
+    EXPECT_EQ(ombrel->StringGrid1->cells(1, 1), QStringLiteral("21.000"));
+    EXPECT_EQ(ombrel->StringGrid1->cells(1, 2), QStringLiteral("30.000"));
+    // The acknowledgement was logged and dropped.
+    EXPECT_TRUE(log().contains(QStringLiteral("OK")));
+}
+
 TEST_F(OmbrelWindowTest, FifteenSecondsOfSilenceRestartAtTheIdentification)
 {
     startPolling();
@@ -134,6 +150,11 @@ TEST_F(OmbrelWindowTest, FifteenSecondsOfSilenceRestartAtTheIdentification)
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const QString& l) { return l.startsWith(QLatin1String("Restarted: ")); }));
     EXPECT_EQ(ombrel->CurrentChannel, 0);
+    // Readings that stopped coming are not left live: the channels on read missing.
+    EXPECT_EQ(ombrel->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(ombrel->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    ASSERT_NE(datalogger(), nullptr);
+    EXPECT_TRUE(datalogger()->DataGrid->cells(1, 2).startsWith(QStringLiteral("-1000")));
     // The whole sequence runs again once the instrument answers.
     sim.change([](OmbrelInstrument& o) {
         o.silent = false;
@@ -167,7 +188,11 @@ TEST_F(OmbrelWindowTest, AReplySplitOverTicksIsOneLineWithoutItsBlanks)
     });
     startPolling();
     sim.setReplySplit(3, 100);
-    runUntil([&] { return !ombrel->StringGrid1->cells(1, 2).isEmpty(); });
+    // Each tick finds another part of a reply, 100 ms of real time after the one before.
+    for (int i = 0; i < 40 && ombrel->StringGrid1->cells(1, 2).isEmpty(); ++i) {
+        waitUntil([&] { return ombrel->port().bytesWaiting() > 0; });
+        step();
+    }
     EXPECT_EQ(ombrel->StringGrid1->cells(1, 2), QStringLiteral("22.5"));
     const QStringList lines = log();
     EXPECT_TRUE(lines.contains(QStringLiteral("22.5")));

@@ -50,7 +50,7 @@ protected:
             sb->Timer3Timer();
             return;
         }
-        waitUntil([&] { return sb->port().bytesWaiting() > 0; }, 25);
+        answered(sim, *sb);
         sb->pollTick();
     }
     void runUntil(const std::function<bool()>& done, int maxSteps = 200)
@@ -203,14 +203,23 @@ TEST_F(PyxantSBWindowTest, FifteenSecondsOfSilenceRestartWithTheIdentificationQu
     EXPECT_EQ(sim.requests().value(sim.requestCount() - 1), QByteArray("*IDN?"));
     EXPECT_TRUE(sb->Memo1->lines().toStringList().join('\n').contains(QStringLiteral("Restarted: ")));
     EXPECT_EQ(sb->StringGrid1->rowCount(), 11);
+    // Readings that stopped coming are not left live: the logged rows read missing, a row
+    // not logged stays empty.
+    EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("-1000"));
+    EXPECT_TRUE(cell(1, 4).isEmpty());
     // The identification, not a late reading, takes the window back to its channels.
     sim.setSilent(false);
     sim.clearRecords();
-    sim.send("21.000\r");
+    const auto arrive = [&](const QByteArray& line) {
+        sim.send(line);
+        ASSERT_TRUE(waitUntil([&] { return sb->port().bytesWaiting() >= line.size(); }));
+    };
+    arrive("21.000\r");
     for (int i = 0; i < 5; ++i)
         step();
     EXPECT_EQ(sim.requestCount(), 0);
-    sim.send("DRAVENOR,PYXANT,20517,1.02\r");
+    arrive("DRAVENOR,PYXANT,20517,1.02\r");
     runUntil([&] { return sim.requests().contains("READ?"); }, 20);
     EXPECT_EQ(sim.requests().mid(0, 2), (QList<QByteArray>{"SENSE:CHAN 2", "READ?"}));
 }
@@ -256,3 +265,39 @@ TEST_F(PyxantSBWindowTest, TheBoxAndTheSettingsComeBackFromTheInterfaceFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PyxantSBWindowTest, InterfaceWhileABoxChannelIsReadDropsItsReplyAndStartsAgainAtTheFirstChannel)
+{
+    sim.attachSwitchbox(&boxSim(QStringLiteral("COM8")));
+    ASSERT_NE(addBox(sb->attachment(), Side::A, QStringLiteral("COM8")), nullptr);
+    sb->Button1Click();
+    clickLogFlag(7);   // CHAN 1-5
+    // Box channel 5 is read and its answer waits in the port.
+    runUntil([&] { return sb->CurrentChannel == 6 && sb->awaitingReply() && sb->LastCommand == PyxantProtocol::readQuery; });
+    ASSERT_EQ(sb->CurrentChannel, 6);
+    ASSERT_TRUE(answered(sim, *sb));
+    sb->Button2Click();
+    EXPECT_EQ(sb->CurrentChannel, 0);
+    // "CHAN 2" is read afresh; box channel 5 again only with the box on it.
+    runUntil([&] { return !cell(1, 1).isEmpty(); });
+    EXPECT_EQ(cell(1, 1), QStringLiteral("100.0200"));
+    runUntil([&] { return !cell(1, 7).isEmpty(); });
+    EXPECT_EQ(cell(1, 7), QStringLiteral("25.000"));
+}
+
+TEST_F(PyxantSBWindowTest, ABridgeThatAcknowledgesSettingsStillFilesEveryReadingUnderItsChannel)
+{
+    sim.setAcknowledging(true);
+    answerDuringWaits(sim, sb);
+    sb->Button1Click();
+    runUntil([&] { return sim.requests().count("READ?") >= 2; });
+    // What the bridge said to the settings is logged, never taken for a reading.
+    EXPECT_TRUE(sb->Memo1->lines().toStringList().contains(QStringLiteral("OK")));
+    runUntil([&] { return sim.requests().count("READ?") >= 6; });
+    EXPECT_EQ(cell(1, 1), QStringLiteral("100.0200"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("100.0300"));
+}
+
+}

@@ -354,6 +354,11 @@ TEST_F(PyxantWindowTest, AfterARestartOnlyAStartReplyRebuildsTheList)
     waitUntil([&] { return sim.requests().value(sim.requestCount() - 1) == "PYXA:STAR?"; }, 2000);
     EXPECT_EQ(sim.requests().last(), QByteArray("PYXA:STAR?"));
     EXPECT_TRUE(pyxant->Memo1->lines().toStringList().join('\n').contains(QStringLiteral("Restarted: ")));
+    // Readings that stopped coming are not left live: the logged channels read missing.
+    EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(cell(1, 5), QStringLiteral("-1000"));
+    ASSERT_NE(datalogger(), nullptr);
+    EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
     // A reading that comes late is not the start reply.
     sim.clearRecords();
     sim.send("100.0300\r");

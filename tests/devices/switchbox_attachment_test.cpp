@@ -473,7 +473,8 @@ TEST_F(SwitchboxAttachmentTest, ARestartAfterSilenceSwitchesTheBoxBeforeAskingAg
     sim.setSilent(true);
     sim.clearRecords();
     vexa->Timer2Timer();
-    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("MEASURE:CHANNEL? A0\n\n"); }));
+    ASSERT_TRUE(answered(sim, *vexa));
+    ASSERT_TRUE(sim.receivedText().endsWith("MEASURE:CHANNEL? A0\n\n"));
     boxSim("COM8").clearRecords();
     sim.clearRecords();
     Clock::advanceMs(15001);
@@ -485,6 +486,103 @@ TEST_F(SwitchboxAttachmentTest, ARestartAfterSilenceSwitchesTheBoxBeforeAskingAg
                                              "MEASURE:CHANNEL? B0\n\n"));
     EXPECT_TRUE(boxSim("COM8").waitForRequests(1));
     EXPECT_EQ(boxSim("COM8").requests().last(), QByteArray("C01R"));
+}
+
+}
+
+namespace {
+
+// The box on A whose relay the instrument's input A reads: box channel k reads 20 + k,
+// its probe output that of a Pt100 at that temperature.
+QString probeOutputOfRelay(int relay)
+{
+    return QString::number(100.0 * (1 + 0.00385 * (20 + relay)), 'f', 4);
+}
+
+TEST_F(SwitchboxAttachmentTest, InterfaceWhileAReadingIsAwaitedDropsItAndMeasuresTheFirstChannelOnItsOwnRelay)
+{
+    sim.attachSwitchbox('A', &boxSim("COM7"));
+    addBox(vexa->attachment(), Side::A, "COM7");
+    start();
+    ASSERT_EQ(vexa->ChannelNames, numbered("A", 1, 8) + QStringList{"B0"});
+    clickLogFlag(5);
+    // A5's probe output is asked for and its answer, box channel 5's, waits in the port.
+    runUntil([&] { return vexa->CurrentChannel == 4 && vexa->awaitingReply() && vexa->LastRequest.startsWith("FETCH"); });
+    ASSERT_EQ(vexa->CurrentChannel, 4);
+    instrumentsAnswered();
+    vexa->Button2Click();
+    EXPECT_EQ(vexa->CurrentChannel, 0);
+    // A1 is read afresh on relay 1, in Celsius, its first channel's units.
+    runUntil([&] { return !vexa->StringGrid1->cells(1, 1).isEmpty(); });
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("21.000"));
+    EXPECT_EQ(vexa->StringGrid1->cells(2, 1), QStringLiteral("C"));
+    EXPECT_TRUE(vexa->Memo1->lines().toStringList().contains(QStringLiteral("A0,") + probeOutputOfRelay(5)));
+    // A5 gets its own channel's value again when its turn comes.
+    runUntil([&] { return !vexa->StringGrid1->cells(1, 5).isEmpty(); });
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 5), probeOutputOfRelay(5));
+}
+
+TEST_F(SwitchboxAttachmentTest, AcknowledgementsOfSetCommandsAreDroppedAndEveryRowKeepsItsOwnReading)
+{
+    sim.setAcknowledging(true);
+    sim.attachSwitchbox('A', &boxSim("COM7"));
+    addBox(vexa->attachment(), Side::A, "COM7");
+    start();
+    EXPECT_EQ(vexa->Label16->caption(), QStringLiteral("DRAVENOR,VEXA-7,70412,2.10"));
+    clickLogFlag(3);
+    // Two rounds of A1 (Celsius), A2 and A3 (probe output), each on its own relay.
+    runUntil([&] { return sim.receivedText().count("CONF:CHAN A0") >= 7; });
+    runUntil([&] { return vexa->Timer2->enabled(); });
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("21.000"));
+    EXPECT_EQ(vexa->StringGrid1->cells(2, 1), QStringLiteral("C"));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), probeOutputOfRelay(2));
+    EXPECT_EQ(vexa->StringGrid1->cells(2, 2), QStringLiteral("Probe"));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 3), probeOutputOfRelay(3));
+    EXPECT_EQ(vexa->StringGrid1->cells(2, 3), QStringLiteral("Probe"));
+    // The acknowledgements are logged as what they are.
+    EXPECT_TRUE(vexa->Memo1->lines().toStringList().contains(QStringLiteral("OK")));
+}
+
+TEST_F(SwitchboxAttachmentTest, ARestartOnAProbeOutputBoxChannelReadsItsOwnProbeOutputFromAnAcknowledgingInstrument)
+{
+    sim.setAcknowledging(true);
+    sim.attachSwitchbox('A', &boxSim("COM7"));
+    addBox(vexa->attachment(), Side::A, "COM7");
+    start();
+    // Silent while A1 is measured: the restart goes to index 1, A2, on probe output.
+    runUntil([&] { return vexa->CurrentChannel == 0 && vexa->Timer2->enabled(); });
+    sim.setSilent(true);
+    runUntil([&] { return vexa->awaitingReply() && vexa->LastRequest.startsWith(Vexa7Protocol::measurePrefix + "A0"); });
+    instrumentsAnswered();
+    sim.setSilent(false);
+    Clock::advanceMs(15001);
+    vexa->pollTick();
+    EXPECT_EQ(vexa->CurrentChannel, 1);
+    runUntil([&] { return !vexa->StringGrid1->cells(1, 2).isEmpty() && vexa->StringGrid1->cells(1, 2) != "-1000"; });
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), probeOutputOfRelay(2));
+    EXPECT_EQ(vexa->StringGrid1->cells(2, 2), QStringLiteral("Probe"));
+}
+
+TEST_F(SwitchboxAttachmentTest, ASilentInstrumentWithAnAbsentBoxIsAskedAgainEveryFifteenSeconds)
+{
+    vexa->attachment().setBoxName(Side::A, QStringLiteral("Dravenor PRT Switch on COM12"));
+    vexa->Button19Click();
+    sim.setSilent(true);
+    vexa->Button1Click();
+    const auto restarts = [&] { return vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(); };
+    Clock::advanceMs(15001);
+    vexa->pollTick();
+    ASSERT_EQ(restarts(), 1);
+    // The restart's channel can't be measured and nothing was asked: the next restart
+    // still waits its fifteen seconds.
+    for (int t = 0; t < 14000; t += 500) {
+        Clock::advanceMs(500);
+        vexa->pollTick();
+    }
+    EXPECT_EQ(restarts(), 1);
+    Clock::advanceMs(1000);
+    vexa->pollTick();
+    EXPECT_EQ(restarts(), 2);
 }
 
 }

@@ -12,7 +12,8 @@
 
 // Runs a window's timers on the program's clock: each step moves the clock on and fires
 // every enabled timer whose interval has passed since it was enabled or last fired. The
-// window's reply reader first gives the simulator's answer a moment to arrive.
+// window's reply reader first gives the simulator's answer a moment to arrive, or, where
+// the test says so, each timer first waits for what the world outside has to do.
 class TimerStepper {
 public:
     TimerStepper(InstrumentWindow* window, std::vector<std::pair<Timer*, std::function<void()>>> timers,
@@ -38,7 +39,9 @@ public:
             if ((age_[timer] += stepMs_) < timer->interval())
                 continue;
             age_[timer] = 0;
-            if (timer == window_->pollTimer)
+            if (beforeFiring)
+                beforeFiring();
+            else if (timer == window_->pollTimer)
                 waitUntil([this] { return window_->port().bytesWaiting() > 0; }, 25);
             fire();
         }
@@ -50,6 +53,9 @@ public:
             step();
         return done();
     }
+
+    // Runs before each timer fires instead of the reply reader's moment.
+    std::function<void()> beforeFiring;
 
 private:
     InstrumentWindow* window_;

@@ -57,10 +57,13 @@ protected:
         setUpBench({"COM9"}, {{"COM7", &sim}});
         vexa = placeWindow<TVexa1Window>(QStringLiteral("Dravenor Vexa-1"), QStringLiteral("COM7"), &sim);
         ASSERT_NE(vexa, nullptr);
+        // The program's waits give the instrument the time to take and answer what it was sent.
+        answerDuringWaits(sim, vexa);
         stepper = std::make_unique<TimerStepper>(
             vexa, std::vector<std::pair<Timer*, std::function<void()>>>{{vexa->Timer1, [this] { vexa->pollTick(); }},
                                                                         {vexa->Timer2, [this] { vexa->Timer2Timer(); }},
                                                                         {vexa->Timer3, [this] { boxSettled(); vexa->Timer3Timer(); }}});
+        stepper->beforeFiring = [this] { answered(sim, *vexa); };
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 60000) { return stepper->runUntil(done, maxMs); }
     void clickLogFlag(int row) { ::clickLogFlag(*vexa, row); }
@@ -128,6 +131,51 @@ TEST_F(Vexa1SwitchboxTest, AChannelWhoseBoxIsNotOpenReadsMinus1000AndIsNotMeasur
     EXPECT_TRUE(vexa->Timer2->enabled());
 }
 
+TEST_F(Vexa1SwitchboxTest, ASilenceRestartOnABoxChannelSwitchesTheBoxAndSetsTheChannelUpFirst)
+{
+    sim.attachSwitchbox('B', &boxSim("COM9"));
+    ASSERT_NE(addBox(vexa->attachment(), Side::B, "COM9"), nullptr);
+    vexa->Button1Click();
+    ASSERT_EQ(vexa->ChannelNames, QStringList{"A0"} + numbered("B", 1, 8));
+    clickLogFlag(6);   // B5
+    // Silent while B5 is measured on relay 5: the restart goes to index 1, B1.
+    ASSERT_TRUE(runUntil([&] { return vexa->CurrentChannel == 5 && vexa->Timer3->enabled(); }));
+    sim.setSilent(true);
+    ASSERT_TRUE(runUntil([&] { return vexa->Timer1->enabled(); }));
+    ASSERT_TRUE(answered(sim, *vexa));
+    ASSERT_TRUE(sim.receivedText().endsWith("MEASURE\r"));
+    sim.setSilent(false);
+    sim.clearRecords();
+    vexa->StringGrid1->setCell(1, 2, QString());
+    ASSERT_TRUE(runUntil([&] { return vexa->Memo1->text().contains(QStringLiteral("Restarted: ")); }, 16000));
+    EXPECT_EQ(vexa->CurrentChannel, 1);
+    ASSERT_TRUE(runUntil([&] {
+        const QString value = vexa->StringGrid1->cells(1, 2);
+        return !value.isEmpty() && value != QStringLiteral("-1000");
+    }, 5000));
+    // B1 set up as a box PRT channel, read on its own relay in the units its row shows.
+    EXPECT_EQ(sim.requests().mid(0, 5), (QList<QByteArray>{"IN B", "SE PRT", "W4", "UN OH", "MEASURE"}));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("+108.085"));
+    EXPECT_EQ(vexa->StringGrid1->cells(2, 2), QStringLiteral("Probe"));
+}
+
+TEST_F(Vexa1SwitchboxTest, InterfaceBetweenTheBoxStepAndTheMeasurementStartsTheCycleAgain)
+{
+    sim.attachSwitchbox('B', &boxSim("COM9"));
+    ASSERT_NE(addBox(vexa->attachment(), Side::B, "COM9"), nullptr);
+    vexa->Button1Click();
+    clickLogFlag(6);   // B5
+    ASSERT_TRUE(runUntil([&] { return vexa->CurrentChannel == 5 && vexa->Timer3->enabled(); }));
+    ASSERT_TRUE(boxSim("COM9").waitForRelay(5));
+    // The list rebuilt puts the box back on channel 1: B5's step is over.
+    vexa->Button2Click();
+    EXPECT_FALSE(vexa->Timer3->enabled());
+    EXPECT_EQ(vexa->CurrentChannel, 0);
+    ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 6).isEmpty(); }));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 6), QStringLiteral("+109.625"));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("+23.456"));
+}
+
 class Martel3001SwitchboxTest : public BoxOnCom9Test {
 protected:
     void SetUp() override
@@ -136,11 +184,14 @@ protected:
         setUpBench({"COM9"}, {{"COM8", &sim}});
         martel = placeWindow<TMartel3001Window>(QStringLiteral("Martel 3001"), QStringLiteral("COM8"), &sim);
         ASSERT_NE(martel, nullptr);
+        // The program's waits give the instrument the time to take and answer what it was sent.
+        answerDuringWaits(sim, martel);
         stepper = std::make_unique<TimerStepper>(
             martel, std::vector<std::pair<Timer*, std::function<void()>>>{
                         {martel->Timer1, [this] { martel->pollTick(); }},
                         {martel->Timer3, [this] { boxSettled(); waitUntilHeard(sim, *martel, "\n"); martel->Timer3Timer(); }},
                         {martel->Timer4, [this] { boxSettled(); waitUntilHeard(sim, *martel, "\n"); martel->Timer4Timer(); }}});
+        stepper->beforeFiring = [this] { answered(sim, *martel); };
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 120000) { return stepper->runUntil(done, maxMs); }
     void clickRow(int row) { ::clickLogFlag(*martel, row); }
@@ -240,6 +291,26 @@ TEST_F(Martel3001SwitchboxTest, ARowWhoseBoxIsNotOpenReadsMinus1000FromTheFirstR
     ASSERT_TRUE(runUntil([&] { return !martel->StringGrid1->cells(1, 1).isEmpty(); }));
     EXPECT_EQ(martel->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(martel->StringGrid1->cells(1, 10), QStringLiteral("5.0001"));   // not read through the box
+}
+
+}
+
+namespace {
+
+TEST_F(Martel3001SwitchboxTest, InterfaceWhileABoxRowIsReadStartsTheCycleAgainOnTheFirstRow)
+{
+    ASSERT_NE(addBox(martel->attachment(), Side::A, "COM9"), nullptr);
+    sim.attachSwitchbox('R', &boxSim("COM9"));
+    martel->Button1Click();
+    // PRT 2's chain runs with the box on relay 2.
+    ASSERT_TRUE(runUntil([&] { return martel->measuredRow() == 1 && martel->Timer3->enabled(); }));
+    ASSERT_TRUE(boxSim("COM9").waitForRelay(2));
+    clickRow(4);   // a change the Interface button applies: the list is built again
+    martel->Button2Click();
+    EXPECT_EQ(martel->measuredRow(), 0);
+    ASSERT_TRUE(runUntil([&] { return !martel->StringGrid1->cells(1, 2).isEmpty(); }));
+    EXPECT_EQ(martel->StringGrid1->cells(1, 1), QStringLiteral("21.000"));
+    EXPECT_EQ(martel->StringGrid1->cells(1, 2), QStringLiteral("22.000"));
 }
 
 }

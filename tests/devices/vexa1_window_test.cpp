@@ -36,16 +36,14 @@ TEST(Vexa1ProtocolTest, ChannelsUnitsAndValues)
         int units;
         bool resistance;
         const char* measuring;
-        const char* restarting;
         const char* shown;
     };
     const Units units[] = {
-        {0, true, "UN C", "UN C", "C"},     {1, false, "UN F", "UN F", "F"}, {2, true, "UN K", "UN K", "K"},
-        {3, true, "UN OH", "UN C", "Probe"}, {3, false, "UN mV", "UN C", "Probe"},
+        {0, true, "UN C", "C"},     {1, false, "UN F", "F"}, {2, true, "UN K", "K"},
+        {3, true, "UN OH", "Probe"}, {3, false, "UN mV", "Probe"},
     };
     for (const Units& u : units) {
         EXPECT_EQ(unitsCommand(u.units, u.resistance), QString::fromLatin1(u.measuring)) << u.units;
-        EXPECT_EQ(restartUnitsCommand(u.units), QString::fromLatin1(u.restarting)) << u.units;
         EXPECT_EQ(unitsText(u.units), QString::fromLatin1(u.shown)) << u.units;
     }
     EXPECT_EQ(inputCommand(QStringLiteral("A0")), QStringLiteral("IN A"));
@@ -113,10 +111,14 @@ protected:
         ASSERT_TRUE(sim.isOpen());
         vexa = placeWindow<TVexa1Window>(QStringLiteral("Dravenor Vexa-1"), QStringLiteral("COM7"), &sim);
         ASSERT_NE(vexa, nullptr);
+        // The program's waits give the instrument the time to take and answer what it was sent.
+        answerDuringWaits(sim, vexa);
         stepper = std::make_unique<TimerStepper>(
             vexa, std::vector<std::pair<Timer*, std::function<void()>>>{{vexa->Timer1, [this] { vexa->pollTick(); }},
                                                                         {vexa->Timer2, [this] { vexa->Timer2Timer(); }},
                                                                         {vexa->Timer3, [this] { vexa->Timer3Timer(); }}});
+        // Each tick first lets the instrument answer what it was sent.
+        stepper->beforeFiring = [this] { answered(sim, *vexa); };
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 60000) { return stepper->runUntil(done, maxMs); }
     int armedTimers() const
@@ -258,20 +260,28 @@ TEST_F(Vexa1WindowTest, FifteenSilentSecondsRestartOnTheOtherOfTheFirstTwoChanne
     ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 1).isEmpty(); }));
     sim.setSilent(true);
     ASSERT_TRUE(runUntil([&] { return vexa->Timer1->enabled(); }));
-    ASSERT_TRUE(waitUntil([&] { return sim.receivedText().endsWith("MEASURE\r"); }, 3000));
+    ASSERT_TRUE(answered(sim, *vexa));
+    ASSERT_TRUE(sim.receivedText().endsWith("MEASURE\r"));
     EXPECT_EQ(vexa->CurrentChannel, 1);
     sim.clearRecords();
     runUntil([] { return false; }, 14800);
     EXPECT_FALSE(vexa->Memo1->text().contains(QStringLiteral("Restarted: ")));
     ASSERT_TRUE(runUntil([&] { return vexa->Memo1->text().contains(QStringLiteral("Restarted: ")); }, 1500));
     EXPECT_EQ(vexa->CurrentChannel, 0);
-    ASSERT_TRUE(sim.waitForRequests(3, 3000));
-    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN A", "UN C", "MEASURE"}));
+    // Readings that stopped coming are not left live.
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    ASSERT_NE(datalogger(), nullptr);
+    EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
+    // The channel is asked again as the cycle asks it: input, set-up, units, then a
+    // second for the box step and a second to the measurement.
+    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 3000));
+    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN A", "SE PRT", "UN C", "MEASURE"}));
     EXPECT_TRUE(vexa->Timer1->enabled());
-    // Still silent: asked again, on channel 1, whose probe output restarts in Celsius.
+    // Still silent: asked again, on channel 1, in the probe output its row shows.
     sim.clearRecords();
-    ASSERT_TRUE(runUntil([&] { return sim.requestCount() == 3; }, 16000));
-    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN B", "UN C", "MEASURE"}));
+    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 18000));
+    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN B", "SE PRT", "UN OH", "MEASURE"}));
     EXPECT_EQ(vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);
 }
 

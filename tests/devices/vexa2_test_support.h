@@ -26,6 +26,8 @@ protected:
         setUpBench({QStringLiteral("COM5")}, {{QStringLiteral("COM6"), &sim}});
         vexa = placeWindow<Window>(deviceName_, QStringLiteral("COM6"), &sim);
         ASSERT_NE(vexa, nullptr);
+        // The program's waits give the instrument the time to take and answer what it was sent.
+        answerDuringWaits(sim, vexa);
     }
 
     // 100 ms of program time; a timer whose interval has passed since it was enabled fires.
@@ -36,7 +38,7 @@ protected:
             {vexa->Timer2, [this] { vexa->Timer2Timer(); }},
             {vexa->Timer3, [this] { vexa->Timer3Timer(); }},
             {vexa->Timer1, [this] {
-                 waitUntil([this] { return vexa->port().bytesWaiting() > 0; }, 25);
+                 answered(sim, *vexa);
                  vexa->pollTick();
                  // The reply is in: the reader rests until the next request.
                  if (!vexa->Timer1->enabled() && (vexa->Timer2->enabled() || vexa->Timer3->enabled()))

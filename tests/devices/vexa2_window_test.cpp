@@ -222,6 +222,11 @@ TEST_F(Vexa2WindowTest, SilenceRestartsWithTheSameChannel)
     const int before = 1;   // the request the reading answered
     ASSERT_TRUE(sim.waitForRequests(before));
     ASSERT_TRUE(runUntil([&] { return cycleLog().filter(QStringLiteral("Restarted: ")).size() == 1; }, 20000));
+    // Readings that stopped coming are not left live: both rows read missing until a reply comes.
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    ASSERT_NE(datalogger(), nullptr);
+    EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
     ASSERT_TRUE(sim.waitForRequests(before + 2));
     EXPECT_EQ(sim.requests().mid(before), (QList<QByteArray>{"GET DATA", "GET DATA"}));
     EXPECT_EQ(cycleLog().last(), QStringLiteral("GET DATA: B1"));
@@ -229,6 +234,7 @@ TEST_F(Vexa2WindowTest, SilenceRestartsWithTheSameChannel)
     sim.setSilent(false);
     ASSERT_TRUE(repliesRead(1));
     EXPECT_FALSE(vexa->StringGrid1->cells(1, 2).isEmpty());
+    EXPECT_NE(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
 }
 
 TEST_F(Vexa2WindowTest, ABoxChannelIsReadOnlyOnceTheBoxIsOnIt)

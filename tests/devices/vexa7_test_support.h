@@ -25,23 +25,26 @@ protected:
                    {{QStringLiteral("COM6"), &sim}});
         vexa = placeWindow<TVexa7Window>(QStringLiteral("Dravenor Vexa-7"), QStringLiteral("COM6"), &sim);
         ASSERT_NE(vexa, nullptr);
+        answerDuringWaits(sim, vexa);
     }
 
     // Half a second of program time: the switching step a second after it was switched
-    // on, then the reply reader while a reply is awaited.
+    // on, then the reply reader while a reply is awaited. Each first lets the instrument
+    // answer what it was sent, as the real half second would.
     void step()
     {
         Clock::advanceMs(500);
         if (vexa->Timer2->enabled()) {
             if ((switchingAge += 500) >= 1000) {
                 switchingAge = 0;
+                answered(sim, *vexa);
                 vexa->Timer2Timer();
             }
         } else {
             switchingAge = 0;
         }
         if (vexa->Timer1->enabled()) {
-            waitUntil([this] { return vexa->port().bytesWaiting() > 0; }, 25);
+            answered(sim, *vexa);
             vexa->pollTick();
         }
     }

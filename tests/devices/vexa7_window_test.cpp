@@ -238,7 +238,7 @@ TEST_F(Vexa7WindowTest, FifteenSecondsOfSilenceRestartTheMeasuring)
     sim.setSilent(true);
     runUntil([&] { return vexa->Timer1->enabled() && vexa->lastRequest().startsWith("MEASURE"); });
     const int channel = vexa->CurrentChannel;
-    waitUntil([&] { return sim.receivedText().endsWith("\n\n"); });
+    ASSERT_TRUE(answered(sim, *vexa));
     sim.clearRecords();
     Clock::advanceMs(14000);
     vexa->pollTick();
@@ -246,6 +246,12 @@ TEST_F(Vexa7WindowTest, FifteenSecondsOfSilenceRestartTheMeasuring)
     Clock::advanceMs(1001);
     vexa->pollTick();
     EXPECT_TRUE(vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size() == 1);
+    // Readings that stopped coming are not left live: both rows read missing until a reply comes.
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    ASSERT_NE(datalogger(), nullptr);
+    EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
+    EXPECT_TRUE(datalogger()->DataGrid->cells(1, 2).startsWith(QStringLiteral("-1000")));
     const int restarted = channel == 1 ? 0 : 1;
     EXPECT_EQ(vexa->CurrentChannel, restarted);
     ASSERT_TRUE(sim.waitForRequests(4));
@@ -351,9 +357,9 @@ TEST_F(Vexa7WindowTest, ALineLongerThanTheBufferIsDroppedWhole)
 {
     vexa->Button1Click();
     runUntil([&] { return !vexa->StringGrid1->cells(1, 1).isEmpty(); });
-    vexa->StringGrid1->setCell(1, 1, QString());
     sim.setSilent(true);
     runUntil([&] { return vexa->Timer1->enabled() && vexa->lastRequest().contains("? A0"); });
+    vexa->StringGrid1->setCell(1, 1, QString());
     const auto arrive = [&](const QByteArray& bytes) {
         sim.send(bytes);
         waitUntil([&] { return vexa->port().bytesWaiting() >= bytes.size(); });

@@ -1,9 +1,10 @@
-// Every built window class, created as the program creates it, checked for the
-// wiring every window needs: distinct component names and the dialog rows its
-// registry entry must carry.
+// Every registered window class, created as the program creates it, checked for the
+// wiring every window needs: distinct component names, the dialog rows its registry
+// entry carries, and a handler for every handler name the registry's rows give.
 
 #include "devices/common/instrument_window.h"
 #include "forms/forms.h"
+#include "forms/named_handler.h"
 #include "interface/device_names.h"
 #include "interface/device_registry.h"
 #include "logger/setpoint_receiver.h"
@@ -11,62 +12,131 @@
 #include "support/started_program.h"
 
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
-// A device name the palette places that creates a window of the class.
-QString deviceNameOf(const QString& className)
+// Every click handler the registry's rows name for windows of the class: the units
+// dialog's apply handler, the frame's tips switch and the calls of the creation keys
+// that create the class (on a serial port or as the network class on "Ethernet").
+QStringList namedHandlers(const WindowClassEntry& entry)
 {
-    for (const QString& name : DeviceNames) {
-        for (const CreationPlan& plan : deviceRegistry().plansFor(name, QStringLiteral("COM7")))
-            if (plan.windowClass && plan.windowClass->className == className)
-                return name;
+    QStringList names;
+    if (entry.unitsDialog && entry.unitsDialog->target == UnitsDialogRow::Target::UnitLabel)
+        names << entry.unitsDialog->applyHandler;
+    if (!entry.tipsSwitch.isEmpty())
+        names << entry.tipsSwitch;
+    for (const CreationKey& key : deviceRegistry().creationKeys()) {
+        if (key.windowClass != entry.className && key.networkWindowClass != entry.className)
+            continue;
+        for (const ModelSetting& setting : key.settings)
+            if (setting.action == SettingAction::Call)
+                names << setting.component;
     }
-    return {};
+    return names;
 }
 
-QStringList builtClasses()
+// What a window of the class lacks of the wiring every window needs, one line each.
+QStringList wiringFaults(const Form& window, const WindowClassEntry& entry)
+{
+    QStringList faults;
+    // The datalogger and the dialogs find components by name: a frame name the window
+    // also uses would hide one of the two.
+    QSet<QString> seen;
+    for (QObject* component : window.components()) {
+        const QString name = component->objectName();
+        if (seen.contains(name))
+            faults << QStringLiteral("component named twice: ") + name;
+        seen.insert(name);
+    }
+    // A named handler that finds nothing would make the dialog or button do nothing.
+    for (const QString& handler : namedHandlers(entry))
+        if (!hasClickHandler(window, handler))
+            faults << QStringLiteral("no handler ") + handler;
+    if (entry.setpointDialog) {
+        if (window.component(QStringLiteral("Edit1")) == nullptr)
+            faults << QStringLiteral("setpoint dialog without Edit1");
+        if (!entry.setpointDialog->send && dynamic_cast<const SetpointReceiver*>(&window) == nullptr)
+            faults << QStringLiteral("setpoint dialog without a receiver");
+    }
+    if (entry.unitsDialog && entry.unitsDialog->target == UnitsDialogRow::Target::UnitLabel) {
+        for (const char* label : {"UnitLabel", "ChannelLabel"})
+            if (window.component(QString::fromLatin1(label)) == nullptr)
+                faults << QStringLiteral("units dialog without ") + QString::fromLatin1(label);
+    }
+    return faults;
+}
+
+class WindowClassesTest : public StartedProgramTest {
+protected:
+    // A window of the class as the program creates it: placed on the port where a
+    // palette drop creates it, or else made by its factory as the link makes its windows.
+    Form* create(const QString& className)
+    {
+        if (placeableClasses().contains(className))
+            return placeClass(className);
+        const WindowClassEntry* entry = deviceRegistry().windowClass(className);
+        return entry && entry->factory ? entry->factory() : nullptr;
+    }
+};
+
+TEST_F(WindowClassesTest, EveryRegisteredClassHasDistinctComponentNamesItsDialogRowsAndItsNamedHandlers)
 {
     QStringList classes;
     for (const WindowClassEntry& entry : deviceRegistry().windowClasses())
-        if (entry.factory && !deviceNameOf(entry.className).isEmpty())
+        if (entry.factory)
             classes << entry.className;
-    return classes;
-}
-
-class WindowClassesTest : public StartedProgramTest {};
-
-TEST_F(WindowClassesTest, EveryBuiltClassHasDistinctComponentNamesAndItsDialogRows)
-{
-    const QStringList classes = builtClasses();
-    ASSERT_TRUE(classes.contains(QStringLiteral("TJulaboBathWindow")));
+    // A network class is placed on "Ethernet" and checked like the others.
+    for (const char* className : {"TJulaboBathWindow", "TOmbrelTCPWindow", "TSwitchboxWindow", "TVexa7Window"})
+        ASSERT_TRUE(classes.contains(QString::fromLatin1(className))) << className;
+    ASSERT_TRUE(placeableClasses().contains(QStringLiteral("TOmbrelTCPWindow")));
     for (const QString& className : classes) {
         SCOPED_TRACE(className.toStdString());
-        Form* window = place(deviceNameOf(className), QStringLiteral("COM7"));
+        Form* window = create(className);
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(window->className(), className);
-
-        // The datalogger and the dialogs find components by name: a frame name the
-        // window also uses would hide one of the two.
-        QSet<QString> seen;
-        for (QObject* component : window->components()) {
-            const QString name = component->objectName();
-            EXPECT_FALSE(seen.contains(name)) << "component named twice: " << name.toStdString();
-            seen.insert(name);
-        }
-
-        const WindowClassEntry* entry = deviceRegistry().windowClass(className);
-        if (entry->setpointDialog) {
-            EXPECT_NE(window->component(QStringLiteral("Edit1")), nullptr);
-            EXPECT_NE(dynamic_cast<SetpointReceiver*>(window), nullptr);
-        }
-        if (entry->unitsDialog && entry->unitsDialog->target == UnitsDialogRow::Target::UnitLabel) {
-            EXPECT_NE(window->component(QStringLiteral("UnitLabel")), nullptr);
-            EXPECT_NE(window->component(QStringLiteral("ChannelLabel")), nullptr);
-        }
+        EXPECT_EQ(wiringFaults(*window, *deviceRegistry().windowClass(className)), QStringList());
         window->close();
     }
+}
+
+// The check must see a row whose handler name finds nothing, whichever row names it.
+TEST_F(WindowClassesTest, AHandlerNameThatFindsNothingIsAFault)
+{
+    const QString className = QStringLiteral("TVexa7Window");
+    Form* window = placeClass(className);
+    ASSERT_NE(window, nullptr);
+    WindowClassEntry& entry = *deviceRegistry().windowClass(className);
+    ASSERT_TRUE(entry.unitsDialog);
+    // The program's registry is shared by the tests that follow: its row is put back.
+    struct Restore {
+        WindowClassEntry& entry;
+        const WindowClassEntry saved;
+        ~Restore() { entry = saved; }
+    } restore{entry, entry};
+    ASSERT_EQ(wiringFaults(*window, entry), QStringList());
+
+    struct Case {
+        const char* row;
+        std::function<void(WindowClassEntry&)> misname;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"units apply: no such component", [](WindowClassEntry& e) { e.unitsDialog->applyHandler = "Button99Click"; },
+         "no handler Button99Click"},
+        {"units apply: not a click handler's name", [](WindowClassEntry& e) { e.unitsDialog->applyHandler = "Button3"; },
+         "no handler Button3"},
+        {"tips switch: a component without a click handler", [](WindowClassEntry& e) { e.tipsSwitch = "Label2Click"; },
+         "no handler Label2Click"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        c.misname(entry);
+        EXPECT_EQ(wiringFaults(*window, entry), QStringList{QString::fromLatin1(c.fault)});
+        entry = restore.saved;
+    }
+    window->close();
 }
 
 TEST_F(WindowClassesTest, TheDialogTablesAreInstalledWithTheRegistry)

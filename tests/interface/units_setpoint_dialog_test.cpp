@@ -1,3 +1,4 @@
+#include "forms/button.h"
 #include "forms/combo_box.h"
 #include "forms/edit.h"
 #include "forms/form.h"
@@ -47,6 +48,12 @@ public:
             auto* button = new RadioButton(this, QString::fromLatin1(name));
             const QString entry = caption + QStringLiteral(": ") + QString::fromLatin1(name) + QStringLiteral("Click");
             button->onClick = [log, entry] { log->append(entry); };
+        }
+        // The units-apply handlers the dialog runs by name, logged with the unit they see.
+        for (const char* name : {"Button3", "Button6"}) {
+            auto* button = new Button(this, QString::fromLatin1(name));
+            const QString entry = caption + QStringLiteral(": ") + QString::fromLatin1(name) + QStringLiteral("Click with ");
+            button->onClick = [this, log, entry] { log->append(entry + unitLabel()); };
         }
     }
 
@@ -106,18 +113,12 @@ protected:
         CurrentSetpoint = 25.0;
         dataloggerTakesSetpointFrom = nullptr;
 
-        auto applyHandler = [this](const char* handler) {
-            return [this, handler](Form* window) {
-                log << window->caption() + QStringLiteral(": ") + QString::fromLatin1(handler) + QStringLiteral(" with ")
-                           + part<Label>(window, "UnitLabel")->caption();
-            };
-        };
         auto sendHandler = [this](Form* window) {
             log << window->caption() + QStringLiteral(": Button8Click with ") + part<Edit>(window, "Edit1")->text();
         };
-        setRow(Vexa7Class, UnitsDialogRow{UnitsDialogRow::Target::UnitLabel, applyHandler("Button3Click"), false});
-        setRow(Vexa2Class, UnitsDialogRow{UnitsDialogRow::Target::UnitLabel, applyHandler("Button3Click"), false});
-        setRow(F250Class, UnitsDialogRow{UnitsDialogRow::Target::UnitLabel, applyHandler("Button6Click"), true});
+        setRow(Vexa7Class, UnitsDialogRow{UnitsDialogRow::Target::UnitLabel, QStringLiteral("Button3Click"), false});
+        setRow(Vexa2Class, UnitsDialogRow{UnitsDialogRow::Target::UnitLabel, QStringLiteral("Button3Click"), false});
+        setRow(F250Class, UnitsDialogRow{UnitsDialogRow::Target::UnitLabel, QStringLiteral("Button6Click"), true});
         setRow(TempmasterClass, UnitsDialogRow{UnitsDialogRow::Target::UnitRadioButtons, {}, false});
         setRow(JulaboClass, SetpointDialogRow{sendHandler, false});
         setRow(TechneClass, SetpointDialogRow{sendHandler, false});

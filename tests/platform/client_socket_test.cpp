@@ -183,28 +183,43 @@ TEST_F(ClientSocketTest, ARefusedConnectionIsOneErrorAndTheSocketCanOpenAgain)
     EXPECT_EQ(events, (QStringList{"connecting", "connect"}));
 }
 
-TEST_F(ClientSocketTest, OnlyACanonicalIpv4AddressAndAPortAreConnectedTo)
+TEST_F(ClientSocketTest, OnlyAnIpv4AddressOrAHostNameAndAPortAreConnectedTo)
 {
-    // Each would reach the listening server if a name were looked up or a loose
-    // form parsed; none may.
+    // Each would reach the listening server if a loose number form were parsed or the
+    // text handed to the resolver as it stands; none may, and none is looked up.
     const struct {
         QString address;
         int port;
     } refused[] = {
         {"", 1},
-        {"localhost", 1},
-        {"kelmar-block.local", 1},
         {"127.1", 1},
         {"127.0.1", 1},
         {"127.000.000.001", 1},
         {"0x7f.0.0.1", 1},
+        {"0x7f000001", 1},
+        {"0x7f.0x1", 1},
         {"2130706433", 1},
         {"127.0.0.256", 1},
         {"127.0.0.1.1", 1},
+        {"10.0.0.300", 1},
+        {"bath.7", 1},
         {"127.0.0.1:80", 1},
         {"127.0.0.1 80", 1},
         {"::1", 1},
         {"::ffff:127.0.0.1", 1},
+        {"localhost:80", 1},
+        {"local host", 1},
+        {"localhost\n127.0.0.1", 1},
+        {QStringLiteral("localhost") + QChar(0) + QStringLiteral("x"), 1},
+        {"bath_1.lab", 1},
+        {"-bath.lab", 1},
+        {"bath-.lab", 1},
+        {"bath..lab", 1},
+        {".lab", 1},
+        {"..", 1},
+        {QStringLiteral("b\u00e4th.lab"), 1},
+        {QString(64, QLatin1Char('a')) + QStringLiteral(".lab"), 1},
+        {(QString(63, QLatin1Char('a')) + QLatin1Char('.')).repeated(4), 1},
         {"127.0.0.1", 0},
         {"127.0.0.1", -1},
         {"127.0.0.1", 65536},
@@ -223,12 +238,50 @@ TEST_F(ClientSocketTest, OnlyACanonicalIpv4AddressAndAPortAreConnectedTo)
     processUntil([] { return false; }, quietMs);
     EXPECT_FALSE(server.hasPendingConnections());
 
-    // Blanks around the address, as a hand-edited file may have, are no other address.
+    // Blanks around the address, as a hand-edited file may have, are no other address;
+    // a dotted address has no name to show.
     events.clear();
     socket.setAddress(QStringLiteral(" 127.0.0.1\t"));
     socket.setPort(server.serverPort());
     EXPECT_NE(connectToServer(), nullptr);
     EXPECT_EQ(events, (QStringList{"connecting", "connect"}));
+    EXPECT_EQ(socket.peerName(), QString());
+}
+
+TEST_F(ClientSocketTest, AHostNameIsLookedUpAndConnectedToUnderTheNameGiven)
+{
+    socket.setAddress(QStringLiteral("localhost "));
+    QTcpSocket* peer = connectToServer();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(events, (QStringList{"connecting", "connect"}));
+    EXPECT_EQ(socket.peerName(), QStringLiteral("localhost"));
+    EXPECT_EQ(peer->peerAddress(), QHostAddress(QHostAddress::LocalHost));
+    ASSERT_TRUE(socket.write("*IDN?\r"));
+    ASSERT_TRUE(processUntil([&] { return peer->bytesAvailable() == 6; }));
+}
+
+TEST_F(ClientSocketTest, ANameThatDoesNotResolveIsAFailedAttemptWithItsMessage)
+{
+    socket.setAddress(QStringLiteral("bath-7.lab.invalid"));
+    EXPECT_TRUE(socket.open());
+    EXPECT_EQ(events, QStringList{"connecting"});
+    ASSERT_TRUE(processUntil([&] { return !errors.empty(); }));
+    EXPECT_TRUE(quietFor({"connecting", "error"}));
+    EXPECT_EQ(errors, std::vector{ClientSocket::Error::HostNotFound});
+    EXPECT_EQ(errorText, QStringLiteral("Host not found: bath-7.lab.invalid"));
+    EXPECT_EQ(socket.state(), ClientSocket::State::Closed);
+    EXPECT_FALSE(socket.write("PING\r"));
+
+    // An attempt closed or replaced before its lookup ends reports nothing.
+    events.clear();
+    errors.clear();
+    EXPECT_TRUE(socket.open());
+    socket.close();
+    EXPECT_TRUE(socket.open());
+    socket.setAddress(QStringLiteral("127.0.0.1"));
+    EXPECT_NE(connectToServer(), nullptr);
+    EXPECT_TRUE(quietFor({"connecting", "connecting", "connecting", "connect"}));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ClientSocketTest, NothingIsSentUnlessConnected)

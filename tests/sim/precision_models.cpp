@@ -41,6 +41,8 @@ QByteArray OmbrelInstrument::answer(const QByteArray& request)
         reply = expansion;
     } else if (const int channel = channelOf(request); channel >= 0) {
         reply = texts.contains(channel) ? texts.value(channel) : QByteArray::number(20.0 + channel, 'f', 3);
+    } else if (acknowledging && !request.isEmpty() && !request.contains('?')) {
+        reply = "OK";
     } else {
         return {};
     }
@@ -64,17 +66,15 @@ QByteArray PyxantInstrument::answer(const QByteArray& request)
         return startReply + "\r";
     if (request == "*IDN?")
         return "DRAVENOR,PYXANT,20517,1.02\r";
-    if (request.startsWith("SENSE:CHAN ")) {
+    if (request.startsWith("SENSE:CHAN "))
         channel = request.mid(11).toInt();
-        return {};
-    }
     if (request == "READ?")
         return reading(channel) + "\r";
     if (request.startsWith("READ") && request.endsWith('?')) {
         const int asked = request.mid(4, request.size() - 5).toInt();
         return (frontPanelReply.isEmpty() ? reading(asked) + ",OHM" : frontPanelReply) + "\r";
     }
-    return {};
+    return acknowledging && !request.isEmpty() && !request.contains('?') ? QByteArray("OK\r") : QByteArray();
 }
 
 // ---------------------------------------------------------------- Vexa-2

@@ -12,9 +12,10 @@ class SwitchboxInstrument;
 // "*IDN?", "PROB:COUN?", "PROB:NAME<i>?", "PROB:SER<i>?", "PROB:TYP<i>?",
 // "OMBR:COUN?" and the measurement requests, each answered with a CR-ended line.
 // Channel c reads 20.000 + c unless a text is set for it; "MEAS:CURR?" reads channel 3.
-// "OMBR:REM" and unknown commands get no answer. On the monitor commands input 1 reads
-// 23.456 or, behind a switchbox, 20.000 + the box's relay; input 2 22.500, input 3
-// 12.000 ("value,unit"); "MEAS:VOLTn?" is answered with volts the window must not take.
+// "OMBR:REM" and unknown commands get no answer, or in acknowledging mode "OK" for every
+// command that is no query. On the monitor commands input 1 reads 23.456 or, behind a
+// switchbox, 20.000 + the box's relay; input 2 22.500, input 3 12.000 ("value,unit");
+// "MEAS:VOLTn?" is answered with volts the window must not take.
 struct OmbrelInstrument : InstrumentModel {
     struct Probe {
         QByteArray name, serial, type;
@@ -27,6 +28,7 @@ struct OmbrelInstrument : InstrumentModel {
     QList<Probe> probes;
     QHash<int, QByteArray> texts;
     bool silent = false;
+    bool acknowledging = false;
     const SwitchboxInstrument* box = nullptr;
     QByteArray monitorText;   // non-empty: every monitor reply
 
@@ -38,8 +40,8 @@ struct OmbrelInstrument : InstrumentModel {
 // A Pyxant bridge on its CR-ended commands: "PYXA:STAR?" answered with the start reply
 // (a name and the expansions fitted), "*IDN?" with an identification, "SENSE:CHAN n"
 // choosing the channel "READ?" reads and "READn?" reading channel n as the front panel
-// shows it (value and unit). Configuration commands are heard and not answered.
-// Replies end in CR.
+// shows it (value and unit). Configuration commands are heard and not answered, or in
+// acknowledging mode answered "OK". Replies end in CR.
 class PyxantInstrument : public InstrumentModel {
 public:
     PyxantInstrument() : InstrumentModel("\r") {}
@@ -52,6 +54,7 @@ public:
     // Channel 1 behind a switchbox reads 20.000 + the box's selected relay.
     const SwitchboxInstrument* box = nullptr;
     int channel = 2;   // chosen by "SENSE:CHAN"
+    bool acknowledging = false;
 
     QByteArray answer(const QByteArray& request) override;
 

@@ -81,6 +81,14 @@ void PtySimulator::stop()
         thread_.join();
 }
 
+void PtySimulator::hangUp()
+{
+    stop();
+    if (master_ >= 0)
+        ::close(master_);
+    master_ = -1;
+}
+
 void PtySimulator::setTerminator(const QByteArray& terminator)
 {
     std::lock_guard lock(stateMutex_);
@@ -176,6 +184,12 @@ QByteArray PtySimulator::sentText() const
     return sent_;
 }
 
+qint64 PtySimulator::bytesSentInAll() const
+{
+    std::lock_guard lock(stateMutex_);
+    return sentInAll_;
+}
+
 int PtySimulator::replyCount() const
 {
     std::lock_guard lock(stateMutex_);
@@ -211,6 +225,11 @@ bool PtySimulator::waitForRequests(int count, int timeoutMs)
 bool PtySimulator::waitForReplies(int count, int timeoutMs)
 {
     return waitFor(timeoutMs, [&] { return replies_ >= count; });
+}
+
+bool PtySimulator::waitUntilAnswered(qint64 count, int timeoutMs)
+{
+    return waitFor(timeoutMs, [&] { return unanswered_ == 0 && heard_ >= count; });
 }
 
 QByteArray PtySimulator::answer(const QByteArray& request)
@@ -274,6 +293,8 @@ void PtySimulator::handleIncoming(const QByteArray& bytes)
         const TimePoint now = Steady::now();
         for (const char byte : bytes)
             received_.push_back({byte, now});
+        unanswered_ += size_t(bytes.size());
+        heard_ += bytes.size();
         terminator = terminator_;
     }
     changed_.notify_all();
@@ -312,6 +333,11 @@ void PtySimulator::handleIncoming(const QByteArray& bytes)
     }
     if (pending_.size() > pendingLimit)
         pending_.clear();
+    {
+        std::lock_guard lock(stateMutex_);
+        unanswered_ -= size_t(bytes.size());
+    }
+    changed_.notify_all();
 }
 
 void PtySimulator::queueReply(const QByteArray& reply)
@@ -366,8 +392,10 @@ bool PtySimulator::sendDueParts()
                 continue;
             if (written < 0 && (error == EAGAIN || error == EWOULDBLOCK))
                 return false;
-            if (written > 0)
+            if (written > 0) {
                 sent_.append(front.bytes.constData(), static_cast<qsizetype>(written));
+                sentInAll_ += written;
+            }
             if (written <= 0 || written == front.bytes.size()) {
                 replyDone = written > 0 && front.endsReply;
                 outgoing_.pop_front();

@@ -63,6 +63,7 @@ public:
     int requestCount() const;
     QByteArray sentText() const;
     int replyCount() const;                       // replies handed to the port side
+    qint64 bytesSentInAll() const;                // every byte sent, kept through clearRecords()
     void clearRecords();
 
     // Real-time waits, bounded, true when the count was reached. A request
@@ -72,6 +73,14 @@ public:
     bool waitForBytes(int count, int timeoutMs = 5000);
     bool waitForRequests(int count, int timeoutMs = 5000);
     bool waitForReplies(int count, int timeoutMs = 5000);
+    // Waits until `count` bytes have come since the harness started (records cleared or
+    // not) and everything that came has been answered: the immediate replies wait in the
+    // port's input queue.
+    bool waitUntilAnswered(qint64 count, int timeoutMs = 5000);
+
+    // The line goes dead: the harness stops and closes its side of the pseudo-terminal, so
+    // whatever the program writes to the port fails from then on.
+    void hangUp();
 
     // Ends the harness thread; no hook runs after it returns.
     void stop();
@@ -126,6 +135,9 @@ private:
     QByteArray garbage_;
     std::deque<OutgoingPart> outgoing_;
     std::vector<ReceivedByte> received_;
+    size_t unanswered_ = 0;   // received bytes whose requests are still being answered
+    qint64 heard_ = 0;        // every byte that came, kept through clearRecords()
+    qint64 sentInAll_ = 0;
     QList<QByteArray> requests_;
     QByteArray sent_;
     int replies_ = 0;

@@ -27,4 +27,8 @@ public:
         change([&](PyxantInstrument& m) { m.box = relaysOf(box); });
     }
     int selectedChannel() { return read([](const PyxantInstrument& m) { return m.channel; }); }
+    void setAcknowledging(bool acknowledging)
+    {
+        change([&](PyxantInstrument& m) { m.acknowledging = acknowledging; });
+    }
 };

@@ -43,6 +43,14 @@ QByteArray Vexa7Instrument::valueText(const QByteArray& channel, bool probeOutpu
 QByteArray Vexa7Instrument::answer(const QByteArray& request)
 {
     const QByteArray command = request.trimmed();
+    const QByteArray reply = plainAnswer(command);
+    if (reply.isEmpty() && acknowledging && !command.isEmpty() && !command.contains('?'))
+        return "OK\r\n";
+    return reply;
+}
+
+QByteArray Vexa7Instrument::plainAnswer(const QByteArray& command)
+{
     if (command == "*IDN?")
         return "DRAVENOR,VEXA-7,70412,2.10\r\n";
     if (command.startsWith("CONF:CHAN ") && command.size() > 10) {
@@ -57,8 +65,6 @@ QByteArray Vexa7Instrument::answer(const QByteArray& request)
     }
     if (command == "FETCH:FRES?" || command == "FETCH:VOLT?")
         return lastMeasured_ + ',' + valueText(lastMeasured_, true, command == "FETCH:FRES?") + "\r\n";
-    if (command.startsWith("CONF:TEMP:") && acknowledging)
-        return "OK\r\n";
     return {};
 }
 

@@ -25,8 +25,9 @@ private:
 // A Vexa-7 thermometer on its LF-ended SCPI-style commands: "*IDN?", "CONF?" for the
 // input last chosen with "CONF:CHAN", "MEASURE:CHANNEL? X" answered "X,value" and
 // "FETCH:FRES?" or "FETCH:VOLT?" answered with the probe output of the channel last
-// measured. Replies end in CR LF. Set commands get no answer; in acknowledging mode a
-// channel configuration ("CONF:TEMP:...") is answered "OK".
+// measured. Replies end in CR LF. Set commands get no answer; in acknowledging mode every
+// command that is no query ("CONF:CHAN", "CONF:TEMP:...", "SENSE:TEMP:UNIT",
+// "System:Remote" ...) is answered "OK".
 class Vexa7Instrument : public InstrumentModel {
 public:
     Vexa7Instrument();
@@ -46,6 +47,8 @@ public:
     QByteArray answer(const QByteArray& request) override;
 
 private:
+    // The answer to a command as the instrument gives it without acknowledgements.
+    QByteArray plainAnswer(const QByteArray& command);
     QByteArray valueText(const QByteArray& channel, bool probeOutput, bool resistance) const;
 
     char selectedInput_ = 'A';

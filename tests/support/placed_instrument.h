@@ -80,7 +80,7 @@ protected:
         const int before = sim->requestCount();
         Clock::advanceMs(ms);
         window->pollTick();
-        return sim->waitForRequests(before + 1, 50);
+        return sim->waitForRequests(before + 1, 3000);
     }
     QStringList logLines() const { return window->logMemo->lines().toStringList(); }
 

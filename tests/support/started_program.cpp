@@ -14,6 +14,7 @@
 #include "interface/setpoint_window.h"
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
+#include "platform/manual_wait_hook.h"
 #include "platform/port_names.h"
 #include "sim/pty_simulator.h"
 #include "support/wait_until.h"
@@ -51,6 +52,8 @@ void StartedProgramTest::restartOnScreen(int width)
 
 void StartedProgramTest::TearDown()
 {
+    setManualWaitHook({});
+    answering_.clear();
     EndProgram();
     frameHooks() = defaultFrameHooks();
     setScreenWidthOverride(std::nullopt);
@@ -141,6 +144,27 @@ void StartedProgramTest::typeSetpointInDialog(InstrumentWindow* window, const QS
     });
     const QPoint at = window->grid->cellRect(1, 1).center();
     window->gridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+}
+
+void StartedProgramTest::answerDuringWaits(PtySimulator& sim, InstrumentWindow* window)
+{
+    answering_.emplace_back(&sim, window);
+    setManualWaitHook([this] { duringWait(); });
+}
+
+void StartedProgramTest::instrumentsAnswered()
+{
+    for (const auto& [sim, window] : answering_)
+        if (window)
+            answered(*sim, *window);
+}
+
+bool StartedProgramTest::answered(PtySimulator& sim, InstrumentWindow& window)
+{
+    if (!sim.waitUntilAnswered(window.port().bytesWritten()))
+        return false;
+    SerialPort& port = window.port();
+    return waitUntil([&] { return port.bytesTaken() + std::max(port.bytesWaiting(), 0) >= sim.bytesSentInAll(); });
 }
 
 int StartedProgramTest::chooseUnitsInDialog(InstrumentWindow* window, int row, int unit)

@@ -2,7 +2,10 @@
 
 #include "support/test_environment.h"
 
+#include <QPointer>
 #include <QString>
+#include <utility>
+#include <vector>
 
 class Form;
 class InstrumentWindow;
@@ -47,4 +50,20 @@ protected:
     // Opens the units dialog from a row's units cell, chooses a unit and presses OK; gives
     // back the unit the dialog opened on.
     int chooseUnitsInDialog(InstrumentWindow* window, int row, int unit);
+
+    // From now on every wait of the program (on the manual clock) gives the simulator the
+    // real time to take the window's last command and answer it, as the wait's real
+    // length would on a bench: an acknowledgement is in the port before the next request.
+    void answerDuringWaits(PtySimulator& sim, InstrumentWindow* window);
+    // Waits until every instrument given to answerDuringWaits has answered its window's
+    // last command; a test calls it before it fires a window's timer by hand.
+    void instrumentsAnswered();
+    // Waits until the instrument has heard everything the window wrote to it and answered
+    // it, and until everything it sent has reached the window's port.
+    static bool answered(PtySimulator& sim, InstrumentWindow& window);
+    // What the program's waits let happen outside it (manual clock).
+    virtual void duringWait() { instrumentsAnswered(); }
+
+private:
+    std::vector<std::pair<PtySimulator*, QPointer<InstrumentWindow>>> answering_;
 };

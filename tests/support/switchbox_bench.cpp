@@ -21,18 +21,14 @@ void SwitchboxBenchTest::setUpBench(const QStringList& boxPorts,
     for (const auto& [port, sim] : others)
         mapComNameForTest(port, sim->devicePath());
     selector()->RefreshPortTree();
-    setManualWaitHook([this] { boxesSwitched(); });
-}
-
-void SwitchboxBenchTest::TearDown()
-{
-    setManualWaitHook({});
-    StartedProgramTest::TearDown();
+    setManualWaitHook([this] { duringWait(); });
 }
 
 void SwitchboxBenchTest::boxesSwitched()
 {
     for (const auto& [port, sim] : boxSims_) {
+        if (!sim->isOpen())
+            continue;   // a dead line takes nothing
         SwitchboxWindow* box = boxOn(port, true);
         if (!box)
             box = boxOn(port, false);

@@ -20,7 +20,6 @@ protected:
     // Puts a switchbox simulator on each of boxPorts and the given simulators on their
     // ports, and lists all of them in the port tree. Call before placing the master.
     void setUpBench(const QStringList& boxPorts, const std::vector<std::pair<QString, PtySimulator*>>& others = {});
-    void TearDown() override;
     SwitchboxSimulator& boxSim(const QString& port) { return *boxSims_.at(port); }
     // Chooses the port and the kind on the master's side and presses its Add; the box
     // window placed, or null.
@@ -34,6 +33,11 @@ protected:
     // clock; this stands in for the real time in which the box switches, and runs at
     // each such wait.
     void boxesSwitched();
+    void duringWait() override
+    {
+        boxesSwitched();
+        instrumentsAnswered();
+    }
 
 private:
 

@@ -1,6 +1,5 @@
 #include "devices/baths/accutherm_ftb_window.h"
 
-#include "devices/common/setpoint_correction_group.h"
 #include "devices/window_class_registration.h"
 #include "forms/forms.h"
 #include "platform/number_text.h"
@@ -12,21 +11,11 @@ TAccuthermFTBWindow::TAccuthermFTBWindow()
 {
     setCaption(QStringLiteral("AccuThermFTBWindow"));
     modelTitle_ = QStringLiteral("Accurate Thermal Systems");
-    Button10 = placed<Button>(Panel3, QStringLiteral("Button10"), QStringLiteral("Settings"), {352, 42, barButtonWidth, 25});
-    Button10->onClick = [this] { Button10Click(); };
+    addSettingsButton(QStringLiteral("Settings"));
     NotebookPage* settings = Notebook1->addPage(QStringLiteral("Settings"));
     Label7 = placed<Label>(settings, QStringLiteral("Label7"), QString(), {16, 8, 120, 16});
-    corrections_ = std::make_unique<SetpointCorrectionGroup>(settings, QStringLiteral("AccuthermCoeffs.txt"), 16, 32);
-    corrections_->LoadCoefficients();
+    useCorrections(settings, QStringLiteral("AccuthermCoeffs.txt"), 32);
     FormCreate();
-}
-
-TAccuthermFTBWindow::~TAccuthermFTBWindow() = default;
-
-void TAccuthermFTBWindow::Button10Click()
-{
-    Notebook1->setActivePage(QStringLiteral("Settings"));
-    setTitle(QStringLiteral(" - Settings"));
 }
 
 QString TAccuthermFTBWindow::requestTag(int step) const
@@ -44,11 +33,6 @@ void TAccuthermFTBWindow::registerRead(int step, qint16 raw)
 {
     storeReading(step + 1, formatNumber(QStringLiteral("0.0"), raw / 10.0), QStringLiteral("C"));
     handOverReading();
-}
-
-std::optional<double> TAccuthermFTBWindow::setpointValue(double typed) const
-{
-    return corrections_->coefficients().corrected(typed);
 }
 
 void TAccuthermFTBWindow::parseReply(int step, const QString& reply)

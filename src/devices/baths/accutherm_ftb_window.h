@@ -2,23 +2,14 @@
 
 #include "devices/common/modbus_register_window.h"
 
-#include <memory>
-
-class SetpointCorrectionGroup;
-
 // An Accurate Thermal Systems fluidised bath (FTB series) on Modbus RTU: its set value
 // (register 1001h) and process value (1000h) are read in turn, and a setpoint corrected
 // by the coefficients on the "Settings" page is written to the set value.
 class TAccuthermFTBWindow : public ModbusRegisterWindow {
 public:
     TAccuthermFTBWindow();
-    ~TAccuthermFTBWindow() override;
 
-    Button* Button10;   // "Settings"
     Label* Label7;      // bytes waiting at the last tick
-    SetpointCorrectionGroup* corrections() const { return corrections_.get(); }
-
-    void Button10Click();
 
 protected:
     quint16 registerOf(int step) const override { return step == 0 ? 0x1001 : 0x1000; }
@@ -26,12 +17,10 @@ protected:
     void registerRead(int step, qint16 raw) override;
     QString requestTag(int step) const override;
     QString singleRequestLine(int step, const QByteArray& request) const override;
-    std::optional<double> setpointValue(double typed) const override;
+    std::optional<double> setpointValue(double typed) const override { return corrected(typed); }
     void parseReply(int step, const QString& reply) override;
     void replyTimedOut() override;
 
 private:
     void showBytesAtTick();
-
-    std::unique_ptr<SetpointCorrectionGroup> corrections_;
 };

@@ -3,20 +3,13 @@
 #include "devices/baths/kambic_protocol.h"
 #include "devices/window_class_registration.h"
 #include "forms/forms.h"
-#include "platform/clock.h"
-#include "platform/number_text.h"
 
 TKambicBathWindow::TKambicBathWindow()
-    : SetpointSourceWindow(QStringLiteral("TKambicBathWindow"), QStringLiteral("Kambic Bath"), [] {
-          InstrumentFrameNames names;
-          names.startButton = QStringLiteral("Button9");
-          names.pollTimer = QStringLiteral("Timer1");
-          return names;
-      }())
+    : SetpointSourceWindow(QStringLiteral("TKambicBathWindow"), QStringLiteral("Kambic Bath"),
+                           startDeviceNames(QStringLiteral("Timer1")))
 {
     setCaption(QStringLiteral("Kambic Bath"));
     modelTitle_ = QStringLiteral("Kambic Bath");
-    Button9 = startButton;
     Timer1 = pollTimer;
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .raiseDtr = true, .setQueueSizes = true};
     sendStyle_ = {.eachByte = true};
@@ -28,10 +21,10 @@ TKambicBathWindow::TKambicBathWindow()
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 500, .purgeInputAfter = true};
     logStyle_ = {.commands = TrafficLogStyle::Commands::None, .replies = TrafficLogStyle::Replies::Plain};
     tipsMode_ = TipsMode::AtCreationOnly;
+    startLine_ = QStringLiteral("Starting Interface: ");
 
-    Button10 = placed<Button>(Panel3, QStringLiteral("Button10"), QStringLiteral("Settings"), {352, 42, barButtonWidth, 25});
-    Button10->onClick = [this] { Button10Click(); };
-    Panel3->onDblClick = [this] { Panel3DblClick(); };
+    addSettingsButton(frameNames().controlsPage);
+    showControlsOnBarDoubleClick();
     // The creator writes the device name here; the headings keep the model's name.
     Label3 = placed<Label>(Notebook1->page(frameNames().controlsPage), QStringLiteral("Label3"), QString(), {16, 60, 260, 16});
     GroupBox1 = placed<GroupBox>(Notebook1->page(frameNames().controlsPage), QStringLiteral("GroupBox1"),
@@ -41,23 +34,6 @@ TKambicBathWindow::TKambicBathWindow()
     RadioButton1->setChecked(true);
 
     FormCreate();
-}
-
-void TKambicBathWindow::Button10Click()
-{
-    Panel3DblClick();
-    setTitle(QStringLiteral(" - Settings"));
-}
-
-void TKambicBathWindow::Panel3DblClick()
-{
-    Notebook1->setActivePage(frameNames().controlsPage);
-}
-
-void TKambicBathWindow::startCycle()
-{
-    trafficLog().add(QStringLiteral("Starting Interface: ") + timeText(Clock::now()));
-    SetpointSourceWindow::startCycle();
 }
 
 QByteArray TKambicBathWindow::pollCommand(int step)

@@ -12,18 +12,12 @@ class TKambicBathWindow : public SetpointSourceWindow {
 public:
     TKambicBathWindow();
 
-    Button* Button9;    // Start Device: the start itself, the title unchanged
-    Button* Button10;   // "Settings": the Controls page
     Label* Label3;
     GroupBox* GroupBox1;
     RadioButton* RadioButton1;   // "New"
     RadioButton* RadioButton2;   // "Old"
     Timer* Timer1;
 
-    void Button9Click() { startClicked(); }
-    void startClicked() override { runStart(); }
-    void Button10Click();
-    void Panel3DblClick();
     void Timer1Timer() { pollTick(); }
 
 protected:
@@ -33,5 +27,4 @@ protected:
     SetpointCommand setpointCommand(const QString& text) override;
     void replyTimedOut() override;
     void reportOpenFailure() override;
-    void startCycle() override;
 };

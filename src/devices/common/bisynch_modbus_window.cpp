@@ -1,35 +1,22 @@
 #include "devices/common/bisynch_modbus_window.h"
 
+#include "devices/common/command_chain.h"
 #include "devices/common/ei_bisynch.h"
 #include "devices/common/modbus_rtu.h"
 #include "devices/common/reply_values.h"
-#include "devices/common/setpoint_correction_group.h"
-#include "forms/button.h"
 #include "forms/edit.h"
 #include "forms/label.h"
-#include "forms/notebook.h"
-#include "forms/panel.h"
 #include "forms/timer.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "platform/waits.h"
 
-#include <QPointer>
 #include <cmath>
 
 namespace {
 
 constexpr quint8 slave = 1;
 constexpr int watchdogMs = 10000;
-const LineSettings eiBisynchLine{9600, 7, 'E', 1};
-const LineSettings modbusLine{9600, 8, 'N', 1};
-
-InstrumentFrameNames engineNames()
-{
-    InstrumentFrameNames names;
-    names.startButton = QStringLiteral("Button9");
-    return names;
-}
 
 // " <1> <4> <128>": each byte as its decimal value.
 QString byteList(const QByteArray& bytes)
@@ -40,52 +27,34 @@ QString byteList(const QByteArray& bytes)
     return text;
 }
 
-Timer* designedTimer(QObject* owner, const QString& name, int ms)
-{
-    auto* timer = new Timer(owner, name);
-    timer->setEnabled(false);
-    timer->setInterval(ms);
-    return timer;
-}
-
 }
 
 BisynchModbusWindow::BisynchModbusWindow(const QString& className, const QString& title,
                                          const BisynchModbusProfile& profile)
-    : SetpointSourceWindow(className, title, engineNames()), profile_(profile)
+    : SetpointSourceWindow(className, title, startDeviceNames()),
+      Timer1(addOwnTimer(QStringLiteral("Timer1"), 100, {})), profile_(profile), detection_(session(), trafficLog()),
+      eiWrite_(session(), trafficLog(), Timer1,
+               {.digits = profile.setpointDigits, .logLineShowsText = profile.writeLineShowsSetpoint,
+                .logsOtherAnswers = profile.logsOtherWriteAnswers},
+               [this] { return Edit1->text(); }, [this](const QString& text) { return setpointToWrite(text); })
 {
-    Button9 = startButton;
-    Button1 = new Button(Panel3, QStringLiteral("Button1"));
-    Button1->setVisible(false);
-    Button1->onClick = [this] { Button1Click(); };
-    Button6 = new Button(Panel3, QStringLiteral("Button6"));
-    Button6->setVisible(false);
-    Button6->onClick = [this] { Button6Click(); };
+    Button1 = hiddenButton(QStringLiteral("Button1"), [this] { Button1Click(); });
+    Button6 = hiddenButton(QStringLiteral("Button6"), [this] { Button6Click(); });
     BlockTimer->setInterval(2000);
-    Timer1 = designedTimer(this, QStringLiteral("Timer1"), 100);
-    Timer1->onTimer = [this] { Timer1Timer(); };
-    ModbusTimer = designedTimer(this, QStringLiteral("ModbusTimer"), profile.modbusTimerMs);
-    ModbusTimer->onTimer = [this] { ModbusTimerTimer(); };
-    ownTimers_ << BlockTimer << Timer1 << ModbusTimer;
+    ModbusTimer = addOwnTimer(QStringLiteral("ModbusTimer"), profile.modbusTimerMs, [this] { ModbusTimerTimer(); });
+    ownTimers_ << BlockTimer;
     if (profile.controlsOnBarDoubleClick)
-        Panel3->onDblClick = [this] { Panel3DblClick(); };
+        showControlsOnBarDoubleClick();
     setStepCount(2);
     useProtocol(profile.protocolAtCreation);
-}
-
-BisynchModbusWindow::~BisynchModbusWindow() = default;
-
-void BisynchModbusWindow::useCorrections(QWidget* page, const QString& fileName)
-{
-    corrections_ = std::make_unique<SetpointCorrectionGroup>(page, fileName, 16, 48);
-    corrections_->LoadCoefficients();
 }
 
 void BisynchModbusWindow::useProtocol(Protocol protocol)
 {
     protocol_ = protocol;
     const bool modbus = protocol == Protocol::ModbusRtu;
-    serialSetup_ = modbus ? SerialSetup{modbusLine, true, false, true} : SerialSetup{eiBisynchLine};
+    serialSetup_ = modbus ? SerialSetup{ProtocolDetection::modbusLine, true, false, true}
+                          : SerialSetup{ProtocolDetection::eiBisynchLine};
     sendStyle_.eachByte = modbus;
     pollTimer = modbus ? ModbusTimer : BlockTimer;
     // Modbus readings advance the trend at every tenth reading, counted here.
@@ -112,11 +81,6 @@ void BisynchModbusWindow::useProtocol(Protocol protocol)
     cycle_.timerStopsAtTick = modbus && !profile_.watchdog;
 }
 
-void BisynchModbusWindow::Panel3DblClick()
-{
-    Notebook1->setActivePage(frameNames().controlsPage);
-}
-
 ModbusRegisters BisynchModbusWindow::modbusRegisters() const
 {
     return profile_.registers;
@@ -124,16 +88,15 @@ ModbusRegisters BisynchModbusWindow::modbusRegisters() const
 
 // ---------------------------------------------------------------- starts and detection
 
-void BisynchModbusWindow::Button9Click()
+void BisynchModbusWindow::startClicked()
 {
-    if (waiting_)
+    if (detection_.running() || eiWrite_.pausing())
         return;
     // A start ends a write whose answer was still awaited.
-    Timer1->setEnabled(false);
+    eiWrite_.cancel();
     switch (protocol_) {
     case Protocol::EiBisynch:
         Button1Click();
-        sendInProgress_ = false;
         return;
     case Protocol::ModbusRtu:
         Button6Click();
@@ -153,7 +116,7 @@ void BisynchModbusWindow::Button1Click()
 
 void BisynchModbusWindow::prepareStart()
 {
-    InstrumentWindow::prepareStart();
+    SetpointSourceWindow::prepareStart();
     // Start Device lowers a pending write. The window's own restarts keep it, and write
     // again one the instrument never answered, so silence does not lose a setpoint.
     writePending_ = restartIsUnattended() && (writePending_ || writeAnswerAwaited_);
@@ -163,19 +126,18 @@ void BisynchModbusWindow::prepareStart()
 void BisynchModbusWindow::startCycle()
 {
     if (protocol_ == Protocol::ModbusRtu && !profile_.framesBeforeCycle.isEmpty()) {
-        for (const QByteArray& frame : profile_.framesBeforeCycle) {
-            writeCommand(frame);
-            sleepMs(100);
-        }
+        CommandChain frames;
+        for (const QByteArray& frame : profile_.framesBeforeCycle)
+            frames.write(frame).wait(100);
         // Their answers are no reading.
-        connection().purge(true, false);
+        frames.purgeInput().run(session());
     }
-    InstrumentWindow::startCycle();
+    SetpointSourceWindow::startCycle();
 }
 
 void BisynchModbusWindow::reportOpenFailure()
 {
-    InstrumentWindow::reportOpenFailure();
+    SetpointSourceWindow::reportOpenFailure();
     // The Modbus cycle goes on restarting until the port opens.
     if (protocol_ == Protocol::ModbusRtu && pollTimer) {
         watchdog().stamp();
@@ -183,73 +145,24 @@ void BisynchModbusWindow::reportOpenFailure()
     }
 }
 
-bool BisynchModbusWindow::waitProcessingMessages(int ms)
-{
-    // In slices, so the clock is read between them as the wait goes on.
-    QPointer<BisynchModbusWindow> alive(this);
-    const qint64 start = Clock::monotonicMs();
-    while (alive && Clock::monotonicMs() - start <= ms)
-        pumpMessagesFor(50);
-    return alive;
-}
-
-bool BisynchModbusWindow::openForProbe(const LineSettings& line)
-{
-    return openConnectionWith({.line = line, .raiseRts = true, .setQueueSizes = true});
-}
-
-QByteArray BisynchModbusWindow::takeWaiting(int most)
-{
-    InstrumentConnection& link = connection();
-    const int waiting = std::max(link.bytesWaiting(), 0);
-    const QByteArray bytes = link.read(std::min(waiting, most));
-    if (waiting > most)
-        link.purge(true, false);
-    return bytes;
-}
-
 void BisynchModbusWindow::detectProtocol()
 {
-    logBeyondLimit(QStringLiteral("=> Checking for BiSync"));
-    if (!openForProbe(eiBisynchLine)) {
-        reportOpenFailure();
-        return;
-    }
-    connection().purge(false, true);
-    connection().purge(true, false);
-    connection().write(EiBisynch::poll("SL"));
-    waiting_ = true;
-    if (!waitProcessingMessages(2000))
-        return;
-    QByteArray answer = takeWaiting(100);
-    if (!answer.isEmpty()) {
-        logBeyondLimit(QString::fromLatin1(answer.replace('\0', 'K')));
-        logBeyondLimit(QStringLiteral("=> BiSync found - starting interface"));
-        waiting_ = false;
+    switch (detection_.run()) {
+    case ProtocolDetection::Result::EiBisynch:
         useProtocol(Protocol::EiBisynch);
         Button1Click();
-        sendInProgress_ = false;
+        return;
+    case ProtocolDetection::Result::ModbusRtu:
+        useProtocol(Protocol::ModbusRtu);
+        Button6Click();
+        return;
+    case ProtocolDetection::Result::PortFailed:
+        reportOpenFailure();
+        return;
+    case ProtocolDetection::Result::NotFound:
+    case ProtocolDetection::Result::Ended:
         return;
     }
-    logBeyondLimit(QStringLiteral("=> BiSync not found - checking for Modbus"));
-    logBeyondLimit(QStringLiteral("Checking protocols"));
-    logBeyondLimit(QStringLiteral("=> MODBUS"));
-    if (openForProbe(modbusLine)) {
-        connection().writeEachByte(ModbusRtu::readRegisters(slave, ModbusRtu::ReadInputRegisters, 0x8004, 2));
-        if (!waitProcessingMessages(2000))
-            return;
-        answer = takeWaiting(200);
-    }
-    waiting_ = false;
-    if (answer.isEmpty()) {
-        logBeyondLimit(QStringLiteral("=> Modbus not found - interface start failed"));
-        return;
-    }
-    for (char byte : answer)
-        logBeyondLimit(QString::number(quint8(byte)));
-    logBeyondLimit(QStringLiteral("=> Modbus found - starting interface"));
-    useProtocol(Protocol::ModbusRtu);
-    Button6Click();
 }
 
 // ---------------------------------------------------------------- the cycle
@@ -257,9 +170,9 @@ void BisynchModbusWindow::detectProtocol()
 void BisynchModbusWindow::pollTick()
 {
     // An EI-Bisynch write owns the line until its answer has been read.
-    if (waiting_ || sendInProgress_)
+    if (detection_.running() || eiWrite_.busy())
         return;
-    InstrumentWindow::pollTick();
+    SetpointSourceWindow::pollTick();
 }
 
 QByteArray BisynchModbusWindow::pollCommand(int step)
@@ -365,7 +278,7 @@ void BisynchModbusWindow::continueAfterReply()
     if (pollsSent_ != pollsAtReply_)
         return;
     if (protocol_ != Protocol::ModbusRtu) {
-        if (!sendInProgress_)
+        if (!eiWrite_.busy())
             SendNextPollCommand();
         return;
     }
@@ -406,13 +319,13 @@ bool BisynchModbusWindow::byteRead(char byte)
 void BisynchModbusWindow::replyTimedOut()
 {
     if (protocol_ != Protocol::ModbusRtu || profile_.watchdog) {
-        InstrumentWindow::replyTimedOut();
+        SetpointSourceWindow::replyTimedOut();
         return;
     }
     sleepMs(250);
     if (connection().isOpen())
         connection().purge(true, true);
-    restartUnattended([this] { Button9Click(); });
+    restartUnattended([this] { startClicked(); });
     logBeyondLimit(QStringLiteral("Interface re-started at: ") + timeText(Clock::now()));
 }
 
@@ -424,7 +337,7 @@ void BisynchModbusWindow::restartAfterSilence()
         SendNextPollCommand();
         return;
     }
-    Button9Click();
+    startClicked();
 }
 
 void BisynchModbusWindow::lateReplyDropped(const QByteArray& bytes)
@@ -444,7 +357,7 @@ std::optional<double> BisynchModbusWindow::setpointToWrite(const QString& text) 
     double x = 0;
     if (!parseNumber(text, x))
         return std::nullopt;
-    const double y = corrections_ ? corrections_->coefficients().corrected(x) : x;
+    const double y = corrected(x);
     return std::isfinite(y) ? std::optional<double>(y) : std::nullopt;
 }
 
@@ -470,60 +383,5 @@ void BisynchModbusWindow::Button8Click(QObject* sender)
     if (protocol_ == Protocol::ModbusRtu)
         writePending_ = true;
     else
-        writeEiSetpoint();
-}
-
-void BisynchModbusWindow::writeEiSetpoint()
-{
-    // The write under way reads the edit after its pause, so a later text still goes out.
-    if (waiting_ || sendInProgress_)
-        return;
-    sendInProgress_ = true;
-    BlockTimer->setEnabled(false);
-    waiting_ = true;
-    if (!waitProcessingMessages(3000))
-        return;
-    waiting_ = false;
-    if (connection().isOpen())
-        connection().purge(true, false);
-    const QString text = Edit1->text();
-    const std::optional<double> value = setpointToWrite(text);
-    if (!value) {
-        resumePolling();
-        refuseSetpoint(text);
-        return;
-    }
-    if (!running()) {
-        sendInProgress_ = false;
-        return;
-    }
-    writeCommand(EiBisynch::write("SL", setpointValueText(*value, profile_.setpointDigits).toLatin1()));
-    trafficLog().add(profile_.writeLineShowsSetpoint ? QStringLiteral("Sending setpoint ") + text
-                                                     : QStringLiteral("Sending setpoint"));
-    Timer1->setEnabled(true);
-}
-
-void BisynchModbusWindow::Timer1Timer()
-{
-    Timer1->setEnabled(false);
-    const int waiting = std::max(connection().bytesWaiting(), 0);
-    const QByteArray answer = connection().read(std::min(waiting, 200));
-    if (waiting > 200)
-        connection().purge(true, false);
-    if (answer.isEmpty())
-        trafficLog().add(QStringLiteral("No reply from unit"));
-    else if (answer.at(0) == EiBisynch::Ack)
-        trafficLog().add(QStringLiteral("<ACK>"));
-    else if (answer.at(0) == EiBisynch::Nak)
-        trafficLog().add(QStringLiteral("<NAK>"));
-    else if (profile_.logsOtherWriteAnswers)
-        trafficLog().add(QStringLiteral("SP Response ") + QString::fromLatin1(beforeFirstNul(answer)));
-    resumePolling();
-}
-
-void BisynchModbusWindow::resumePolling()
-{
-    sendInProgress_ = false;
-    receiveBuffer().clear();
-    SendNextPollCommand();
+        eiWrite_.send();
 }

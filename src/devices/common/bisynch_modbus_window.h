@@ -1,11 +1,9 @@
 #pragma once
 
+#include "devices/common/ei_bisynch_setpoint_write.h"
+#include "devices/common/protocol_detection.h"
 #include "devices/common/setpoint_source_window.h"
 #include "devices/common/setpoint_value_text.h"
-
-#include <memory>
-
-class SetpointCorrectionGroup;
 
 // The registers the Modbus cycle reads and writes.
 struct ModbusRegisters {
@@ -54,32 +52,25 @@ public:
     using Protocol = BisynchModbusProfile::Protocol;
 
     BisynchModbusWindow(const QString& className, const QString& title, const BisynchModbusProfile& profile);
-    ~BisynchModbusWindow() override;
 
-    Button* Button9;   // "Start Device"
     Button* Button6;   // hidden: the Modbus start
     Timer* Timer1;     // the answer to an EI-Bisynch write
     Timer* ModbusTimer;
 
     Protocol protocol() const { return protocol_; }
     bool writePending() const { return writePending_; }
-    SetpointCorrectionGroup* corrections() const { return corrections_.get(); }
 
-    // Start Device: the known protocol's start, or detection while none is known.
-    void Button9Click();
+    // Start Device (`Button9`): the known protocol's start, or detection while none is known.
+    void startClicked() override;
     // The EI-Bisynch start with the interface title; the poll after the first asks "PV".
     void Button1Click();
     void Button6Click() { runStart(); }
     void Button8Click(QObject* sender = nullptr) override;
-    void Timer1Timer();
-    void Panel3DblClick();
+    void Timer1Timer() { eiWrite_.answerDue(); }
     void ModbusTimerTimer() { pollTick(); }
-    void startClicked() override { Button9Click(); }
     void pollTick() override;
 
 protected:
-    // The "Setpoint Corrections" group on a page: the setpoints written are corrected.
-    void useCorrections(QWidget* page, const QString& fileName);
     virtual ModbusRegisters modbusRegisters() const;
 
     QByteArray pollCommand(int step) override;
@@ -101,11 +92,6 @@ private:
 
     void useProtocol(Protocol protocol);
     void detectProtocol();
-    bool openForProbe(const LineSettings& line);
-    QByteArray takeWaiting(int most);
-    bool waitProcessingMessages(int ms);
-    void writeEiSetpoint();
-    void resumePolling();
     std::optional<double> setpointToWrite(const QString& text) const;
     std::optional<QByteArray> modbusWrite(double value) const;
     void parseEiReply(const QByteArray& frame);
@@ -114,11 +100,10 @@ private:
 
     BisynchModbusProfile profile_;
     Protocol protocol_ = Protocol::Unknown;
-    std::unique_ptr<SetpointCorrectionGroup> corrections_;
+    ProtocolDetection detection_;
+    EiBisynchSetpointWrite eiWrite_;
     bool askSetpointNext_ = false;
     bool lastPollAskedSetpoint_ = false;
-    bool sendInProgress_ = false;
-    bool waiting_ = false;   // in a wait that processes messages: no nested start or write
     bool writePending_ = false;
     bool writeAnswerAwaited_ = false;
     int modbusReadings_ = 0;

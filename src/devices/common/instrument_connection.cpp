@@ -1,5 +1,7 @@
 #include "devices/common/instrument_connection.h"
 
+#include <algorithm>
+
 bool SerialConnection::open(const QString& where)
 {
     // Opening closes the handle of an earlier start first.
@@ -13,4 +15,13 @@ bool SerialConnection::open(const QString& where)
     if (setup_.setQueueSizes)
         port_.setQueueSizes(2048, 2048);
     return true;
+}
+
+QByteArray takeWaiting(InstrumentConnection& link, int most)
+{
+    const int waiting = std::max(link.bytesWaiting(), 0);
+    const QByteArray bytes = link.read(std::min(waiting, most));
+    if (waiting > most)
+        link.purge(true, false);
+    return bytes;
 }

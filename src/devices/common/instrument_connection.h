@@ -41,6 +41,9 @@ public:
     std::function<void(const QString& why)> onFailed;
 };
 
+// What waits on the connection, `most` bytes at the most; the rest is purged.
+QByteArray takeWaiting(InstrumentConnection& link, int most);
+
 // The serial port of a window, opened by its COM name with the instrument's line.
 class SerialConnection : public InstrumentConnection {
 public:

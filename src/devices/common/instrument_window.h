@@ -4,7 +4,9 @@
 #include "devices/common/instrument_connection.h"
 #include "devices/common/reply_framing.h"
 #include "devices/common/poll_cycle.h"
+#include "devices/common/poll_session.h"
 #include "devices/common/reply_watchdog.h"
+#include "devices/common/session_policies.h"
 #include "devices/common/traffic_log.h"
 #include "devices/common/trend_history.h"
 #include "forms/form.h"
@@ -81,112 +83,6 @@ struct InstrumentFrameNames {
     QString controlsPage = QStringLiteral("Controls");
 };
 
-// How a command goes out.
-struct SendStyle {
-    bool eachByte = false;        // one driver write per byte
-    int pauseAfterByteMs = 0;     // blocking pause after each byte (with eachByte)
-    bool purgeBefore = false;     // both driver queues purged first
-    // Only the input queue purged first: what came unasked is dropped, while a command
-    // written just before (still on its way out) is not.
-    bool purgeInputBefore = false;
-};
-
-// What happens when the instrument has been silent for the watchdog time.
-enum class TimeoutAction {
-    None,      // no watchdog: the cycle waits until Start
-    MoveOn,    // clear the buffer, next step, send it
-    Resend,    // log "Restarted: ", clear the buffer, send the same step again
-    Restart,   // log "Restarted: ", clear the buffer, the full start
-    Own,       // log "Restarted: ", clear the buffer, the window's restartAfterSilence()
-};
-
-// The reply watchdog of a window.
-struct WatchdogPolicy {
-    qint64 ms = 10000;
-    TimeoutAction action = TimeoutAction::MoveOn;
-    bool stampedBySends = true;      // every poll command stamps it (SendCommand says for itself)
-    bool stampedByReplies = false;   // every complete reply stamps it
-    // Armed at Start and quiet once the first byte has been read.
-    bool onlyUntilFirstRead = false;
-    // Armed only while a command that expects a reply is unanswered.
-    bool onlyWhileAwaiting = false;
-    // A tick that finds no byte logs "Interface re-starting in: " and the time left
-    // (outside the log's line limit).
-    bool countdownLines = false;
-    // A tick that finds no byte runs the time-out action at once.
-    bool restartOnEmptyTick = false;
-    // Purge both driver queues before the time-out action.
-    bool purgeOnTimeout = false;
-    // Silence shows -1000 in the reading rows (handed over) before the action, so
-    // readings that stopped coming never look live to a running test.
-    bool silenceMarksRowsMissing = false;
-};
-
-// When the poll step moves on.
-enum class StepAdvance {
-    AtReply,      // a complete reply moves to the next step and sends it
-    AtSend,       // the send routine moves on right after writing the command
-    BeforeSend,   // the send routine moves on, then writes the command of the new step
-};
-
-struct CycleOptions {
-    StepAdvance advance = StepAdvance::AtReply;
-    bool startKeepsStep = false;   // Start goes on with the step where it was
-    // The poll timer stops at each tick and starts again when the next request goes out,
-    // so the instrument has a whole interval to answer, however long the tick took.
-    bool timerStopsAtTick = false;
-};
-
-// How replies are matched to the requests that asked for them.
-struct ReplyMatching {
-    // A request is answered only by what arrives after it: the driver's input and the
-    // receive buffer are emptied before each request, and what is left of a tick once a
-    // reply has sent the next request is dropped. So at most one request goes out per tick.
-    bool requestStartsClean = false;
-    // After a time-out the unanswered request may still be answered this long after it
-    // was sent. Meanwhile no other request goes out, and an answer that comes is logged
-    // and dropped: replies that carry nothing of their request (Modbus reads) are never
-    // matched to the wrong one. 0: a time-out ends the request.
-    int lateAnswerMs = 0;
-};
-
-// How a setpoint typed into the setpoint edit reaches the instrument.
-struct SetpointPolicy {
-    enum class Kind {
-        SentByCycle,   // every cycle sends the edit; Send does nothing
-        Pending,       // Send raises a flag; the next send routine writes the setpoint first
-        Immediate,     // Send writes the setpoint at once
-        None,          // the window takes no setpoint
-    };
-    Kind kind = Kind::SentByCycle;
-    bool stopTimer = true;           // the poll timer stops for the write
-    int pauseBeforeMs = 0;           // blocking pause before the write
-    bool purgeInputBefore = false;
-    bool needsRunning = true;        // Immediate: nothing is written while not running
-    int waitAfterMs = 0;             // after the write
-    bool pumpWhileWaiting = false;   // the wait processes events (other windows go on)
-    bool purgeOutputAfter = false;
-    bool purgeInputAfter = false;
-    QString logText;                 // a fixed log line for the write, outside the line limit
-    bool logCommand = false;         // the command logged like a poll command
-    bool restartCycleAfter = false;  // Immediate: step 0 and its command after the write
-    // Pending: the setpoint waits until the instrument has answered since its start, and
-    // the window's own restarts keep it, so a write is never lost to a silent instrument.
-    bool keptUntilAnswered = false;
-};
-
-// A setpoint command built from the edit's text.
-struct SetpointCommand {
-    QByteArray bytes;        // empty and not refused: nothing to write
-    bool refused = false;    // not a number, or too long: MessageTexts entry 27, not sent
-    static SetpointCommand refuse() { return {{}, true}; }
-    // A built command, or a refusal where none could be built.
-    static SetpointCommand from(const std::optional<QByteArray>& built)
-    {
-        return built ? SetpointCommand{*built} : refuse();
-    }
-};
-
 // What the port-state label shows, after the port name.
 struct PortStateTexts {
     QString open = QStringLiteral(" Port Open");
@@ -254,7 +150,10 @@ enum class TipsMode {
 // in its constructor, adds its own components and ends its constructor with
 // FormCreate(). Its protocol lives in pollCommand() and parseReply(); every other
 // step of the cycle is a hook for the windows that depart from it.
-class InstrumentWindow : public Form, public SetpointReceiver {
+class InstrumentWindow : public Form, public SetpointReceiver, protected PollSession::Owner {
+    // First, so the settings the window names below are the session's.
+    std::unique_ptr<PollSession> session_;
+
 public:
     InstrumentWindow(const QString& className, const InstrumentFrameNames& names = {});
     ~InstrumentWindow() override;
@@ -329,19 +228,28 @@ public:
     // Writes a command outside the step table, remembering it so its reply is read
     // by what asked; false when nothing could be sent (not running, not connected).
     bool SendCommand(const QByteArray& command, bool replyExpected = true);
-    QByteArray lastRequest() const { return lastRequest_; }
-    bool awaitingReply() const { return awaitingReply_; }
+    QByteArray lastRequest() const { return session_->lastRequest(); }
+    bool awaitingReply() const { return session_->awaitingReply(); }
     // The poll timer's tick: the watchdog, then the waiting bytes into the receive buffer.
     virtual void pollTick();
 
-    bool running() const { return running_; }
-    int pollStep() const { return steps_.step(); }
-    InstrumentConnection& connection();
+    // ---- the step in flight
+    // What the cycle has in flight belongs to one generation. Start, a restart after
+    // silence and a channel-list rebuild end it: the reply it awaited is dropped, with
+    // what of it was read or waits unread, and a step whose waits outlive its generation
+    // stops there, so nothing it asked for is filed under a channel of the new one.
+    int cycleGeneration() const { return session_->generation(); }
+    void endCycleStep() { session_->endCycleStep(); }
+
+    bool running() const { return session_->running(); }
+    int pollStep() const { return session_->steps().step(); }
+    InstrumentConnection& connection() { return session_->connection(); }
     // The serial port of a window on a serial line.
-    SerialPort& port() { return serial_.port(); }
-    ReplyFraming& receiveBuffer() { return framing_; }
-    TrafficLog& trafficLog() { return log_; }
-    ReplyWatchdog& watchdog() { return watchdog_; }
+    SerialPort& port() { return session_->port(); }
+    ReplyFraming& receiveBuffer() { return session_->framing(); }
+    TrafficLog& trafficLog() override { return log_; }
+    ReplyWatchdog& watchdog() { return session_->watchdog(); }
+    PollSession& session() { return *session_; }
 
     // ---- reading grid and hand-over
     // One flag per row (index 0 unused): the datalogger takes rows whose flag text reads "TRUE".
@@ -353,12 +261,13 @@ public:
     void setCurrentRow(int row);
     // The row the current-row label names, 0 when none.
     int currentRow() const;
-    // CollectDeviceReadings of every frame child captioned exactly "Datalogger".
-    void handOverReadings();
+    // CollectDeviceReadings of every frame child captioned exactly "Datalogger"; false
+    // when a collector closed this window meanwhile, so the caller must stop there.
+    bool handOverReadings();
     // The Send handler: what the setpoint push and the setpoint dialog run after
     // writing the setpoint edit; it acts as the window's setpoint policy says.
     void Button8Click(QObject* sender = nullptr) override;
-    bool setpointPending() const { return setpointPending_; }
+    bool setpointPending() const { return session_->setpointPending(); }
 
     // Grid handlers. A stored reading repaints the cells written, the marker and the
     // log-flag columns; a window whose cells show more of its state repaints them
@@ -399,12 +308,13 @@ public:
 protected:
     // ---- variation points: data, set in the window's constructor
     QString modelTitle_;
-    SerialSetup serialSetup_;
-    SendStyle sendStyle_;
-    WatchdogPolicy watchdogPolicy_;
-    CycleOptions cycle_;
-    ReplyMatching matching_;
-    SetpointPolicy setpointPolicy_;
+    // The session's settings, under the names the windows set them by.
+    SerialSetup& serialSetup_;
+    SendStyle& sendStyle_;
+    WatchdogPolicy& watchdogPolicy_;
+    CycleOptions& cycle_;
+    ReplyMatching& matching_;
+    SetpointPolicy& setpointPolicy_;
     OpenFailureReport openFailure_ = OpenFailureReport::MessageText14;
     PortStateTexts portStateTexts_;
     int readingRows_ = 2;          // rows logged from Start on and kept in the trend
@@ -414,6 +324,9 @@ protected:
     bool handOverEveryReply_ = true;
     // The title panel names the page shown (" - Channel Data" ...); false: it keeps its text.
     bool titleNamesPage_ = true;
+    // The bar buttons take their captions from the translatable table at creation; false:
+    // they keep the window's own.
+    bool barCaptionsFromTable_ = true;
     ReadingGridStyle gridStyle_;
     TrafficLogStyle logStyle_;
     TipsMode tipsMode_ = TipsMode::FrameToggled;
@@ -421,85 +334,102 @@ protected:
     QByteArray localModeCommand_;
     // The window's own timers, stopped when it closes.
     QList<Timer*> ownTimers_;
+    // Start stops the poll timer and the window's own timers first, so a start that
+    // cannot open the port leaves the cycle at rest.
+    bool startStopsTimers_ = false;
     // A timer of the window's own (a pacing or switching timer), disabled until the
     // window enables it and stopped when the window closes.
     Timer* addOwnTimer(const QString& name, int intervalMs, std::function<void()> tick);
-    void setFraming(const LineFraming& framing) { framing_.setLineFraming(framing); }
-    void setCompletion(ReplyCompletion completion) { framing_.setCompletion(completion); }
-    void setStepCount(int count) { steps_.setStepCount(count); }
-    void setStepSkip(std::function<bool(int)> skip) { steps_.setSkip(std::move(skip)); }
+    void setFraming(const LineFraming& framing) { session_->framing().setLineFraming(framing); }
+    void setCompletion(ReplyCompletion completion) { session_->framing().setCompletion(completion); }
+    void setStepCount(int count) { session_->steps().setStepCount(count); }
+    void setStepSkip(std::function<bool(int)> skip) { session_->steps().setSkip(std::move(skip)); }
     void setLogLimit(int lines, TrafficLog::Placement placement = TrafficLog::Placement::Append);
     // The trend keeps this many rows (a window whose channel list changes while it runs).
     void setTrendRows(int rows) { trend_.setRowCount(rows); }
     // The hidden "UnitLabel" and "ChannelLabel" the units dialog exchanges its choice through.
     void buildUnitsExchange();
     // What the connection opens: the port panel's port name, or a network window's address.
-    virtual QString connectionTarget() const;
+    QString connectionTarget() const override;
     // Makes the window talk through another connection (a TCP client) instead of its serial port.
     void useConnection(std::unique_ptr<InstrumentConnection> connection);
-    // Opens the window's connection outside a start, a serial port with this setup
-    // rather than the window's own (a probe for the protocol the instrument speaks).
-    bool openConnectionWith(const SerialSetup& setup);
 
     // ---- variation points: the protocol
     // The command of a step with its terminator; empty sends nothing.
-    virtual QByteArray pollCommand(int step) { Q_UNUSED(step); return {}; }
+    QByteArray pollCommand(int step) override { Q_UNUSED(step); return {}; }
     // Handles a complete reply of a step (stores readings, diagnostic labels).
-    virtual void parseReply(int step, const QString& reply) { Q_UNUSED(step); Q_UNUSED(reply); }
+    void parseReply(int step, const QString& reply) override { Q_UNUSED(step); Q_UNUSED(reply); }
     // The reply text handed to parseReply and the log, from the bytes completion cut out.
-    virtual QString replyText(const QByteArray& bytes) const;
+    QString replyText(const QByteArray& bytes) const override;
     // Whether a complete reply has the form the step's request asks for. One that has not
     // (an answer to a set command, an echo) is logged and dropped: nothing is stored, the
     // step stays, and its answer is still awaited.
-    virtual bool replyFitsStep(int step, const QString& reply) const
+    bool replyFitsStep(int step, const QString& reply) const override
     {
         Q_UNUSED(step);
         Q_UNUSED(reply);
         return true;
     }
     // The answer to a request that had timed out, dropped unread.
-    virtual void lateReplyDropped(const QByteArray& bytes);
+    void lateReplyDropped(const QByteArray& bytes) override { logReply(replyText(bytes)); }
     // After a reply was parsed, handed over, trended and logged: what comes next.
     // By default the next step (when the step moves at reply) and its command.
-    virtual void continueAfterReply();
+    void continueAfterReply() override;
     // The setpoint command of the edit's text (Pending and Immediate policies).
-    virtual SetpointCommand setpointCommand(const QString& text) { Q_UNUSED(text); return {}; }
+    SetpointCommand setpointCommand(const QString& text) override { Q_UNUSED(text); return {}; }
+    // The answer to a setpoint written in place of a read (logged like any reply).
+    void setpointAnswered(const QString& answer) override { Q_UNUSED(answer); }
     // The edit's text for sending, or nothing when it is no plain decimal number (an
     // empty text aside): such a text is refused (reported once per text) and never sent.
-    std::optional<QString> usableSetpointText();
+    std::optional<QString> usableSetpointText() { return session_->usableSetpointText(); }
     // Reports MessageTexts entry 27 once for this text; shown when the current send is done.
-    void refuseSetpoint(const QString& text);
+    void refuseSetpoint(const QString& text) { session_->refuseSetpoint(text); }
     // Every byte read, after the receive buffer took it; false ends the reading
     // for this tick and the rest waits for the next.
-    virtual bool byteRead(char byte) { Q_UNUSED(byte); return true; }
-    virtual void replyTimedOut();
+    bool byteRead(char byte) override { Q_UNUSED(byte); return true; }
+    void replyTimedOut() override { session_->timedOut(); }
     // TimeoutAction::Own.
-    virtual void restartAfterSilence() {}
+    void restartAfterSilence() override {}
+    // The rows silence shows as missing (watchdog policy): by default the rows read from
+    // Start on.
+    virtual std::vector<int> rowsMissingAfterSilence() const;
+    // Shows one of them as missing: -1000 under the units it had.
+    virtual void showMissing(int row);
+    // The channel list was built again. Outside a Start the step in flight ends, the
+    // window's timers stop and, while the window polls, its cycle begins again at the
+    // first channel of the new list (restartChannelCycle). A Start that builds its list
+    // has ended its step already and begins its own cycle.
+    void channelListRebuilt();
+    virtual void restartChannelCycle() {}
     // Runs a restart the window makes on its own: a port that keeps failing to open
     // is reported once, not at every restart.
-    void restartUnattended(const std::function<void()>& restart);
+    void restartUnattended(const std::function<void()>& restart) { session_->restartUnattended(restart); }
     // Whether the start under way is such a restart (not the user's Start).
-    bool restartIsUnattended() const { return restartingByWatchdog_; }
+    bool restartIsUnattended() const { return session_->restartingByWatchdog(); }
     // The request last sent may still be answered (once more, when it went out twice):
     // the next request waits for that answer as for one that comes after a time-out.
-    void awaitLateAnswer();
+    void awaitLateAnswer() { session_->awaitLateAnswer(); }
     // Sends the command of the step last sent again.
-    void resendLastCommand();
+    void resendLastCommand() { session_->resendLastStep(); }
     // Start step 1: trend rows, log flags and their flag texts.
-    virtual void prepareStart();
+    void prepareStart() override;
     // Once the connection is open and set up: first step, first command.
-    virtual void startCycle();
-    virtual void reportOpenFailure();
-    virtual void logCommand(const QByteArray& command);
-    virtual void logReply(const QString& reply);
+    void startCycle() override;
+    void reportOpenFailure() override;
+    void logCommand(const QByteArray& command) override;
+    void logReply(const QString& reply) override;
     virtual void sendLocalModeCommand();
     // Writes bytes the way the window's send style says.
-    void writeCommand(const QByteArray& bytes);
+    // Writes bytes the way the window's send style says; false when the port took them
+    // not (a line gone dead).
+    bool writeCommand(const QByteArray& bytes) { return session_->writeCommand(bytes); }
+    // Closes the connection as a failed line does: no timer runs on, the port state says closed.
+    void closeConnection();
     // Writes the command of a poll step (by default as writeCommand does).
-    virtual void writePollCommand(const QByteArray& command) { writeCommand(command); }
-    void advanceStep() { steps_.advance(); }
-    void resetStep(int step = 0) { steps_.reset(step); }
-    void setRunning(bool running) { running_ = running; }
+    void writePollCommand(const QByteArray& command) override { writeCommand(command); }
+    void advanceStep() { session_->steps().advance(); }
+    void resetStep(int step = 0) { session_->steps().reset(step); }
+    void setRunning(bool running) { session_->setRunning(running); }
     // A reply has been handled: counts towards the next trend point.
     void trendAfterReply();
     void resetTrendPace() { repliesSinceTrend_ = 0; }
@@ -518,63 +448,25 @@ private:
     void arrangeBar();
     void fitGridColumns();
     void drawPictures();
-    void completeReply(const QByteArray& bytes);
-    void connectionBytesArrived();
-    // Feeds bytes read at once to the receive buffer; false when the rest were dropped
-    // because a reply sent the next request meanwhile.
-    bool feedBytes(const QByteArray& bytes);
-    // Empties the driver's input and the receive buffer before a request.
-    void startRequestClean();
-    void requestWritten(bool replyExpected);
-    // The request that has just timed out may still be answered for a while.
-    void noteLateRequest();
-    // A tick while a request that timed out may still be answered.
-    void tickWhileLate(int queued);
-    // A request that timed out may still be answered: the next one waits.
-    bool lateAnswerPossible() const;
-    void writePendingSetpoint();
-    void writeSetpointNow();
-    // The command of the edit's text; none when the text is refused (reported) or
-    // gives nothing to write.
-    std::optional<QByteArray> setpointBytes();
-    void writeSetpoint(const QByteArray& command);
-    void showSetpointRefusal();
     void setPortState(const QString& state);
-    bool watchdogArmed() const;
+    // The poll timer and the window's own timers.
+    void stopOwnTimers();
+    // The session's questions the window answers in one place.
+    void restartWithStart() override { startClicked(); }
+    void replyHandled(const QString& reply) override;
+    void portStateChanged(PortState state) override;
+    void markRowsMissing() override;
+    QString setpointText() const override;
+    void showSetpointRefusal() override;
+    void pollTimerEnabled(bool enabled) override;
+    bool pollTimerRunning() const override;
 
     InstrumentFrameNames names_;
     Panel* labelStrip_ = nullptr;
-    SerialConnection serial_;
-    std::unique_ptr<InstrumentConnection> network_;
-    ReplyFraming framing_;
-    PollCycle steps_;
-    ReplyWatchdog watchdog_;
     TrafficLog log_;
     TrendHistory trend_;
     std::unique_ptr<BalloonTipWindow> tips_;
     double graphMin_ = 0;
     double graphMax_ = 100;
-    bool running_ = false;
-    bool inTick_ = false;
-    bool inSend_ = false;
-    bool writingSetpoint_ = false;
-    bool setpointPending_ = false;
-    bool firstByteRead_ = false;
-    bool awaitingReply_ = false;
-    QByteArray lastRequest_;
-    QByteArray unread_;   // read from the port but left for the next tick
-    int requestsWritten_ = 0;
-    qint64 requestSentMs_ = -1;   // monotonic time of the last request awaiting a reply
-    qint64 lateUntilMs_ = 0;      // a request that timed out may be answered until then; 0: none
-    bool lateAnswerCame_ = false; // then the next request waits for a tick with nothing
-    bool sendHeld_ = false;       // the cycle's next send waits for that
-    QString refusedSetpoint_;
-    bool refusalToShow_ = false;
-    // Counts starts and setpoint restarts: a reply handled across one must not send again.
-    int cycleGeneration_ = 0;
-    int lastSentStep_ = 0;
     int repliesSinceTrend_ = 0;
-    // A failed restart by the watchdog is reported once, not at every time-out.
-    bool openFailureShown_ = false;
-    bool restartingByWatchdog_ = false;
 };

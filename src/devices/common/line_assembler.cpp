@@ -1,6 +1,7 @@
 #include "devices/common/line_assembler.h"
 
 #include <algorithm>
+#include <utility>
 
 LineAssembler::LineAssembler(const LineFraming& framing)
 {
@@ -19,7 +20,18 @@ void LineAssembler::setFraming(const LineFraming& framing)
 
 std::optional<QByteArray> LineAssembler::feed(char byte)
 {
-    const bool isTerminator = byte == framing_.terminator;
+    const bool endsLine = byte == framing_.terminator || framing_.alsoEnds.contains(byte);
+    const char lastEnd = std::exchange(lastEnd_, char(0));
+    if (framing_.pairCountedOnce && endsLine && lastEnd != 0 && byte != lastEnd && count_ == 0 && !skippingLongLine_)
+        return std::nullopt;
+    const std::optional<QByteArray> reply = store(byte, endsLine);
+    if (reply)
+        lastEnd_ = byte;
+    return reply;
+}
+
+std::optional<QByteArray> LineAssembler::store(char byte, bool isTerminator)
+{
     if (skippingLongLine_) {
         // Emptying the buffer does not end the line: only its terminator does.
         skippingLongLine_ = !isTerminator;
@@ -48,6 +60,9 @@ std::optional<QByteArray> LineAssembler::feed(char byte)
         return std::nullopt;
     }
     if (!isTerminator)
+        return std::nullopt;
+    const QByteArray& sequence = framing_.endSequence;
+    if (!sequence.isEmpty() && !contents().endsWith(sequence))
         return std::nullopt;
     return finish(std::max(count_ - framing_.trimmedAtEnd, 0));
 }

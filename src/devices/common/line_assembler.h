@@ -7,6 +7,13 @@
 // How an instrument's replies are cut out of the byte stream.
 struct LineFraming {
     char terminator = '\n';
+    // Further bytes that end a reply as the terminator does ("CR or LF").
+    QByteArray alsoEnds;
+    // The second byte of a CR LF (or LF CR) pair whose first byte just ended a reply is
+    // dropped, so the pair ends one reply, not two.
+    bool pairCountedOnce = false;
+    // A reply ends only with this whole sequence ("LF CR"); the terminator is its last byte.
+    QByteArray endSequence;
     // Bytes dropped as they arrive (NUL, CR, space in some instruments).
     QByteArray notStored;
     // Normally the terminator completes a reply only when it is stored; some
@@ -46,10 +53,12 @@ public:
     QByteArray contents() const;
 
 private:
+    std::optional<QByteArray> store(char byte, bool isTerminator);
     QByteArray finish(int kept);
 
     LineFraming framing_;
     std::array<char, bufferSize> buffer_{};
     int count_ = 0;
     bool skippingLongLine_ = false;
+    char lastEnd_ = 0;   // the byte that ended the last reply, while nothing followed it
 };

@@ -2,8 +2,6 @@
 
 #include "devices/common/modbus_rtu.h"
 #include "forms/edit.h"
-#include "forms/notebook.h"
-#include "forms/panel.h"
 #include "forms/timer.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
@@ -16,14 +14,6 @@ namespace {
 
 constexpr int pacedCopyPauseMs = 10;
 constexpr int receiveLimit = 101;
-
-InstrumentFrameNames registerWindowNames()
-{
-    InstrumentFrameNames names;
-    names.startButton = QStringLiteral("Button9");
-    names.pollTimer = QStringLiteral("ModbusTimer");
-    return names;
-}
 
 // The setpoint in whole tenths toward zero, as decimal text reads it: 150.7 is 1507
 // tenths although 150.7 * 10 lies just below it in binary.
@@ -41,9 +31,8 @@ std::optional<qint16> wholeTenths(double value)
 
 ModbusRegisterWindow::ModbusRegisterWindow(const QString& className, const QString& title,
                                            const ModbusRegisterProfile& profile)
-    : SetpointSourceWindow(className, title, registerWindowNames()), profile_(profile)
+    : SetpointSourceWindow(className, title, startDeviceNames(QStringLiteral("ModbusTimer"))), profile_(profile)
 {
-    Button9 = startButton;
     ModbusTimer = pollTimer;
     ModbusTimer->setInterval(500);
     serialSetup_ = {.line = profile.line, .raiseRts = true, .raiseDtr = true, .setQueueSizes = true};
@@ -65,12 +54,8 @@ ModbusRegisterWindow::ModbusRegisterWindow(const QString& className, const QStri
     trendEvery_ = 0;
     tipsMode_ = TipsMode::AtCreationOnly;
     setLogLimit(30, profile.logPlacement);
-    Panel3->onDblClick = [this] { Panel3DblClick(); };
-}
-
-void ModbusRegisterWindow::Panel3DblClick()
-{
-    Notebook1->setActivePage(frameNames().controlsPage);
+    startLine_ = QStringLiteral("Starting Interface: ");
+    showControlsOnBarDoubleClick();
 }
 
 QString ModbusRegisterWindow::byteList(const QByteArray& bytes)
@@ -97,12 +82,6 @@ void ModbusRegisterWindow::prepareStart()
     SetpointSourceWindow::prepareStart();
     handOvers_ = 0;
     pacedCopyDue_ = true;
-}
-
-void ModbusRegisterWindow::startCycle()
-{
-    trafficLog().add(QStringLiteral("Starting Interface: ") + timeText(Clock::now()));
-    SetpointSourceWindow::startCycle();
 }
 
 void ModbusRegisterWindow::reportOpenFailure()

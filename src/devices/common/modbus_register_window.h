@@ -23,13 +23,9 @@ class ModbusRegisterWindow : public SetpointSourceWindow {
 public:
     ModbusRegisterWindow(const QString& className, const QString& title, const ModbusRegisterProfile& profile);
 
-    Button* Button9;   // Start Device: the start itself, the title unchanged
     Timer* ModbusTimer;
 
-    void Button9Click() { startClicked(); }
-    void startClicked() override { runStart(); }
     void ModbusTimerTimer() { pollTick(); }
-    void Panel3DblClick();
 
     static constexpr quint8 slave = 1;
     // " <1> <3> <16>": each byte as its decimal value.
@@ -65,7 +61,6 @@ protected:
     SetpointCommand setpointCommand(const QString& text) override;
     void replyTimedOut() override;
     void prepareStart() override;
-    void startCycle() override;
     void reportOpenFailure() override;
 
 private:

@@ -12,6 +12,11 @@ InstrumentFrameNames ReadoutWindow::frameNames(const ReadoutNames& readout)
     n.graphButton = QStringLiteral("Button4");
     n.removeButton = QStringLiteral("Button5");
     n.applyButton = QStringLiteral("Button6");
+    // Label1 shows the last reply in this family: the graph's captions take names of their own.
+    n.rangeLabel = QStringLiteral("RangeLabel");
+    n.decimalsLabel = QStringLiteral("DecimalsLabel");
+    n.maxLabel = QStringLiteral("MaxLabel");
+    n.minLabel = QStringLiteral("MinLabel");
     n.diagnosticLabels.clear();
     n.currentRowLabel = readout.currentRowLabel;
     n.portStateLabel = QStringLiteral("Label11");

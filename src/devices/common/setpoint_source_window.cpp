@@ -1,11 +1,14 @@
 #include "devices/common/setpoint_source_window.h"
 
+#include "devices/common/setpoint_correction_group.h"
 #include "forms/button.h"
 #include "forms/label.h"
 #include "forms/notebook.h"
 #include "forms/notebook_page.h"
 #include "forms/panel.h"
 #include "forms/timer.h"
+#include "platform/clock.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -20,9 +23,17 @@ Button* hiddenBarButton(Panel* bar, const QString& name, int left, std::function
 
 }
 
+InstrumentFrameNames SetpointSourceWindow::startDeviceNames(const QString& pollTimer)
+{
+    InstrumentFrameNames names;
+    names.startButton = QStringLiteral("Button9");
+    names.pollTimer = pollTimer;
+    return names;
+}
+
 SetpointSourceWindow::SetpointSourceWindow(const QString& className, const QString& title,
                                            const InstrumentFrameNames& names)
-    : InstrumentWindow(className, names)
+    : InstrumentWindow(className, names), startsDevice_(names.startButton == QLatin1String("Button9"))
 {
     Panel1 = portPanel;
     Panel2 = titlePanel;
@@ -30,7 +41,8 @@ SetpointSourceWindow::SetpointSourceWindow(const QString& className, const QStri
     Panel4 = graphPanel;
     Panel5 = diagnosticsPanel;
     Notebook1 = notebook;
-    Button1 = startButton;
+    Button1 = startsDevice_ ? nullptr : startButton;
+    Button9 = startsDevice_ ? startButton : nullptr;
     Button2 = graphButton;
     Button3 = applyButton;
     Button4 = removeButton;
@@ -66,6 +78,14 @@ void SetpointSourceWindow::showLastReply(const QString& text)
     Label199->setCaption(text);
 }
 
+void SetpointSourceWindow::startClicked()
+{
+    if (startsDevice_)
+        runStart();
+    else
+        InstrumentWindow::startClicked();
+}
+
 QString SetpointSourceWindow::modelTitle() const
 {
     return modelTitleLabel_ ? modelTitleLabel_->caption() : InstrumentWindow::modelTitle();
@@ -75,4 +95,55 @@ Label* SetpointSourceWindow::modelTitleLabel(const QString& caption)
 {
     modelTitleLabel_ = placed<Label>(Notebook1->page(frameNames().controlsPage), "Label3", caption, {16, 60, 260, 16});
     return modelTitleLabel_;
+}
+
+SetpointSourceWindow::~SetpointSourceWindow() = default;
+
+void SetpointSourceWindow::startCycle()
+{
+    if (!startLine_.isEmpty())
+        trafficLog().add(startLine_ + timeText(Clock::now()));
+    InstrumentWindow::startCycle();
+}
+
+void SetpointSourceWindow::addSettingsButton(const QString& page)
+{
+    settingsPage_ = page;
+    Button10 = placed<Button>(Panel3, QStringLiteral("Button10"), QStringLiteral("Settings"), {352, 42, barButtonWidth, 25});
+    Button10->onClick = [this] { Button10Click(); };
+}
+
+void SetpointSourceWindow::Button10Click()
+{
+    Notebook1->setActivePage(settingsPage_);
+    setTitle(QStringLiteral(" - Settings"));
+}
+
+void SetpointSourceWindow::showControlsOnBarDoubleClick()
+{
+    Panel3->onDblClick = [this] { Panel3DblClick(); };
+}
+
+void SetpointSourceWindow::Panel3DblClick()
+{
+    Notebook1->setActivePage(frameNames().controlsPage);
+}
+
+void SetpointSourceWindow::useCorrections(QWidget* page, const QString& fileName, int top)
+{
+    corrections_ = std::make_unique<SetpointCorrectionGroup>(page, fileName, 16, top);
+    corrections_->LoadCoefficients();
+}
+
+double SetpointSourceWindow::corrected(double typed) const
+{
+    return corrections_ ? corrections_->coefficients().corrected(typed) : typed;
+}
+
+Button* SetpointSourceWindow::hiddenButton(const QString& name, std::function<void()> click)
+{
+    auto* button = new Button(Panel3, name);
+    button->setVisible(false);
+    button->onClick = std::move(click);
+    return button;
 }

@@ -3,6 +3,9 @@
 #include "devices/common/instrument_window.h"
 
 #include <QRect>
+#include <memory>
+
+class SetpointCorrectionGroup;
 
 // The family of the baths, controllers, blocks and furnaces: the frame under its
 // component names (Start `Button1`, Interface `Button7`, Graph `Button2`, Remove
@@ -12,6 +15,9 @@ class SetpointSourceWindow : public InstrumentWindow {
 public:
     SetpointSourceWindow(const QString& className, const QString& title,
                          const InstrumentFrameNames& names = {});
+    // The family's names where "Start Device" `Button9` starts in place of `Button1`:
+    // the start itself, the title unchanged. The poll timer takes the name given.
+    static InstrumentFrameNames startDeviceNames(const QString& pollTimer = QStringLiteral("BlockTimer"));
 
     Panel* Panel1;      // port
     Panel* Panel2;      // title
@@ -19,13 +25,14 @@ public:
     Panel* Panel4;      // graph controls
     Panel* Panel5;      // diagnostic labels (null where they sit below the log)
     Notebook* Notebook1;
-    Button* Button1;    // Start
+    Button* Button1;    // Start; null where Button9 starts
     Button* Button2;    // Graph
     Button* Button3;    // Apply
     Button* Button4;    // Remove
     Button* Button5;    // hidden: the tips toggle
     Button* Button7;    // Interface: shows the readings
     Button* Button8;    // Send
+    Button* Button9;    // "Start Device", where it starts; else null
     Button* Button30;   // hidden "Run": the start routine
     Label* Label196;    // current row
     Label* Label197;
@@ -39,23 +46,32 @@ public:
     Edit* Edit1;        // setpoint text
     Edit* Edit4;        // Max
     Edit* Edit5;        // Min
+    Button* Button10 = nullptr;   // "Settings", in the windows that have it
     PaintBox* PaintBox1;
     Image* Image1;
     Image* Image2;
     Image* Image3;
-    Timer* BlockTimer;
+    Timer* BlockTimer;  // the poll timer, whatever name the window gives it
 
     void Button1Click() { startClicked(); }
+    void Button9Click() { startClicked(); }
     void Button2Click() { showGraphPage(); }
     void Button3Click() { applyRange(); }
     void Button4Click() { removeClicked(); }
     void Button5Click() { toggleBalloonTips(); }
     void Button7Click() { showDataPage(); }
+    void Button10Click();
+    // A double click on the bar, where the window takes it: the "Controls" page.
+    void Panel3DblClick();
+    // The "Setpoint Corrections" group, in the windows that correct their setpoints.
+    SetpointCorrectionGroup* corrections() const { return corrections_.get(); }
+    ~SetpointSourceWindow() override;
     void Button30Click() { runStart(); }
     void Panel1Click() { showInterfacePage(); }
     void BlockTimerTimer() { pollTick(); }
 
     QString modelTitle() const override;
+    void startClicked() override;
 
 protected:
     // Label3 on the "Controls" page, whose caption (set by the creator in some models)
@@ -63,6 +79,25 @@ protected:
     Label* modelTitleLabel(const QString& caption);
     // Label199 := the last reply; Label197, Label198 and Label200 emptied.
     void showLastReply(const QString& text);
+    // The bar's "Settings" button (`Button10`), showing this page.
+    void addSettingsButton(const QString& page);
+    // A double click on the bar shows the "Controls" page.
+    void showControlsOnBarDoubleClick();
+    // A button on the bar the user never sees, clicked by the window or by name.
+    Button* hiddenButton(const QString& name, std::function<void()> click);
+    // The "Setpoint Corrections" group on a page, its coefficients loaded from the file.
+    void useCorrections(QWidget* page, const QString& fileName, int top);
+    // The setpoint to write for a typed one: corrected where the window corrects.
+    double corrected(double typed) const;
+    // Logged with the time whenever the cycle starts; empty: nothing.
+    QString startLine_;
+    void startCycle() override;
+
+private:
+    QString settingsPage_;
+    std::unique_ptr<SetpointCorrectionGroup> corrections_;
+
+protected:
     // A component of the window's own, captioned where it has a caption, at its place.
     template <class T>
     static T* placed(QWidget* parent, const QString& name, const QString& caption, const QRect& bounds)
@@ -76,4 +111,5 @@ protected:
 
 private:
     Label* modelTitleLabel_ = nullptr;
+    bool startsDevice_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/frame_state.h"
 #include "app/text_tables.h"
+#include "devices/common/link_feed.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
 #include "forms/label.h"
@@ -46,6 +47,7 @@ ThermometerWindow::ThermometerWindow(const QString& className, const QString& ti
     trendEvery_ = 0;
     setpointPolicy_.kind = SetpointPolicy::Kind::None;
     openFailure_ = OpenFailureReport::CannotOpenWarning;
+    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     gridStyle_.markerColumn = 5;
     gridStyle_.tickColumn = 6;
     gridStyle_.zeroBasedCurrentRow = true;
@@ -67,6 +69,7 @@ ThermometerWindow::ThermometerWindow(const QString& className, const QString& ti
     Memo1 = logMemo;
     StringGrid1 = grid;
     Panel2->setCaption(title);
+    Button1->setCaption(QStringLiteral("Start"));
 
     Button6 = new Button(bar, QStringLiteral("Button6"));
     Button6->setCaption(PropertyCaptions[0].current);
@@ -140,31 +143,22 @@ void ThermometerWindow::applyUnitsChoice(std::vector<int>& channelUnits) const
         channelUnits[std::size_t(choice->first)] = choice->second;
 }
 
+std::vector<int> ThermometerWindow::rowsMissingAfterSilence() const
+{
+    // Rows not logged show no value at all.
+    std::vector<int> rows;
+    for (int row = 1; row < StringGrid1->rowCount(); ++row)
+        if (rowLogged(row))
+            rows.push_back(row);
+    return rows;
+}
+
 void ThermometerWindow::buildLinkServerBox()
 {
-    IAmTheServer = new CheckBox(bar, QStringLiteral("IAmTheServer"));
-    IAmTheServer->setCaption(QStringLiteral("I am the server"));
-    IAmTheServer->setBounds(440, 46, 110, 17);
-    IAmTheServer->setVisible(LinkEnabled);
+    IAmTheServer = LinkFeed::buildServerBox(bar);
 }
 
 void ThermometerWindow::feedLinkServer(const QString& radioButton)
 {
-    MdiFrame* frame = mdiFrame();
-    if (!frame || !IAmTheServer)
-        return;
-    const bool serving = IAmTheServer->checked();
-    for (Form* child : frame->mdiChildren()) {
-        if (child->caption() != QLatin1String("GarvoltTransmitter"))
-            continue;
-        if (auto* button = child->component<RadioButton>(radioButton))
-            button->setChecked(serving);
-        auto* target = child->component<StringGrid>(QStringLiteral("TransmitterGrid"));
-        if (!serving || !target)
-            continue;
-        target->setRowCount(StringGrid1->rowCount());
-        for (int row = 0; row < StringGrid1->rowCount(); ++row)
-            for (int col = 0; col < StringGrid1->colCount(); ++col)
-                target->setCell(col, row, StringGrid1->cells(col, row));
-    }
+    LinkFeed::feed(mdiFrame(), IAmTheServer, *StringGrid1, radioButton);
 }

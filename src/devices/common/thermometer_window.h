@@ -72,6 +72,9 @@ protected:
     // the channel in ChannelLabel; anything else is ignored.
     void applyUnitsChoice(std::vector<int>& channelUnits) const;
 
+    // Silence shows the logged channel rows as missing (watchdog policy).
+    std::vector<int> rowsMissingAfterSilence() const override;
+
     // The setup page Button6 shows; empty: none.
     QString setupPage_;
 };

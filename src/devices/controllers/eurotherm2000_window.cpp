@@ -2,7 +2,6 @@
 
 #include "devices/check_box_flags.h"
 #include "devices/window_class_registration.h"
-#include "forms/button.h"
 #include "forms/check_box.h"
 #include "forms/group_box.h"
 #include "forms/notebook.h"
@@ -14,27 +13,13 @@ TEurotherm2000Window::TEurotherm2000Window()
                           {.controlsOnBarDoubleClick = true})
 {
     modelTitle_ = QStringLiteral("Eurotherm");
-    Button10 = new Button(Panel3, QStringLiteral("Button10"));
-    Button10->setCaption(QStringLiteral("Settings"));
-    Button10->setBounds(352, 42, barButtonWidth, 25);
-    Button10->onClick = [this] { Button10Click(); };
-
+    addSettingsButton(QStringLiteral("Settings"));
     NotebookPage* settings = Notebook1->addPage(QStringLiteral("Settings"));
-    GroupBox1 = new GroupBox(settings, QStringLiteral("GroupBox1"));
-    GroupBox1->setCaption(QStringLiteral("Model Variant"));
-    GroupBox1->setBounds(16, 8, 320, 36);
-    CheckBox1 = new CheckBox(GroupBox1, QStringLiteral("CheckBox1"));
-    CheckBox1->setCaption(QStringLiteral("35xx"));
-    CheckBox1->setBounds(12, 14, 80, 17);
-    useCorrections(settings, QStringLiteral("EuroCoeffs.txt"));
+    GroupBox1 = placed<GroupBox>(settings, QStringLiteral("GroupBox1"), QStringLiteral("Model Variant"), {16, 8, 320, 36});
+    CheckBox1 = placed<CheckBox>(GroupBox1, QStringLiteral("CheckBox1"), QStringLiteral("35xx"), {12, 14, 80, 17});
+    useCorrections(settings, QStringLiteral("EuroCoeffs.txt"), 48);
 
     FormCreate();
-}
-
-void TEurotherm2000Window::Button10Click()
-{
-    Notebook1->setActivePage(QStringLiteral("Settings"));
-    setTitle(QStringLiteral(" - Settings"));
 }
 
 ModbusRegisters TEurotherm2000Window::modbusRegisters() const

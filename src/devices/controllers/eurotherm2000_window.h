@@ -12,11 +12,8 @@ class TEurotherm2000Window : public BisynchModbusWindow {
 public:
     TEurotherm2000Window();
 
-    Button* Button10;      // "Settings"
     GroupBox* GroupBox1;   // "Model Variant"
     CheckBox* CheckBox1;   // "35xx", read afresh for every request
-
-    void Button10Click();
 
 protected:
     ModbusRegisters modbusRegisters() const override;

@@ -1,18 +1,14 @@
 #include "devices/controllers/mensor_cpc3000_window.h"
 
+#include "devices/common/command_chain.h"
 #include "devices/common/reply_values.h"
 #include "devices/controllers/mensor_protocol.h"
 #include "devices/window_class_registration.h"
 #include "forms/forms.h"
-#include "platform/waits.h"
 
 TMensorCPC3000Window::TMensorCPC3000Window()
-    : SetpointSourceWindow(QStringLiteral("TMensorCPC3000Window"), QStringLiteral("Mensor CPC3000"), [] {
-          InstrumentFrameNames names;
-          names.startButton = QStringLiteral("Button9");
-          names.pollTimer = QStringLiteral("Timer1");
-          return names;
-      }())
+    : SetpointSourceWindow(QStringLiteral("TMensorCPC3000Window"), QStringLiteral("Mensor CPC3000"),
+                           startDeviceNames(QStringLiteral("Timer1")))
 {
     setCaption(QStringLiteral("MensorCPC3000Window"));
     modelTitle_ = QStringLiteral("Mensor CPC3000");
@@ -31,7 +27,6 @@ TMensorCPC3000Window::TMensorCPC3000Window()
     logStyle_ = {.commands = TrafficLogStyle::Commands::Plain, .commandPrefix = QStringLiteral("sending: "),
                  .replies = TrafficLogStyle::Replies::Plain};
     tipsMode_ = TipsMode::AtCreationOnly;
-    Button9 = startButton;
 
     FormCreate();
     StringGrid1->setColWidth(5, Image2->width());
@@ -56,11 +51,11 @@ SetpointCommand TMensorCPC3000Window::setpointCommand(const QString& text)
 
 void TMensorCPC3000Window::startCycle()
 {
-    for (const auto& [command, pauseMs] : MensorProtocol::startSequence) {
-        writeCommand(command);
-        sleepMs(pauseMs);
-    }
-    SetpointSourceWindow::startCycle();
+    CommandChain start;
+    for (const auto& [command, pauseMs] : MensorProtocol::startSequence)
+        start.write(command).wait(pauseMs);
+    if (start.run(session()))
+        SetpointSourceWindow::startCycle();
 }
 
 bool TMensorCPC3000Window::replyFitsStep(int step, const QString& reply) const

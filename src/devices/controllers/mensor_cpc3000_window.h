@@ -9,10 +9,6 @@ class TMensorCPC3000Window : public SetpointSourceWindow {
 public:
     TMensorCPC3000Window();
 
-    Button* Button9;   // Start Device: the start itself, the title unchanged
-
-    void startClicked() override { runStart(); }
-    void Button9Click() { startClicked(); }
     // A click on the grid changes nothing here.
     void gridMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int) override {}
     std::vector<TipTool> balloonTipTable() const override;

@@ -32,8 +32,7 @@ TRCKFB900Window::TRCKFB900Window()
 {
     modelTitle_ = QStringLiteral("RKC FB");
     tipsMode_ = TipsMode::AtCreationOnly;
-    useCorrections(Notebook1->page(int(Notebook1->pages().indexOf(QStringLiteral("Controls")))),
-                   QStringLiteral("RCKCoeffs.txt"));
+    useCorrections(Notebook1->page(frameNames().controlsPage), QStringLiteral("RCKCoeffs.txt"), 48);
 
     FormCreate();
     // This window keeps the system's colours.

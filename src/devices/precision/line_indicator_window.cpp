@@ -20,6 +20,11 @@ InstrumentFrameNames lineIndicatorNames()
 
 } // namespace
 
+const LineIndicatorModel LineIndicatorModel::vexa10{"TVexa10Window", "Dravenor Vexa 10", "Dravenor - Vexa 10",
+                                                    OpenFailureReport::CannotOpenWarning};
+const LineIndicatorModel LineIndicatorModel::p600{"TDostmann600Window", "DOSTMANN P600", "DOSTMANN P600",
+                                                  OpenFailureReport::MessageText14};
+
 LineIndicatorWindow::LineIndicatorWindow(const LineIndicatorModel& model)
     : SetpointSourceWindow(QString::fromLatin1(model.className), QString::fromLatin1(model.heading),
                            lineIndicatorNames())
@@ -43,6 +48,7 @@ LineIndicatorWindow::LineIndicatorWindow(const LineIndicatorModel& model)
     StringGrid1->setRowCount(3);
     StringGrid1->setCell(0, 1, QStringLiteral("Chan 1"));
     StringGrid1->setCell(0, 2, QStringLiteral("Chan 2"));
+    FormCreate();
 }
 
 QByteArray LineIndicatorWindow::pollCommand(int)

@@ -9,6 +9,9 @@ struct LineIndicatorModel {
     const char* heading;   // the title panel until a page is shown
     const char* title;     // what the page titles begin with
     OpenFailureReport openFailure;
+
+    static const LineIndicatorModel vexa10;
+    static const LineIndicatorModel p600;
 };
 
 // A two-channel indicator: one poll byte, one line holding both channels, shown as

@@ -85,9 +85,11 @@ TOmbrelSBWindow::TOmbrelSBWindow()
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
     setFraming({.terminator = '\r', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 1});
-    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false};
+    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
+                       .silenceMarksRowsMissing = true};
     portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
+    barCaptionsFromTable_ = false;
     gridStyle_.unitsCell = false;
     gridStyle_.flagsKeptAcrossStart = true;
     tipsMode_ = TipsMode::None;
@@ -225,6 +227,13 @@ void TOmbrelSBWindow::RefreshInterfaceSetup()
     if (CurrentChannel >= rows)
         CurrentChannel = 0;
     StringGrid1->invalidate();
+    channelListRebuilt();
+}
+
+void TOmbrelSBWindow::restartChannelCycle()
+{
+    Timer1->setEnabled(true);
+    measureFirstRow();
 }
 
 void TOmbrelSBWindow::UpdateSBox()
@@ -322,20 +331,25 @@ void TOmbrelSBWindow::parseReply(int, const QString& line)
         replyEndsTick_ = true;
         Label16->setCaption(line);
         Timer1->setInterval(2500);
-        CurrentChannel = 0;
-        BoxPosition = 1;
-        receiveBuffer().clear();
-        QPointer<TOmbrelSBWindow> alive(this);
-        if (rowMeasurable())
-            SendCommand(QStringLiteral("MONITOR1? 600"));
-        else if (alive)
-            requestNextRow();
+        measureFirstRow();
         return;
     }
     QPointer<TOmbrelSBWindow> alive(this);
     if (LastCommand.startsWith(QLatin1String("MONITOR")))
         measured(line);
     if (alive)
+        requestNextRow();
+}
+
+void TOmbrelSBWindow::measureFirstRow()
+{
+    CurrentChannel = 0;
+    BoxPosition = 1;
+    receiveBuffer().clear();
+    QPointer<TOmbrelSBWindow> alive(this);
+    if (rowMeasurable())
+        SendCommand(QStringLiteral("MONITOR1? 600"));
+    else if (alive)
         requestNextRow();
 }
 

@@ -59,8 +59,11 @@ protected:
     void logCommand(const QByteArray& command) override;
     bool byteRead(char byte) override;
     void restartAfterSilence() override;
+    void restartChannelCycle() override;
 
 private:
+    // The first row, read through the box on its channel 1, as after the identification.
+    void measureFirstRow();
     void buildSettingsPage();
     void functionClicked(int input);
     void measured(const QString& line);

@@ -80,6 +80,19 @@ TOmbrelTCPWindow::TOmbrelTCPWindow()
         previous();
         Panel1a->setCaption(QStringLiteral("Status: Disconnected."));
     };
+    link.onFailed = [this, previous = link.onFailed](const QString& why) {
+        previous(why);
+        // A connection that fails or is refused is reported; a watchdog that keeps
+        // reconnecting to a dead line reports it once.
+        if (!failureShown_) {
+            failureShown_ = true;
+            dialogs().warning(why);
+        }
+    };
+    link.onConnected = [this, previous = link.onConnected] {
+        failureShown_ = false;
+        previous();
+    };
     link.onBytesArrived = [this, previous = link.onBytesArrived] {
         Panel1a->setFontColor(Qt::black);
         Panel1a->setCaption(QStringLiteral("Status: Connected"));
@@ -98,6 +111,7 @@ void TOmbrelTCPWindow::prepareStart()
     for (Timer* timer : {Timer1a, Timer2a})
         timer->setEnabled(false);
     ProbeQueryActive = false;
+    failureShown_ = false;
     static_cast<NetworkConnection&>(connection()).socket().setPort(instrumentPort);
     connectStart_ = Clock::monotonicMs();
     Timer2a->setEnabled(true);
@@ -124,8 +138,8 @@ void TOmbrelTCPWindow::runStart()
 
 void TOmbrelTCPWindow::reportOpenFailure()
 {
+    // The refusal has shown its box already; there is nothing to wait for.
     Timer2a->setEnabled(false);
-    dialogs().warning(addressPrompt);
 }
 
 void TOmbrelTCPWindow::Timer2aTimer()
@@ -146,9 +160,11 @@ void TOmbrelTCPWindow::Timer2aTimer()
 void TOmbrelTCPWindow::startCycle()
 {
     Timer2a->setEnabled(false);
-    // Addresses are never looked up, so the peer has no name to show.
+    // The peer's name as the address file gave it: addresses are never looked up
+    // backwards, so a dotted address shows no name.
     Panel1a->setFontColor(Qt::black);
-    Panel1a->setCaption(QStringLiteral("Status: Connected with "));
+    Panel1a->setCaption(QStringLiteral("Status: Connected with ")
+                        + static_cast<NetworkConnection&>(connection()).socket().peerName());
     Label11->setCaption(QStringLiteral("Port Open"));
     SendCommand(remoteCommand, false);
     Timer1a->setInterval(5000);

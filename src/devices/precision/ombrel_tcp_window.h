@@ -49,4 +49,5 @@ protected:
 private:
     void beginConnecting();
     qint64 connectStart_ = 0;
+    bool failureShown_ = false;
 };

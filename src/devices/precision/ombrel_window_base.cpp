@@ -65,10 +65,12 @@ InstrumentFrameNames OmbrelWindowBase::frameNames()
 OmbrelWindowBase::OmbrelWindowBase(const QString& className, const QString& title, const InstrumentFrameNames& names)
     : ThermometerWindow(className, title, names)
 {
-    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false};
+    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
+                       .silenceMarksRowsMissing = true};
     setFraming({.terminator = '\r', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 1});
     handOverEveryReply_ = false;
+    barCaptionsFromTable_ = false;
     tipsMode_ = TipsMode::None;
     gridStyle_.unitsCell = false;
     gridStyle_.flagsKeptAcrossStart = true;

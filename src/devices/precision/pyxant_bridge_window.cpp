@@ -126,9 +126,11 @@ PyxantBridgeWindow::PyxantBridgeWindow(const PyxantModel& model)
     // Blanks and NULs never reach the buffer; the CR ends a line and is not kept.
     setFraming({.terminator = '\r', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 1});
-    watchdogPolicy_ = {.ms = model.watchdogMs, .action = TimeoutAction::Own, .stampedBySends = false};
+    watchdogPolicy_ = {.ms = model.watchdogMs, .action = TimeoutAction::Own, .stampedBySends = false,
+                       .silenceMarksRowsMissing = true};
     portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
+    barCaptionsFromTable_ = false;
     tipsMode_ = TipsMode::None;
     gridStyle_.unitsCell = false;
     gridStyle_.flagsKeptAcrossStart = true;
@@ -169,10 +171,6 @@ PyxantBridgeWindow::PyxantBridgeWindow(const PyxantModel& model)
 void PyxantBridgeWindow::finishCreation()
 {
     FormCreate();
-    // The bridge windows keep their own captions.
-    for (auto [button, caption] : {std::pair{Button1, "Start"}, {Button2, "Interface"}, {Button4, "Graph"},
-                                   {Button5, "Remove"}})
-        button->setCaption(QString::fromLatin1(caption));
     Notebook1->setActivePage(frameNames().dataPage);
 }
 
@@ -407,7 +405,9 @@ void PyxantBridgeWindow::startCycle()
 
 void PyxantBridgeWindow::SendCommand(const QString& text)
 {
-    if (!InstrumentWindow::SendCommand((text + QLatin1Char('\r')).toLatin1(), true))
+    // Only a query is answered; what a bridge says to a setting is no reply to wait for.
+    const bool query = text.endsWith(QLatin1Char('?'));
+    if (!InstrumentWindow::SendCommand((text + QLatin1Char('\r')).toLatin1(), query))
         return;
     LastCommand = text;
     if (Label30)

@@ -73,7 +73,8 @@ public:
     QString LastCommand;
     QString StartQuery;
 
-    // Writes the text and CR, logs it and remembers it as the command replies answer.
+    // Writes the text and CR, logs it and remembers it as the command replies answer; a
+    // query awaits its reply.
     void SendCommand(const QString& text);
     // The command step of the current channel.
     void SendChannelSetup();

@@ -137,6 +137,13 @@ void TPyxantSBWindow::RefreshInterfaceSetup()
     CurrentChannel = 0;
     while (CurrentChannel < count - 1 && !channelLogged(CurrentChannel))
         ++CurrentChannel;
+    channelListRebuilt();
+}
+
+void TPyxantSBWindow::restartChannelCycle()
+{
+    Timer1->setEnabled(true);
+    SendChannelSetup();
 }
 
 void TPyxantSBWindow::detachBox(const QString& boxName, Form*)

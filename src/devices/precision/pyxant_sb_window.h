@@ -47,6 +47,7 @@ protected:
     void sendRead() override;
     QString replyText(const QByteArray& bytes) const override;
     void restartAfterSilence() override;
+    void restartChannelCycle() override;
 
 private:
     void buildSwitchboxTab();

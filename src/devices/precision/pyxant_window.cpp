@@ -229,6 +229,12 @@ bool TPyxantWindow::writeOutput(int row)
     return converted;
 }
 
+void TPyxantWindow::showMissing(int row)
+{
+    PyxantBridgeWindow::showMissing(row);
+    writeOutput(row);
+}
+
 void TPyxantWindow::readingReplied(const QString& line, bool frontPanel)
 {
     const int row = CurrentChannel + 1;

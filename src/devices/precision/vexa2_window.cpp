@@ -53,7 +53,8 @@ Vexa2Window::Vexa2Window(const Vexa2Model& model)
     // A line too long for the 201-byte buffer is dropped whole, its tail never read as a line.
     setFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .clearAbove = 200,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 2});
-    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false};
+    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
+                       .silenceMarksRowsMissing = true};
     portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
     gridStyle_.flagsKeptAcrossStart = true;
@@ -186,6 +187,13 @@ void Vexa2Window::BuildChannelList()
     StringGrid1->invalidate();
     // An index from a longer list may lie beyond this one.
     CurrentChannel = Vexa7Protocol::firstLogged(count, [this](int i) { return channelLogged(i); });
+    channelListRebuilt();
+}
+
+void Vexa2Window::restartChannelCycle()
+{
+    Label2->setCaption(QString::number(CurrentChannel));
+    scheduleNextRequest();
 }
 
 // ---------------------------------------------------------------- user operations
@@ -321,6 +329,11 @@ void Vexa2Window::completeReading()
     CurrentChannel = Vexa7Protocol::nextLogged(CurrentChannel, int(ChannelNames.size()),
                                                [this](int i) { return channelLogged(i); });
     Label2->setCaption(QString::number(CurrentChannel));
+    scheduleNextRequest();
+}
+
+void Vexa2Window::scheduleNextRequest()
+{
     Timer1->setEnabled(false);
     if (StringGrid1->rowCount() < 4) {
         Timer3->setEnabled(true);
@@ -365,15 +378,18 @@ QString Vexa2Window::stepBox(bool waitAfterSwitching)
 bool Vexa2Window::waitWhileRunning(int ms)
 {
     QPointer<Vexa2Window> alive(this);
+    const int generation = cycleGeneration();
     pumpMessagesFor(ms);
-    // A window closed meanwhile is freed only later: it must not go on talking.
-    return alive && running() && !AppClosing;
+    // A window closed meanwhile is freed only later: it must not go on talking. A step
+    // ended meanwhile (Start, a rebuilt list) goes no further either.
+    return alive && running() && !AppClosing && generation == cycleGeneration();
 }
 
 void Vexa2Window::Timer2Timer()
 {
     Timer2->setEnabled(false);
     QPointer<Vexa2Window> alive(this);
+    const int generation = cycleGeneration();
     if (model_.sensorTable) {
         const QString deselect = sensorCommand(0);
         cycleLog(deselect);
@@ -383,7 +399,7 @@ void Vexa2Window::Timer2Timer()
         connection().purge(true, false);
     }
     const QString note = stepBox(model_.sensorTable);
-    if (!alive || !running())
+    if (!alive || !running() || generation != cycleGeneration())
         return;
     cycleLog(QStringLiteral("Select: ") + note);
     if (const int sensor = assignedSensor(CurrentChannel); sensor > 0) {

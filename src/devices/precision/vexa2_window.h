@@ -77,6 +77,7 @@ protected:
     void continueAfterReply() override {}
     void logReply(const QString&) override {}
     void restartAfterSilence() override;
+    void restartChannelCycle() override;
     void unitsCellClicked(int row) override;
 
     // The Vexa-22's sensor table, taken from the "GET CONFIG" reply.
@@ -91,6 +92,8 @@ private:
     void buildReadingPanel();
     void buildBoxesPage();
     void completeReading();
+    // The next request after the box step, or at once without a box list.
+    void scheduleNextRequest();
     // Sets the box named in SBoxB to the current channel when it is a B channel; the
     // selection note ("B" + box channel), empty when nothing was stepped.
     QString stepBox(bool waitAfterSwitching);

@@ -39,6 +39,7 @@ TAnville415Window::TAnville415Window()
     watchdogPolicy_ = {.ms = 10000, .action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
     setpointPolicy_.kind = SetpointPolicy::Kind::None;
     handOverEveryReply_ = false;
+    cycle_ = {.pauseAfterReplyMs = betweenRequestsMs, .pauseBlocks = true};
     gridStyle_.marker = ReadingGridStyle::Marker::None;
     gridStyle_.setpointCell = false;
     gridStyle_.clickTogglesFlag = true;
@@ -110,12 +111,6 @@ void TAnville415Window::parseReply(int, const QString& line)
     for (int row = 1; row < StringGrid1->rowCount(); ++row)
         storeReading(row, AnvilleProtocol::valueText(fields.value(row - 1), separator));
     handOverReadings();
-}
-
-void TAnville415Window::continueAfterReply()
-{
-    sleepMs(betweenRequestsMs);
-    SetpointSourceWindow::continueAfterReply();
 }
 
 REGISTER_WINDOW_CLASS(TAnville415Window)

@@ -31,7 +31,6 @@ protected:
     QByteArray pollCommand(int step) override;
     void logCommand(const QByteArray& command) override;
     void parseReply(int step, const QString& line) override;
-    void continueAfterReply() override;
 
 private:
     int channels() const;

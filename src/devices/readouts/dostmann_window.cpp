@@ -8,7 +8,6 @@
 #include "forms/timer.h"
 #include "platform/waits.h"
 
-#include <QPointer>
 #include <algorithm>
 
 using namespace DostmannProtocol;
@@ -109,12 +108,10 @@ void DostmannWindow::startCycle()
 void DostmannWindow::restartAfterSilence()
 {
     // Readings that stopped coming must not look live to a running test.
-    QPointer<DostmannWindow> alive(this);
     for (int row = 1; row < StringGrid1->rowCount(); ++row)
         if (rowLogged(row))
             storeReading(row, missing, StringGrid1->cells(2, row));
-    handOverReadings();
-    if (alive)
+    if (handOverReadings())
         runStart();
 }
 
@@ -242,9 +239,7 @@ void DostmannWindow::parseReply(int step, const QString& reply)
         Label199->setCaption(QString());
     }
     StringGrid1->invalidate();
-    QPointer<DostmannWindow> alive(this);
-    handOverReadings();
-    if (alive)
+    if (handOverReadings())
         addTrendPoint();
 }
 

@@ -42,8 +42,8 @@ TJofraDTIWindow::TJofraDTIWindow()
     setStepCount(Identification + 1);
     // Silence repeats the request that went unanswered; meanwhile the rows read -1000.
     watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .silenceMarksRowsMissing = true};
-    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
+    startStopsTimers_ = true;
     logStyle_.commands = TrafficLogStyle::Commands::None;
     tipsMode_ = TipsMode::None;
     setupPage_ = labcalPage;
@@ -104,14 +104,6 @@ void TJofraDTIWindow::buildLabcalPage()
 }
 
 // ---------------------------------------------------------------- the cycle
-
-void TJofraDTIWindow::prepareStart()
-{
-    ThermometerWindow::prepareStart();
-    // A start that cannot open the port leaves no request on its way.
-    Timer1->setEnabled(false);
-    Timer3->setEnabled(false);
-}
 
 void TJofraDTIWindow::startCycle()
 {

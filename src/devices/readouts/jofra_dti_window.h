@@ -30,7 +30,6 @@ public:
     void Timer3Timer() { pollTick(); }
 
 protected:
-    void prepareStart() override;
     void startCycle() override;
     QByteArray pollCommand(int step) override;
     QString replyText(const QByteArray& bytes) const override;

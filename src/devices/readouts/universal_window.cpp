@@ -691,7 +691,6 @@ void TUniversalWindow::repeatAfterReply()
 
 void TUniversalWindow::silenceTimedOut()
 {
-    QPointer<TUniversalWindow> alive(this);
     const double now = Clock::now();
     addLogLine(QStringLiteral("Restarted: ") + timeText(now));
     // Readings that stopped coming must not look live to a running test.
@@ -701,8 +700,7 @@ void TUniversalWindow::silenceTimedOut()
         StringGrid1->setCell(4, row, dateText(now));
     }
     replyAwaited_ = false;
-    handOverReadings();
-    if (!alive)
+    if (!handOverReadings())
         return;
     advanceStringIndex();
     sendFromLastSource();

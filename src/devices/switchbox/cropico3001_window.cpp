@@ -31,7 +31,8 @@ TCropico3001Window::TCropico3001Window()
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
     setFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 2});
-    watchdogPolicy_ = {.ms = 5000, .action = TimeoutAction::Own, .stampedBySends = false};
+    watchdogPolicy_ = {.ms = 5000, .action = TimeoutAction::Own, .stampedBySends = false,
+                       .silenceMarksRowsMissing = true};
     portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
     tipsMode_ = TipsMode::None;
@@ -120,7 +121,6 @@ void TCropico3001Window::unitsCellClicked(int row)
 
 void TCropico3001Window::prepareStart()
 {
-    ++starts_;
     Timer2->setEnabled(false);
     Timer1->setEnabled(false);
 }
@@ -190,8 +190,8 @@ void TCropico3001Window::afterReply(const QString& reply)
 void TCropico3001Window::channelStep()
 {
     QPointer<TCropico3001Window> alive(this);
-    const int start = starts_;
-    const auto interrupted = [&] { return !alive || start != starts_; };
+    const int generation = cycleGeneration();
+    const auto interrupted = [&] { return !alive || generation != cycleGeneration(); };
     CurrentChannel = nextLogged(CurrentChannel, int(ChannelNames.size()), [this](int i) { return channelSelected(i); });
     const int channel = CurrentChannel;
     SendCommand(selectInputCommand(ChannelNames[channel]), false);

@@ -60,7 +60,4 @@ private:
     void afterReply(const QString& reply);
     void channelStep();
     QString measureRequest() const;
-
-    // Counts starts: a channel step whose waits outlived a new Start stops there.
-    int starts_ = 0;
 };

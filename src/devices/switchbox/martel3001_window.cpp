@@ -7,6 +7,7 @@
 #include "forms/button.h"
 #include "forms/check_box.h"
 #include "forms/combo_box.h"
+#include "forms/group_box.h"
 #include "forms/label.h"
 #include "forms/notebook.h"
 #include "forms/notebook_page.h"
@@ -66,7 +67,8 @@ TMartel3001Window::TMartel3001Window()
     sendStyle_ = {.eachByte = true, .pauseAfterByteMs = 10};
     setFraming({.terminator = '\r', .clearAbove = LineAssembler::bufferSize - 1, .dropsWholeLongLine = true,
                 .trimmedAtEnd = 1});
-    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false};
+    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
+                       .silenceMarksRowsMissing = true};
     portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
     sendsStampWatchdog_ = true;
@@ -297,6 +299,14 @@ void TMartel3001Window::BuildChannelList()
                 StringGrid1->setCell(col, row, QString());
     showChannelRows();
     listBuilt_ = true;
+    channelListRebuilt();
+}
+
+void TMartel3001Window::restartChannelCycle()
+{
+    position_ = {};
+    Timer2Timer();
+    beginChain();
 }
 
 void TMartel3001Window::flagCellClicked(int row)
@@ -371,6 +381,11 @@ void TMartel3001Window::parseReply(int, const QString& reply)
     handOverReadings();
     if (!alive)
         return;
+    beginChain();
+}
+
+void TMartel3001Window::beginChain()
+{
     receiveBuffer().clear();
     SendCommand(isolatedCommand(ComboBox8->text()), false);
     sleepMs(100);
@@ -475,7 +490,10 @@ void TMartel3001Window::chainTick(Input input, Timer* timer)
 
 std::vector<InstrumentWindow::TipTool> TMartel3001Window::balloonTipTable() const
 {
-    return switchboxMasterTips();
+    return switchboxMasterTips({
+        .adding = {boxes_.side(Side::A).addGroup, Button8, RadioButton13, RadioButton14},
+        .slaveChoice = {Panel6},
+    });
 }
 
 // ---------------------------------------------------------------- interface files

@@ -86,6 +86,7 @@ protected:
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
     void restartAfterSilence() override;
+    void restartChannelCycle() override;
     bool channelListBuilt() const override { return listBuilt_; }
     void flagCellClicked(int row) override;
 
@@ -95,6 +96,8 @@ private:
     void readingArrived(const QString& reply);
     void writeRow(int row, const QString& value, const QString& unit, bool stamped);
     void chainTick(Martel3001Protocol::Input input, Timer* timer);
+    // "ISO_MEAS", then the command chain of the current input from its first tick.
+    void beginChain();
     void buildBoxSides(QWidget* a, QWidget* b);
     // The slave choices that fit the kind of a new box.
     void kindChosen();

@@ -200,6 +200,8 @@ bool SwitchboxAttachment::add(Side side)
     }
     const bool prt = c.prtKind->checked() || c.thermocoupleKind == nullptr;
     DraggedDeviceName = DeviceNames[prt ? DeviceNameIndex::PrtSwitch : DeviceNameIndex::TcSwitch];
+    // The caption the interface window gives the box it opens for the node.
+    const QString placed = DraggedDeviceName + QStringLiteral(" on ") + portNode->text();
     TreeNode* node = tree->addChild(portNode, DraggedDeviceName);
     node->setImageIndex(options_.nodeImage);
     portNode->setExpanded(true);
@@ -209,7 +211,9 @@ bool SwitchboxAttachment::add(Side side)
     if (!alive)
         return true;
     refreshBoxLists();
-    c.boxList->setItemIndex(int(c.boxList->items().size()) - 1);
+    // The box just placed, wherever its kind puts it in the list.
+    if (c.boxList->items().contains(placed))
+        c.boxList->setText(placed);
     state(side).change(nullptr);
     return true;
 }
@@ -355,6 +359,9 @@ SwitchboxAttachment::Selection SwitchboxAttachment::selectNamed(Side side, const
             continue;
         box->ScrollBar1->setPosition(position);
         box->Button4Click();
+        // A box whose line took no command closed its port: it switched nothing.
+        if (!box->portOpen())
+            continue;
         selection.boxes << box;
         selection.status = Selection::Status::Switched;
     }

@@ -232,7 +232,14 @@ void SwitchboxWindow::SelectChannel(int channel)
     const QByteArray command = SwitchboxProtocol::relayCommand(channel);
     if (!running() || command.isEmpty())
         return;
-    writeCommand(command);
+    if (!writeCommand(command)) {
+        // A box whose line is gone switches nothing: its port closes, and masters
+        // measure nothing through it until it is started again.
+        closeConnection();
+        Label11->setCaption(QStringLiteral(" Port Closed"));
+        trafficLog().add(QString::fromLatin1(command) + QStringLiteral(" not sent: the port failed"));
+        return;
+    }
     Label12->setCaption(QString::fromLatin1(command));
     for (int i = 0; i < SwitchboxProtocol::channelCount; ++i)
         lamps_[std::size_t(i)] = i >= channelCount_ ? silver : i + 1 == channel ? lime : red;

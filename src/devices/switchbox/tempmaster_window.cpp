@@ -43,8 +43,8 @@ TTempmasterWindow::TTempmasterWindow(const QString& className, const Model& mode
     setStepCount(int(model.steps.size()));
     cycle_.advance = StepAdvance::AtSend;
     watchdogPolicy_ = {.ms = silenceMs, .action = TimeoutAction::Own, .silenceMarksRowsMissing = true};
-    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
+    startStopsTimers_ = true;
     tipsMode_ = TipsMode::None;
     gridStyle_.flagsKeptAcrossStart = true;
     localModeCommand_ = command(localText);
@@ -184,13 +184,6 @@ void TTempmasterWindow::chooseUnits(Input input, int units)
 }
 
 // ---------------------------------------------------------------- the cycle
-
-void TTempmasterWindow::prepareStart()
-{
-    // A start that cannot open the port leaves the cycle at rest.
-    Timer1->setEnabled(false);
-    Timer3->setEnabled(false);
-}
 
 void TTempmasterWindow::startCycle()
 {

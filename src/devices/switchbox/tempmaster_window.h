@@ -53,7 +53,8 @@ public:
 protected:
     TTempmasterWindow(const QString& className, const TempmasterProtocol::Model& model);
 
-    void prepareStart() override;
+    // The rows and their flags are the channel list's, built once the port is open.
+    void prepareStart() override {}
     void startCycle() override;
     QByteArray pollCommand(int step) override;
     void parseReply(int step, const QString& reply) override;

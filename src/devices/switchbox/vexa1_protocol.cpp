@@ -37,11 +37,6 @@ QString unitsCommand(int units, bool resistanceProbe)
 {
     if (units == probeOutput)
         return resistanceProbe ? QStringLiteral("UN OH") : QStringLiteral("UN mV");
-    return restartUnitsCommand(units);
-}
-
-QString restartUnitsCommand(int units)
-{
     if (units == 1)
         return QStringLiteral("UN F");
     if (units == 2)

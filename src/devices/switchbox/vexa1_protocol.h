@@ -24,8 +24,6 @@ QString unitsText(int units);   // "C", "F", "K", "Probe"
 // The units command sent before a channel is measured: probe output in ohms for a
 // resistance probe, in millivolts for a thermocouple.
 QString unitsCommand(int units, bool resistanceProbe);
-// The units command after a silence restart: probe output is read in Celsius.
-QString restartUnitsCommand(int units);
 // "IN A" for a channel of input A, "IN B" for every other.
 QString inputCommand(const QString& channelName);
 

@@ -56,7 +56,8 @@ TVexa1Window::TVexa1Window()
     // A CR before the LF would otherwise end up in the value text.
     setFraming({.terminator = '\n', .notStored = QByteArray(" \r"), .clearAbove = LineAssembler::bufferSize - 1,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 1});
-    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false};
+    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
+                       .silenceMarksRowsMissing = true};
     portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
     tipsMode_ = TipsMode::AtCreationOnly;
@@ -181,6 +182,14 @@ void TVexa1Window::BuildChannelList()
     if (SetupStrings.empty())
         SetupStrings.resize(setupStringCount);
     showChannelRows();
+    channelListRebuilt();
+}
+
+void TVexa1Window::restartChannelCycle()
+{
+    // An index from the old list may name another channel, or none, in the new one.
+    CurrentChannel = Vexa7Protocol::firstLogged(int(ChannelNames.size()), [this](int i) { return channelLogged(i); });
+    setUpChannel();
 }
 
 // ---------------------------------------------------------------- user operations
@@ -263,6 +272,11 @@ void TVexa1Window::readingDone(const QString& value)
     }
     CurrentChannel = Vexa7Protocol::nextLogged(CurrentChannel, int(ChannelNames.size()),
                                                [this](int i) { return channelLogged(i); });
+    setUpChannel();
+}
+
+void TVexa1Window::setUpChannel()
+{
     Label2->setCaption(QString::number(CurrentChannel));
     SendCommand(inputCommand(ChannelNames.value(CurrentChannel)));
     sleepMs(50);
@@ -338,11 +352,11 @@ void TVexa1Window::Timer3Timer()
 void TVexa1Window::restartAfterSilence()
 {
     CurrentChannel = CurrentChannel == 1 ? 0 : 1;
-    SendCommand(inputCommand(ChannelNames.value(CurrentChannel)));
-    sleepMs(50);
-    SendCommand(restartUnitsCommand(unitsOf(CurrentChannel)));
-    sleepMs(1000);
-    measure();
+    // The channel is asked again as the cycle asks it: its input, set-up and units, then
+    // its box switched, then the measurement, so a box channel is read on its own relay
+    // and its units cell says what was measured.
+    Timer1->setEnabled(false);
+    setUpChannel();
 }
 
 // ---------------------------------------------------------------- balloon tips

@@ -72,6 +72,7 @@ protected:
     void parseReply(int step, const QString& reply) override;
     void logCommand(const QByteArray& command) override;
     void restartAfterSilence() override;
+    void restartChannelCycle() override;
     bool channelListBuilt() const override { return !SetupStrings.empty(); }
 
 private:
@@ -81,6 +82,8 @@ private:
     void showOptionPanels();
     // Stores the reading of the current channel and sets up the next logged one.
     void readingDone(const QString& value);
+    // The current channel's input, set-up and units commands, then its box step.
+    void setUpChannel();
     Vexa1Protocol::SetupChoices setupChoices() const;
 
     SwitchboxAttachment boxes_;

@@ -54,7 +54,8 @@ TVexa7Window::TVexa7Window()
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
     setFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 2});
-    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false};
+    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
+                       .silenceMarksRowsMissing = true};
     portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
     gridStyle_.flagsKeptAcrossStart = true;
@@ -299,6 +300,7 @@ void TVexa7Window::BuildChannelList()
     showChannelRows();
     // A channel index from the old list may name another channel, or none, in the new one.
     CurrentChannel = firstLogged(count, [this](int i) { return channelLogged(i); });
+    channelListRebuilt();
 }
 
 std::optional<std::pair<Side, int>> TVexa7Window::boxChannelOf(int channel) const
@@ -430,7 +432,6 @@ void TVexa7Window::Button6Click()
 
 void TVexa7Window::prepareStart()
 {
-    ++starts_;
     Timer2->setEnabled(false);
     // A start that cannot open the port leaves nothing awaited, so the reply reader rests.
     Timer1->setEnabled(false);
@@ -594,24 +595,25 @@ bool TVexa7Window::switchBoxFor(int channel)
     trafficLog().add(line);
 
     buildSetupStrings();
-    const int start = starts_;
+    const int generation = cycleGeneration();
     SendCommand(selectInputCommand(a ? QStringLiteral("A0") : QStringLiteral("B0")), false);
     sleepMs(300);
-    const QString configuration = SetupStrings.at(std::size_t(channel)) + QLatin1Char('\n');
-    SendCommand(configuration, true);
+    SendCommand(SetupStrings.at(std::size_t(channel)) + QLatin1Char('\n'), true);
     pumpMessagesFor(1000);
-    if (!alive || starts_ != start)
-        return false;   // closed or started again meanwhile
-    // An acknowledgement that came in the settling time is read before the request.
-    if (awaitingReply() && LastRequest == configuration && connection().bytesWaiting() > 0)
-        pollTick();
-    return alive && starts_ == start;
+    // Closed, started again or the list rebuilt meanwhile: this step is over. An
+    // acknowledgement of the configuration is dropped before the measurement request.
+    return alive && cycleGeneration() == generation;
 }
 
 void TVexa7Window::requestMeasurement()
 {
     const ChannelList list{ChannelNames, AChannelCount};
     SendCommand(measurePrefix + measuredInput(list, CurrentChannel, inputs_) + QLatin1Char('\n'), true);
+}
+
+void TVexa7Window::restartChannelCycle()
+{
+    sendUnitsAndSwitch();
 }
 
 void TVexa7Window::restartAfterSilence()

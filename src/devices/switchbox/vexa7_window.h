@@ -123,6 +123,7 @@ protected:
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
     void restartAfterSilence() override;
+    void restartChannelCycle() override;
     bool channelListBuilt() const override { return !SetupStrings.empty(); }
 
 private:
@@ -150,5 +151,4 @@ private:
     SwitchboxAttachment boxes_;
     // The inputs the channel list was last built from; strings and switching follow it.
     Vexa7Protocol::InputChoices inputs_;
-    int starts_ = 0;
 };

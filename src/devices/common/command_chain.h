@@ -1,0 +1,48 @@
+#pragma once
+
+#include "devices/common/poll_session.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+// A conversation step by step, declared once: texts sent with the window's command
+// terminator (awaiting a reply or not), waits that block or keep other windows going,
+// input purges and calls back into the window. A chain runs on the program's clock and
+// ends as soon as its session begins a new generation (a Start, a restart, a close, a
+// channel-list rebuild) or goes away, so nothing it began is sent into a cycle that
+// no longer exists.
+class CommandChain {
+public:
+    // A text the instrument does not answer.
+    CommandChain& send(const QString& text);
+    // A text whose reply goes to route (or, without one, to the window's reply handler).
+    CommandChain& request(const QString& text, PollSession::Route route = {});
+    // Bytes written as the window's send style says, not logged and not answered (the
+    // commands that put an instrument in its state before the polls).
+    CommandChain& write(const QByteArray& bytes);
+    // A wait in which nothing else runs.
+    CommandChain& wait(int ms);
+    // A wait in which other windows, and this one's timers, go on.
+    CommandChain& pump(int ms);
+    // What came unasked is dropped, so the next reply read is the next one asked for.
+    CommandChain& purgeInput();
+    CommandChain& call(std::function<void()> handler);
+
+    bool empty() const { return steps_.empty(); }
+    // Runs every step in order; false when the session ended the chain before its end
+    // or a text could not be sent.
+    bool run(PollSession& session) const;
+
+private:
+    struct Step {
+        enum class Kind { Send, Request, Write, Wait, Pump, Purge, Call };
+        Kind kind;
+        QString text;
+        QByteArray bytes;
+        int ms = 0;
+        PollSession::Route route;
+        std::function<void()> handler;
+    };
+    std::vector<Step> steps_;
+};

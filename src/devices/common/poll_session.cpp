@@ -1,0 +1,702 @@
+#include "devices/common/poll_session.h"
+
+#include "devices/common/traffic_log.h"
+#include "platform/clock.h"
+#include "platform/number_text.h"
+#include "platform/waits.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+// A pumped wait reads the clock this often, so a start or a close ends it soon after.
+constexpr int pumpSliceMs = 50;
+}
+
+PollSession::PollSession(Owner& owner) : owner_(owner) {}
+
+PollSession::~PollSession()
+{
+    // No guard taken before survives the session.
+    *life_ = 0;
+}
+
+InstrumentConnection& PollSession::connection()
+{
+    return other_ ? *other_ : static_cast<InstrumentConnection&>(serial_);
+}
+
+void PollSession::useConnection(std::unique_ptr<InstrumentConnection> connection)
+{
+    other_ = std::move(connection);
+    if (!other_)
+        return;
+    // The callbacks die with the connection, which dies with the session.
+    other_->onBytesArrived = [this] { bytesArrived(); };
+    // The cycle begins once the connection is up; a failure waits for the watchdog,
+    // whose restart connects again.
+    other_->onConnected = [this] {
+        if (!running_)
+            return;
+        openFailureShown_ = false;
+        owner_.portStateChanged(PortState::Open);
+        startCycle();
+    };
+    other_->onFailed = [this](const QString& why) { owner_.trafficLog().add(why); };
+    other_->onClosedByPeer = [this] { owner_.trafficLog().add(QStringLiteral("Disconnected")); };
+}
+
+bool PollSession::openWith(const SerialSetup& setup)
+{
+    serial_.setSetup(setup);
+    return connection().open(owner_.connectionTarget());
+}
+
+void PollSession::wait(int ms, bool pumped)
+{
+    if (ms <= 0)
+        return;
+    pumped ? pumpMessagesFor(ms) : sleepMs(ms);
+}
+
+// ---------------------------------------------------------------- the generation rule
+
+void PollSession::endInFlight()
+{
+    ++*life_;
+    framing_.clear();
+    unread_.clear();
+    awaitingReply_ = false;
+    route_ = {};
+}
+
+void PollSession::endCycleStep()
+{
+    endInFlight();
+    discardUnasked();
+}
+
+void PollSession::discardUnasked()
+{
+    ++drains_;
+    QByteArray bytes = std::exchange(unread_, QByteArray());
+    InstrumentConnection& link = connection();
+    if (link.isOpen()) {
+        const int waiting = link.bytesWaiting();
+        if (waiting > 0)
+            bytes += link.read(waiting);
+    }
+    logDiscarded(bytes);
+}
+
+void PollSession::logDiscarded(const QByteArray& bytes)
+{
+    // Cut into the window's own lines, so the log shows what was dropped.
+    if (framing_.completion() == ReplyCompletion::Line)
+        for (char byte : bytes)
+            if (const auto line = framing_.feed(byte); line && !line->isEmpty())
+                owner_.trafficLog().add(owner_.replyText(*line));
+    framing_.clear();
+}
+
+void PollSession::startCycle()
+{
+    const std::shared_ptr<const int> life = life_;
+    startingCycle_ = true;
+    owner_.startCycle();
+    if (*life)
+        startingCycle_ = false;
+}
+
+bool PollSession::pump(int ms)
+{
+    // Nothing of the session is touched after a slice until the guard says it still exists.
+    const Guard guard = this->guard();
+    const qint64 start = Clock::monotonicMs();
+    while (guard.valid() && Clock::monotonicMs() - start <= ms)
+        pumpMessagesFor(pumpSliceMs);
+    return guard.valid();
+}
+
+// ---------------------------------------------------------------- the cycle
+
+void PollSession::start()
+{
+    endInFlight();
+    owner_.prepareStart();
+    running_ = false;
+    sendHeld_ = false;
+    firstByteRead_ = false;
+    const SetpointPolicy& setpoint = settings_.setpoint;
+    if (setpoint.kind == SetpointPolicy::Kind::Pending && !(setpoint.keptUntilAnswered && restartingByWatchdog_))
+        setpointPending_ = false;
+    serial_.setSetup(settings_.serial);
+    InstrumentConnection& link = connection();
+    link.close();
+    owner_.portStateChanged(PortState::Closed);
+    if (!link.open(owner_.connectionTarget())) {
+        owner_.reportOpenFailure();
+        return;
+    }
+    watchdog_.setTimeoutMs(settings_.watchdog.ms);
+    if (link.eventDriven()) {
+        // Connecting: the cycle starts when the instrument accepts.
+        running_ = true;
+        watchdog_.stamp();
+        owner_.pollTimerEnabled(true);
+        return;
+    }
+    openFailureShown_ = false;
+    owner_.portStateChanged(PortState::Open);
+    running_ = true;
+    startCycle();
+}
+
+void PollSession::stop()
+{
+    endInFlight();
+    owner_.pollTimerEnabled(false);
+    connection().close();
+    owner_.portStateChanged(PortState::Closed);
+    running_ = false;
+}
+
+bool PollSession::openFailureToReport()
+{
+    if (restartingByWatchdog_ && openFailureShown_)
+        return false;
+    openFailureShown_ = true;
+    return true;
+}
+
+bool PollSession::writeCommand(const QByteArray& bytes)
+{
+    InstrumentConnection& link = connection();
+    const SendStyle& style = settings_.send;
+    if (style.purgeBefore || style.purgeInputBefore)
+        link.purge(true, style.purgeBefore);
+    if (!style.eachByte)
+        return link.write(bytes);
+    bool written = true;
+    for (char byte : bytes) {
+        written = link.write(QByteArray(1, byte)) && written;
+        if (style.pauseAfterByteMs > 0)
+            sleepMs(style.pauseAfterByteMs);
+    }
+    return written;
+}
+
+void PollSession::sendNext()
+{
+    if (!running_)
+        return;
+    if (lateAnswerPossible()) {
+        // Sent once the late answer has come or can no longer come.
+        sendHeld_ = true;
+        owner_.pollTimerEnabled(true);
+        return;
+    }
+    lateUntilMs_ = 0;
+    sendHeld_ = false;
+    const std::shared_ptr<const int> life = life_;
+    inSend_ = true;
+    if (setpointPending_ && settings_.setpoint.kind == SetpointPolicy::Kind::InPlaceOfRead) {
+        if (writeInPlaceOfRead())
+            return;
+    } else if (setpointPending_ && (firstByteRead_ || !settings_.setpoint.keptUntilAnswered)) {
+        writePendingSetpoint();
+    }
+    if (settings_.cycle.advance == StepAdvance::BeforeSend)
+        steps_.advance();
+    lastSentStep_ = steps_.step();
+    const QByteArray command = owner_.pollCommand(steps_.step());
+    if (!*life)
+        return;
+    if (!command.isEmpty() && !connection().isOpen()) {
+        // Nothing goes out: the log must not show it as sent. The watchdog reconnects.
+        owner_.trafficLog().add(QStringLiteral("not connected"));
+    } else if (!command.isEmpty()) {
+        if (settings_.matching.requestStartsClean)
+            startRequestClean();
+        owner_.writePollCommand(command);
+        owner_.logCommand(command);
+        lastRequest_ = command;
+        lastRoute_ = {};
+        route_ = {};
+        requestWritten(true);
+    }
+    if (settings_.cycle.advance == StepAdvance::AtSend)
+        steps_.advance();
+    if (settings_.watchdog.stampedBySends)
+        watchdog_.stamp();
+    owner_.pollTimerEnabled(true);
+    inSend_ = false;
+    // Reported once the step's command is out, so the cycle's state is whole while the box is open.
+    if (refusalToShow_) {
+        refusalToShow_ = false;
+        owner_.showSetpointRefusal();
+    }
+}
+
+bool PollSession::send(const QByteArray& command, bool replyExpected, Route route)
+{
+    if (!running_)
+        return false;
+    if (!connection().isOpen()) {
+        owner_.trafficLog().add(QStringLiteral("not connected"));
+        return false;
+    }
+    // Only what comes after a request answers it: an acknowledgement of a command that
+    // expects none, or the reply of a step that ended, is dropped first (read and logged
+    // where the window does not purge before its requests).
+    if (replyExpected) {
+        if (settings_.matching.requestStartsClean)
+            startRequestClean();
+        else
+            discardUnasked();
+    }
+    writeCommand(command);
+    owner_.logCommand(command);
+    lastRequest_ = command;
+    lastRoute_ = route;
+    route_ = replyExpected ? std::move(route) : Route();
+    requestWritten(replyExpected);
+    if (replyExpected)
+        watchdog_.stamp();
+    return true;
+}
+
+void PollSession::startRequestClean()
+{
+    // A send style that purges the input before each write does it anyway.
+    const SendStyle& style = settings_.send;
+    const bool purgedByWrite = style.purgeBefore || style.purgeInputBefore;
+    InstrumentConnection& link = connection();
+    if (!purgedByWrite && link.isOpen() && !link.eventDriven())
+        link.purge(true, false);
+    framing_.clear();
+    unread_.clear();
+}
+
+void PollSession::requestWritten(bool replyExpected)
+{
+    ++requestsWritten_;
+    awaitingReply_ = replyExpected;
+    if (replyExpected)
+        requestSentMs_ = Clock::monotonicMs();
+}
+
+bool PollSession::lateAnswerPossible() const
+{
+    return lateUntilMs_ > 0 && Clock::monotonicMs() < lateUntilMs_;
+}
+
+void PollSession::noteLateRequest()
+{
+    if (awaitingReply_)
+        awaitLateAnswer();
+}
+
+void PollSession::awaitLateAnswer()
+{
+    if (settings_.matching.lateAnswerMs <= 0 || requestSentMs_ < 0)
+        return;
+    lateUntilMs_ = std::max(lateUntilMs_, requestSentMs_ + settings_.matching.lateAnswerMs);
+    lateAnswerCame_ = false;
+}
+
+void PollSession::tickWhileLate(int queued)
+{
+    InstrumentConnection& link = connection();
+    const bool arrived = queued > 0 || !unread_.isEmpty();
+    if (arrived) {
+        // The answer to the request that timed out: what it says belongs to no request now.
+        // Its rest (a part, the answer to a second copy) may follow: the next request waits
+        // for a tick that finds nothing.
+        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        unread_.clear();
+        framing_.clear();
+        if (link.isOpen())
+            link.purge(true, false);
+        lateAnswerCame_ = true;
+        owner_.lateReplyDropped(bytes);
+    }
+    if (!lateAnswerPossible() || (lateAnswerCame_ && !arrived))
+        lateUntilMs_ = 0;
+    if (lateUntilMs_ == 0 && std::exchange(sendHeld_, false))
+        sendNext();
+}
+
+void PollSession::resend()
+{
+    if (lastRequest_.isEmpty())
+        return;
+    const QByteArray request = lastRequest_;
+    send(request, true, lastRoute_);
+}
+
+void PollSession::resendLastStep()
+{
+    steps_.reset(lastSentStep_);
+    sendNext();
+}
+
+bool PollSession::watchdogArmed() const
+{
+    const WatchdogPolicy& policy = settings_.watchdog;
+    if (policy.action == TimeoutAction::None)
+        return false;
+    if (policy.onlyUntilFirstRead && firstByteRead_)
+        return false;
+    if (policy.armedAfterFirstRead && !firstByteRead_)
+        return false;
+    if (policy.onlyWhileAwaiting && !awaitingReply_)
+        return false;
+    return true;
+}
+
+void PollSession::tick()
+{
+    // A box opened while a reply is handled runs timers; a nested tick would
+    // read into the buffer the outer one is working on.
+    if (inTick_ || writingSetpoint_)
+        return;
+    inTick_ = true;
+    const std::shared_ptr<const int> life = life_;
+    const bool timerStops = settings_.cycle.timerStopsAtTick;
+    if (timerStops)
+        owner_.pollTimerEnabled(false);
+    const WatchdogPolicy& policy = settings_.watchdog;
+    InstrumentConnection& link = connection();
+    const int queued = link.eventDriven() ? 0 : std::max(link.bytesWaiting(), 0);
+    const bool armed = watchdogArmed();
+    // A network connection hands its bytes over as they come: a tick since which none
+    // came is a quiet one, as a serial tick that finds none waiting.
+    const bool nothing = link.eventDriven() ? !std::exchange(bytesSinceTick_, false)
+                                            : queued == 0 && unread_.isEmpty();
+    if (lateUntilMs_ > 0) {
+        tickWhileLate(queued);
+    } else if (armed && watchdog_.expired()) {
+        noteLateRequest();
+        owner_.replyTimedOut();
+    } else if (armed && nothing && policy.restartOnEmptyTick) {
+        noteLateRequest();
+        owner_.replyTimedOut();
+    } else if (armed && nothing && policy.countdownLines) {
+        owner_.trafficLog().addBeyondLimit(QStringLiteral("Interface re-starting in: ")
+                                           + timeText(double(watchdog_.remainingMs()) / Clock::msPerDay));
+    } else if (!nothing && !link.eventDriven()) {
+        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        unread_.clear();
+        firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
+        if (feedBytes(bytes, true) && *life)
+            if (const auto reply = framing_.endOfTick())
+                completeReply(*reply);
+    }
+    if (!*life)
+        return;
+    // Waiting on (for the rest of a reply, for a late answer): a whole interval again.
+    if (timerStops && running_ && !owner_.pollTimerRunning())
+        owner_.pollTimerEnabled(true);
+    inTick_ = false;
+}
+
+bool PollSession::feedBytes(const QByteArray& bytes, bool byteHook)
+{
+    const std::shared_ptr<const int> life = life_;
+    const int generation = *life;
+    const int drains = drains_;
+    const int requests = requestsWritten_;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (const auto reply = framing_.feed(bytes.at(i)))
+            completeReply(*reply);
+        if (!*life)
+            return false;
+        const bool goOn = !byteHook || owner_.byteRead(bytes.at(i));
+        if (!*life)
+            return false;
+        if (settings_.matching.requestStartsClean && requestsWritten_ != requests) {
+            // Read before the request that went out meanwhile, so none of it answers that.
+            unread_.clear();
+            return false;
+        }
+        if (generation != *life || drains != drains_) {
+            // A request went out, or the step ended, meanwhile: what was read before that
+            // answers neither.
+            logDiscarded(bytes.mid(i + 1));
+            return false;
+        }
+        if (!goOn) {
+            // The rest is read at the next tick.
+            unread_ = bytes.mid(i + 1);
+            return true;
+        }
+    }
+    return true;
+}
+
+void PollSession::bytesArrived()
+{
+    if (inTick_ || writingSetpoint_)
+        return;
+    InstrumentConnection& link = connection();
+    const QByteArray bytes = link.read(std::max(link.bytesWaiting(), 0));
+    if (bytes.isEmpty())
+        return;
+    firstByteRead_ = true;
+    bytesSinceTick_ = true;
+    if (framing_.completion() == ReplyCompletion::ReadEvent) {
+        completeReply(framing_.takeReadEvent(bytes, framing_.cap()));
+        return;
+    }
+    feedBytes(bytes, false);
+}
+
+void PollSession::completeReply(const QByteArray& bytes)
+{
+    const std::shared_ptr<const int> life = life_;
+    const int generation = *life;
+    const QString reply = owner_.replyText(bytes);
+    if (!route_ && !owner_.replyFitsStep(steps_.step(), reply)) {
+        owner_.logReply(reply);
+        framing_.clear();
+        return;
+    }
+    awaitingReply_ = false;
+    if (settings_.watchdog.stampedByReplies)
+        watchdog_.stamp();
+    // A request that named its handler decides itself what comes next.
+    const Route route = std::exchange(route_, Route());
+    if (route)
+        route(reply);
+    else
+        owner_.parseReply(steps_.step(), reply);
+    if (!*life)
+        return;
+    owner_.replyHandled(reply);
+    if (!*life)
+        return;
+    framing_.clear();
+    // A handler that restarted the cycle meanwhile (a setpoint written from the
+    // hand-over) has sent its own command; sending again would shift the steps.
+    if (route || generation != *life)
+        return;
+    const CycleOptions& cycle = settings_.cycle;
+    if (cycle.pauseAfterReplyMs > 0) {
+        wait(cycle.pauseAfterReplyMs, !cycle.pauseBlocks);
+        if (*life != generation)
+            return;
+    }
+    owner_.continueAfterReply();
+}
+
+void PollSession::timedOut()
+{
+    const WatchdogPolicy& policy = settings_.watchdog;
+    const TimeoutAction action = policy.action;
+    if (action == TimeoutAction::None)
+        return;
+    const std::shared_ptr<const int> life = life_;
+    if (policy.silenceMarksRowsMissing) {
+        owner_.markRowsMissing();
+        if (!*life)
+            return;
+    }
+    if (action != TimeoutAction::MoveOn)
+        owner_.trafficLog().add(policy.restartLine + timeText(Clock::now()));
+    endInFlight();
+    // The next restart comes a whole watchdog time after this one, whatever the restart
+    // sends (a box channel that can't be measured sends nothing).
+    watchdog_.stamp();
+    if (policy.purgeOnTimeout && connection().isOpen())
+        connection().purge(true, true);
+    switch (action) {
+    case TimeoutAction::None:
+        return;
+    case TimeoutAction::MoveOn:
+        steps_.advance();
+        sendNext();
+        return;
+    case TimeoutAction::Resend:
+        resendLastStep();
+        return;
+    case TimeoutAction::ResendRequest:
+        resend();
+        return;
+    case TimeoutAction::Restart:
+        restartUnattended([this] { owner_.restartWithStart(); });
+        return;
+    case TimeoutAction::Own:
+        restartUnattended([this] { owner_.restartAfterSilence(); });
+        return;
+    }
+}
+
+void PollSession::restartUnattended(const std::function<void()>& restart)
+{
+    const std::shared_ptr<const int> life = life_;
+    const bool outer = restartingByWatchdog_;
+    restartingByWatchdog_ = true;
+    restart();
+    if (*life)
+        restartingByWatchdog_ = outer;
+}
+
+// ---------------------------------------------------------------- setpoints
+
+std::optional<QString> PollSession::usableSetpointText()
+{
+    const QString text = owner_.setpointText();
+    // Reported once per text: a text the user has since changed may be reported again.
+    if (!refusedSetpoint_.isNull() && text != refusedSetpoint_)
+        refusedSetpoint_ = QString();
+    // Several windows send the text as it stands: a ";" or a pasted line end would put
+    // a second command on the line. An empty text is each window's own case.
+    if (!text.isEmpty() && !isPlainDecimal(text)) {
+        refuseSetpoint(text);
+        return std::nullopt;
+    }
+    return text;
+}
+
+void PollSession::refuseSetpoint(const QString& text)
+{
+    if (!refusedSetpoint_.isNull() && text == refusedSetpoint_)
+        return;
+    refusedSetpoint_ = text.isNull() ? QStringLiteral("") : text;
+    if (inSend_) {
+        refusalToShow_ = true;
+        return;
+    }
+    refusalToShow_ = false;
+    owner_.showSetpointRefusal();
+}
+
+void PollSession::setpointRequested()
+{
+    switch (settings_.setpoint.kind) {
+    case SetpointPolicy::Kind::SentByCycle:
+    case SetpointPolicy::Kind::None:
+        return;
+    case SetpointPolicy::Kind::Pending:
+    case SetpointPolicy::Kind::InPlaceOfRead:
+        setpointPending_ = true;
+        return;
+    case SetpointPolicy::Kind::Immediate:
+        writeSetpointNow();
+        return;
+    }
+}
+
+std::optional<SetpointCommand> PollSession::setpointToWrite()
+{
+    refusedSetpoint_ = QString();
+    const std::optional<QString> text = usableSetpointText();
+    if (!text)
+        return std::nullopt;
+    const SetpointCommand command = owner_.setpointCommand(*text);
+    if (command.refused) {
+        refuseSetpoint(*text);
+        return std::nullopt;
+    }
+    if (command.bytes.isEmpty())
+        return std::nullopt;
+    return command;
+}
+
+void PollSession::writeSetpoint(const SetpointCommand& command)
+{
+    const SetpointPolicy& p = settings_.setpoint;
+    auto write = [&](const QByteArray& bytes) {
+        writeCommand(bytes);
+        if (p.logCommand)
+            owner_.logCommand(bytes);
+    };
+    write(command.bytes);
+    for (const SetpointCommand::Write& next : command.then) {
+        sleepMs(next.waitAfterMs);
+        write(next.bytes);
+    }
+    if (!p.logText.isEmpty())
+        owner_.trafficLog().addBeyondLimit(p.logText);
+}
+
+bool PollSession::writeInPlaceOfRead()
+{
+    setpointPending_ = false;
+    const std::optional<SetpointCommand> command = setpointToWrite();
+    if (!command || !connection().isOpen())
+        return false;
+    // The write stands for the poll it puts off; that poll follows its answer (or the
+    // watchdog's time-out), so no two requests are ever in flight.
+    writeSetpoint(*command);
+    lastRequest_ = command->bytes;
+    lastRoute_ = {};
+    route_ = [this](const QString& answer) {
+        owner_.setpointAnswered(answer);
+        sendNext();
+    };
+    requestWritten(true);
+    if (settings_.watchdog.stampedBySends)
+        watchdog_.stamp();
+    owner_.pollTimerEnabled(true);
+    inSend_ = false;
+    return true;
+}
+
+void PollSession::writePendingSetpoint()
+{
+    const SetpointPolicy& p = settings_.setpoint;
+    setpointPending_ = false;
+    const std::optional<SetpointCommand> command = setpointToWrite();
+    if (!command)
+        return;
+    if (p.stopTimer)
+        owner_.pollTimerEnabled(false);
+    writingSetpoint_ = true;
+    writeSetpoint(*command);
+    wait(p.waitAfterMs, p.pumpWhileWaiting);
+    if (p.purgeOutputAfter)
+        connection().purge(false, true);
+    if (p.purgeInputAfter)
+        connection().purge(true, false);
+    writingSetpoint_ = false;
+}
+
+void PollSession::writeSetpointNow()
+{
+    // A second Send while the first still waits would interleave two writes.
+    if (writingSetpoint_)
+        return;
+    const SetpointPolicy& p = settings_.setpoint;
+    const std::shared_ptr<const int> life = life_;
+    // Judged before the cycle is touched: a text that gives no command, or a session
+    // not running, leaves polling as it was.
+    const std::optional<SetpointCommand> command = setpointToWrite();
+    if (!*life || !command || (p.needsRunning && !running_))
+        return;
+    writingSetpoint_ = true;
+    if (p.stopTimer)
+        owner_.pollTimerEnabled(false);
+    wait(p.pauseBeforeMs, p.pumpWhilePausing);
+    if (!*life)
+        return;
+    if (p.purgeInputBefore && connection().isOpen())
+        connection().purge(true, false);
+    writeSetpoint(*command);
+    wait(p.waitAfterMs, p.pumpWhileWaiting);
+    if (!*life)
+        return;
+    writingSetpoint_ = false;
+    if (p.purgeOutputAfter)
+        connection().purge(false, true);
+    if (p.purgeInputAfter)
+        connection().purge(true, false);
+    if (p.restartCycleAfter) {
+        endInFlight();
+        steps_.reset(0);
+        sendNext();
+    } else if (p.stopTimer && running_) {
+        owner_.pollTimerEnabled(true);
+    }
+}

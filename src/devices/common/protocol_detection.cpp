@@ -1,0 +1,65 @@
+#include "devices/common/protocol_detection.h"
+
+#include "devices/common/ei_bisynch.h"
+#include "devices/common/modbus_rtu.h"
+#include "devices/common/poll_session.h"
+#include "devices/common/traffic_log.h"
+
+namespace {
+
+constexpr int probeWaitMs = 2000;
+constexpr quint8 unit = 1;
+constexpr quint16 setpointFloat = 0x8004;
+
+}
+
+const LineSettings ProtocolDetection::eiBisynchLine{9600, 7, 'E', 1};
+const LineSettings ProtocolDetection::modbusLine{9600, 8, 'N', 1};
+
+ProtocolDetection::Result ProtocolDetection::run()
+{
+    const PollSession::Guard guard = session_.guard();
+    running_ = true;
+    const Result result = probe();
+    // Gone with its session otherwise.
+    if (guard.sessionExists())
+        running_ = false;
+    return result;
+}
+
+ProtocolDetection::Result ProtocolDetection::probe()
+{
+    log_.addBeyondLimit(QStringLiteral("=> Checking for BiSync"));
+    if (!session_.openWith({.line = eiBisynchLine, .raiseRts = true, .setQueueSizes = true}))
+        return Result::PortFailed;
+    InstrumentConnection& link = session_.connection();
+    link.purge(false, true);
+    link.purge(true, false);
+    link.write(EiBisynch::poll("SL"));
+    if (!session_.pump(probeWaitMs))
+        return Result::Ended;
+    QByteArray answer = takeWaiting(session_.connection(), 100);
+    if (!answer.isEmpty()) {
+        log_.addBeyondLimit(QString::fromLatin1(answer.replace('\0', 'K')));
+        log_.addBeyondLimit(QStringLiteral("=> BiSync found - starting interface"));
+        return Result::EiBisynch;
+    }
+    log_.addBeyondLimit(QStringLiteral("=> BiSync not found - checking for Modbus"));
+    log_.addBeyondLimit(QStringLiteral("Checking protocols"));
+    log_.addBeyondLimit(QStringLiteral("=> MODBUS"));
+    if (session_.openWith({.line = modbusLine, .raiseRts = true, .setQueueSizes = true})) {
+        session_.connection().writeEachByte(
+            ModbusRtu::readRegisters(unit, ModbusRtu::ReadInputRegisters, setpointFloat, 2));
+        if (!session_.pump(probeWaitMs))
+            return Result::Ended;
+        answer = takeWaiting(session_.connection(), 200);
+    }
+    if (answer.isEmpty()) {
+        log_.addBeyondLimit(QStringLiteral("=> Modbus not found - interface start failed"));
+        return Result::NotFound;
+    }
+    for (char byte : answer)
+        log_.addBeyondLimit(QString::number(quint8(byte)));
+    log_.addBeyondLimit(QStringLiteral("=> Modbus found - starting interface"));
+    return Result::ModbusRtu;
+}

@@ -1,0 +1,366 @@
+// The poll session and command chains on their own: no window, no port, an instrument
+// line held in memory and the program's clock moved by hand.
+
+#include "devices/common/command_chain.h"
+#include "devices/common/poll_session.h"
+#include "devices/common/traffic_log.h"
+#include "platform/clock.h"
+#include "platform/manual_wait_hook.h"
+#include "support/memory_line.h"
+#include "support/test_environment.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A two-step instrument: "P0" and "P1" polled in turn, every reply recorded.
+class Owner : public PollSession::Owner {
+public:
+    Owner()
+    {
+        log.setLines(std::make_unique<ListLines>(logLines));
+        auto memory = std::make_unique<MemoryLine>();
+        line = memory.get();
+        session.useConnection(std::move(memory));
+        session.steps().setStepCount(2);
+        session.settings().terminator = "\r";
+    }
+
+    QByteArray pollCommand(int step) override { return "P" + QByteArray::number(step) + "\r"; }
+    void parseReply(int step, const QString& reply) override { parsed << QStringLiteral("%1:%2").arg(step).arg(reply); }
+    QString replyText(const QByteArray& bytes) const override { return QString::fromLatin1(bytes); }
+    bool byteRead(char) override { return true; }
+    bool replyFitsStep(int, const QString&) const override { return true; }
+    void lateReplyDropped(const QByteArray& bytes) override { log.add(QString::fromLatin1(bytes)); }
+    void continueAfterReply() override
+    {
+        session.steps().advance();
+        session.sendNext();
+    }
+    void writePollCommand(const QByteArray& command) override { session.writeCommand(command); }
+    void replyTimedOut() override { session.timedOut(); }
+    SetpointCommand setpointCommand(const QString& text) override
+    {
+        if (text.isEmpty())
+            return SetpointCommand::refuse();
+        if (sequence)
+            return {.bytes = "O1\r", .then = {{"S" + text.toLatin1() + "\r", 100}, {"S" + text.toLatin1() + "\r", 100}}};
+        return {"S" + text.toLatin1() + "\r"};
+    }
+    QString connectionTarget() const override { return QStringLiteral("COM1"); }
+    void prepareStart() override { ++starts; }
+    void startCycle() override
+    {
+        session.steps().reset(0);
+        session.watchdog().stamp();
+        session.sendNext();
+    }
+    void reportOpenFailure() override { openFailures += session.openFailureToReport() ? 1 : 0; }
+    void restartAfterSilence() override { ++ownRestarts; }
+    void restartWithStart() override { session.start(); }
+    void logCommand(const QByteArray& command) override { log.add(QString::fromLatin1(command.trimmed())); }
+    void logReply(const QString& reply) override { log.add(reply); }
+    void replyHandled(const QString& reply) override { handled << reply; }
+    void portStateChanged(PortState state) override { portStates << state; }
+    void markRowsMissing() override { ++rowsMissing; }
+    QString setpointText() const override { return setpoint; }
+    void showSetpointRefusal() override { ++refusals; }
+    void setpointAnswered(const QString& answer) override { answers << answer; }
+    TrafficLog& trafficLog() override { return log; }
+    void pollTimerEnabled(bool enabled) override { polling = enabled; }
+    bool pollTimerRunning() const override { return polling; }
+
+    void answer(const QByteArray& bytes)
+    {
+        line->incoming += bytes;
+        session.tick();
+    }
+
+    PollSession session{*this};
+    MemoryLine* line = nullptr;
+    TrafficLog log;
+    QStringList logLines;
+    QStringList parsed;
+    QStringList handled;
+    QStringList answers;
+    bool sequence = false;
+    QList<PortState> portStates;
+    QString setpoint = QStringLiteral("25");
+    int starts = 0;
+    int openFailures = 0;
+    int ownRestarts = 0;
+    int rowsMissing = 0;
+    int refusals = 0;
+    bool polling = false;
+};
+
+class PollSessionTest : public ProgramTest {
+protected:
+    void TearDown() override { setManualWaitHook({}); }
+    Owner owner;
+};
+
+} // namespace
+
+TEST_F(PollSessionTest, RepliesMoveTheCycleThroughItsSteps)
+{
+    owner.session.start();
+    EXPECT_TRUE(owner.session.running());
+    EXPECT_EQ(owner.portStates, (QList<PortState>{PortState::Closed, PortState::Open}));
+    owner.answer("10.0\r\n");
+    owner.answer("20.0\r\n");
+    EXPECT_EQ(owner.parsed, (QStringList{"0:10.0", "1:20.0"}));
+    EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "P1\r", "P0\r"}));
+    // A reply split over two ticks is handled once, whole.
+    owner.answer("30");
+    owner.answer(".5\r\n");
+    EXPECT_EQ(owner.parsed.last(), "0:30.5");
+}
+
+TEST_F(PollSessionTest, AnUnopenablePortIsReportedOncePerStreakOfUnattendedRestarts)
+{
+    owner.line->openable = false;
+    owner.session.start();
+    EXPECT_FALSE(owner.session.running());
+    EXPECT_EQ(owner.openFailures, 1);
+    for (int i = 0; i < 3; ++i)
+        owner.session.restartUnattended([this] { owner.session.start(); });
+    EXPECT_EQ(owner.openFailures, 1);
+    owner.session.start();   // by hand: reported again
+    EXPECT_EQ(owner.openFailures, 2);
+}
+
+TEST_F(PollSessionTest, WatchdogActionsAfterSilence)
+{
+    struct Case {
+        TimeoutAction action;
+        QList<QByteArray> written;
+        int ownRestarts;
+        bool restartLine;
+    } cases[] = {
+        {TimeoutAction::MoveOn, {"P0\r", "P1\r"}, 0, false},
+        {TimeoutAction::Resend, {"P0\r", "P0\r"}, 0, true},
+        {TimeoutAction::Restart, {"P0\r", "P0\r"}, 0, true},
+        {TimeoutAction::Own, {"P0\r"}, 1, true},
+        {TimeoutAction::ResendRequest, {"P0\r", "P0\r"}, 0, true},
+    };
+    for (const Case& c : cases) {
+        Owner o;
+        o.session.settings().watchdog = {.ms = 10000, .action = c.action, .silenceMarksRowsMissing = true};
+        o.session.start();
+        Clock::advanceMs(10000);
+        o.session.tick();   // not yet: the time-out must be passed
+        EXPECT_EQ(o.line->written.size(), 1);
+        Clock::advanceMs(1);
+        o.session.tick();
+        EXPECT_EQ(o.line->written, c.written) << int(c.action);
+        EXPECT_EQ(o.ownRestarts, c.ownRestarts);
+        EXPECT_EQ(o.rowsMissing, 1);
+        EXPECT_EQ(o.logLines.join('|').contains("Restarted: "), c.restartLine) << o.logLines.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(PollSessionTest, CountdownLinesOnQuietTicksUntilTheRestart)
+{
+    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::Resend, .countdownLines = true};
+    owner.session.start();
+    Clock::advanceMs(4000);
+    owner.session.tick();
+    EXPECT_EQ(owner.logLines.last(), "Interface re-starting in: 00:00:06");
+}
+
+TEST_F(PollSessionTest, APendingSetpointGoesOutBeforeTheNextPoll)
+{
+    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Pending};
+    owner.session.start();
+    owner.session.setpointRequested();
+    EXPECT_EQ(owner.line->written.size(), 1);
+    owner.answer("10.0\r\n");
+    EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "S25\r", "P1\r"}));
+    EXPECT_FALSE(owner.session.setpointPending());
+}
+
+TEST_F(PollSessionTest, AnImmediateSetpointWaitsWhileOtherWindowsGoOnAndRestartsTheCycle)
+{
+    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Immediate, .waitAfterMs = 500,
+                                         .pumpWhileWaiting = true, .restartCycleAfter = true};
+    owner.session.start();
+    owner.answer("10.0\r\n");   // now at step 1
+    int ticksDuringWait = 0;
+    setManualWaitHook([&] {
+        // The poll timer ticks while other windows go on, but reads nothing while the write waits.
+        owner.line->incoming = "20.0\r\n";
+        owner.session.tick();
+        ++ticksDuringWait;
+    });
+    const qint64 before = Clock::monotonicMs();
+    owner.session.setpointRequested();
+    setManualWaitHook({});
+    EXPECT_GE(Clock::monotonicMs() - before, 500);
+    EXPECT_GT(ticksDuringWait, 0);
+    EXPECT_EQ(owner.line->written.mid(2), (QList<QByteArray>{"S25\r", "P0\r"}));
+    EXPECT_EQ(owner.parsed, QStringList{"0:10.0"});
+}
+
+TEST_F(PollSessionTest, ARefusedSetpointTextIsReportedAtEachSendAndNeverSent)
+{
+    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Immediate};
+    owner.session.start();
+    for (const QString& text : {QStringLiteral(""), QStringLiteral("25\r*RST")}) {
+        owner.setpoint = text;
+        owner.session.setpointRequested();
+        owner.session.setpointRequested();
+    }
+    EXPECT_EQ(owner.refusals, 4);
+    EXPECT_EQ(owner.line->written, QList<QByteArray>{"P0\r"});
+}
+
+TEST_F(PollSessionTest, ARouteTakesTheReplyOfItsRequestAndOnlyOfItsGeneration)
+{
+    owner.session.start();
+    QStringList routed;
+    owner.session.send("Q?\r", true, [&](const QString& reply) { routed << reply; });
+    owner.answer("answer\r\n");
+    EXPECT_EQ(routed, QStringList{"answer"});
+    EXPECT_TRUE(owner.parsed.isEmpty());
+    // A request whose generation ended never receives a late reply.
+    owner.session.send("Q?\r", true, [&](const QString& reply) { routed << reply; });
+    owner.session.endInFlight();
+    owner.answer("late\r\n");
+    EXPECT_EQ(routed, QStringList{"answer"});
+}
+
+TEST_F(PollSessionTest, ResendRepeatsTheLastRequestWhoeverSentIt)
+{
+    owner.session.start();
+    QStringList routed;
+    owner.session.send("Q?\r", true, [&](const QString& reply) { routed << reply; });
+    owner.session.resend();
+    EXPECT_EQ(owner.line->written.mid(1), (QList<QByteArray>{"Q?\r", "Q?\r"}));
+    owner.answer("again\r\n");
+    EXPECT_EQ(routed, QStringList{"again"});
+}
+
+TEST_F(PollSessionTest, AChainSendsWaitsAndRoutesOnTheProgramClock)
+{
+    owner.session.start();
+    const qint64 before = Clock::monotonicMs();
+    QStringList routed;
+    const bool done = CommandChain()
+                          .send(QStringLiteral("REMOTE"))
+                          .wait(500)
+                          .request(QStringLiteral("*IDN?"), [&](const QString& r) { routed << r; })
+                          .run(owner.session);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Clock::monotonicMs() - before, 500);
+    EXPECT_EQ(owner.line->written.mid(1), (QList<QByteArray>{"REMOTE\r", "*IDN?\r"}));
+    owner.answer("MAKER,1\r\n");
+    EXPECT_EQ(routed, QStringList{"MAKER,1"});
+}
+
+TEST_F(PollSessionTest, ARestartDuringAPumpedWaitEndsTheChain)
+{
+    owner.session.start();
+    bool restarted = false;
+    setManualWaitHook([&] {
+        if (!restarted) {
+            restarted = true;
+            owner.session.start();
+        }
+    });
+    const bool done = CommandChain().send("A").pump(1000).send("B").run(owner.session);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(owner.line->written.contains("B\r"));
+}
+
+TEST_F(PollSessionTest, ASessionGoneDuringAPumpedWaitEndsTheChain)
+{
+    auto doomed = std::make_unique<Owner>();
+    doomed->session.start();
+    const PollSession::Guard guard = doomed->session.guard();
+    setManualWaitHook([&] { doomed.reset(); });
+    PollSession& session = doomed->session;
+    const bool done = CommandChain().pump(100).send("B").run(session);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(guard.valid());
+}
+
+TEST_F(PollSessionTest, TheRestartLineIsTheWindowsOwn)
+{
+    owner.session.settings().watchdog = {.ms = 5000, .action = TimeoutAction::Resend,
+                                         .restartLine = QStringLiteral("Interface re-started  ")};
+    owner.session.start();
+    Clock::advanceMs(5001);
+    owner.session.tick();
+    EXPECT_EQ(owner.logLines, (QStringList{"P0", "Interface re-started  10:00:05", "P0"}));
+}
+
+TEST_F(PollSessionTest, ASetpointInPlaceOfAReadTakesItsOwnAnswerThenSendsThePutOffRead)
+{
+    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::InPlaceOfRead};
+    owner.session.start();
+    owner.session.setpointRequested();
+    owner.answer("10.0\r\n");
+    EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "S25\r"}));
+    owner.answer("OK\r\n");
+    EXPECT_EQ(owner.answers, QStringList{"OK"});
+    EXPECT_EQ(owner.line->written.last(), "P1\r");
+    owner.answer("20.0\r\n");
+    EXPECT_EQ(owner.parsed, (QStringList{"0:10.0", "1:20.0"}));
+}
+
+TEST_F(PollSessionTest, ASetpointSentAsASequenceWaitsBetweenItsWrites)
+{
+    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Immediate};
+    owner.sequence = true;
+    owner.session.start();
+    const qint64 before = Clock::monotonicMs();
+    owner.session.setpointRequested();
+    EXPECT_EQ(Clock::monotonicMs() - before, 200);
+    EXPECT_EQ(owner.line->written.mid(1), (QList<QByteArray>{"O1\r", "S25\r", "S25\r"}));
+}
+
+TEST_F(PollSessionTest, APauseAfterEachReplyEndsWithTheGenerationThatBeganIt)
+{
+    owner.session.settings().cycle.pauseAfterReplyMs = 500;
+    owner.session.start();
+    const qint64 before = Clock::monotonicMs();
+    owner.answer("10.0\r\n");
+    EXPECT_EQ(Clock::monotonicMs() - before, 500);
+    EXPECT_EQ(owner.line->written.last(), "P1\r");
+    // Restarted during the pause: the next command is the restart's, never the old cycle's.
+    setManualWaitHook([&] { owner.session.start(); });
+    owner.answer("20.0\r\n");
+    setManualWaitHook({});
+    EXPECT_EQ(owner.line->written.mid(2), QList<QByteArray>{"P0\r"});
+}
+
+TEST_F(PollSessionTest, APumpedWaitEndsSoonAfterACloseBeganANewGeneration)
+{
+    owner.session.start();
+    const qint64 before = Clock::monotonicMs();
+    EXPECT_TRUE(owner.session.pump(500));
+    EXPECT_GE(Clock::monotonicMs() - before, 500);
+    int slices = 0;
+    setManualWaitHook([&] {
+        if (++slices == 2)
+            owner.session.stop();
+    });
+    const qint64 closing = Clock::monotonicMs();
+    EXPECT_FALSE(owner.session.pump(2000));
+    EXPECT_LE(Clock::monotonicMs() - closing, 200);
+}
+
+TEST_F(PollSessionTest, AChainWritesAStartSequenceThatIsNeitherLoggedNorAnswered)
+{
+    owner.session.start();
+    const qint64 before = Clock::monotonicMs();
+    EXPECT_TRUE(CommandChain().write("Vent\r").wait(100).write("Control\r").run(owner.session));
+    EXPECT_EQ(Clock::monotonicMs() - before, 100);
+    EXPECT_EQ(owner.line->written.mid(1), (QList<QByteArray>{"Vent\r", "Control\r"}));
+    EXPECT_EQ(owner.logLines, QStringList{"P0"});
+    // The poll before it is still the request awaiting its answer.
+    owner.answer("10.0\r\n");
+    EXPECT_EQ(owner.parsed, QStringList{"0:10.0"});
+}
