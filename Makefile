@@ -42,4 +42,7 @@ test: build-test
 
 bench: $(BENCH_DIR)/.configured
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
-	@for b in $(BENCH_DIR)/bench/bench_*; do QT_QPA_PLATFORM=offscreen $$b; done
+	@# Only the executables: the build leaves folders of generated sources beside them.
+	@for b in $(BENCH_DIR)/bench/bench_*; do \
+	  if [ -f $$b ] && [ -x $$b ]; then QT_QPA_PLATFORM=offscreen $$b || exit $$?; fi; \
+	done

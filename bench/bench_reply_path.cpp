@@ -13,26 +13,15 @@
 #include "interface/device_registry.h"
 #include "interface/interface_window.h"
 #include "logger/datalogger_window.h"
-#include "platform/app_paths.h"
-#include "platform/dialogs.h"
+#include "reply_bench.h"
 #include "sim/julabo_line.h"
 
-#include <QAbstractEventDispatcher>
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <algorithm>
-#include <benchmark/benchmark.h>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
 std::vector<JulaboLine*> lines;
-int boxesShown = 0;
 
 // A bath whose readings keep moving in their last digit and that answers every command.
 class BenchBath : public TJulaboBathWindow {
@@ -40,7 +29,7 @@ public:
     BenchBath()
     {
         auto line = std::make_unique<JulaboLine>();
-        line->answersEveryCommand = true;
+        line->bath.answersEveryCommand = true;
         line->bath.driftStep = 0.01;
         line->bath.setpoint = 1000;
         lines.push_back(line.get());
@@ -56,71 +45,6 @@ long long repliesSoFar()
     return sum;
 }
 
-// No box may open in a run; one that would is counted and answered at once.
-class QuietDialogs : public Dialogs {
-public:
-    void information(const QString&, const QString&) override { ++boxesShown; }
-    void warning(const QString&, const QString&) override { ++boxesShown; }
-    void error(const QString&, const QString&) override { ++boxesShown; }
-    DialogButton question(const QString&, const QList<DialogButton>& buttons, const QString&) override
-    {
-        ++boxesShown;
-        return buttons.isEmpty() ? DialogButton::Cancel : buttons.last();
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> openFile(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> saveFile(const QString&, const QString&, const QString&, const QString&) override
-    {
-        return {};
-    }
-    std::optional<QString> chooseFolder(const QString&, const QString&) override { return {}; }
-};
-
-double processSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-struct Stretch {
-    double cpu = 0;    // processor seconds
-    double wall = 0;   // seconds
-    long long replies = 0;
-    long long wakeUps = 0;   // times the event loop went to sleep and woke again
-};
-
-// One stretch of the event loop, apart so a profiler can be told to look at it alone.
-[[gnu::noinline]] Stretch pollFor(int ms)
-{
-    Stretch s;
-    const long long before = repliesSoFar();
-    const QMetaObject::Connection counting = QObject::connect(
-        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&s] { ++s.wakeUps; });
-    const double cpuBefore = processSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    runEventsFor(ms);
-    s.cpu = processSeconds() - cpuBefore;
-    QObject::disconnect(counting);
-    s.wall = double(clock.nsecsElapsed()) * 1e-9;
-    s.replies = repliesSoFar() - before;
-    return s;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 TJulaboBathWindow* placeBath(TInterfaceWindow& selector, const QString& port)
 {
     TreeNode* portNode = selector.addNode(selector.root(), port);
@@ -129,12 +53,6 @@ TJulaboBathWindow* placeBath(TInterfaceWindow& selector, const QString& port)
     selector.selectNode(selector.addNode(portNode, device));
     selector.OpenDeviceForSelectedNode(QString());
     return dynamic_cast<TJulaboBathWindow*>(MainForm->findChildByCaption(device + QStringLiteral(" on ") + port));
-}
-
-int envMs(const char* name, int fallback)
-{
-    const int ms = qEnvironmentVariableIntValue(name);
-    return ms > 0 ? ms : fallback;
 }
 
 void BM_ReplyPath(benchmark::State& state)
@@ -160,43 +78,20 @@ void BM_ReplyPath(benchmark::State& state)
         datalogger->close();
     // Settles the first paints and layouts, then the windows stand idle before Start.
     runEventsFor(1000);
-    const Stretch idle = pollFor(stretchMs);
+    StretchFigures figures(pollFor(stretchMs, repliesSoFar));
     for (TJulaboBathWindow* bath : windows)
         bath->Button1Click();
     runEventsFor(1000);
 
-    // Stretches of polling; the median stretch stands for the run, so a stretch that
-    // another process on the machine slowed down does not.
-    std::vector<double> corePercent;
-    std::vector<double> usPerReply;
-    std::vector<double> netUsPerReply;
-    std::vector<double> repliesPerSecond;
-    std::vector<double> wakeUpsPerSecond;
-    const double idlePerSecond = idle.cpu / idle.wall;
-    for (auto _ : state) {
-        const Stretch s = pollFor(stretchMs);
-        const double replies = double(std::max<long long>(s.replies, 1));
-        corePercent.push_back(100.0 * s.cpu / s.wall);
-        usPerReply.push_back(1e6 * s.cpu / replies);
-        netUsPerReply.push_back(1e6 * std::max(0.0, s.cpu - idlePerSecond * s.wall) / replies);
-        repliesPerSecond.push_back(double(s.replies) / s.wall);
-        wakeUpsPerSecond.push_back(double(s.wakeUps) / s.wall);
-    }
+    figures.poll(state, stretchMs, repliesSoFar);
     auto* datalogger = dynamic_cast<TDataloggerWindow*>(MainForm->findChildByCaption(QStringLiteral("Datalogger")));
     if (int(windows.size()) != baths)
         state.SkipWithError("not every bath was placed");
     else if (dataloggerOpen && (!datalogger || datalogger->liveChannelCount() != 2 * baths))
         state.SkipWithError("the datalogger does not show every bath");
-    else if (boxesShown > 0)
+    else if (boxesShown() > 0)
         state.SkipWithError("a box opened");
-    state.counters["replies_per_s"] = median(repliesPerSecond);
-    state.counters["core_percent"] = median(corePercent);
-    state.counters["idle_percent"] = 100.0 * idlePerSecond;
-    state.counters["wakeups_per_s"] = median(wakeUpsPerSecond);
-    if (baths > 0) {
-        state.counters["us_per_reply"] = median(usPerReply);
-        state.counters["net_us_per_reply"] = median(netUsPerReply);
-    }
+    figures.report(state, baths > 0);
     if (dataloggerOpen && datalogger)
         state.counters["rows_shown"] = datalogger->DataGrid->viewport()->height() / datalogger->DataGrid->defaultRowHeight();
     EndProgram();
@@ -217,13 +112,5 @@ BENCHMARK(BM_ReplyPath)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir folder;
-    setExecutableFolder(folder.path());
-    setDialogs(std::make_unique<QuietDialogs>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runReplyBenchmarks(argc, argv);
 }

@@ -176,7 +176,8 @@ TEST_F(AnvilleTest, TheLastFieldNeedsItsSeparatorAndTwoSeparatorsShiftTheChannel
     sim->setLine("ERR 3\r");
     ASSERT_TRUE(readUntil([&] { return window->Label2->caption() == QStringLiteral("ERR "); }));
     EXPECT_EQ(cell(1, 3), QStringLiteral("+21.5"));
-    EXPECT_GT(sim->requestCount(), before);
+    // The harness counts a request just after its reply went out.
+    EXPECT_TRUE(sim->waitForRequests(before + 1));
 
     // A runaway line never overruns the buffer: its tail is no reading, the next line is.
     sim->setLine(QByteArray(300, '7') + "\r");

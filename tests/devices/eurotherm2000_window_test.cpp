@@ -6,7 +6,9 @@
 #include "interface/interface_window.h"
 #include "logger/datalogger_window.h"
 #include "platform/app_paths.h"
+#include "devices/common/modbus_rtu.h"
 #include "sim/ei_bisynch_simulator.h"
+#include "sim/in_process_line.h"
 #include "sim/libmodbus_rtu_server.h"
 #include "sim/modbus_rtu_simulator.h"
 #include "support/scripted_dialogs.h"
@@ -68,6 +70,30 @@ TEST_F(EurothermWindowTest, AnEiBisynchControllerIsFoundAndPolledPvPvSlPvSl)
     TDataloggerWindow* logger = datalogger();
     ASSERT_EQ(logger->liveChannelCount(), 2);
     EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 Eurothm Setpoint COM5"));
+}
+
+// A window given a line of its own (a test's or a benchmark's) is probed on that line.
+class EurothermOnLine : public TEurotherm2000Window {
+public:
+    explicit EurothermOnLine(InstrumentModel* instrument)
+    {
+        useConnection(std::make_unique<InProcessLine>(instrument));
+    }
+};
+
+TEST_F(EurothermWindowTest, TheProtocolIsFoundOnTheLineTheWindowWasGiven)
+{
+    ModbusRtuInstrument controller;
+    controller.setFloat(1, 0x8004, 25.0f);
+    controller.setFloat(1, 0x8002, 23.5f);
+    auto* w = new EurothermOnLine(&controller);
+    w->Panel1->setCaption(QStringLiteral("COM8"));
+    w->Button9Click();
+    EXPECT_EQ(w->protocol(), Protocol::ModbusRtu);
+    ASSERT_FALSE(controller.frames.isEmpty());
+    EXPECT_EQ(controller.frames.first(), ModbusRtu::readRegisters(1, ModbusRtu::ReadInputRegisters, 0x8004, 2));
+    EXPECT_TRUE(logLines(w).contains(QStringLiteral("=> Modbus found - starting interface")));
+    w->close();
 }
 
 TEST_F(EurothermWindowTest, AReplyWhoseCheckByteDoesNotMatchIsLoggedAndStoresNothing)

@@ -96,7 +96,7 @@ TEST_F(OmbrelSbTest, EachRowIsSwitchedThenAskedForItsVoltsAndMonitoredValue)
 {
     SwitchboxWindow* box = addBox(ombrel->attachment(), Side::A, QStringLiteral("COM8"));
     ASSERT_NE(box, nullptr);
-    sim.change([this](OmbrelInstrument& o) { o.box = &boxSim(QStringLiteral("COM8")); });
+    sim.change([this](OmbrelInstrument& o) { o.box = &boxSim(QStringLiteral("COM8")).relays(); });
     const QPoint at = ombrel->StringGrid1->cellRect(6, 3).center();
     ombrel->Button1Click();
     ombrel->gridMouseDown(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());   // Chan 1-3 logged too

@@ -26,6 +26,7 @@
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {

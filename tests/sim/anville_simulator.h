@@ -1,25 +1,17 @@
 #pragma once
 
-#include "sim/pty_simulator.h"
+#include "sim/model_simulator.h"
+#include "sim/readout_models.h"
 
-#include <QStringList>
-
-// An Anville 4xx datalogger: "/0C1A8" or "/0C1A16" with CR LF is answered by one line
-// "/A", each channel's field followed by "K", a closing character and CR. The
-// channels read 20.1, 20.2, ... unless set; a line set by the test replaces the whole
-// answer.
-class AnvilleSimulator : public PtySimulator {
+// An Anville 4xx datalogger on a pseudo-terminal (its answers: AnvilleInstrument).
+class AnvilleSimulator : public ModelSimulator<AnvilleInstrument> {
 public:
-    AnvilleSimulator();
-    ~AnvilleSimulator() override;
-
-    void setFields(const QStringList& fields);
-    void setLine(const QByteArray& line);
-
-protected:
-    QByteArray answer(const QByteArray& request) override;
-
-private:
-    QStringList fields_;
-    QByteArray line_;
+    void setFields(const QStringList& fields)
+    {
+        change([&](AnvilleInstrument& m) { m.fields = fields; });
+    }
+    void setLine(const QByteArray& line)
+    {
+        change([&](AnvilleInstrument& m) { m.line = line; });
+    }
 };

@@ -2,21 +2,12 @@
 
 #include "sim/vexa7_simulator.h"
 
-#include <QHash>
-
-// A Cropico 3001 thermometer: the Vexa-7's SCPI-style conversation, with its own
-// identification. It keeps the last configuration ("CONF:TEMP:...") sent after each
-// channel's "CONF:CHAN", so a test can see how every channel was configured.
-class Cropico3001Simulator : public Vexa7Simulator {
+// A Cropico 3001 thermometer on a pseudo-terminal (its answers: Cropico3001Instrument).
+class Cropico3001Simulator : public Vexa7ConversationSimulator<Cropico3001Instrument> {
 public:
-    ~Cropico3001Simulator() override;
-
-    QByteArray configurationOf(const QByteArray& channel);
-
-protected:
-    QByteArray answer(const QByteArray& request) override;
-
-private:
-    QHash<QByteArray, QByteArray> configurations_;
-    QByteArray selected_;
+    // The last configuration sent for a channel.
+    QByteArray configurationOf(const QByteArray& channel)
+    {
+        return read([&](const Cropico3001Instrument& m) { return m.channelConfigurations.value(channel); });
+    }
 };

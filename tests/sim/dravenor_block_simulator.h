@@ -1,56 +1,85 @@
 #pragma once
 
-#include "sim/ei_bisynch_simulator.h"
-#include "sim/modbus_rtu_simulator.h"
+#include "sim/bisynch_modbus_models.h"
+#include "sim/model_simulator.h"
 
-// A Dravenor dry block on a serial line, speaking the protocol the test sets: a
-// controller (EI-Bisynch address "0011", Modbus unit 1) with setpoint "SL" and process
-// value "PV", and an indicator ("0022", unit 2) with its process value "PV". Over Modbus
-// the values are singles in the float area: the process value at 8002h, the setpoint at
-// 8004h, read with function 4 (or 3) and the setpoint written with function 16. A block
-// in one protocol answers nothing in the other. Silence, delays, split replies and noise
-// are the harness's (PtySimulator).
-class DravenorBlockSimulator : public PtySimulator {
+// A Dravenor dry block on a pseudo-terminal, speaking the protocol the test sets (its
+// answers: DravenorBlockInstrument). Silence, delays, split replies and noise are the
+// harness's (PtySimulator).
+class DravenorBlockSimulator : public ModelSimulator<DravenorBlockInstrument> {
 public:
-    enum class Protocol { EiBisynch, ModbusRtu, None };
+    using Protocol = DravenorBlockInstrument::Protocol;
     using WriteAnswer = EiBisynchInstrument::WriteAnswer;
 
-    static constexpr quint16 processValueRegister = 0x8002;
-    static constexpr quint16 setpointRegister = 0x8004;
+    static constexpr quint16 processValueRegister = DravenorBlockInstrument::processValueRegister;
+    static constexpr quint16 setpointRegister = DravenorBlockInstrument::setpointRegister;
 
-    explicit DravenorBlockSimulator(Protocol protocol = Protocol::EiBisynch);
-    ~DravenorBlockSimulator() override;
+    explicit DravenorBlockSimulator(Protocol protocol = Protocol::EiBisynch) { setProtocol(protocol); }
 
-    void setProtocol(Protocol protocol);
+    void setProtocol(Protocol protocol)
+    {
+        change([&](DravenorBlockInstrument& m) { m.protocol = protocol; });
+    }
     // The values in both protocols; EI-Bisynch sends them with two decimals.
-    void setController(double setpoint, double processValue);
-    void setIndicator(double processValue);
+    void setController(double setpoint, double processValue)
+    {
+        change([&](DravenorBlockInstrument& m) { m.setController(setpoint, processValue); });
+    }
+    void setIndicator(double processValue)
+    {
+        change([&](DravenorBlockInstrument& m) { m.setIndicator(processValue); });
+    }
     // An EI-Bisynch value text sent as it is, number or not.
-    void setBisynchText(const QByteArray& address, const QByteArray& mnemonic, const QByteArray& text);
+    void setBisynchText(const QByteArray& address, const QByteArray& mnemonic, const QByteArray& text)
+    {
+        change([&](DravenorBlockInstrument& m) { m.bisynch.setValue(address, mnemonic, text); });
+    }
     // Any Modbus register of a unit (the user-calibration registers among them).
-    void setModbusRegister(quint8 unit, quint16 address, quint16 value);
-    quint16 modbusRegister(quint8 unit, quint16 address);
+    void setModbusRegister(quint8 unit, quint16 address, quint16 value)
+    {
+        change([&](DravenorBlockInstrument& m) { m.modbus.setRegister(unit, address, value); });
+    }
+    quint16 modbusRegister(quint8 unit, quint16 address)
+    {
+        return read([&](const DravenorBlockInstrument& m) { return m.modbus.registerValue(unit, address); });
+    }
     // The controller's setpoint as it stands: the EI-Bisynch text, the Modbus single.
-    QByteArray bisynchSetpoint();
-    float modbusSetpoint();
+    QByteArray bisynchSetpoint()
+    {
+        return read([](const DravenorBlockInstrument& m) {
+            return m.bisynch.value(DravenorBlockInstrument::controller, "SL");
+        });
+    }
+    float modbusSetpoint()
+    {
+        return read([](const DravenorBlockInstrument& m) {
+            return m.modbus.floatValue(DravenorBlockInstrument::controllerUnit, setpointRegister);
+        });
+    }
 
     // Faults on demand.
-    void setWriteAnswer(WriteAnswer answer);            // EI-Bisynch writes: ACK, NAK, none, late ACK
-    void setBadCheck(bool bad);                          // EI-Bisynch BCC, Modbus CRC wrong
-    void setReadException(std::optional<quint8> code);   // Modbus reads answered with this exception
+    // EI-Bisynch writes: ACK, NAK, none, late ACK.
+    void setWriteAnswer(WriteAnswer answer)
+    {
+        change([&](DravenorBlockInstrument& m) { m.bisynch.writeAnswer = answer; });
+    }
+    // EI-Bisynch BCC, Modbus CRC wrong.
+    void setBadCheck(bool bad)
+    {
+        change([&](DravenorBlockInstrument& m) { m.bisynch.badCheck = m.modbus.badCheck = bad; });
+    }
+    // Modbus reads answered with this exception.
+    void setReadException(std::optional<quint8> code)
+    {
+        change([&](DravenorBlockInstrument& m) { m.modbus.readException = code; });
+    }
 
     // Address and mnemonic of every EI-Bisynch poll ("0011PV"), the value texts written,
     // the Modbus frames served, in order.
-    QList<QByteArray> polls();
-    QList<QByteArray> writes();
-    QList<QByteArray> modbusFrames();
-
-protected:
-    qsizetype requestLength(const QByteArray& pending, const QByteArray& terminator) override;
-    QByteArray answer(const QByteArray& request) override;
-
-private:
-    Protocol protocol_;
-    EiBisynchInstrument bisynch_;
-    ModbusRtuInstrument modbus_;
+    QList<QByteArray> polls() { return read([](const DravenorBlockInstrument& m) { return m.bisynch.polls; }); }
+    QList<QByteArray> writes() { return read([](const DravenorBlockInstrument& m) { return m.bisynch.writes; }); }
+    QList<QByteArray> modbusFrames()
+    {
+        return read([](const DravenorBlockInstrument& m) { return m.modbus.frames; });
+    }
 };

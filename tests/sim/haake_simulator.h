@@ -1,15 +1,13 @@
 #pragma once
 
+#include "sim/setpoint_models.h"
 #include "sim/setpoint_simulator.h"
 
-// A Thermo Haake bath: "F1" answers the temperature, "S" the setpoint, each as the
-// value with two decimals and a three-character unit field before the CR;
-// "S  " + hundredths takes a new setpoint and says nothing.
-class HaakeSimulator : public SetpointSimulator {
+// A Thermo Haake bath on a pseudo-terminal (its answers: HaakeInstrument).
+class HaakeSimulator : public SetpointModelSimulator<HaakeInstrument> {
 public:
-    explicit HaakeSimulator(double temperature = 20.0, double setpoint = 20.0);
-    ~HaakeSimulator() override;
-
-protected:
-    QByteArray answerRequest(const QByteArray& request) override;
+    explicit HaakeSimulator(double temperature = 20.0, double setpoint = 20.0)
+        : SetpointModelSimulator(temperature, setpoint)
+    {
+    }
 };

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "sim/setpoint_models.h"
 #include "sim/setpoint_simulator.h"
 
-// A Hart 7012 bath: "t" and "s" answer "t: 25.437 C" and "s: 30.000 C" with CR LF;
-// "s=30.5" takes a new setpoint and says nothing.
-class Hart7012Simulator : public SetpointSimulator {
+// A Hart 7012 bath on a pseudo-terminal (its answers: Hart7012Instrument).
+class Hart7012Simulator : public SetpointModelSimulator<Hart7012Instrument> {
 public:
-    explicit Hart7012Simulator(double temperature = 20.0, double setpoint = 20.0);
-    ~Hart7012Simulator() override;
-
-protected:
-    QByteArray answerRequest(const QByteArray& request) override;
+    explicit Hart7012Simulator(double temperature = 20.0, double setpoint = 20.0)
+        : SetpointModelSimulator(temperature, setpoint)
+    {
+    }
 };

@@ -1,9 +1,8 @@
 #include "sim/julabo_bath_model.h"
 
 #include <algorithm>
-#include <cmath>
 
-QByteArray JulaboBathModel::answer(const QByteArray& request)
+QByteArray JulaboBathModel::answerRequest(const QByteArray& request)
 {
     const double gap = setpoint - temperature;
     temperature += std::clamp(gap, -driftStep, driftStep);
@@ -12,14 +11,9 @@ QByteArray JulaboBathModel::answer(const QByteArray& request)
         return line(temperature);
     if (request == "in_sp_00")
         return line(setpoint);
-    if (request.startsWith("out_sp_00 ")) {
-        bool ok = false;
-        const double value = request.mid(10).toDouble(&ok);
-        if (ok && std::isfinite(value))
-            setpoint = value;
-        return {};
-    }
     if (request == "out_mode_05 1" || request == "out_mode_05 0")
         circulatorOn = request.endsWith('1');
-    return {};
+    else
+        takeSetpoint(request, "out_sp_00 ");
+    return answersEveryCommand ? QByteArray("OK\r\n") : QByteArray();
 }

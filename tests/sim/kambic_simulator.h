@@ -1,22 +1,20 @@
 #pragma once
 
+#include "sim/setpoint_models.h"
 #include "sim/setpoint_simulator.h"
 
-// A Kambic bath: answers "TXD" with its temperatures in the firmware's format
-// ("T=25.01 Tset=25.00 PWR=40" or "Tm=25.010 Ts=25.0", each with CR LF) and takes
-// "SETTEMP=" + value without a word.
-class KambicSimulator : public SetpointSimulator {
+// A Kambic bath on a pseudo-terminal (its answers: KambicInstrument).
+class KambicSimulator : public SetpointModelSimulator<KambicInstrument> {
 public:
-    enum class Firmware { New, Old };
+    using Firmware = KambicInstrument::Firmware;
 
-    explicit KambicSimulator(double temperature = 20.0, double setpoint = 20.0);
-    ~KambicSimulator() override;
+    explicit KambicSimulator(double temperature = 20.0, double setpoint = 20.0)
+        : SetpointModelSimulator(temperature, setpoint)
+    {
+    }
 
-    void setFirmware(Firmware firmware);
-
-protected:
-    QByteArray answerRequest(const QByteArray& request) override;
-
-private:
-    Firmware firmware_ = Firmware::New;
+    void setFirmware(Firmware firmware)
+    {
+        change([&](KambicInstrument& m) { m.firmware = firmware; });
+    }
 };

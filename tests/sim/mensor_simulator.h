@@ -1,21 +1,12 @@
 #pragma once
 
+#include "sim/setpoint_models.h"
 #include "sim/setpoint_simulator.h"
 
-// A Mensor CPC3000 pressure controller: "Setpt?" and "A?" answer the setpoint and
-// the channel A pressure as a blank, the value with three decimals and CR LF.
-// "Setpt " + value takes a new setpoint, "Vent" and "Control" change the mode; none
-// of these is answered.
-class MensorSimulator : public SetpointSimulator {
+// A Mensor CPC3000 pressure controller on a pseudo-terminal (its answers: MensorInstrument).
+class MensorSimulator : public SetpointModelSimulator<MensorInstrument> {
 public:
-    explicit MensorSimulator(double pressure = 100.0, double setpoint = 0.0);
-    ~MensorSimulator() override;
+    explicit MensorSimulator(double pressure = 100.0, double setpoint = 0.0) : SetpointModelSimulator(pressure, setpoint) {}
 
-    QByteArray mode();
-
-protected:
-    QByteArray answerRequest(const QByteArray& request) override;
-
-private:
-    QByteArray mode_;
+    QByteArray mode() { return read([](const MensorInstrument& m) { return m.mode; }); }
 };

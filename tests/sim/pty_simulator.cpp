@@ -1,5 +1,7 @@
 #include "sim/pty_simulator.h"
 
+#include "sim/instrument_model.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -242,10 +244,7 @@ QByteArray PtySimulator::answerBytes(const QByteArray&)
 
 qsizetype PtySimulator::requestLength(const QByteArray& pending, const QByteArray& terminator)
 {
-    if (terminator.isEmpty())
-        return 0;
-    const qsizetype end = pending.indexOf(terminator);
-    return end < 0 ? 0 : end + terminator.size();
+    return InstrumentModel::terminatedLength(pending, terminator);
 }
 
 void PtySimulator::run()

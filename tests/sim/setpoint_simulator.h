@@ -1,47 +1,61 @@
 #pragma once
 
-#include "sim/pty_simulator.h"
+#include "sim/model_simulator.h"
+#include "sim/setpoint_models.h"
 
-// An instrument with a temperature (or pressure) and a setpoint, read and set from
-// a test while the harness thread answers from them. A subclass answers its own
-// protocol in answerRequest() and, like every simulator, calls stop() first in its
-// destructor.
+// An instrument with a temperature (or pressure) and a setpoint (a SetpointInstrument)
+// on a pseudo-terminal, read and set from a test while the harness thread answers from
+// them. A test may hold any of them as this kind, whatever its model.
 class SetpointSimulator : public PtySimulator {
 public:
-    SetpointSimulator(const QByteArray& terminator, double temperature, double setpoint);
+    using SetpointAnswer = SetpointInstrument::SetpointAnswer;
 
-    double temperature();
-    double setpoint();
-    void setTemperature(double value);
-    void setSetpoint(double value);
-
-    // When the instrument answers a setpoint command it took (most say nothing).
-    enum class SetpointAnswer {
-        None,
-        AtOnce,            // right after the command
-        BeforeNextReply,   // late: it comes in front of the reply to the next request
-        AfterNextReply,    // late: it comes right behind the reply to the next request
-    };
+    double temperature()
+    {
+        double value = 0;
+        update([&] { value = setpointInstrument().temperature; });
+        return value;
+    }
+    double setpoint()
+    {
+        double value = 0;
+        update([&] { value = setpointInstrument().setpoint; });
+        return value;
+    }
+    void setTemperature(double value)
+    {
+        update([&] { setpointInstrument().temperature = value; });
+    }
+    void setSetpoint(double value)
+    {
+        update([&] { setpointInstrument().setpoint = value; });
+    }
+    // When the instrument answers a setpoint command it took (most say nothing);
     // `text` is the whole answer with its line end.
-    void answerSetpoints(SetpointAnswer when, const QByteArray& text);
+    void answerSetpoints(SetpointAnswer when, const QByteArray& text)
+    {
+        update([&] { setpointInstrument().answerSetpoints(when, text); });
+    }
 
 protected:
-    // The reply to one request, as PtySimulator::answer(); a setpoint answer is added to it.
-    virtual QByteArray answerRequest(const QByteArray& request) = 0;
-    // Takes the number after `prefix` in a request as the new setpoint; false when
-    // the request is no such command or carries no number.
-    bool takeSetpoint(const QByteArray& request, const QByteArray& prefix);
-    // A setpoint command read in the instrument's own way.
-    void tookSetpoint(double value);
+    SetpointSimulator() : PtySimulator(QByteArray()) {}
+    // The model the harness answers from; used under the harness's lock.
+    virtual SetpointInstrument& setpointInstrument() = 0;
+};
 
-    double temperature_;
-    double setpoint_;
+// A setpoint instrument answering from its Model, made of the arguments after the
+// temperature and setpoint.
+template <class Model>
+class SetpointModelSimulator : public ModelSimulator<Model, SetpointSimulator> {
+public:
+    template <class... ModelArguments>
+    SetpointModelSimulator(double temperature, double setpoint, ModelArguments&&... arguments)
+        : ModelSimulator<Model, SetpointSimulator>(std::forward<ModelArguments>(arguments)...)
+    {
+        this->setTemperature(temperature);
+        this->setSetpoint(setpoint);
+    }
 
-private:
-    QByteArray answer(const QByteArray& request) final;
-
-    SetpointAnswer setpointAnswer_ = SetpointAnswer::None;
-    QByteArray setpointAnswerText_;
-    bool setpointTaken_ = false;
-    QByteArray answerOwed_;
+protected:
+    SetpointInstrument& setpointInstrument() override { return this->model_; }
 };

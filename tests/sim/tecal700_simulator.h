@@ -1,25 +1,20 @@
 #pragma once
 
+#include "sim/block_models.h"
 #include "sim/setpoint_simulator.h"
 
-// A Techne Tecal 700 block. Frames run from STX to ETX (the start's loose ETX bytes
-// are heard one at a time and not answered): "I" is answered with the identification
-// line, "s" with "s=" and "A" with "A=" + the value in hundredths, each line ended by
-// CR LF; "S" + eight hexadecimal digits (the hundredths least significant byte first)
-// takes a new setpoint and is answered "S=" + its hundredths only when acknowledging.
-class Tecal700Simulator : public SetpointSimulator {
+// A Techne Tecal 700 block on a pseudo-terminal (its answers: Tecal700Instrument).
+class Tecal700Simulator : public SetpointModelSimulator<Tecal700Instrument> {
 public:
-    static constexpr char identification[] = "TECAL 700 V2.10";
+    static constexpr const char* identification = Tecal700Instrument::identification;
 
-    explicit Tecal700Simulator(double temperature = 20.0, double setpoint = 20.0);
-    ~Tecal700Simulator() override;
+    explicit Tecal700Simulator(double temperature = 20.0, double setpoint = 20.0)
+        : SetpointModelSimulator(temperature, setpoint)
+    {
+    }
 
-    void setAcknowledges(bool on);
-
-protected:
-    qsizetype requestLength(const QByteArray& pending, const QByteArray& terminator) override;
-    QByteArray answerRequest(const QByteArray& request) override;
-
-private:
-    bool acknowledges_ = false;
+    void setAcknowledges(bool on)
+    {
+        change([&](Tecal700Instrument& m) { m.acknowledges = on; });
+    }
 };

@@ -1,20 +1,18 @@
 #pragma once
 
+#include "sim/setpoint_models.h"
 #include "sim/setpoint_simulator.h"
 
-// A VWR bath: "S ?" and "F ?" answer the setpoint and the temperature with two
-// decimals, the unit when one is set ("25.50 C"), and CR LF; "S " + value takes a
-// new setpoint and says nothing.
-class VwrSimulator : public SetpointSimulator {
+// A VWR bath on a pseudo-terminal (its answers: VwrInstrument).
+class VwrSimulator : public SetpointModelSimulator<VwrInstrument> {
 public:
-    explicit VwrSimulator(double temperature = 20.0, double setpoint = 20.0);
-    ~VwrSimulator() override;
+    explicit VwrSimulator(double temperature = 20.0, double setpoint = 20.0)
+        : SetpointModelSimulator(temperature, setpoint)
+    {
+    }
 
-    void setUnit(const QByteArray& unit);
-
-protected:
-    QByteArray answerRequest(const QByteArray& request) override;
-
-private:
-    QByteArray unit_;
+    void setUnit(const QByteArray& unit)
+    {
+        change([&](VwrInstrument& m) { m.unit = unit; });
+    }
 };
