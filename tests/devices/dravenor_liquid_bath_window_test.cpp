@@ -73,6 +73,8 @@ TEST_F(DravenorBathTest, WithNoPortOrNoAnswerTheProtocolStaysUnknownUntilAStartF
     EXPECT_FALSE(w->BlockTimer->enabled());
 
     sim.setSilent(false);
+    // The probe waits on the program's clock: the bath's answer must be in before it ends.
+    answerDuringWaits(sim, w);
     w->Button9Click();
     EXPECT_EQ(w->protocol(), Protocol::EiBisynch);
 }

@@ -254,6 +254,7 @@ TEST_F(TextReplyMatchingTest, AKambicReplySplitOverATickIsTakenWhole)
         runWindow(w, 1000);
         EXPECT_EQ(rows(w), std::make_pair(25.0, 25.37));
         ASSERT_TRUE(bath.waitForReplies(replies + 1));
+        ASSERT_TRUE(answered(bath, *w));
         runWindow(w, 1000);
         EXPECT_EQ(rows(w), std::make_pair(25.0, 25.37));
         EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("25.00"));
