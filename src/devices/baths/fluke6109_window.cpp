@@ -61,6 +61,7 @@ TFluke6109WellWindow::TFluke6109WellWindow()
     channel(1, "Reference Sensor", CheckBox2, RadioButton1, RadioButton2);
     channel(2, "User Input (CALC2:DATA)", CheckBox3, RadioButton3, RadioButton4);
 
+    commands_ = {.setpoint = &Fluke6109Protocol::setpointCommand};
     FormCreate();
 }
 
@@ -73,11 +74,6 @@ void TFluke6109WellWindow::Button5Click()
 QByteArray TFluke6109WellWindow::pollCommand(int step)
 {
     return Fluke6109Protocol::pollCommand(step, (step == 2 ? RadioButton2 : RadioButton4)->checked());
-}
-
-SetpointCommand TFluke6109WellWindow::setpointCommand(const QString& text)
-{
-    return SetpointCommand::from(Fluke6109Protocol::setpointCommand(text));
 }
 
 void TFluke6109WellWindow::prepareStart()

@@ -28,7 +28,6 @@ protected:
     QByteArray pollCommand(int step) override;
     bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
-    SetpointCommand setpointCommand(const QString& text) override;
     void prepareStart() override;
     void startCycle() override;
 };

@@ -26,17 +26,8 @@ THaakeBathWindow::THaakeBathWindow()
     CheckBox1->setCaption(QStringLiteral("H-Series"));
     CheckBox1->setVisible(false);
 
+    commands_ = {.poll = &HaakeProtocol::pollCommand, .setpoint = &HaakeProtocol::setpointCommand};
     FormCreate();
-}
-
-QByteArray THaakeBathWindow::pollCommand(int step)
-{
-    return HaakeProtocol::pollCommand(step);
-}
-
-SetpointCommand THaakeBathWindow::setpointCommand(const QString& text)
-{
-    return SetpointCommand::from(HaakeProtocol::setpointCommand(text));
 }
 
 bool THaakeBathWindow::replyFitsStep(int step, const QString& reply) const

@@ -13,8 +13,6 @@ public:
     CheckBox* CheckBox1;   // hidden "H-Series"
 
 protected:
-    QByteArray pollCommand(int step) override;
     bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
-    SetpointCommand setpointCommand(const QString& text) override;
 };

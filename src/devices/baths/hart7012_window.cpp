@@ -35,12 +35,8 @@ THart7012Window::THart7012Window()
     StringGrid1->setDefaultColWidth(50);
     StringGrid1->setColWidths({50, 83, 49, 60, 58, 18, 17});
 
+    commands_ = {.poll = &Hart7012Protocol::pollCommand};
     FormCreate();
-}
-
-QByteArray THart7012Window::pollCommand(int step)
-{
-    return Hart7012Protocol::pollCommand(step);
 }
 
 SetpointCommand THart7012Window::setpointCommand(const QString& text)

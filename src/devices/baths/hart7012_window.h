@@ -14,7 +14,6 @@ public:
     Label* Label3;   // the line settings on the bar
 
 protected:
-    QByteArray pollCommand(int step) override;
     bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     SetpointCommand setpointCommand(const QString& text) override;

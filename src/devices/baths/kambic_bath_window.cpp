@@ -33,6 +33,7 @@ TKambicBathWindow::TKambicBathWindow()
     RadioButton2 = placed<RadioButton>(GroupBox1, QStringLiteral("RadioButton2"), QStringLiteral("Old"), {100, 18, 60, 17});
     RadioButton1->setChecked(true);
 
+    commands_ = {.setpoint = &KambicProtocol::setpointCommand};
     FormCreate();
 }
 
@@ -60,11 +61,6 @@ void TKambicBathWindow::parseReply(int step, const QString& reply)
     storeReading(1, values.set, units);
     storeReading(2, values.measured, units);
     setCurrentRow(marked);
-}
-
-SetpointCommand TKambicBathWindow::setpointCommand(const QString& text)
-{
-    return SetpointCommand::from(KambicProtocol::setpointCommand(text));
 }
 
 void TKambicBathWindow::reportOpenFailure()

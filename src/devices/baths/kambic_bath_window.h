@@ -24,7 +24,6 @@ protected:
     QByteArray pollCommand(int step) override;
     bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
-    SetpointCommand setpointCommand(const QString& text) override;
     void replyTimedOut() override;
     void reportOpenFailure() override;
 };

@@ -25,17 +25,8 @@ TLaudaBathWindow::TLaudaBathWindow()
     CheckBox1 = placed<CheckBox>(Panel3, "CheckBox1", "H-Series", {160, 12, 80, 17});
     CheckBox1->setVisible(false);
 
+    commands_ = {.poll = &LaudaProtocol::pollCommand, .setpoint = &LaudaProtocol::setpointCommand};
     FormCreate();
-}
-
-QByteArray TLaudaBathWindow::pollCommand(int step)
-{
-    return LaudaProtocol::pollCommand(step);
-}
-
-SetpointCommand TLaudaBathWindow::setpointCommand(const QString& text)
-{
-    return SetpointCommand::from(LaudaProtocol::setpointCommand(text));
 }
 
 bool TLaudaBathWindow::replyFitsStep(int step, const QString& reply) const

@@ -13,10 +13,8 @@ public:
     CheckBox* CheckBox1;   // hidden "H-Series"
 
 protected:
-    QByteArray pollCommand(int step) override;
     bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
-    SetpointCommand setpointCommand(const QString& text) override;
     // A blank ends the reading for this tick; the rest waits for the next.
     bool byteRead(char byte) override { return byte != ' '; }
 };

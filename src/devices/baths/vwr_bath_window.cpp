@@ -46,20 +46,11 @@ TVWRBathWindow::TVWRBathWindow()
     Button5->setCaption(QStringLiteral("Test Only"));
     Button5->onClick = nullptr;
 
+    commands_ = {.poll = &VwrProtocol::pollCommand, .setpoint = &VwrProtocol::setpointCommand};
     FormCreate();
     for (int n = 1; n <= 10; ++n)
         ComboBox2->addItem(QStringLiteral("COM%1").arg(n));
     ComboBox2->setItemIndex(0);
-}
-
-QByteArray TVWRBathWindow::pollCommand(int step)
-{
-    return VwrProtocol::pollCommand(step);
-}
-
-SetpointCommand TVWRBathWindow::setpointCommand(const QString& text)
-{
-    return SetpointCommand::from(VwrProtocol::setpointCommand(text));
 }
 
 void TVWRBathWindow::parseReply(int step, const QString& reply)

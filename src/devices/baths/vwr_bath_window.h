@@ -13,9 +13,7 @@ public:
     ComboBox* ComboBox2;   // port list, not used to open the port
 
 protected:
-    QByteArray pollCommand(int step) override;
     void parseReply(int step, const QString& reply) override;
-    SetpointCommand setpointCommand(const QString& text) override;
     void logReply(const QString& reply) override;
     bool byteRead(char byte) override;
 };

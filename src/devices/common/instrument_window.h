@@ -355,8 +355,15 @@ protected:
     void useConnection(std::unique_ptr<InstrumentConnection> connection);
 
     // ---- variation points: the protocol
+    // A protocol whose commands need nothing of the window is bound as data: its poll
+    // command of a step and its setpoint command of a text (nothing built: refused).
+    struct CommandBinding {
+        QByteArray (*poll)(int step) = nullptr;
+        std::optional<QByteArray> (*setpoint)(const QString& text) = nullptr;
+    };
+    CommandBinding commands_;
     // The command of a step with its terminator; empty sends nothing.
-    QByteArray pollCommand(int step) override { Q_UNUSED(step); return {}; }
+    QByteArray pollCommand(int step) override { return commands_.poll ? commands_.poll(step) : QByteArray(); }
     // Handles a complete reply of a step (stores readings, diagnostic labels).
     void parseReply(int step, const QString& reply) override { Q_UNUSED(step); Q_UNUSED(reply); }
     // The reply text handed to parseReply and the log, from the bytes completion cut out.
@@ -376,7 +383,10 @@ protected:
     // By default the next step (when the step moves at reply) and its command.
     void continueAfterReply() override;
     // The setpoint command of the edit's text (Pending and Immediate policies).
-    SetpointCommand setpointCommand(const QString& text) override { Q_UNUSED(text); return {}; }
+    SetpointCommand setpointCommand(const QString& text) override
+    {
+        return commands_.setpoint ? SetpointCommand::from(commands_.setpoint(text)) : SetpointCommand{};
+    }
     // The answer to a setpoint written in place of a read (logged like any reply).
     void setpointAnswered(const QString& answer) override { Q_UNUSED(answer); }
     // The edit's text for sending, or nothing when it is no plain decimal number (an

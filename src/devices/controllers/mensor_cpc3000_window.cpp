@@ -28,6 +28,7 @@ TMensorCPC3000Window::TMensorCPC3000Window()
                  .replies = TrafficLogStyle::Replies::Plain};
     tipsMode_ = TipsMode::AtCreationOnly;
 
+    commands_ = {.poll = &MensorProtocol::pollCommand, .setpoint = &MensorProtocol::setpointCommand};
     FormCreate();
     StringGrid1->setColWidth(5, Image2->width());
 }
@@ -37,16 +38,6 @@ std::vector<InstrumentWindow::TipTool> TMensorCPC3000Window::balloonTipTable() c
     std::vector<TipTool> tips = standardTips();
     std::erase_if(tips, [this](const TipTool& tip) { return tip.control == startButton; });
     return tips;
-}
-
-QByteArray TMensorCPC3000Window::pollCommand(int step)
-{
-    return MensorProtocol::pollCommand(step);
-}
-
-SetpointCommand TMensorCPC3000Window::setpointCommand(const QString& text)
-{
-    return SetpointCommand::from(MensorProtocol::setpointCommand(text));
 }
 
 void TMensorCPC3000Window::startCycle()

@@ -14,9 +14,7 @@ public:
     std::vector<TipTool> balloonTipTable() const override;
 
 protected:
-    QByteArray pollCommand(int step) override;
     bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
-    SetpointCommand setpointCommand(const QString& text) override;
     void startCycle() override;
 };
