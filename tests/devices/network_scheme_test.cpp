@@ -100,7 +100,7 @@ public:
     QString connectionTarget() const override { return scheme.address(); }
     void prepareStart() override { scheme.prepareStart(); }
     void startCycle() override {}
-    void reportOpenFailure() override { scheme.openFailed(); }
+    void reportOpenFailure() override {}
     void restartAfterSilence() override { scheme.askAgainOrReconnect([this] { session.sendNext(); }); }
     void restartWithStart() override { start(); }
     void logCommand(const QByteArray& command) override { log.add(QString::fromLatin1(command.trimmed())); }

@@ -4,6 +4,7 @@
 #include "devices/common/poll_session.h"
 #include "devices/common/session_policies.h"
 #include "devices/common/traffic_log.h"
+#include "forms/button.h"
 #include "forms/panel.h"
 #include "forms/radio_button.h"
 #include "forms/timer.h"
@@ -43,6 +44,11 @@ NetworkScheme::NetworkScheme(PollSession& session, TrafficLog& log, QWidget* par
         if (hooks_.showInterface)
             hooks_.showInterface();
     };
+    addressButton = new Button(parent, options_.addressButtonName);
+    addressButton->setCaption(QStringLiteral("Set IP Address"));
+    const QRect& b = options_.addressButtonBounds;
+    addressButton->setBounds(b.x(), b.y(), b.width(), b.height());
+    addressButton->onClick = [this] { askAddress(); };
     connectTimer = hooks_.makeTimer(options_.connectTimerName, connectTickMs, [this] { connectTick(); });
     if (!options_.pacingTimerName.isEmpty())
         pacingTimer = hooks_.makeTimer(options_.pacingTimerName, options_.pacingMs, [this] {
@@ -153,11 +159,6 @@ void NetworkScheme::started()
         pacingTimer->setEnabled(true);
 }
 
-void NetworkScheme::openFailed()
-{
-    connectTimer->setEnabled(false);
-}
-
 void NetworkScheme::connecting()
 {
     setStatus(connectingText + QLatin1Char('.'), Qt::black);
@@ -205,10 +206,11 @@ void NetworkScheme::askAgainOrReconnect(const std::function<void()>& ask)
 
 void NetworkScheme::reconnect()
 {
+    // The connect watchdog runs again once the attempt is under way (connecting()).
+    connectTimer->setEnabled(false);
     connectStartMs_ = Clock::monotonicMs();
     session_.watchdog().stamp();
-    if (!connection_->open(address()))
-        connectTimer->setEnabled(false);
+    connection_->open(address());
 }
 
 void NetworkScheme::useReplyPhase(WatchdogPolicy& policy)

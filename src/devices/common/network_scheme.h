@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class Button;
 class NetworkConnection;
 class Panel;
 class PollSession;
@@ -45,6 +46,8 @@ public:
         QString statusName = QStringLiteral("Panel1a");
         QRect statusBounds{8, 4, 300, 20};
         QString idleStatus;       // the status panel before the first Start
+        QString addressButtonName = QStringLiteral("Button1");   // "Set IP Address"
+        QRect addressButtonBounds{90, 42, 90, 25};
         QColor progressColour = Qt::red;
         QString connectTimerName = QStringLiteral("Timer2");
         int connectTimeoutMs = 10000;
@@ -75,13 +78,15 @@ public:
         std::function<void()> addTrendPoint;
     };
 
-    // Gives session its TCP connection; the status panel and the unit-address box go on parent.
+    // Gives session its TCP connection; the status panel, the Set IP Address button and the
+    // unit-address box go on parent.
     NetworkScheme(PollSession& session, TrafficLog& log, QWidget* parent, Options options, Hooks hooks);
     ~NetworkScheme();
     NetworkScheme(const NetworkScheme&) = delete;
     NetworkScheme& operator=(const NetworkScheme&) = delete;
 
     Panel* statusPanel = nullptr;
+    Button* addressButton = nullptr;   // "Set IP Address"
     Timer* connectTimer = nullptr;
     Timer* pacingTimer = nullptr;          // null without pacing
     RadioButton* unitAddressButton = nullptr;   // null unless RetryOnce
@@ -103,8 +108,6 @@ public:
     void prepareStart();
     // Start, once the connection is on its way: the pacing timer's first pause begins.
     void started();
-    // The connection could not even be tried: the connect watchdog stops.
-    void openFailed();
     // The connect watchdog's tick: a dot, or at the time-out its action.
     void connectTick();
     // The reply watchdog's restart: ask runs on a live line; a dropped one is connected

@@ -52,10 +52,7 @@ TOmbrelTCPWindow::TOmbrelTCPWindow()
     // The watchdog restarts the conversation, and connects again when the line dropped.
     watchdogPolicy_.stampedBySends = false;
     Button17 = startButton;
-    Button1 = new Button(bar, QStringLiteral("Button1"));
-    Button1->setCaption(QStringLiteral("Set IP Address"));
-    Button1->setBounds(90, 42, 90, 25);
-    Button1->onClick = [this] { Button1Click(); };
+    Button1 = net_.addressButton;
     Panel1a = net_.statusPanel;
     Timer2a = net_.connectTimer;
     Label11->setVisible(false);
@@ -96,8 +93,7 @@ void TOmbrelTCPWindow::runStart()
 
 void TOmbrelTCPWindow::reportOpenFailure()
 {
-    // The refusal has shown its box already; there is nothing to wait for.
-    net_.openFailed();
+    // The socket's refusal has shown its box already.
 }
 
 void TOmbrelTCPWindow::startCycle()
