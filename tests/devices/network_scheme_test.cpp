@@ -13,6 +13,7 @@
 #include "platform/file_access.h"
 #include "sim/loopback_tcp_peer.h"
 #include "support/memory_line.h"
+#include "support/quiet_session_owner.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
 #include "support/wait_until.h"
@@ -42,7 +43,7 @@ protected:
 
 // A network window reduced to what the scheme and the session ask of it: requests paced
 // by the scheme's one-shot timer, every read event one reply.
-class SchemeOwner : public PollSession::Owner {
+class SchemeOwner : public QuietSessionOwner {
 public:
     explicit SchemeOwner(int& port)
         : scheme(session, log, &parent,
@@ -89,31 +90,15 @@ public:
 
     QByteArray pollCommand(int) override { return "P\r"; }
     void parseReply(int, const QString& reply) override { replies << reply; }
-    QString replyText(const QByteArray& bytes) const override { return QString::fromLatin1(bytes); }
-    bool byteRead(char) override { return true; }
-    bool replyFitsStep(int, const QString&) const override { return true; }
-    void lateReplyDropped(const QByteArray&) override {}
-    void continueAfterReply() override {}
     void writePollCommand(const QByteArray& command) override { session.writeCommand(command); }
     void replyTimedOut() override { session.timedOut(); }
-    SetpointCommand setpointCommand(const QString&) override { return {}; }
     QString connectionTarget() const override { return scheme.address(); }
     void prepareStart() override { scheme.prepareStart(); }
-    void startCycle() override {}
-    void reportOpenFailure() override {}
     void restartAfterSilence() override { scheme.askAgainOrReconnect([this] { session.sendNext(); }); }
     void restartWithStart() override { start(); }
     void logCommand(const QByteArray& command) override { log.add(QString::fromLatin1(command.trimmed())); }
-    void logReply(const QString&) override {}
-    void replyHandled(const QString&) override {}
-    void portStateChanged(PortState) override {}
     void markRowsMissing() override { ++rowsMissing; }
-    QString setpointText() const override { return {}; }
-    void showSetpointRefusal() override {}
-    void setpointAnswered(const QString&) override {}
     TrafficLog& trafficLog() override { return log; }
-    void pollTimerEnabled(bool enabled) override { polling = enabled; }
-    bool pollTimerRunning() const override { return polling; }
 
     QWidget parent;
     TrafficLog log;
@@ -126,7 +111,6 @@ public:
     int linkFeeds = 0;
     int trendPoints = 0;
     int rowsMissing = 0;
-    bool polling = false;
 };
 
 class NetworkSchemeTest : public ProgramTest {
