@@ -13,6 +13,7 @@
 #include "platform/manual_wait_hook.h"
 #include "platform/number_text.h"
 #include "support/memory_line.h"
+#include "support/quiet_session_owner.h"
 #include "support/test_environment.h"
 
 #include <QObject>
@@ -24,7 +25,7 @@ namespace {
 using Result = ProtocolDetection::Result;
 
 // An EI-Bisynch instrument polled for "PV" and nothing else: only what the parts ask matters.
-class Instrument : public PollSession::Owner {
+class Instrument : public QuietSessionOwner {
 public:
     Instrument()
     {
@@ -35,32 +36,12 @@ public:
     }
 
     QByteArray pollCommand(int) override { return EiBisynch::poll("PV"); }
-    void parseReply(int, const QString&) override {}
-    QString replyText(const QByteArray& bytes) const override { return QString::fromLatin1(bytes); }
-    bool byteRead(char) override { return true; }
-    bool replyFitsStep(int, const QString&) const override { return true; }
-    void lateReplyDropped(const QByteArray&) override {}
-    void continueAfterReply() override {}
     void writePollCommand(const QByteArray& command) override { session.writeCommand(command); }
-    void replyTimedOut() override {}
-    SetpointCommand setpointCommand(const QString&) override { return {}; }
     QString connectionTarget() const override { return QStringLiteral("COM1"); }
-    void prepareStart() override {}
     void startCycle() override { session.sendNext(); }
-    void reportOpenFailure() override {}
-    void restartAfterSilence() override {}
-    void restartWithStart() override {}
-    void logCommand(const QByteArray&) override {}
-    void logReply(const QString&) override {}
-    void replyHandled(const QString&) override {}
-    void portStateChanged(PortState) override {}
-    void markRowsMissing() override {}
     QString setpointText() const override { return setpoint; }
     void showSetpointRefusal() override { ++refusals; }
-    void setpointAnswered(const QString&) override {}
     TrafficLog& trafficLog() override { return log; }
-    void pollTimerEnabled(bool enabled) override { polling = enabled; }
-    bool pollTimerRunning() const override { return polling; }
 
     PollSession session{*this};
     MemoryLine* line = nullptr;
@@ -68,7 +49,6 @@ public:
     QStringList logLines;
     QString setpoint = QStringLiteral("25");
     int refusals = 0;
-    bool polling = false;
 };
 
 QByteArray hex(const char* text)

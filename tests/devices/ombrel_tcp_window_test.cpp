@@ -248,6 +248,20 @@ TEST_F(OmbrelTcpTest, SetIpAddressWritesAnEntryWithADotOnly)
     EXPECT_EQ(scriptedDialogs().texts("information").size(), 2);
 }
 
+// The status panel and the Set IP Address button the window takes from its connection
+// scheme, reached as the user reaches them.
+TEST_F(OmbrelTcpTest, TheSchemesStatusPanelShowsTheInterfaceAndItsButtonSetsTheAddress)
+{
+    ombrel->showDataPage();
+    ombrel->Panel1a->onClick();
+    EXPECT_EQ(ombrel->Notebook1->activePage(), QStringLiteral("Interface"));
+    EXPECT_EQ(ombrel->Button1->caption(), QStringLiteral("Set IP Address"));
+    scriptedDialogs().answerText(QStringLiteral("10.0.0.8"));
+    ombrel->Button1->onClick();
+    EXPECT_EQ(readRegularFile(besideExecutable(TOmbrelTCPWindow::addressFileName), 100).bytes,
+              QByteArray("10.0.0.8\r\n"));
+}
+
 TEST_F(OmbrelTcpTest, StartReadsTheFirstLineOfTheAddressFileOrTakesTheDefault)
 {
     const QString file = besideExecutable(TOmbrelTCPWindow::addressFileName);

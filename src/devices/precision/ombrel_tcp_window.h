@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/common/network_scheme.h"
 #include "devices/precision/ombrel_window_base.h"
 
 // The Ombrel multi-channel thermometer on "Ethernet": a TCP connection to the address
@@ -28,9 +29,9 @@ public:
 
     void Button17Click() { startClicked(); }
     // Set IP Address: asks for the address and writes the address file.
-    void Button1Click();
+    void Button1Click() { net_.askAddress(); }
     void Timer1aTimer();
-    void Timer2aTimer();
+    void Timer2aTimer() { net_.connectTick(); }
     void StartProbeQuery();
     void HandleProbeReply(const QString& line);
 
@@ -47,7 +48,5 @@ protected:
     void restartAfterSilence() override;
 
 private:
-    void beginConnecting();
-    qint64 connectStart_ = 0;
-    bool failureShown_ = false;
+    NetworkScheme net_;
 };
