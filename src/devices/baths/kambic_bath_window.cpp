@@ -11,6 +11,8 @@ TKambicBathWindow::TKambicBathWindow()
     setCaption(QStringLiteral("Kambic Bath"));
     modelTitle_ = QStringLiteral("Kambic Bath");
     Timer1 = pollTimer;
+    // A port that does not open leaves the bath unpolled.
+    startStopsTimers_ = true;
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .raiseDtr = true, .setQueueSizes = true};
     sendStyle_ = {.eachByte = true};
     // A reply is taken only whole, up to its line end; a part waits for the next tick.
@@ -61,12 +63,6 @@ void TKambicBathWindow::parseReply(int step, const QString& reply)
     storeReading(1, values.set, units);
     storeReading(2, values.measured, units);
     setCurrentRow(marked);
-}
-
-void TKambicBathWindow::reportOpenFailure()
-{
-    Timer1->setEnabled(false);
-    SetpointSourceWindow::reportOpenFailure();
 }
 
 void TKambicBathWindow::replyTimedOut()

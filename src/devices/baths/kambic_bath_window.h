@@ -25,5 +25,4 @@ protected:
     bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     void replyTimedOut() override;
-    void reportOpenFailure() override;
 };

@@ -395,6 +395,15 @@ std::vector<int> InstrumentWindow::rowsMissingAfterSilence() const
     return rows;
 }
 
+std::vector<int> InstrumentWindow::loggedRows() const
+{
+    std::vector<int> rows;
+    for (int row = 1; grid && row < grid->rowCount(); ++row)
+        if (rowLogged(row))
+            rows.push_back(row);
+    return rows;
+}
+
 void InstrumentWindow::stopOwnTimers()
 {
     if (pollTimer)

@@ -403,6 +403,8 @@ protected:
     // The rows silence shows as missing (watchdog policy): by default the rows read from
     // Start on.
     virtual std::vector<int> rowsMissingAfterSilence() const;
+    // The grid's data rows whose log flag is set: rows not logged show no value at all.
+    std::vector<int> loggedRows() const;
     // Shows one of them as missing: -1000 under the units it had.
     virtual void showMissing(int row);
     // The channel list was built again. Outside a Start the step in flight ends, the

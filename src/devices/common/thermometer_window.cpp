@@ -145,12 +145,7 @@ void ThermometerWindow::applyUnitsChoice(std::vector<int>& channelUnits) const
 
 std::vector<int> ThermometerWindow::rowsMissingAfterSilence() const
 {
-    // Rows not logged show no value at all.
-    std::vector<int> rows;
-    for (int row = 1; row < StringGrid1->rowCount(); ++row)
-        if (rowLogged(row))
-            rows.push_back(row);
-    return rows;
+    return loggedRows();
 }
 
 void ThermometerWindow::buildLinkServerBox()

@@ -15,7 +15,6 @@ using namespace DostmannProtocol;
 namespace {
 
 constexpr int switchOffPauseMs = 100;
-const QString missing = QStringLiteral("-1000");
 
 InstrumentFrameNames dostmannNames()
 {
@@ -41,7 +40,8 @@ DostmannWindow::DostmannWindow(const DostmannModel& model)
     setStepCount(stepCount);
     // With one unit for all, only the first channel's turn sets it.
     setStepSkip([this](int step) { return step == SetUnit && channelIndex_ > 0 && sharedUnit().has_value(); });
-    watchdogPolicy_ = {.ms = 10000, .action = TimeoutAction::Own};
+    // Readings that stopped coming must not look live to a running test.
+    watchdogPolicy_ = {.ms = 10000, .action = TimeoutAction::Own, .silenceMarksRowsMissing = true};
     setpointPolicy_.kind = SetpointPolicy::Kind::None;
     handOverEveryReply_ = false;
     trendEvery_ = 0;
@@ -107,12 +107,7 @@ void DostmannWindow::startCycle()
 
 void DostmannWindow::restartAfterSilence()
 {
-    // Readings that stopped coming must not look live to a running test.
-    for (int row = 1; row < StringGrid1->rowCount(); ++row)
-        if (rowLogged(row))
-            storeReading(row, missing, StringGrid1->cells(2, row));
-    if (handOverReadings())
-        runStart();
+    runStart();
 }
 
 // ---------------------------------------------------------------- commands

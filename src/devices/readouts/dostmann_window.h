@@ -82,6 +82,7 @@ protected:
     void logReply(const QString& reply) override;
     void continueAfterReply() override;
     void restartAfterSilence() override;
+    std::vector<int> rowsMissingAfterSilence() const override { return loggedRows(); }
     void flagCellClicked(int row) override;
     void unitsCellClicked(int row) override;
 
