@@ -298,3 +298,20 @@ TEST_F(CropicoChannelCycleTest, AStartOrARebuiltListEndsTheStepInFlight)
         EXPECT_TRUE(bench.logLines.contains("A2,23.456"));
     }
 }
+
+TEST_F(CropicoChannelCycleTest, SilenceAsksTheNextChannelAgainWithoutConfiguringIt)
+{
+    Bench bench;
+    bench.measureAnswers = false;
+    bench.units = {0, 0, 3};
+    bench.session.start();
+    bench.runUntil([&] { return bench.lastMeasured == "A2"; });
+    bench.line->written.clear();
+    Clock::advanceMs(5001);
+    bench.session.tick();
+    // B0 is on probe output: its units are asked in Kelvin.
+    EXPECT_EQ(bench.written().toStdString(), "SENSE:TEMP:UNIT K\n\nMEASURE:CHANNEL? B0\n\n");
+    EXPECT_EQ(bench.cycle.channel(), 2);
+    EXPECT_TRUE(bench.polling);
+    EXPECT_EQ(bench.logLines.filter("Restarted: ").size(), 1);
+}
