@@ -26,6 +26,13 @@ CropicoChannelCycle::CropicoChannelCycle(PollSession& session, TrafficLog& log, 
     measurementTimer_->onTimer = [this] { measurementDue(); };
 }
 
+CropicoChannelCycle::~CropicoChannelCycle()
+{
+    // The window's timer outlives the cycle while the window is taken down.
+    measurementTimer_->setEnabled(false);
+    measurementTimer_->onTimer = {};
+}
+
 void CropicoChannelCycle::begin()
 {
     const int count = int(window_.cycleChannels().size());

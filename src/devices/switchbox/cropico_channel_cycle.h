@@ -60,6 +60,9 @@ public:
     // The timers are the window's: the poll timer reads answers and runs while one is
     // awaited; the measurement timer (one shot) is run by the cycle.
     CropicoChannelCycle(PollSession& session, TrafficLog& log, Timer* measurementTimer, Window& window);
+    ~CropicoChannelCycle();
+    CropicoChannelCycle(const CropicoChannelCycle&) = delete;
+    CropicoChannelCycle& operator=(const CropicoChannelCycle&) = delete;
 
     // The channel being measured, or last measured.
     int channel() const { return channel_; }
