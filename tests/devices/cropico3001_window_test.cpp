@@ -202,7 +202,7 @@ TEST_F(CropicoTest, AReplyNamingB0UpdatesB0WhicheverChannelWasAsked)
     EXPECT_EQ(cropico->ChannelUnits, (std::vector<int>{0, 0}));
 
     sim.setSilent(true);
-    runUntil([&] { return cropico->Timer1->enabled() && cropico->LastRequest == "MEASURE:CHANNEL? A0\n"; });
+    runUntil([&] { return cropico->Timer1->enabled() && cropico->lastRequest() == "MEASURE:CHANNEL? A0\n\n"; });
     const QString a0 = cropico->StringGrid1->cells(1, 1);
     sim.send("B0,21.5\r\n");
     waitUntil([&] { return cropico->port().bytesWaiting() >= 9; });
@@ -218,7 +218,8 @@ TEST_F(CropicoTest, AnAnswerToAConfigurationIsAnAcknowledgementNeverAReading)
     // Every command that is no query is answered "OK", the remote and units commands too.
     sim.setAcknowledging(true);
     cropico->Button1Click();
-    runUntil([&] { return measured("A0") == 3; });
+    // Counted once the instrument has heard all the window sent, so no turn runs past the third.
+    runUntil([&] { return answered(sim, *cropico) && measured("A0") == 3; });
     runUntil([&] { return !cropico->Timer1->enabled(); });
     EXPECT_EQ(cropico->Label16->caption(), QStringLiteral("CROPICO,3001,12345,1.04"));
     EXPECT_EQ(cropico->StringGrid1->cells(1, 1), QStringLiteral("23.456"));
@@ -237,9 +238,9 @@ TEST_F(CropicoTest, FiveSecondsOfSilenceAskTheNextChannelAgain)
     cropico->Button1Click();
     runUntil([&] { return !cropico->StringGrid1->cells(1, 1).isEmpty() && !cropico->StringGrid1->cells(1, 2).isEmpty(); });
     sim.setSilent(true);
-    runUntil([&] { return cropico->Timer1->enabled() && cropico->LastRequest.startsWith("MEASURE"); });
-    const int asked = cropico->CurrentChannel;
-    ASSERT_EQ(cropico->LastRequest, QStringLiteral("MEASURE:CHANNEL? ") + cropico->ChannelNames.value(asked) + "\n");
+    runUntil([&] { return cropico->Timer1->enabled() && cropico->lastRequest().startsWith("MEASURE"); });
+    const int asked = cropico->channelCycle().channel();
+    ASSERT_EQ(cropico->lastRequest(), "MEASURE:CHANNEL? " + cropico->ChannelNames.value(asked).toLatin1() + "\n\n");
     ASSERT_TRUE(answered(sim, *cropico));
     sim.clearRecords();
     Clock::advanceMs(4900);
@@ -256,7 +257,7 @@ TEST_F(CropicoTest, FiveSecondsOfSilenceAskTheNextChannelAgain)
     // No channel selection or configuration: the next channel's units (Kelvin for probe
     // output) and its measurement.
     const int next = asked == 0 ? 1 : 0;
-    EXPECT_EQ(cropico->CurrentChannel, next);
+    EXPECT_EQ(cropico->channelCycle().channel(), next);
     ASSERT_TRUE(answered(sim, *cropico));
     EXPECT_EQ(sim.receivedText(), next == 1 ? QByteArray("SENSE:TEMP:UNIT K\n\nMEASURE:CHANNEL? B0\n\n")
                                             : QByteArray("SENSE:TEMP:UNIT C\n\nMEASURE:CHANNEL? A0\n\n"));

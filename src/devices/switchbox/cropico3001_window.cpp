@@ -11,9 +11,6 @@
 #include "forms/panel.h"
 #include "forms/string_grid.h"
 #include "forms/timer.h"
-#include "platform/waits.h"
-
-#include <QPointer>
 
 using namespace Vexa7Protocol;
 
@@ -29,12 +26,13 @@ TCropico3001Window::TCropico3001Window()
                         frameNames(QStringLiteral("Timer1")))
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
+    session().settings().terminator = "\n";
     setFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 2});
     watchdogPolicy_ = {.ms = 5000, .action = TimeoutAction::Own, .stampedBySends = false,
                        .silenceMarksRowsMissing = true};
-    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
+    startStopsTimers_ = true;
     tipsMode_ = TipsMode::None;
     gridStyle_.flagsKeptAcrossStart = true;
     localModeCommand_ = (localCommand + QLatin1Char('\n')).toLatin1();
@@ -43,7 +41,9 @@ TCropico3001Window::TCropico3001Window()
 
     Timer1 = pollTimer;
     Timer1->setInterval(500);
-    Timer2 = addOwnTimer(QStringLiteral("Timer2"), 1000, [this] { Timer2Timer(); });
+    Timer2 = addOwnTimer(QStringLiteral("Timer2"), 1000, {});
+    CropicoChannelCycle::Window& bindings = *this;
+    cycle_ = std::make_unique<CropicoChannelCycle>(session(), trafficLog(), Timer2, bindings);
 
     buildLinkServerBox();
     Panel* labels = addStatusPanel();
@@ -91,18 +91,6 @@ void TCropico3001Window::BuildChannelList()
             StringGrid1->setCell(col, row, QString());
     showChannelRows();
     Expansions->showChannels(Channels);
-    CurrentChannel = firstLogged(count, [this](int i) { return channelSelected(i); });
-}
-
-void TCropico3001Window::Button3Click()
-{
-    bool channelOk = false;
-    bool unitOk = false;
-    const int channel = ChannelLabel->caption().toInt(&channelOk);
-    const int units = UnitLabel->caption().toInt(&unitOk);
-    if (channelOk && unitOk && channel >= 0 && channel < int(ChannelUnits.size()) && units >= 0
-        && units <= probeOutput)
-        ChannelUnits[std::size_t(channel)] = units;
 }
 
 void TCropico3001Window::flagCellClicked(int row)
@@ -119,118 +107,40 @@ void TCropico3001Window::unitsCellClicked(int row)
 
 // ---------------------------------------------------------------- the cycle
 
-void TCropico3001Window::prepareStart()
-{
-    Timer2->setEnabled(false);
-    Timer1->setEnabled(false);
-}
-
 void TCropico3001Window::startCycle()
 {
     BuildChannelList();
-    remoteThenIdentify(remoteCommand, identifyCommand);
+    cycle_->begin();
 }
 
-void TCropico3001Window::parseReply(int, const QString& reply)
+QString TCropico3001Window::channelConfiguration(int channel) const
 {
-    Timer1->setEnabled(false);
-    replyEndsTick_ = true;
+    return Channels.at(std::size_t(channel)).configuration;
+}
+
+bool TCropico3001Window::channelIsThermocouple(int channel) const
+{
+    return Channels.at(std::size_t(channel)).thermocouple;
+}
+
+void TCropico3001Window::replyRead(const QString& reply)
+{
     Label1->setCaption(reply);
-    if (LastRequest.startsWith(QLatin1String("CONF:TEMP:"))) {
-        // A configuration is only acknowledged: the measurement after the settling time
-        // reads the channel, so nothing here moves the cycle on.
-        trafficLog().add(reply);
-        return;
-    }
-    if (LastRequest.contains(QLatin1String("*IDN?")))
-        Label16->setCaption(reply);
-    if (LastRequest.startsWith(QLatin1String("FETCH")))
-        measured(reply, true);
-    else if (LastRequest.startsWith(measurePrefix))
-        measured(reply, false);
-    else
-        afterReply(reply);
 }
 
-void TCropico3001Window::measured(const QString& reply, bool probeOutput)
+void TCropico3001Window::instrumentIdentified(const QString& reply)
 {
-    QPointer<TCropico3001Window> alive(this);
-    const QString value = valueField(reply);
-    CurrentChannel = channelNamedIn(ChannelNames, reply, CurrentChannel);
-    Label2->setCaption(QString::number(CurrentChannel));
-    Label3->setCaption(value);
-    const int units = unitsOf(CurrentChannel);
-    // A probe-output channel's measurement only precedes its probe-output request.
-    if (probeOutput || units != Vexa7Protocol::probeOutput)
-        storeReading(CurrentChannel + 1, storedValue(value), unitsText(units));
-    handOverReadings();
-    if (!alive)
-        return;
-    if (!probeOutput) {
-        afterReply(reply);
-        return;
-    }
-    feedLinkServer(QStringLiteral("Crop3000"));
-    trafficLog().add(reply);
-    replyEndsTick_ = false;
-    channelStep();
+    Label16->setCaption(reply);
 }
 
-void TCropico3001Window::afterReply(const QString& reply)
+void TCropico3001Window::channelMeasured(const CropicoChannelCycle::Measurement& measurement)
 {
-    trafficLog().add(reply);
-    if (unitsOf(CurrentChannel) == Vexa7Protocol::probeOutput) {
-        SendCommand(probeOutputRequest(!Channels[std::size_t(CurrentChannel)].thermocouple), true);
-        return;
-    }
-    replyEndsTick_ = false;
-    channelStep();
-}
-
-void TCropico3001Window::channelStep()
-{
-    QPointer<TCropico3001Window> alive(this);
-    const int generation = cycleGeneration();
-    const auto interrupted = [&] { return !alive || generation != cycleGeneration(); };
-    CurrentChannel = nextLogged(CurrentChannel, int(ChannelNames.size()), [this](int i) { return channelSelected(i); });
-    const int channel = CurrentChannel;
-    SendCommand(selectInputCommand(ChannelNames[channel]), false);
-    pumpMessagesFor(500);
-    if (interrupted())
-        return;
-    // The reply reader stays on while the channel settles, so an acknowledgement of the
-    // configuration is read as one and never as the measurement that follows.
-    SendCommand(Channels[std::size_t(channel)].configuration + QLatin1Char('\n'), true);
-    pumpMessagesFor(1000);
-    if (interrupted())
-        return;
-    const QString units = unitsCommand(unitsOf(channel));
-    if (!units.isEmpty())
-        SendCommand(units, false);
-    Timer2->setEnabled(true);
-}
-
-QString TCropico3001Window::measureRequest() const
-{
-    return measurePrefix + ChannelNames.value(CurrentChannel) + QLatin1Char('\n');
-}
-
-void TCropico3001Window::Timer2Timer()
-{
-    Timer2->setEnabled(false);
-    if (AppClosing || Channels.empty())
-        return;
-    SendCommand(measureRequest(), true);
-}
-
-void TCropico3001Window::restartAfterSilence()
-{
-    if (AppClosing || Channels.empty())
-        return;
-    CurrentChannel = nextLogged(CurrentChannel, int(ChannelNames.size()), [this](int i) { return channelSelected(i); });
-    SendCommand(unitsCommand(unitsOf(CurrentChannel), true), false);
-    sleepMs(500);
-    SendCommand(measureRequest(), true);
+    Label2->setCaption(QString::number(measurement.channel));
+    Label3->setCaption(measurement.text);
+    if (measurement.isReading)
+        storeReading(measurement.channel + 1, measurement.value, unitsText(unitsOf(measurement.channel)));
+    if (handOverReadings() && measurement.probeOutput)
+        feedLinkServer(QStringLiteral("Crop3000"));
 }
 
 REGISTER_WINDOW_CLASS(TCropico3001Window, ExpansionSettingsPage::interfaceFileOptions({QStringLiteral("Cropico 3001")}))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/switchbox/channel_list_thermometer.h"
+#include "devices/switchbox/cropico_channel_cycle.h"
 #include "devices/switchbox/expansion_settings.h"
 
 #include <memory>
@@ -13,8 +14,9 @@ class RadioButton;
 // measures the selected channels one at a time: select the channel, send its
 // configuration, its units, and a second later the measurement request; a channel on
 // probe output is then read as resistance or voltage. An instrument silent for 5 s is
-// asked for the next channel's measurement again.
-class TCropico3001Window : public ChannelListThermometer {
+// asked for the next channel's measurement again. The channel cycle is a part of its own;
+// the window binds its channel list, labels and grid to it.
+class TCropico3001Window : public ChannelListThermometer, private CropicoChannelCycle::Window {
 public:
     TCropico3001Window();
     ~TCropico3001Window() override;
@@ -39,25 +41,30 @@ public:
 
     // Channel model, index i for grid row i + 1; empty until the first Start.
     std::vector<ExpansionSettings::Channel> Channels;
-    int CurrentChannel = 0;
 
-    void Button3Click() override;
-    void Timer2Timer();
+    void Timer2Timer() { cycle_->measurementDue(); }
     void BuildChannelList();
-    bool channelSelected(int channel) const { return rowLogged(channel + 1); }
+    const CropicoChannelCycle& channelCycle() const { return *cycle_; }
 
 protected:
-    void prepareStart() override;
     void startCycle() override;
-    void parseReply(int step, const QString& reply) override;
-    void restartAfterSilence() override;
+    void parseReply(int, const QString& reply) override { cycle_->unasked(reply); }
+    bool byteRead(char) override { return cycle_->readOn(); }
+    void restartAfterSilence() override { cycle_->askAgainAfterSilence(); }
     bool channelListBuilt() const override { return !Channels.empty(); }
     void flagCellClicked(int row) override;
     void unitsCellClicked(int row) override;
 
 private:
-    void measured(const QString& reply, bool probeOutput);
-    void afterReply(const QString& reply);
-    void channelStep();
-    QString measureRequest() const;
+    // ---- the channel cycle's bindings
+    const QStringList& cycleChannels() const override { return ChannelNames; }
+    bool channelOn(int channel) const override { return rowLogged(channel + 1); }
+    QString channelConfiguration(int channel) const override;
+    bool channelIsThermocouple(int channel) const override;
+    int channelUnits(int channel) const override { return unitsOf(channel); }
+    void replyRead(const QString& reply) override;
+    void instrumentIdentified(const QString& reply) override;
+    void channelMeasured(const CropicoChannelCycle::Measurement& measurement) override;
+
+    std::unique_ptr<CropicoChannelCycle> cycle_;
 };

@@ -1,0 +1,185 @@
+#include "devices/switchbox/cropico_channel_cycle.h"
+
+#include "app/frame_state.h"
+#include "devices/common/command_chain.h"
+#include "devices/common/traffic_log.h"
+#include "devices/switchbox/vexa7_protocol.h"
+#include "forms/timer.h"
+
+#include <utility>
+
+using namespace Vexa7Protocol;
+
+namespace {
+
+constexpr int remoteSettleMs = 500;
+constexpr int selectSettleMs = 500;
+constexpr int configurationSettleMs = 1000;
+constexpr int unitsSettleAfterSilenceMs = 500;
+
+}
+
+CropicoChannelCycle::CropicoChannelCycle(PollSession& session, TrafficLog& log, Timer* measurementTimer,
+                                         Window& window)
+    : session_(session), log_(log), measurementTimer_(measurementTimer), window_(window)
+{
+    measurementTimer_->onTimer = [this] { measurementDue(); };
+}
+
+CropicoChannelCycle::~CropicoChannelCycle()
+{
+    // The window's timer outlives the cycle while the window is taken down.
+    measurementTimer_->setEnabled(false);
+    measurementTimer_->onTimer = {};
+}
+
+void CropicoChannelCycle::begin()
+{
+    const int count = int(window_.cycleChannels().size());
+    channel_ = firstLogged(count, [this](int i) { return window_.channelOn(i); });
+    CommandChain remote;
+    remote.send(remoteCommand).wait(remoteSettleMs);
+    request(remote, identifyCommand, &CropicoChannelCycle::identified).run(session_);
+}
+
+bool CropicoChannelCycle::idle() const
+{
+    return AppClosing || window_.cycleChannels().isEmpty();
+}
+
+CommandChain& CropicoChannelCycle::request(CommandChain& chain, const QString& text, Handler handler)
+{
+    return chain.request(text, [this, handler](const QString& reply) { (this->*handler)(reply); })
+        .call([this] { session_.enablePollTimer(true); });
+}
+
+int CropicoChannelCycle::nextChannelOn() const
+{
+    const int count = int(window_.cycleChannels().size());
+    return nextLogged(channel_, count, [this](int i) { return window_.channelOn(i); });
+}
+
+QString CropicoChannelCycle::measureRequest() const
+{
+    return measurePrefix + window_.cycleChannels().value(channel_) + QLatin1Char('\n');
+}
+
+// ---------------------------------------------------------------- the channel step
+
+void CropicoChannelCycle::channelStep()
+{
+    if (window_.cycleChannels().isEmpty())
+        return;
+    channel_ = nextChannelOn();
+    const int channel = channel_;
+    // The reply reader stays on while the channel settles, so an acknowledgement of the
+    // configuration is read as one and never as the measurement that follows.
+    CommandChain settle;
+    settle.send(selectInputCommand(window_.cycleChannels().at(channel))).pump(selectSettleMs);
+    request(settle, window_.channelConfiguration(channel) + QLatin1Char('\n'), &CropicoChannelCycle::acknowledged)
+        .pump(configurationSettleMs);
+    if (!settle.run(session_))
+        return;
+    // Units chosen while the channel settled apply already.
+    CommandChain measurement;
+    if (const QString units = unitsCommand(window_.channelUnits(channel)); !units.isEmpty())
+        measurement.send(units);
+    measurement.call([this] { measurementTimer_->setEnabled(true); }).run(session_);
+}
+
+void CropicoChannelCycle::measurementDue()
+{
+    measurementTimer_->setEnabled(false);
+    if (idle())
+        return;
+    CommandChain measurement;
+    request(measurement, measureRequest(), &CropicoChannelCycle::measured).run(session_);
+}
+
+void CropicoChannelCycle::askAgainAfterSilence()
+{
+    if (idle())
+        return;
+    channel_ = nextChannelOn();
+    CommandChain units;
+    units.send(unitsCommand(window_.channelUnits(channel_), true)).wait(unitsSettleAfterSilenceMs);
+    request(units, measureRequest(), &CropicoChannelCycle::measured).run(session_);
+}
+
+// ---------------------------------------------------------------- the answers
+
+bool CropicoChannelCycle::readOn()
+{
+    return !std::exchange(replyEndsTick_, false);
+}
+
+void CropicoChannelCycle::read(const QString& reply)
+{
+    session_.enablePollTimer(false);
+    replyEndsTick_ = true;
+    window_.replyRead(reply);
+}
+
+void CropicoChannelCycle::unasked(const QString& reply)
+{
+    read(reply);
+    log_.add(reply);
+}
+
+void CropicoChannelCycle::identified(const QString& reply)
+{
+    read(reply);
+    window_.instrumentIdentified(reply);
+    moveOn(reply);
+}
+
+void CropicoChannelCycle::acknowledged(const QString& reply)
+{
+    // The measurement after the settling time reads the channel: nothing moves on here.
+    read(reply);
+    log_.add(reply);
+}
+
+void CropicoChannelCycle::measured(const QString& reply)
+{
+    file(reply, false);
+}
+
+void CropicoChannelCycle::probeOutputRead(const QString& reply)
+{
+    file(reply, true);
+}
+
+void CropicoChannelCycle::file(const QString& reply, bool probeOutput)
+{
+    read(reply);
+    channel_ = channelNamedIn(window_.cycleChannels(), reply, channel_);
+    const QString text = valueField(reply);
+    // A probe-output channel's measurement only precedes its probe-output request.
+    const bool isReading = probeOutput || window_.channelUnits(channel_) != Vexa7Protocol::probeOutput;
+    const PollSession::Guard guard = session_.guard();
+    window_.channelMeasured({.channel = channel_, .text = text, .value = storedValue(text), .isReading = isReading,
+                             .probeOutput = probeOutput});
+    if (!guard.valid())
+        return;
+    if (!probeOutput) {
+        moveOn(reply);
+        return;
+    }
+    log_.add(reply);
+    replyEndsTick_ = false;
+    channelStep();
+}
+
+void CropicoChannelCycle::moveOn(const QString& reply)
+{
+    log_.add(reply);
+    if (window_.channelUnits(channel_) == Vexa7Protocol::probeOutput) {
+        CommandChain probe;
+        request(probe, probeOutputRequest(!window_.channelIsThermocouple(channel_)), &CropicoChannelCycle::probeOutputRead)
+            .run(session_);
+        return;
+    }
+    replyEndsTick_ = false;
+    channelStep();
+}
