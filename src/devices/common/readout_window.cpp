@@ -41,18 +41,6 @@ ReadoutWindow::ReadoutWindow(const QString& className, const QString& title, con
     gridStyle_.unitsCell = true;
     tipsMode_ = TipsMode::None;
 
-    Panel1 = portPanel;
-    Panel2 = titlePanel;
-    Notebook1 = notebook;
-    Button1 = startButton;
-    Button4 = graphButton;
-    Button5 = removeButton;
-    Button6 = applyButton;
-    InterfaceButton = interfaceButton;
-    Label11 = portStateLabel;
-    Memo1 = logMemo;
-    StringGrid1 = grid;
-    PaintBox1 = graphBox;
     Panel2->setCaption(title);
     Label11->setCaption(QStringLiteral("Port Closed"));
 
@@ -60,6 +48,4 @@ ReadoutWindow::ReadoutWindow(const QString& className, const QString& title, con
     UnitsApplyButton->setVisible(false);
     UnitsApplyButton->onClick = [this] { unitsApplied(); };
     buildUnitsExchange();
-    UnitLabel = unitLabel;
-    ChannelLabel = channelLabel;
 }

@@ -19,21 +19,21 @@ public:
     ReadoutWindow(const QString& className, const QString& title, const ReadoutNames& readout = {});
     static InstrumentFrameNames frameNames(const ReadoutNames& readout);
 
-    Panel* Panel1;      // port
-    Panel* Panel2;      // title
-    Notebook* Notebook1;
-    Button* Button1;    // Start
-    Button* Button4;    // Graph
-    Button* Button5;    // Remove
-    Button* Button6;    // graph Apply
-    Button* InterfaceButton;   // Button2 or Button3
+    Panel*& Panel1 = portPanel;  // port
+    Panel*& Panel2 = titlePanel;  // title
+    Notebook*& Notebook1 = notebook;
+    Button*& Button1 = startButton;  // Start
+    Button*& Button4 = graphButton;  // Graph
+    Button*& Button5 = removeButton;  // Remove
+    Button*& Button6 = applyButton;  // graph Apply
+    Button*& InterfaceButton = interfaceButton;  // Button2 or Button3
     Button* UnitsApplyButton;  // hidden, run by the units dialog
-    Label* Label11;     // port state
-    Label* UnitLabel;
-    Label* ChannelLabel;
-    Memo* Memo1;
-    StringGrid* StringGrid1;
-    PaintBox* PaintBox1;
+    Label*& Label11 = portStateLabel;  // port state
+    Label*& UnitLabel = unitLabel;
+    Label*& ChannelLabel = channelLabel;
+    Memo*& Memo1 = logMemo;
+    StringGrid*& StringGrid1 = grid;
+    PaintBox*& PaintBox1 = graphBox;
 
     void Button1Click() { startClicked(); }
     void Button4Click() { showGraphPage(); }

@@ -35,36 +35,16 @@ SetpointSourceWindow::SetpointSourceWindow(const QString& className, const QStri
                                            const InstrumentFrameNames& names)
     : InstrumentWindow(className, names), startsDevice_(names.startButton == QLatin1String("Button9"))
 {
-    Panel1 = portPanel;
-    Panel2 = titlePanel;
-    Panel3 = bar;
-    Panel4 = graphPanel;
-    Panel5 = diagnosticsPanel;
-    Notebook1 = notebook;
     Button1 = startsDevice_ ? nullptr : startButton;
     Button9 = startsDevice_ ? startButton : nullptr;
-    Button2 = graphButton;
-    Button3 = applyButton;
-    Button4 = removeButton;
+    // Windows replace these two with their own, or none.
+    Panel5 = diagnosticsPanel;
     Button7 = interfaceButton;
-    Button8 = sendButton;
     Label196 = diagnosticLabel(0);
     Label197 = diagnosticLabel(1);
     Label198 = diagnosticLabel(2);
     Label199 = diagnosticLabel(3);
     Label200 = diagnosticLabel(4);
-    Memo1 = logMemo;
-    StringGrid1 = grid;
-    ComboBox1 = rangeBox;
-    ComboBox4 = decimalsBox;
-    Edit1 = setpointEdit;
-    Edit4 = maxEdit;
-    Edit5 = minEdit;
-    PaintBox1 = graphBox;
-    Image1 = markerImage;
-    Image2 = tickImage;
-    Image3 = setImage;
-    BlockTimer = pollTimer;
     BlockTimer->setInterval(1000);
     Panel2->setCaption(title);
     Button30 = hiddenBarButton(Panel3, QStringLiteral("Button30"), 560, [this] { Button30Click(); });

@@ -19,19 +19,19 @@ public:
     // the start itself, the title unchanged. The poll timer takes the name given.
     static InstrumentFrameNames startDeviceNames(const QString& pollTimer = QStringLiteral("BlockTimer"));
 
-    Panel* Panel1;      // port
-    Panel* Panel2;      // title
-    Panel* Panel3;      // bar
-    Panel* Panel4;      // graph controls
+    Panel*& Panel1 = portPanel;  // port
+    Panel*& Panel2 = titlePanel;  // title
+    Panel*& Panel3 = bar;  // bar
+    Panel*& Panel4 = graphPanel;  // graph controls
     Panel* Panel5;      // diagnostic labels (null where they sit below the log)
-    Notebook* Notebook1;
+    Notebook*& Notebook1 = notebook;
     Button* Button1;    // Start; null where Button9 starts
-    Button* Button2;    // Graph
-    Button* Button3;    // Apply
-    Button* Button4;    // Remove
+    Button*& Button2 = graphButton;  // Graph
+    Button*& Button3 = applyButton;  // Apply
+    Button*& Button4 = removeButton;  // Remove
     Button* Button5;    // hidden: the tips toggle
     Button* Button7;    // Interface: shows the readings
-    Button* Button8;    // Send
+    Button*& Button8 = sendButton;  // Send
     Button* Button9;    // "Start Device", where it starts; else null
     Button* Button30;   // hidden "Run": the start routine
     Label* Label196;    // current row
@@ -39,19 +39,19 @@ public:
     Label* Label198;
     Label* Label199;
     Label* Label200;
-    Memo* Memo1;
-    StringGrid* StringGrid1;
-    ComboBox* ComboBox1;   // range presets
-    ComboBox* ComboBox4;   // label format
-    Edit* Edit1;        // setpoint text
-    Edit* Edit4;        // Max
-    Edit* Edit5;        // Min
+    Memo*& Memo1 = logMemo;
+    StringGrid*& StringGrid1 = grid;
+    ComboBox*& ComboBox1 = rangeBox;  // range presets
+    ComboBox*& ComboBox4 = decimalsBox;  // label format
+    Edit*& Edit1 = setpointEdit;  // setpoint text
+    Edit*& Edit4 = maxEdit;  // Max
+    Edit*& Edit5 = minEdit;  // Min
     Button* Button10 = nullptr;   // "Settings", in the windows that have it
-    PaintBox* PaintBox1;
-    Image* Image1;
-    Image* Image2;
-    Image* Image3;
-    Timer* BlockTimer;  // the poll timer, whatever name the window gives it
+    PaintBox*& PaintBox1 = graphBox;
+    Image*& Image1 = markerImage;
+    Image*& Image2 = tickImage;
+    Image*& Image3 = setImage;
+    Timer*& BlockTimer = pollTimer;  // the poll timer, whatever name the window gives it
 
     void Button1Click() { startClicked(); }
     void Button9Click() { startClicked(); }

@@ -53,21 +53,8 @@ DostmannWindow::DostmannWindow(const DostmannModel& model)
     localModeCommand_ = QByteArray(5, '\0');
     buildUnitsExchange();
 
-    Panel1 = portPanel;
-    Panel2 = titlePanel;
-    Notebook1 = notebook;
-    Button30 = startButton;
-    Button7 = interfaceButton;
-    Button2 = graphButton;
-    Button4 = removeButton;
-    Button8 = sendButton;
     Label196 = diagnosticLabel(0);
     Label199 = diagnosticLabel(3);
-    UnitLabel = unitLabel;
-    ChannelLabel = channelLabel;
-    Memo1 = logMemo;
-    StringGrid1 = grid;
-    BlockTimer = pollTimer;
 
     Panel2->setCaption(modelTitle_);
     Button8->setVisible(false);

@@ -27,22 +27,22 @@ struct DostmannModel {
 // "Send" button Button8.
 class DostmannWindow : public InstrumentWindow {
 public:
-    Panel* Panel1;       // port
-    Panel* Panel2;       // title
-    Notebook* Notebook1;
-    Button* Button30;    // Start
-    Button* Button7;     // Interface: shows the readings
-    Button* Button2;     // Graph
-    Button* Button4;     // Remove
-    Button* Button8;     // hidden: the units dialog's apply
+    Panel*& Panel1 = portPanel;  // port
+    Panel*& Panel2 = titlePanel;  // title
+    Notebook*& Notebook1 = notebook;
+    Button*& Button30 = startButton;  // Start
+    Button*& Button7 = interfaceButton;  // Interface: shows the readings
+    Button*& Button2 = graphButton;  // Graph
+    Button*& Button4 = removeButton;  // Remove
+    Button*& Button8 = sendButton;  // hidden: the units dialog's apply
     Label* Label196;     // current row
     Label* Label199;     // value text of the last reading
     Label* Label3;       // line settings
-    Label* UnitLabel;
-    Label* ChannelLabel;
-    Memo* Memo1;
-    StringGrid* StringGrid1;
-    Timer* BlockTimer;
+    Label*& UnitLabel = unitLabel;
+    Label*& ChannelLabel = channelLabel;
+    Memo*& Memo1 = logMemo;
+    StringGrid*& StringGrid1 = grid;
+    Timer*& BlockTimer = pollTimer;
 
     void Button30Click() { runStart(); }
     void Button7Click() { showDataPage(); }
