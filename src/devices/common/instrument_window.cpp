@@ -265,7 +265,7 @@ void InstrumentWindow::runStart()
 void InstrumentWindow::setPortState(const QString& state)
 {
     if (portStateLabel)
-        portStateLabel->setCaption((portPanel ? portPanel->caption() : QString()) + state);
+        portStateLabel->setCaption((portPanel && portStateTexts_.afterPortName ? portPanel->caption() : QString()) + state);
 }
 
 void InstrumentWindow::portStateChanged(PortState state)
