@@ -377,7 +377,17 @@ void InstrumentWindow::continueAfterReply()
 
 void InstrumentWindow::markRowsMissing()
 {
-    for (int row : rowsMissingAfterSilence())
+    showRowsMissing(rowsMissingAfterSilence());
+}
+
+void InstrumentWindow::markAddressMissing(int address)
+{
+    showRowsMissing(rowsMissingAfterSilenceOf(address));
+}
+
+void InstrumentWindow::showRowsMissing(const std::vector<int>& rows)
+{
+    for (int row : rows)
         showMissing(row);
     handOverReadings();
 }

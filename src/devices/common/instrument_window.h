@@ -399,6 +399,13 @@ protected:
     // The rows silence shows as missing (watchdog policy): by default the rows read from
     // Start on.
     virtual std::vector<int> rowsMissingAfterSilence() const;
+    // The rows of the instrument at one address, on a line that several share, that its
+    // silence shows as missing: by default those of rowsMissingAfterSilence.
+    virtual std::vector<int> rowsMissingAfterSilenceOf(int address) const
+    {
+        Q_UNUSED(address);
+        return rowsMissingAfterSilence();
+    }
     // Shows one of them as missing: -1000 under the units it had.
     virtual void showMissing(int row);
     // The channel list was built again. Outside a Start the step in flight ends, the
@@ -462,6 +469,8 @@ private:
     void replyHandled(const QString& reply) override;
     void portStateChanged(PortState state) override;
     void markRowsMissing() override;
+    void markAddressMissing(int address) override;
+    void showRowsMissing(const std::vector<int>& rows);
     QString setpointText() const override;
     void showSetpointRefusal() override;
     void pollTimerEnabled(bool enabled) override;
