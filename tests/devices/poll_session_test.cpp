@@ -9,6 +9,7 @@
 #include "support/memory_line.h"
 #include "support/test_environment.h"
 
+#include <QMap>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -93,6 +94,40 @@ public:
     int rowsMissing = 0;
     int refusals = 0;
     bool polling = false;
+};
+
+// Two instruments sharing one line: "P0" asks the one at address 1, which feeds rows 1
+// and 2; "P1" asks the one at address 2, which feeds row 3.
+class SharedLineOwner : public Owner {
+public:
+    SharedLineOwner() { session.settings().watchdog = {.ms = 10000, .silenceMarksRowsMissing = true}; }
+
+    std::optional<int> stepAddress(int step) const override { return step + 1; }
+    void parseReply(int step, const QString& reply) override
+    {
+        for (int row : rowsOf(step + 1))
+            rows[row] = reply;
+    }
+    void markAddressMissing(int address) override
+    {
+        for (int row : rowsOf(address))
+            rows[row] = QStringLiteral("-1000");
+    }
+    void markRowsMissing() override
+    {
+        Owner::markRowsMissing();
+        for (QString& row : rows)
+            row = QStringLiteral("-1000");
+    }
+    static QList<int> rowsOf(int address) { return address == 1 ? QList<int>{1, 2} : QList<int>{3}; }
+    // Silence: the watchdog's time passes with nothing read.
+    void fallSilent()
+    {
+        Clock::advanceMs(10001);
+        session.tick();
+    }
+
+    QMap<int, QString> rows{{1, {}}, {2, {}}, {3, {}}};
 };
 
 class PollSessionTest : public ProgramTest {
@@ -363,4 +398,56 @@ TEST_F(PollSessionTest, AChainWritesAStartSequenceThatIsNeitherLoggedNorAnswered
     // The poll before it is still the request awaiting its answer.
     owner.answer("10.0\r\n");
     EXPECT_EQ(owner.parsed, QStringList{"0:10.0"});
+}
+
+TEST_F(PollSessionTest, SilenceOnASharedLineMarksMissingOnlyTheRowsOfTheAddressThatFellSilent)
+{
+    SharedLineOwner o;
+    o.session.start();
+    o.answer("10.0\r\n");
+    EXPECT_EQ(o.line->written.last(), "P1\r");
+    // Address 2 falls silent: its row reads missing, address 1 keeps its readings and is asked next.
+    o.fallSilent();
+    EXPECT_EQ(o.rows, (QMap<int, QString>{{1, "10.0"}, {2, "10.0"}, {3, "-1000"}}));
+    EXPECT_EQ(o.line->written.last(), "P0\r");
+    o.answer("11.0\r\n");
+    o.answer("21.0\r\n");
+    EXPECT_EQ(o.rows, (QMap<int, QString>{{1, "11.0"}, {2, "11.0"}, {3, "21.0"}}));
+    // Then address 1: its two rows, not address 2's.
+    o.fallSilent();
+    EXPECT_EQ(o.rows, (QMap<int, QString>{{1, "-1000"}, {2, "-1000"}, {3, "21.0"}}));
+    EXPECT_EQ(o.rowsMissing, 0);
+}
+
+TEST_F(PollSessionTest, TheSilentAddressIsThatOfTheRequestAwaitedWhoeverSentIt)
+{
+    using Rows = QMap<int, QString>;
+    const Rows address1Missing{{1, "-1000"}, {2, "-1000"}, {3, "20.0"}};
+    const Rows everyRowMissing{{1, "-1000"}, {2, "-1000"}, {3, "-1000"}};
+    struct Case {
+        const char* sent;
+        std::function<void(PollSession&)> send;
+        Rows rows;
+    } cases[] = {
+        {"sendTo", [](PollSession& s) { s.sendTo(1, "Q\r"); }, address1Missing},
+        {"chain", [](PollSession& s) { CommandChain().requestAt(1, QStringLiteral("Q")).run(s); }, address1Missing},
+        // A resend goes to the address the request went to, so its silence is that address's too.
+        {"resent", [](PollSession& s) { s.sendTo(1, "Q\r"); s.resend(); }, address1Missing},
+        // A request to no address in particular leaves the window to say what fell silent.
+        {"no address", [](PollSession& s) { s.send("Q\r"); }, everyRowMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        SharedLineOwner o;
+        o.session.settings().watchdog.action = TimeoutAction::None;
+        o.session.start();
+        o.answer("10.0\r\n");
+        o.answer("20.0\r\n");
+        c.send(o.session);
+        o.session.settings().watchdog.action = TimeoutAction::ResendRequest;
+        o.fallSilent();
+        EXPECT_EQ(o.rows, c.rows);
+        EXPECT_EQ(o.line->written.last(), "Q\r");
+        EXPECT_EQ(o.session.lastAddress(), c.rows == address1Missing ? std::optional<int>(1) : std::nullopt);
+    }
 }

@@ -15,6 +15,12 @@ CommandChain& CommandChain::request(const QString& text, PollSession::Route rout
     return *this;
 }
 
+CommandChain& CommandChain::requestAt(int address, const QString& text, PollSession::Route route)
+{
+    steps_.push_back({.kind = Step::Kind::Request, .text = text, .route = std::move(route), .address = address});
+    return *this;
+}
+
 CommandChain& CommandChain::write(const QByteArray& bytes)
 {
     steps_.push_back({.kind = Step::Kind::Write, .bytes = bytes});
@@ -55,7 +61,10 @@ bool CommandChain::run(PollSession& session) const
         case Step::Kind::Send:
         case Step::Kind::Request: {
             const QByteArray bytes = toWindows1252(step.text) + session.settings().terminator;
-            if (!session.send(bytes, step.kind == Step::Kind::Request, step.route))
+            const bool replyExpected = step.kind == Step::Kind::Request;
+            const bool sent = step.address ? session.sendTo(*step.address, bytes, replyExpected, step.route)
+                                           : session.send(bytes, replyExpected, step.route);
+            if (!sent)
                 return false;
             break;
         }

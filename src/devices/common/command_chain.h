@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // A conversation step by step, declared once: texts sent with the window's command
@@ -18,6 +19,8 @@ public:
     CommandChain& send(const QString& text);
     // A text whose reply goes to route (or, without one, to the window's reply handler).
     CommandChain& request(const QString& text, PollSession::Route route = {});
+    // As request, to the instrument at `address` on a line that several share.
+    CommandChain& requestAt(int address, const QString& text, PollSession::Route route = {});
     // Bytes written as the window's send style says, not logged and not answered (the
     // commands that put an instrument in its state before the polls).
     CommandChain& write(const QByteArray& bytes);
@@ -43,6 +46,7 @@ private:
         int ms = 0;
         PollSession::Route route;
         std::function<void()> handler;
+        std::optional<int> address;
     };
     std::vector<Step> steps_;
 };

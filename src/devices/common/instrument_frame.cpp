@@ -298,6 +298,24 @@ void InstrumentWindow::buildGraphControls(QWidget* controls)
     }
 }
 
+Button* InstrumentWindow::addBarButton(const QString& name, const QString& caption, int left, int width,
+                                       std::function<void()> click)
+{
+    auto* button = new Button(bar, name);
+    button->setCaption(caption);
+    button->setBounds(left, barRowTop + barRowPitch, width, 25);
+    button->onClick = std::move(click);
+    return button;
+}
+
+Button* InstrumentWindow::addHiddenButton(const QString& name, std::function<void()> click)
+{
+    auto* button = new Button(bar, name);
+    button->setVisible(false);
+    button->onClick = std::move(click);
+    return button;
+}
+
 // The bar's shown controls keep their designed row (the port row or the button row) and
 // their order in it, and stand one after the other; a control that would pass the
 // window's right edge starts a new row below, and the bar grows to hold it.

@@ -265,7 +265,7 @@ void InstrumentWindow::runStart()
 void InstrumentWindow::setPortState(const QString& state)
 {
     if (portStateLabel)
-        portStateLabel->setCaption((portPanel ? portPanel->caption() : QString()) + state);
+        portStateLabel->setCaption((portPanel && portStateTexts_.afterPortName ? portPanel->caption() : QString()) + state);
 }
 
 void InstrumentWindow::portStateChanged(PortState state)
@@ -377,7 +377,17 @@ void InstrumentWindow::continueAfterReply()
 
 void InstrumentWindow::markRowsMissing()
 {
-    for (int row : rowsMissingAfterSilence())
+    showRowsMissing(rowsMissingAfterSilence());
+}
+
+void InstrumentWindow::markAddressMissing(int address)
+{
+    showRowsMissing(rowsMissingAfterSilenceOf(address));
+}
+
+void InstrumentWindow::showRowsMissing(const std::vector<int>& rows)
+{
+    for (int row : rows)
         showMissing(row);
     handOverReadings();
 }

@@ -88,6 +88,8 @@ struct PortStateTexts {
     QString open = QStringLiteral(" Port Open");
     QString closed = QStringLiteral(" Port Closed");
     QString failed = QStringLiteral(" Port Open FAILED");
+    // The texts follow the port's name; false: they stand alone.
+    bool afterPortName = true;
 };
 
 // How a window reports a port that cannot be opened.
@@ -347,6 +349,10 @@ protected:
     void setLogLimit(int lines, TrafficLog::Placement placement = TrafficLog::Placement::Append);
     // The trend keeps this many rows (a window whose channel list changes while it runs).
     void setTrendRows(int rows) { trend_.setRowCount(rows); }
+    // A button of the window's own in the bar's button row, from `left`.
+    Button* addBarButton(const QString& name, const QString& caption, int left, int width, std::function<void()> click);
+    // A button never shown, whose handler other windows or the frame's tips button call.
+    Button* addHiddenButton(const QString& name, std::function<void()> click);
     // The hidden "UnitLabel" and "ChannelLabel" the units dialog exchanges its choice through.
     void buildUnitsExchange();
     // What the connection opens: the port panel's port name, or a network window's address.
@@ -405,6 +411,13 @@ protected:
     virtual std::vector<int> rowsMissingAfterSilence() const;
     // The grid's data rows whose log flag is set: rows not logged show no value at all.
     std::vector<int> loggedRows() const;
+    // The rows of the instrument at one address, on a line that several share, that its
+    // silence shows as missing: by default those of rowsMissingAfterSilence.
+    virtual std::vector<int> rowsMissingAfterSilenceOf(int address) const
+    {
+        Q_UNUSED(address);
+        return rowsMissingAfterSilence();
+    }
     // Shows one of them as missing: -1000 under the units it had.
     virtual void showMissing(int row);
     // The channel list was built again. Outside a Start the step in flight ends, the
@@ -468,6 +481,8 @@ private:
     void replyHandled(const QString& reply) override;
     void portStateChanged(PortState state) override;
     void markRowsMissing() override;
+    void markAddressMissing(int address) override;
+    void showRowsMissing(const std::vector<int>& rows);
     QString setpointText() const override;
     void showSetpointRefusal() override;
     void pollTimerEnabled(bool enabled) override;

@@ -222,6 +222,7 @@ void PollSession::sendNext()
         owner_.logCommand(command);
         lastRequest_ = command;
         lastRoute_ = {};
+        lastAddress_ = owner_.stepAddress(lastSentStep_);
         route_ = {};
         requestWritten(true);
     }
@@ -239,6 +240,16 @@ void PollSession::sendNext()
 }
 
 bool PollSession::send(const QByteArray& command, bool replyExpected, Route route)
+{
+    return sendRequest(command, replyExpected, std::move(route), std::nullopt);
+}
+
+bool PollSession::sendTo(int address, const QByteArray& command, bool replyExpected, Route route)
+{
+    return sendRequest(command, replyExpected, std::move(route), address);
+}
+
+bool PollSession::sendRequest(const QByteArray& command, bool replyExpected, Route route, std::optional<int> address)
 {
     if (!running_)
         return false;
@@ -259,6 +270,7 @@ bool PollSession::send(const QByteArray& command, bool replyExpected, Route rout
     owner_.logCommand(command);
     lastRequest_ = command;
     lastRoute_ = route;
+    lastAddress_ = address;
     route_ = replyExpected ? std::move(route) : Route();
     requestWritten(replyExpected);
     if (replyExpected)
@@ -332,7 +344,7 @@ void PollSession::resend()
     if (lastRequest_.isEmpty())
         return;
     const QByteArray request = lastRequest_;
-    send(request, true, lastRoute_);
+    sendRequest(request, true, lastRoute_, lastAddress_);
 }
 
 void PollSession::resendLastStep()
@@ -498,7 +510,11 @@ void PollSession::timedOut()
         return;
     const std::shared_ptr<const int> life = life_;
     if (policy.silenceMarksRowsMissing) {
-        owner_.markRowsMissing();
+        // On a line that several instruments share, only the one whose answer is awaited fell silent.
+        if (awaitingReply_ && lastAddress_)
+            owner_.markAddressMissing(*lastAddress_);
+        else
+            owner_.markRowsMissing();
         if (!*life)
             return;
     }
@@ -632,6 +648,7 @@ bool PollSession::writeInPlaceOfRead()
     writeSetpoint(*command);
     lastRequest_ = command->bytes;
     lastRoute_ = {};
+    lastAddress_ = std::nullopt;
     route_ = [this](const QString& answer) {
         owner_.setpointAnswered(answer);
         sendNext();

@@ -69,6 +69,21 @@ public:
         virtual void portStateChanged(PortState state) = 0;
         // Silence: the rows the instrument feeds show the missing-reading value.
         virtual void markRowsMissing() = 0;
+        // ---- several instruments on one line, each answering at its own address
+        // The address a poll step's request goes to; none where one instrument holds the line.
+        virtual std::optional<int> stepAddress(int step) const
+        {
+            Q_UNUSED(step);
+            return std::nullopt;
+        }
+        // Silence of the instrument at one address: only the rows it feeds show the
+        // missing-reading value, the others keep the readings their instruments gave.
+        // By default every row, as markRowsMissing.
+        virtual void markAddressMissing(int address)
+        {
+            Q_UNUSED(address);
+            markRowsMissing();
+        }
         virtual QString setpointText() const = 0;
         virtual void showSetpointRefusal() = 0;
         // The instrument's answer to a setpoint written in place of a read.
@@ -142,6 +157,9 @@ public:
     // A command outside the step table; its reply goes to route (or to parseReply of the
     // current step when there is none). False when nothing could be sent.
     bool send(const QByteArray& command, bool replyExpected = true, Route route = {});
+    // As send, to the instrument at `address` on a line that several share: a silence
+    // that follows marks missing only what that address feeds.
+    bool sendTo(int address, const QByteArray& command, bool replyExpected = true, Route route = {});
     // The last request again, whoever sent it.
     void resend();
     // The command of the step last sent, again.
@@ -167,6 +185,8 @@ public:
     bool awaitingReply() const { return awaitingReply_; }
     bool firstByteRead() const { return firstByteRead_; }
     QByteArray lastRequest() const { return lastRequest_; }
+    // The address the request last sent went to; none on a line with one instrument.
+    std::optional<int> lastAddress() const { return lastAddress_; }
     bool inTick() const { return inTick_; }
 
     // ---- setpoints
@@ -193,6 +213,7 @@ private:
     void startCycle();
     // Empties the driver's input and the framing before a request.
     void startRequestClean();
+    bool sendRequest(const QByteArray& command, bool replyExpected, Route route, std::optional<int> address);
     void requestWritten(bool replyExpected);
     // The request that has just timed out may still be answered for a while.
     void noteLateRequest();
@@ -228,6 +249,7 @@ private:
     bool awaitingReply_ = false;
     QByteArray lastRequest_;
     Route lastRoute_;
+    std::optional<int> lastAddress_;
     Route route_;
     QByteArray unread_;
     QString refusedSetpoint_;

@@ -139,6 +139,8 @@ TUniversalWindow::TUniversalWindow()
     Panel2->setCaption(modelTitle_);
     Panel4->onClick = nullptr;
     setpointPolicy_.kind = SetpointPolicy::Kind::None;
+    // Whatever is still queued either way belongs to no send of this one.
+    sendStyle_ = {.eachByte = true, .purgeBefore = true};
     tipsMode_ = TipsMode::None;
     trendEvery_ = 0;
     gridStyle_.markerColumn = 5;
@@ -518,17 +520,13 @@ bool TUniversalWindow::sendString(const QString& text)
     Timer2->setEnabled(false);
     Label13->setCaption(QString());
 
-    line.purge(true, false);
-    line.purge(false, true);
     const QByteArray string = toWindows1252(text);
-    line.writeEachByte(before.bytes);
-    line.writeEachByte(string);
+    writeCommand(before.bytes + string + after.bytes);
     const QString codes = codesText(before.bytes) + codesText(string);
     if (!codes.isEmpty()) {
         addLogLine(QStringLiteral("OUT: ") + text);
         addLogLine(codes);
     }
-    line.writeEachByte(after.bytes);
 
     Button2->setEnabled(false);
     Timer1->setEnabled(true);

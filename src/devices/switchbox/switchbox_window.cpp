@@ -88,6 +88,9 @@ SwitchboxWindow::SwitchboxWindow(const SwitchboxKind& kind)
     setFraming({.terminator = '\n', .notStored = "\r\n", .completeOnDroppedTerminator = true, .clearAbove = 190,
                 .trimmedAtEnd = 0});
     watchdogPolicy_.action = TimeoutAction::None;
+    // The port's state stands alone on the "User" page, and a port that cannot be opened reads closed.
+    openFailure_ = OpenFailureReport::CannotOpenWarning;
+    portStateTexts_ = {QStringLiteral(" Port Open"), QStringLiteral(" Port Closed"), QStringLiteral(" Port Closed"), false};
     setpointPolicy_.kind = SetpointPolicy::Kind::None;
     trendEvery_ = 0;
     handOverEveryReply_ = false;
@@ -106,10 +109,7 @@ SwitchboxWindow::SwitchboxWindow(const SwitchboxKind& kind)
     Button2->onClick = [this] { Button2Click(); };
     Button3->onClick = [this] { Button3Click(); };
 
-    Button4 = new Button(bar, QStringLiteral("Button4"));
-    Button4->setCaption(PropertyCaptions[22].current);
-    Button4->setBounds(352, 42, 60, 25);
-    Button4->onClick = [this] { Button4Click(); };
+    Button4 = addBarButton(QStringLiteral("Button4"), PropertyCaptions[22].current, 352, 60, [this] { Button4Click(); });
     ScrollBar1 = new ScrollBar(bar, QStringLiteral("ScrollBar1"));
     ScrollBar1->setBounds(420, 46, 120, 17);
     ScrollBar1->setMin(1);
@@ -117,13 +117,9 @@ SwitchboxWindow::SwitchboxWindow(const SwitchboxKind& kind)
     Label1->setBounds(548, 46, 24, 16);
     Label1->setCaption(QStringLiteral("1"));
     ScrollBar1->onChange = [this] { Label1->setCaption(QString::number(ScrollBar1->position())); };
-    Button5 = new Button(bar, QStringLiteral("Button5"));
-    Button5->setCaption(PropertyCaptions[0].current);
-    Button5->setBounds(266, 42, barButtonWidth, 25);
-    Button5->onClick = [this] { Button5Click(); };
-    Button6 = new Button(bar, QStringLiteral("Button6"));
-    Button6->setVisible(false);
-    Button6->onClick = [this] { Button6Click(); };
+    Button5 = addBarButton(QStringLiteral("Button5"), PropertyCaptions[0].current, 266, barButtonWidth,
+                           [this] { Button5Click(); });
+    Button6 = addHiddenButton(QStringLiteral("Button6"), [this] { Button6Click(); });
 
     buildUserPage();
     buildSetupPage();
@@ -146,7 +142,7 @@ void SwitchboxWindow::buildUserPage()
     auto* title = new Label(heading, QStringLiteral("Label20"));
     title->setCaption(QStringLiteral("Switchbox Unit"));
     title->setBounds(8, 6, 100, 16);
-    Label11 = new Label(heading, QStringLiteral("Label11"));
+    Label11 = portStateLabel = new Label(heading, QStringLiteral("Label11"));
     Label11->setBounds(120, 6, 90, 16);
     Label12 = new Label(heading, QStringLiteral("Label12"));
     Label12->setBounds(220, 6, 60, 16);
@@ -216,15 +212,8 @@ void SwitchboxWindow::buildSetupPage()
 
 void SwitchboxWindow::startCycle()
 {
-    Label11->setCaption(QStringLiteral(" Port Open"));
     SelectChannel(1);
     pollTimer->setEnabled(true);
-}
-
-void SwitchboxWindow::reportOpenFailure()
-{
-    dialogs().warning(QStringLiteral("Cannot open serial port"));
-    Label11->setCaption(QStringLiteral(" Port Closed"));
 }
 
 void SwitchboxWindow::SelectChannel(int channel)
@@ -236,7 +225,6 @@ void SwitchboxWindow::SelectChannel(int channel)
         // A box whose line is gone switches nothing: its port closes, and masters
         // measure nothing through it until it is started again.
         closeConnection();
-        Label11->setCaption(QStringLiteral(" Port Closed"));
         trafficLog().add(QString::fromLatin1(command) + QStringLiteral(" not sent: the port failed"));
         return;
     }
@@ -257,16 +245,6 @@ void SwitchboxWindow::Button4Click()
 void SwitchboxWindow::Button5Click()
 {
     Notebook1->setActivePage(QStringLiteral("Setup"));
-}
-
-void SwitchboxWindow::parseReply(int, const QString&)
-{
-    // The box's answers are only shown.
-}
-
-void SwitchboxWindow::logReply(const QString& reply)
-{
-    trafficLog().addStamped(reply);
 }
 
 void SwitchboxWindow::Button2Click()

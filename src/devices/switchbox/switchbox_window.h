@@ -75,10 +75,8 @@ protected:
     explicit SwitchboxWindow(const SwitchboxKind& kind);
 
     void startCycle() override;
-    void reportOpenFailure() override;
-    void parseReply(int step, const QString& reply) override;
+    // The box's answers are only shown.
     void continueAfterReply() override {}
-    void logReply(const QString& reply) override;
 
 private:
     void buildUserPage();
