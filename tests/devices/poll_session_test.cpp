@@ -277,6 +277,26 @@ TEST_F(PollSessionTest, ResendRepeatsTheLastRequestWhoeverSentIt)
     EXPECT_EQ(routed, QStringList{"again"});
 }
 
+TEST_F(PollSessionTest, ThePollTimerCanRunOnlyWhileARequestAwaitsItsAnswer)
+{
+    owner.session.settings().cycle.timerWhileAwaiting = true;
+    owner.session.start();
+    owner.polling = false;
+    owner.session.send("SET 1\r", false);
+    EXPECT_FALSE(owner.polling);
+    bool pollingWhenRouted = true;
+    owner.session.send("Q?\r", true, [&](const QString&) { pollingWhenRouted = owner.polling; });
+    EXPECT_TRUE(owner.polling);
+    owner.answer("answer\r\n");
+    // Stopped before the handler runs, which may send the next request and start it again.
+    EXPECT_FALSE(pollingWhenRouted);
+    EXPECT_FALSE(owner.polling);
+    // Without the option a request leaves the timer as it was.
+    owner.session.settings().cycle.timerWhileAwaiting = false;
+    owner.session.send("Q?\r", true);
+    EXPECT_FALSE(owner.polling);
+}
+
 TEST_F(PollSessionTest, AChainSendsWaitsAndRoutesOnTheProgramClock)
 {
     owner.session.start();

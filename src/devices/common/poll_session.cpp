@@ -275,6 +275,8 @@ bool PollSession::sendRequest(const QByteArray& command, bool replyExpected, Rou
     requestWritten(replyExpected);
     if (replyExpected)
         watchdog_.stamp();
+    if (replyExpected && settings_.cycle.timerWhileAwaiting)
+        owner_.pollTimerEnabled(true);
     return true;
 }
 
@@ -475,6 +477,8 @@ void PollSession::completeReply(const QByteArray& bytes)
         return;
     }
     awaitingReply_ = false;
+    if (settings_.cycle.timerWhileAwaiting)
+        owner_.pollTimerEnabled(false);
     if (settings_.watchdog.stampedByReplies)
         watchdog_.stamp();
     // A request that named its handler decides itself what comes next.

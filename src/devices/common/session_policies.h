@@ -71,6 +71,10 @@ struct CycleOptions {
     // The poll timer stops at each tick and starts again when the next request goes out,
     // so the instrument has a whole interval to answer, however long the tick took.
     bool timerStopsAtTick = false;
+    // The poll timer runs only while a request awaits its answer: a request starts it and
+    // its answer stops it before it is handled, so nothing read between requests (an
+    // acknowledgement, a box settling) is taken for an answer.
+    bool timerWhileAwaiting = false;
 };
 
 // How replies are matched to the requests that asked for them.

@@ -3,27 +3,62 @@
 #include "app/frame_state.h"
 #include "devices/common/reply_watchdog.h"
 #include "devices/common/traffic_log.h"
+#include "forms/button.h"
+#include "forms/combo_box.h"
+#include "forms/notebook.h"
+#include "forms/notebook_page.h"
+#include "forms/page_control.h"
 #include "forms/string_grid.h"
 #include "forms/timer.h"
+#include "platform/records.h"
 #include "platform/waits.h"
 
-void ChannelListThermometer::SendCommand(const QString& text, bool replyExpected)
+ChannelListThermometer::ChannelListThermometer(const QString& className, const QString& title,
+                                               const InstrumentFrameNames& names)
+    : ThermometerWindow(className, title, names)
 {
-    if (!InstrumentWindow::SendCommand((text + QLatin1Char('\n')).toLatin1(), replyExpected))
-        return;
-    if (sendsStampWatchdog_)
-        watchdog().stamp();
-    if (!replyExpected)
-        return;
-    LastRequest = text;
-    Timer1->setEnabled(true);
+    serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
+    session().settings().terminator = "\n";
+    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
+                       .silenceMarksRowsMissing = true};
+    cycle_.timerWhileAwaiting = true;
+    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
+    handOverEveryReply_ = false;
+    gridStyle_.flagsKeptAcrossStart = true;
+    startStopsTimers_ = true;
+    Timer1 = pollTimer;
+    Timer1->setInterval(500);
 }
 
-void ChannelListThermometer::remoteThenIdentify(const QString& remoteCommand, const QString& identifyCommand)
+bool ChannelListThermometer::SendCommand(const QString& text, bool replyExpected, PollSession::Route route)
 {
-    SendCommand(remoteCommand, false);
+    if (!session().send(toWindows1252(text) + session().settings().terminator, replyExpected, std::move(route)))
+        return false;
+    if (sendsStampWatchdog_)
+        watchdog().stamp();
+    if (replyExpected)
+        LastRequest = text;
+    return true;
+}
+
+void ChannelListThermometer::remoteThenIdentify(const QString& remoteCommand, const QString& identifyCommand,
+                                                PollSession::Route identified)
+{
+    SendCommand(remoteCommand);
     sleepMs(500);
-    SendCommand(identifyCommand, true);
+    SendCommand(identifyCommand, true, std::move(identified));
+}
+
+void ChannelListThermometer::setLocalCommand(const QString& text)
+{
+    localModeCommand_ = toWindows1252(text) + session().settings().terminator;
+}
+
+void ChannelListThermometer::restartPerSide(int sides)
+{
+    const PollSession::Guard guard = session().guard();
+    for (; sides > 0 && guard.sessionExists(); --sides)
+        Button1Click();
 }
 
 void ChannelListThermometer::logCommand(const QByteArray& command)
@@ -46,6 +81,17 @@ bool ChannelListThermometer::byteRead(char)
     const bool goOn = !replyEndsTick_;
     replyEndsTick_ = false;
     return goOn;
+}
+
+ComboBox* ChannelListThermometer::addChoiceList(QWidget* parent, const QString& name, const QStringList& items,
+                                                int selected)
+{
+    auto* list = new ComboBox(parent, name);
+    list->setStyle(ComboStyle::DropDownList);
+    list->setIgnoreTypedKeys(true);
+    list->setItems(items);
+    list->setItemIndex(selected);
+    return list;
 }
 
 int ChannelListThermometer::unitsOf(int channel) const
@@ -83,4 +129,38 @@ std::vector<InstrumentWindow::TipTool> ChannelListThermometer::switchboxMasterTi
         for (QWidget* control : *controls)
             tips.push_back({control, text});
     return tips;
+}
+
+NotebookPage* TwoInputBoxControls::addBoxesPage(Notebook* notebook, QString& setupPage)
+{
+    setupPage = QStringLiteral("Boxes");
+    NotebookPage* page = notebook->addPage(setupPage);
+    PageControl1 = new PageControl(page, QStringLiteral("PageControl1"));
+    PageControl1->setAlign(Align::Client);
+    return page;
+}
+
+void TwoInputBoxControls::addReapplyButtons(QWidget* page, std::function<void()> reapplyA, std::function<void()> reapplyB)
+{
+    Button19 = new Button(page, QStringLiteral("Button19"));
+    Button20 = new Button(page, QStringLiteral("Button20"));
+    Button19->onClick = std::move(reapplyA);
+    Button20->onClick = std::move(reapplyB);
+    Button19->setVisible(false);
+    Button20->setVisible(false);
+}
+
+void TwoInputBoxControls::nameSide(SwitchboxAttachment::Side side, const SwitchboxAttachment::SideComponents& c)
+{
+    const bool a = side == SwitchboxAttachment::Side::A;
+    (a ? SBoxA : SBoxB) = c.boxList;
+    (a ? ComboBox29 : ComboBox30) = c.portList;
+    (a ? Button8 : Button9) = c.addButton;
+    (a ? RadioButton13 : RadioButton15) = c.prtKind;
+    (a ? RadioButton14 : RadioButton16) = c.thermocoupleKind;
+    (a ? Panel6 : Panel10) = c.slavePanel;
+    (a ? RadioButton9 : RadioButton12) = c.slaves.value(0);
+    (a ? RadioButton4 : RadioButton8) = c.slaves.value(1);
+    (a ? RadioButton10 : RadioButton11) = c.slaves.value(2);
+    (a ? CheckBox2 : CheckBox3) = c.fitted;
 }

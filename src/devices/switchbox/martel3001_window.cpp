@@ -28,26 +28,7 @@ using Side = SwitchboxAttachment::Side;
 namespace {
 
 constexpr int flagCount = 32;
-const QString boxesPage = QStringLiteral("Boxes");
 enum LatestRow { PrimaryRtd = 1, PrimaryThermocouple = 2, Isolated = 3 };
-
-InstrumentFrameNames martelNames()
-{
-    InstrumentFrameNames n = ThermometerWindow::frameNames();
-    n.pollTimer = QStringLiteral("Timer1");
-    return n;
-}
-
-ComboBox* choiceList(QWidget* parent, const QString& name, const QStringList& items, int selected, int top)
-{
-    auto* list = new ComboBox(parent, name);
-    list->setStyle(ComboStyle::DropDownList);
-    list->setIgnoreTypedKeys(true);
-    list->setItems(items);
-    list->setItemIndex(selected);
-    list->setBounds(16, top, 140, 21);
-    return list;
-}
 
 CheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption, bool checked)
 {
@@ -60,28 +41,19 @@ CheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption,
 }
 
 TMartel3001Window::TMartel3001Window()
-    : ChannelListThermometer(QStringLiteral("TMartel3001Window"), QStringLiteral("Martel 3001 Calibrator"), martelNames()),
+    : ChannelListThermometer(QStringLiteral("TMartel3001Window"), QStringLiteral("Martel 3001 Calibrator")),
       boxes_(this, {.nodeImage = 1, .listedBoxesShowUserPage = true, .slaveTabsShown = false})
 {
-    serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
     sendStyle_ = {.eachByte = true, .pauseAfterByteMs = 10};
     setFraming({.terminator = '\r', .clearAbove = LineAssembler::bufferSize - 1, .dropsWholeLongLine = true,
                 .trimmedAtEnd = 1});
-    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
-                       .silenceMarksRowsMissing = true};
-    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
-    handOverEveryReply_ = false;
     sendsStampWatchdog_ = true;
-    gridStyle_.flagsKeptAcrossStart = true;
     // The grid shows the units the instrument sends: no units dialog from the grid.
     gridStyle_.unitsCell = false;
-    localModeCommand_ = (localCommand + QLatin1Char('\n')).toLatin1();
-    setupPage_ = boxesPage;
+    setLocalCommand(localCommand);
     RowLogFlags.assign(flagCount + 1, false);
     RowLogFlags[1] = RowLogFlags[2] = true;
 
-    Timer1 = pollTimer;
-    Timer1->setInterval(500);
     Timer2 = addOwnTimer(QStringLiteral("Timer2"), 1000, [this] { Timer2Timer(); });
     Timer3 = addOwnTimer(QStringLiteral("Timer3"), 100, [this] { Timer3Timer(); });
     Timer4 = addOwnTimer(QStringLiteral("Timer4"), 100, [this] { Timer4Timer(); });
@@ -126,9 +98,8 @@ void TMartel3001Window::buildInterfacePanel()
 
 void TMartel3001Window::buildBoxesPage()
 {
-    NotebookPage* page = Notebook1->addPage(boxesPage);
-    PageControl1 = new PageControl(page, QStringLiteral("PageControl1"));
-    PageControl1->setAlign(Align::Client);
+    // The tabs: "Channel Setup", "Channel A", hidden "Channel B".
+    NotebookPage* page = addBoxesPage(Notebook1, setupPage_);
     auto* setup = new TabSheet(PageControl1, QStringLiteral("TabSheet3"));
     setup->setCaption(QStringLiteral("Channel Setup"));
     auto* a = new TabSheet(PageControl1, QStringLiteral("TabSheet1"));
@@ -138,9 +109,12 @@ void TMartel3001Window::buildBoxesPage()
     b->setTabVisible(false);
     PageControl1->setActivePage(setup);
 
-    ComboBox1 = choiceList(setup, QStringLiteral("ComboBox1"), rtdTypes(), 10, 16);
-    ComboBox4 = choiceList(setup, QStringLiteral("ComboBox4"), thermocoupleTypes(), 10, 48);
-    ComboBox8 = choiceList(setup, QStringLiteral("ComboBox8"), isolatedRanges(), 0, 80);
+    ComboBox1 = addChoiceList(setup, QStringLiteral("ComboBox1"), rtdTypes(), 10);
+    ComboBox4 = addChoiceList(setup, QStringLiteral("ComboBox4"), thermocoupleTypes(), 10);
+    ComboBox8 = addChoiceList(setup, QStringLiteral("ComboBox8"), isolatedRanges(), 0);
+    ComboBox1->setBounds(16, 16, 140, 21);
+    ComboBox4->setBounds(16, 48, 140, 21);
+    ComboBox8->setBounds(16, 80, 140, 21);
     CheckBox4 = checkBox(setup, QStringLiteral("CheckBox4"), QStringLiteral("Enable"), true);
     CheckBox5 = checkBox(setup, QStringLiteral("CheckBox5"), QStringLiteral("Enable"), true);
     CheckBox6 = checkBox(setup, QStringLiteral("CheckBox6"), QStringLiteral("Enable"), true);
@@ -160,12 +134,7 @@ void TMartel3001Window::buildBoxesPage()
     CheckBox8->setBounds(16, 222, 200, 17);
     CheckBox8->onClick = [this] { RebuildNeeded = true; };
     buildBoxSides(a, b);
-    Button19 = new Button(page, QStringLiteral("Button19"));
-    Button19->setVisible(false);
-    Button19->onClick = [this] { Button19Click(); };
-    Button20 = new Button(page, QStringLiteral("Button20"));
-    Button20->setVisible(false);
-    Button20->onClick = [this] { Button20Click(); };
+    addReapplyButtons(page, [this] { Button19Click(); }, [this] { Button20Click(); });
 }
 
 void TMartel3001Window::buildBoxSides(QWidget* a, QWidget* b)
@@ -174,17 +143,7 @@ void TMartel3001Window::buildBoxSides(QWidget* a, QWidget* b)
     namesA.addGroup = QStringLiteral("GroupBox2");
     namesA.listGroup = QStringLiteral("GroupBox3");
     namesA.slaves[0].caption = PropertyCaptions[12].current;
-    const SwitchboxAttachment::SideComponents& sideA = boxes_.addSide(a, namesA);
-    SBoxA = sideA.boxList;
-    ComboBox29 = sideA.portList;
-    Button8 = sideA.addButton;
-    RadioButton13 = sideA.prtKind;
-    RadioButton14 = sideA.thermocoupleKind;
-    Panel6 = sideA.slavePanel;
-    RadioButton9 = sideA.slaves[0];
-    RadioButton4 = sideA.slaves[1];
-    RadioButton10 = sideA.slaves[2];
-    CheckBox2 = sideA.fitted;
+    nameSide(Side::A, boxes_.addSide(a, namesA));
     // The "Isolated" kind and slave are never offered.
     RadioButton1 = new RadioButton(RadioButton13->parentWidget(), QStringLiteral("RadioButton1"));
     RadioButton1->setCaption(QStringLiteral("Isolated"));
@@ -201,11 +160,7 @@ void TMartel3001Window::buildBoxSides(QWidget* a, QWidget* b)
     SwitchboxAttachment::AttachmentSideNames namesB = twoInputSideNames(Side::B);
     namesB.addGroup = QStringLiteral("GroupBox5");
     namesB.listGroup = QStringLiteral("GroupBox6");
-    const SwitchboxAttachment::SideComponents& sideB = boxes_.addSide(b, namesB);
-    SBoxB = sideB.boxList;
-    ComboBox30 = sideB.portList;
-    Button9 = sideB.addButton;
-    CheckBox3 = sideB.fitted;
+    nameSide(Side::B, boxes_.addSide(b, namesB));
     Button9->onClick = [this] { Button9Click(); };
     boxes_.setChangeHandler(Side::A, [this](QObject* sender) { SBoxAChange(sender); });
     boxes_.setChangeHandler(Side::B, [this](QObject* sender) { SBoxBChange(sender); });
@@ -268,8 +223,7 @@ void TMartel3001Window::Button6Click()
 
 void TMartel3001Window::detachBox(const QString& boxName, Form* box)
 {
-    for (int sides = boxes_.detachSides(boxName, box); sides > 0; --sides)
-        Button1Click();
+    restartPerSide(boxes_.detachSides(boxName, box));
 }
 
 // ---------------------------------------------------------------- channel list
@@ -279,9 +233,9 @@ void TMartel3001Window::BuildChannelList()
     // The boxes' own per-channel settings are not used: the input types apply to every box channel.
     hideBoxSetup(boxes_.boxName(Side::B));
     hideBoxSetup(boxes_.boxName(Side::A));
-    QPointer<TMartel3001Window> alive(this);
+    const PollSession::Guard guard = session().guard();
     boxes_.applyChoices();
-    if (!alive)
+    if (!guard.sessionExists())
         return;
     const SwitchboxAttachment::AppliedSide& a = boxes_.applied(Side::A);
     const BoxKind kind = a.box == SwitchboxAttachment::BoxKind::Prt            ? BoxKind::Prt
@@ -346,48 +300,44 @@ void TMartel3001Window::Button2Click()
 
 // ---------------------------------------------------------------- the cycle
 
-void TMartel3001Window::prepareStart()
-{
-    // One chain at a time: a chain left running would read the other input's value
-    // into the row the new cycle measures.
-    for (Timer* timer : {Timer1, Timer3, Timer4})
-        timer->setEnabled(false);
-}
-
 void TMartel3001Window::startCycle()
 {
     BuildChannelList();
     position_ = {};
     // The first row is read through the box too: one that is not there must not look read.
     Timer2Timer();
-    SendCommand(identifyCommand, true);
+    SendCommand(identifyCommand, true, [this](const QString& reply) { answered(reply, &TMartel3001Window::identified); });
 }
 
 void TMartel3001Window::restartAfterSilence()
 {
-    SendCommand(readCommand, true);
+    requestReading();
 }
 
-void TMartel3001Window::parseReply(int, const QString& reply)
+void TMartel3001Window::requestReading()
 {
-    Timer1->setEnabled(false);
+    SendCommand(readCommand, true, [this](const QString& reply) { answered(reply, &TMartel3001Window::readingArrived); });
+}
+
+void TMartel3001Window::identified(const QString& reply)
+{
+    Label16->setCaption(reply);
+}
+
+void TMartel3001Window::answered(const QString& reply, void (TMartel3001Window::*handler)(const QString&))
+{
     Label1->setCaption(reply);
     trafficLog().add(reply);
-    if (LastRequest.contains(identifyCommand))
-        Label16->setCaption(reply);
-    if (LastRequest.startsWith(readCommand))
-        readingArrived(reply);
-    QPointer<TMartel3001Window> alive(this);
-    handOverReadings();
-    if (!alive)
-        return;
-    beginChain();
+    if (handler)
+        (this->*handler)(reply);
+    if (handOverReadings())
+        beginChain();
 }
 
 void TMartel3001Window::beginChain()
 {
     receiveBuffer().clear();
-    SendCommand(isolatedCommand(ComboBox8->text()), false);
+    SendCommand(isolatedCommand(ComboBox8->text()));
     sleepMs(100);
     ChainStep = 0;
     Timer* chainTimer = position_.input == Input::Rtd ? Timer3 : Timer4;
@@ -449,9 +399,9 @@ void TMartel3001Window::Timer2Timer()
     if (layout_.box == BoxKind::None)
         return;
     const int position = boxChannel(position_);
-    QPointer<TMartel3001Window> alive(this);
+    const PollSession::Guard guard = session().guard();
     const SwitchboxAttachment::Selection selection = boxes_.select(Side::A, position);
-    if (!alive)
+    if (!guard.sessionExists())
         return;
     if (selection.status == SwitchboxAttachment::Selection::Status::Switched) {
         trafficLog().addBeyondLimit(QStringLiteral("Box A ") + QString::number(position));
@@ -475,13 +425,13 @@ void TMartel3001Window::chainTick(Input input, Timer* timer)
     if (tick.reads) {
         timer->setEnabled(false);
         connection().purge(true, false);
-        SendCommand(readCommand, true);
+        requestReading();
         return;
     }
     for (int i = 0; i < tick.commands.size(); ++i) {
         if (i > 0)
             sleepMs(10);
-        SendCommand(tick.commands[i], false);
+        SendCommand(tick.commands[i]);
     }
     timer->setInterval(tick.nextMs);
 }

@@ -12,7 +12,7 @@ class RadioButton;
 // The Martel 3001 calibrator read as a thermometer: its RTD and thermocouple inputs in
 // turn, each set up by its command chain (Timer3, Timer4) and read with "VAL?", whose
 // reply also carries the isolated input. A switchbox can sit in front of one input.
-class TMartel3001Window : public ChannelListThermometer, public SwitchboxMaster {
+class TMartel3001Window : public ChannelListThermometer, public SwitchboxMaster, public TwoInputBoxControls {
 public:
     TMartel3001Window();
 
@@ -27,7 +27,6 @@ public:
     Label* Label43;   // next row
     StringGrid* StringGrid2;   // latest values: "Primary RTD", "Primary TC", "Isolated"
     CheckBox* CheckBox1;   // hidden "4 sec": the long waits of the chains
-    PageControl* PageControl1;   // "Channel Setup", "Channel A", hidden "Channel B"
     ComboBox* ComboBox1;   // RTD type
     ComboBox* ComboBox4;   // thermocouple type
     ComboBox* ComboBox8;   // isolated range
@@ -36,25 +35,9 @@ public:
     CheckBox* CheckBox6;   // isolated input, always read
     CheckBox* CheckBox7;   // "External Cold Junction"
     CheckBox* CheckBox8;   // "Read Isolated Input": box rows show the isolated input
-    // The box in front of one input ("Channel A"); the "Channel B" tab is never shown.
-    ComboBox* SBoxA;
-    ComboBox* SBoxB;
-    ComboBox* ComboBox29;
-    ComboBox* ComboBox30;
-    Button* Button8;
-    Button* Button9;
-    Button* Button19;   // hidden: re-apply after an interface file
-    Button* Button20;
-    RadioButton* RadioButton13;   // new box: "PRT"
-    RadioButton* RadioButton14;   // "Thermocouple"
-    RadioButton* RadioButton1;    // hidden: "Isolated"
-    Panel* Panel6;                // slave choice, shown while a box is named
-    RadioButton* RadioButton9;    // slave "PRT"
-    RadioButton* RadioButton4;    // slave "Thermocouple"
-    RadioButton* RadioButton10;   // slave "None"
+    // The box sits in front of one input ("Channel A"); the "Channel B" tab is never shown.
+    RadioButton* RadioButton1;    // hidden: "Isolated" box
     RadioButton* RadioButton2;    // hidden slave "Isolated"
-    CheckBox* CheckBox2;          // hidden: a box on A
-    CheckBox* CheckBox3;          // hidden: a box on B
 
     int ChainStep = 0;
     bool RebuildNeeded = false;
@@ -82,9 +65,8 @@ public:
     std::vector<TipTool> balloonTipTable() const override;
 
 protected:
-    void prepareStart() override;
     void startCycle() override;
-    void parseReply(int step, const QString& reply) override;
+    void parseReply(int, const QString& reply) override { answered(reply, nullptr); }
     void restartAfterSilence() override;
     void restartChannelCycle() override;
     bool channelListBuilt() const override { return listBuilt_; }
@@ -93,6 +75,11 @@ protected:
 private:
     void buildInterfacePanel();
     void buildBoxesPage();
+    // An answer: shown and logged, then what its request asked for (handler), the readings
+    // handed over and the next chain begun.
+    void answered(const QString& reply, void (TMartel3001Window::*handler)(const QString&));
+    void identified(const QString& reply);
+    void requestReading();
     void readingArrived(const QString& reply);
     void writeRow(int row, const QString& value, const QString& unit, bool stamped);
     void chainTick(Martel3001Protocol::Input input, Timer* timer);

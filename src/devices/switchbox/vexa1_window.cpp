@@ -1,6 +1,7 @@
 #include "devices/switchbox/vexa1_window.h"
 
 #include "app/frame_state.h"
+#include "devices/common/command_chain.h"
 #include "devices/switchbox/master_side_names.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "devices/window_class_registration.h"
@@ -26,48 +27,23 @@ namespace {
 
 constexpr int flagCount = 32;
 constexpr int setupStringCount = 32;
-const QString boxesPage = QStringLiteral("Boxes");
-
-InstrumentFrameNames vexa1Names()
-{
-    InstrumentFrameNames n = ThermometerWindow::frameNames();
-    n.pollTimer = QStringLiteral("Timer1");
-    return n;
-}
-
-ComboBox* choiceList(QWidget* parent, const QString& name, const QStringList& items, int selected)
-{
-    auto* list = new ComboBox(parent, name);
-    list->setStyle(ComboStyle::DropDownList);
-    list->setIgnoreTypedKeys(true);
-    list->setItems(items);
-    list->setItemIndex(selected);
-    return list;
-}
 
 }
 
 TVexa1Window::TVexa1Window()
-    : ChannelListThermometer(QStringLiteral("TVexa1Window"), QStringLiteral("Dravenor Vexa-1"), vexa1Names()),
+    : ChannelListThermometer(QStringLiteral("TVexa1Window"), QStringLiteral("Dravenor Vexa-1")),
       boxes_(this)
 {
-    serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
     sendStyle_ = {.eachByte = true, .pauseAfterByteMs = 5};
     // A CR before the LF would otherwise end up in the value text.
     setFraming({.terminator = '\n', .notStored = QByteArray(" \r"), .clearAbove = LineAssembler::bufferSize - 1,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 1});
-    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
-                       .silenceMarksRowsMissing = true};
-    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
-    handOverEveryReply_ = false;
+    session().settings().terminator = "\r";
     tipsMode_ = TipsMode::AtCreationOnly;
-    gridStyle_.flagsKeptAcrossStart = true;
-    localModeCommand_ = (localCommand + QLatin1Char('\r')).toLatin1();
-    setupPage_ = boxesPage;
+    setLocalCommand(localCommand);
     RowLogFlags.assign(flagCount + 1, false);
     RowLogFlags[1] = RowLogFlags[2] = true;
 
-    Timer1 = pollTimer;
     Timer1->setInterval(1000);
     Timer2 = addOwnTimer(QStringLiteral("Timer2"), 1000, [this] { Timer2Timer(); });
     Timer3 = addOwnTimer(QStringLiteral("Timer3"), 1000, [this] { Timer3Timer(); });
@@ -84,9 +60,8 @@ TVexa1Window::TVexa1Window()
 
 void TVexa1Window::buildBoxesPage()
 {
-    NotebookPage* page = Notebook1->addPage(boxesPage);
-    PageControl1 = new PageControl(page, QStringLiteral("PageControl1"));
-    PageControl1->setAlign(Align::Client);
+    // The tabs: "Channel A (Reference)", "Channel B" and input A's hidden box tab.
+    addBoxesPage(Notebook1, setupPage_);
     auto* a = new TabSheet(PageControl1, QStringLiteral("TabSheet1"));
     a->setCaption(QStringLiteral("Channel A (Reference)"));
     auto* b = new TabSheet(PageControl1, QStringLiteral("TabSheet2"));
@@ -96,24 +71,11 @@ void TVexa1Window::buildBoxesPage()
     boxesOnA->setCaption(QStringLiteral("Channel A"));
     boxesOnA->setTabVisible(false);
     PageControl1->setActivePage(b);
-    ComboBox1 = choiceList(a, QStringLiteral("ComboBox1"), probeTypes(), 0);
+    ComboBox1 = addChoiceList(a, QStringLiteral("ComboBox1"), probeTypes(), 0);
     ComboBox1->setBounds(16, 16, 100, 21);
 
-    const SwitchboxAttachment::SideComponents& sideA = boxes_.addSide(boxesOnA, twoInputSideNames(Side::A));
-    SBoxA = sideA.boxList;
-    ComboBox29 = sideA.portList;
-    Button8 = sideA.addButton;
-    const SwitchboxAttachment::SideComponents& sideB = boxes_.addSide(b, twoInputSideNames(Side::B));
-    SBoxB = sideB.boxList;
-    ComboBox30 = sideB.portList;
-    Button9 = sideB.addButton;
-    RadioButton15 = sideB.prtKind;
-    RadioButton16 = sideB.thermocoupleKind;
-    Panel10 = sideB.slavePanel;
-    RadioButton12 = sideB.slaves[0];
-    RadioButton8 = sideB.slaves[1];
-    RadioButton11 = sideB.slaves[2];
-    CheckBox3 = sideB.fitted;
+    nameSide(Side::A, boxes_.addSide(boxesOnA, twoInputSideNames(Side::A)));
+    nameSide(Side::B, boxes_.addSide(b, twoInputSideNames(Side::B)));
     Button9->onClick = [this] { Button9Click(); };
     boxes_.setChangeHandler(Side::B, [this](QObject* sender) { SBoxBChange(sender); });
     boxes_.setPanelRoutine(Side::B, [this] { showOptionPanels(); });
@@ -122,9 +84,9 @@ void TVexa1Window::buildBoxesPage()
     Panel8->setCaption(QStringLiteral("No options available"));
     // Below the switchbox groups: beside them the window is too narrow.
     Panel8->setBounds(8, 230, 210, 110);
-    ComboBox4 = choiceList(Panel8, QStringLiteral("ComboBox4"), probeTypes(), 0);
+    ComboBox4 = addChoiceList(Panel8, QStringLiteral("ComboBox4"), probeTypes(), 0);
     ComboBox4->setBounds(8, 8, 100, 21);
-    ComboBox10 = choiceList(b, QStringLiteral("ComboBox10"), {QStringLiteral("3 wire"), QStringLiteral("4 wire")}, 1);
+    ComboBox10 = addChoiceList(b, QStringLiteral("ComboBox10"), {QStringLiteral("3 wire"), QStringLiteral("4 wire")}, 1);
     ComboBox10->setVisible(false);
     // The thermocouple panels show only their "Select" button: the types are set on the box.
     struct Select {
@@ -204,41 +166,26 @@ void TVexa1Window::Button6Click()
 
 // ---------------------------------------------------------------- the cycle
 
-void TVexa1Window::SendCommand(const QString& text, bool replyExpected)
-{
-    InstrumentWindow::SendCommand((text + QLatin1Char('\r')).toLatin1(), replyExpected);
-}
-
 void TVexa1Window::logCommand(const QByteArray& command)
 {
     trafficLog().add(QString::fromLatin1(command.chopped(command.endsWith('\r') ? 1 : 0))
                      + QStringLiteral("   ") + QString::number(CurrentChannel));
 }
 
-void TVexa1Window::prepareStart()
-{
-    for (Timer* timer : {Timer1, Timer2, Timer3})
-        timer->setEnabled(false);
-}
-
 void TVexa1Window::startCycle()
 {
     BuildChannelList();
     CurrentChannel = 0;
-    for (const QString& command : startCommands) {
-        SendCommand(command);
-        sleepMs(50);
-    }
-    SendCommand(QStringLiteral("SE ") + ComboBox1->text());
-    sleepMs(1500);
-    measure();
+    CommandChain chain;
+    for (const QString& command : startCommands)
+        chain.send(command).wait(50);
+    chain.send(QStringLiteral("SE ") + ComboBox1->text()).wait(1500).call([this] { measure(); }).run(session());
 }
 
 void TVexa1Window::measure()
 {
     connection().purge(true, true);
     receiveBuffer().clear();
-    Timer1->setEnabled(true);
     SendCommand(measureCommand, true);
 }
 
@@ -249,7 +196,6 @@ bool TVexa1Window::resistanceProbe(int channel) const
 
 void TVexa1Window::parseReply(int, const QString& reply)
 {
-    Timer1->setEnabled(false);
     replyEndsTick_ = true;
     Label1->setCaption(reply);
     trafficLog().add(reply);
@@ -259,10 +205,8 @@ void TVexa1Window::parseReply(int, const QString& reply)
 void TVexa1Window::readingDone(const QString& value)
 {
     if (CurrentChannel + 1 < StringGrid1->rowCount()) {
-        QPointer<TVexa1Window> alive(this);
         storeReading(CurrentChannel + 1, value, unitsText(unitsOf(CurrentChannel)));
-        handOverReadings();
-        if (!alive)
+        if (!handOverReadings())
             return;
     }
     CurrentChannel = Vexa7Protocol::nextLogged(CurrentChannel, int(ChannelNames.size()),
@@ -273,11 +217,13 @@ void TVexa1Window::readingDone(const QString& value)
 void TVexa1Window::setUpChannel()
 {
     Label2->setCaption(QString::number(CurrentChannel));
-    SendCommand(inputCommand(ChannelNames.value(CurrentChannel)));
-    sleepMs(50);
-    SendCommand(std::size_t(CurrentChannel) < SetupStrings.size() ? SetupStrings[std::size_t(CurrentChannel)] : QString());
-    sleepMs(50);
-    SendCommand(unitsCommand(unitsOf(CurrentChannel), resistanceProbe(CurrentChannel)));
+    CommandChain()
+        .send(inputCommand(ChannelNames.value(CurrentChannel)))
+        .wait(50)
+        .send(std::size_t(CurrentChannel) < SetupStrings.size() ? SetupStrings[std::size_t(CurrentChannel)] : QString())
+        .wait(50)
+        .send(unitsCommand(unitsOf(CurrentChannel), resistanceProbe(CurrentChannel)))
+        .run(session());
     Timer2->setEnabled(true);
 }
 
@@ -320,10 +266,10 @@ void TVexa1Window::Timer2Timer()
     const QString channel = ChannelNames.value(CurrentChannel);
     std::optional<SwitchboxAttachment::Selection> selection;
     if (channel.contains(QLatin1Char('B')) && boxes_.applied(Side::B).named()) {
-        QPointer<TVexa1Window> alive(this);
+        const PollSession::Guard guard = session().guard();
         const int position = CurrentChannel - AChannelCount + 1;
         selection = boxes_.select(Side::B, position);
-        if (!alive)
+        if (!guard.sessionExists())
             return;
         if (selection->status == SwitchboxAttachment::Selection::Status::Switched)
             trafficLog().add(QStringLiteral("Box B") + QString::number(position));

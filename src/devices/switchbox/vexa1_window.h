@@ -13,31 +13,16 @@ class RadioButton;
 // directly ("B0") or through a switchbox. Per logged channel a three-timer cycle:
 // the reply is read (Timer1), a second later the box is switched and the set-up
 // commands rebuilt (Timer2), a second later the channel is measured (Timer3).
-class TVexa1Window : public ChannelListThermometer, public SwitchboxMaster {
+class TVexa1Window : public ChannelListThermometer, public SwitchboxMaster, public TwoInputBoxControls {
 public:
     TVexa1Window();
 
     Timer* Timer2;   // switching step
     Timer* Timer3;   // measurement request
     Label* Label1;   // last reply
-    PageControl* PageControl1;   // "Channel A (Reference)", "Channel B"
     ComboBox* ComboBox1;    // input A probe type
     ComboBox* ComboBox4;    // input B probe type, without a box
     ComboBox* ComboBox10;   // hidden: wiring of the PRTs of a box on input B
-    // The box components of both inputs; input A's tab is never shown.
-    ComboBox* SBoxA;
-    ComboBox* SBoxB;
-    ComboBox* ComboBox29;
-    ComboBox* ComboBox30;
-    Button* Button8;
-    Button* Button9;
-    RadioButton* RadioButton15;   // new box on B: "PRT"
-    RadioButton* RadioButton16;   // "Thermocouple"
-    Panel* Panel10;               // slave choice of input B
-    RadioButton* RadioButton12;   // B slave "Pt100"
-    RadioButton* RadioButton8;    // B slave "Thermocouple"
-    RadioButton* RadioButton11;   // B slave "None"
-    CheckBox* CheckBox3;          // hidden: a box on B
     Panel* Panel8;                // "No options available": input B's probe type
     Panel* Panel12;               // master thermocouple box: its types are set on the box
     Panel* Panel11;               // slave thermocouple bank
@@ -57,8 +42,6 @@ public:
     void Timer2Timer();
     void Timer3Timer();
     void BuildChannelList();
-    // Logs the text with the current channel and writes it and a CR, byte by byte.
-    void SendCommand(const QString& text, bool replyExpected = false);
     bool channelLogged(int channel) const { return rowLogged(channel + 1); }
 
     SwitchboxAttachment& attachment() { return boxes_; }
@@ -67,9 +50,9 @@ public:
     std::vector<TipTool> balloonTipTable() const override;
 
 protected:
-    void prepareStart() override;
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
+    // The command with the current channel.
     void logCommand(const QByteArray& command) override;
     void restartAfterSilence() override;
     void restartChannelCycle() override;

@@ -2,6 +2,7 @@
 
 #include "app/frame_state.h"
 #include "app/text_tables.h"
+#include "devices/common/command_chain.h"
 #include "devices/switchbox/channel_configuration.h"
 #include "devices/switchbox/master_side_names.h"
 #include "devices/window_class_registration.h"
@@ -28,49 +29,20 @@ namespace {
 
 constexpr int logFlagCount = 36;
 constexpr int expansionChannels = 4;
-const QString boxesPage = QStringLiteral("Boxes");
-
-InstrumentFrameNames vexa7Names()
-{
-    InstrumentFrameNames n = ThermometerWindow::frameNames();
-    n.pollTimer = QStringLiteral("Timer1");
-    return n;
-}
-
-Label* statusLabel(QWidget* parent, const QString& name, int left, int top)
-{
-    auto* label = new Label(parent, name);
-    label->setCaption(QStringLiteral("Data"));
-    label->setBounds(left, top, 100, 16);
-    return label;
-}
 
 }
 
 TVexa7Window::TVexa7Window()
-    : ChannelListThermometer(QStringLiteral("TVexa7Window"), QStringLiteral("Dravenor Vexa-7 Thermometer"), vexa7Names()),
+    : ChannelListThermometer(QStringLiteral("TVexa7Window"), QStringLiteral("Dravenor Vexa-7 Thermometer")),
       boxes_(this)
 {
-    serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
     setFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 2});
-    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
-                       .silenceMarksRowsMissing = true};
-    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
-    handOverEveryReply_ = false;
-    gridStyle_.flagsKeptAcrossStart = true;
-    localModeCommand_ = (localCommand + QLatin1Char('\n')).toLatin1();
-    setupPage_ = boxesPage;
+    setLocalCommand(localCommand);
     // Logged from creation on: the first two channels.
     RowLogFlags.assign(logFlagCount + 1, false);
     RowLogFlags[1] = RowLogFlags[2] = true;
-
-    Timer1 = pollTimer;
-    Timer1->setInterval(500);
-    Timer2 = new Timer(this, QStringLiteral("Timer2"));
-    Timer2->setEnabled(false);
-    Timer2->onTimer = [this] { Timer2Timer(); };
-    ownTimers_ << Timer2;
+    Timer2 = addOwnTimer(QStringLiteral("Timer2"), 1000, [this] { Timer2Timer(); });
 
     buildLinkServerBox();
     Button18 = new Button(bar, QStringLiteral("Button18"));
@@ -85,39 +57,23 @@ TVexa7Window::TVexa7Window()
 
 void TVexa7Window::buildStatusPanel()
 {
-    NotebookPage* page = Notebook1->page(int(Notebook1->pages().indexOf(frameNames().interfacePage)));
-    auto* status = new Panel(page, QStringLiteral("Panel4"));
-    status->setAlign(Align::Top);
+    // The current channel the datalogger reads stays in sight above the log, left in the second row.
+    Panel* status = addStatusPanel();
     status->setHeight(68);
-    Label1 = statusLabel(status, QStringLiteral("Label1"), 8, 4);
-    Label16 = statusLabel(status, QStringLiteral("Label16"), 116, 4);
-    Label4 = statusLabel(status, QStringLiteral("Label4"), 224, 4);
-    Label5 = statusLabel(status, QStringLiteral("Label5"), 332, 4);
-    Label6 = statusLabel(status, QStringLiteral("Label6"), 116, 48);
-    Label7 = statusLabel(status, QStringLiteral("Label7"), 224, 48);
-    Label3 = statusLabel(status, QStringLiteral("Label3"), 116, 26);
-    Label25 = statusLabel(status, QStringLiteral("Label25"), 224, 26);
-    Label24 = statusLabel(status, QStringLiteral("Label24"), 332, 26);
-    // The current channel the datalogger reads stays in sight above the log.
-    Label2->setParent(status);
-    Label2->setBounds(8, 26, 100, 16);
-    Label2->show();
+    const struct {
+        Label** label;
+        const char* name;
+        int left, top;
+    } labels[] = {{&Label1, "Label1", 8, 4},     {&Label16, "Label16", 116, 4}, {&Label4, "Label4", 224, 4},
+                  {&Label5, "Label5", 332, 4},   {&Label3, "Label3", 116, 26},  {&Label25, "Label25", 224, 26},
+                  {&Label24, "Label24", 332, 26}, {&Label6, "Label6", 116, 48}, {&Label7, "Label7", 224, 48}};
+    for (const auto& l : labels)
+        *l.label = addStatusLabel(status, QString::fromLatin1(l.name), l.left, l.top);
 }
 
 namespace {
 
 using Side = SwitchboxAttachment::Side;
-
-ComboBox* optionList(QWidget* panel, int number, const QStringList& items, int initial, int top)
-{
-    auto* list = new ComboBox(panel, QStringLiteral("ComboBox%1").arg(number));
-    list->setStyle(ComboStyle::DropDownList);
-    list->setIgnoreTypedKeys(true);
-    list->setItems(items);
-    list->setItemIndex(initial);
-    list->setBounds(70, top, 120, 21);
-    return list;
-}
 
 void optionLabel(QWidget* panel, const QString& caption, int top)
 {
@@ -141,24 +97,13 @@ ChannelConfiguration::ThermocoupleSettings thermocoupleOptions(const ComboBox* m
 
 void TVexa7Window::buildBoxesPage()
 {
-    NotebookPage* page = Notebook1->addPage(boxesPage);
-    PageControl1 = new PageControl(page, QStringLiteral("PageControl1"));
-    PageControl1->setAlign(Align::Client);
+    NotebookPage* page = addBoxesPage(Notebook1, setupPage_);
     for (Side side : {Side::A, Side::B}) {
         const bool a = side == Side::A;
         auto* tab = new TabSheet(PageControl1, a ? QStringLiteral("TabSheet1") : QStringLiteral("TabSheet2"));
         tab->setCaption(PropertyCaptions[a ? 5 : 6].current);
         SwitchboxAttachment::SideComponents& c = boxes_.addSide(tab, twoInputSideNames(side));
-        (a ? SBoxA : SBoxB) = c.boxList;
-        (a ? ComboBox29 : ComboBox30) = c.portList;
-        (a ? RadioButton13 : RadioButton15) = c.prtKind;
-        (a ? RadioButton14 : RadioButton16) = c.thermocoupleKind;
-        (a ? Button8 : Button9) = c.addButton;
-        (a ? Panel6 : Panel10) = c.slavePanel;
-        (a ? RadioButton9 : RadioButton12) = c.slaves[0];
-        (a ? RadioButton4 : RadioButton8) = c.slaves[1];
-        (a ? RadioButton10 : RadioButton11) = c.slaves[2];
-        (a ? CheckBox2 : CheckBox3) = c.fitted;
+        nameSide(side, c);
         c.addButton->onClick = [this, a] { a ? Button8Click() : Button9Click(); };
         boxes_.setChangeHandler(side, [this, a](QObject* sender) { a ? SBoxAChange(sender) : SBoxBChange(sender); });
         boxes_.setPanelRoutine(side, [this, side] { showOptionPanels(side); });
@@ -183,12 +128,7 @@ void TVexa7Window::buildBoxesPage()
     RadioButton2->setBounds(116, 6, 100, 17);
     RadioButton2->setChecked(true);
     CheckBox4->onClick = [this] { Panel16->setVisible(CheckBox4->checked()); };
-    Button19 = new Button(page, QStringLiteral("Button19"));
-    Button19->setVisible(false);
-    Button19->onClick = [this] { Button19Click(); };
-    Button20 = new Button(page, QStringLiteral("Button20"));
-    Button20->setVisible(false);
-    Button20->onClick = [this] { Button20Click(); };
+    addReapplyButtons(page, [this] { Button19Click(); }, [this] { Button20Click(); });
 }
 
 void TVexa7Window::buildOptionPanels(QWidget* tab, Side side)
@@ -229,18 +169,20 @@ void TVexa7Window::buildOptionPanels(QWidget* tab, Side side)
         panel->setBounds(plan.slave ? 8 : 0, plan.slave ? 346 : 0, 210, 110);
         panel->setVisible(false);
         optionLabel(panel, QStringLiteral("Standard"), 4);
+        // The lists under their labels, 24 pixels apart from the second row on.
+        const auto addList = [&](int i, const QString& caption, const QStringList& items, int initial) {
+            optionLabel(panel, caption, 28 + 24 * i);
+            ComboBox* list = addChoiceList(panel, QStringLiteral("ComboBox%1").arg(plan.lists[i]), items, initial);
+            list->setBounds(70, 28 + 24 * i, 120, 21);
+            *plan.targets[i] = list;
+        };
         if (plan.prt) {
-            optionLabel(panel, QStringLiteral("Wires"), 28);
-            optionLabel(panel, QStringLiteral("Root2"), 52);
-            optionLabel(panel, QStringLiteral("Current"), 76);
-            *plan.targets[0] = optionList(panel, plan.lists[0], wiresItems(), initialWires, 28);
-            *plan.targets[1] = optionList(panel, plan.lists[1], root2Items(), initialRoot2, 52);
-            *plan.targets[2] = optionList(panel, plan.lists[2], currentItems(), initialCurrent, 76);
+            addList(0, QStringLiteral("Wires"), wiresItems(), initialWires);
+            addList(1, QStringLiteral("Root2"), root2Items(), initialRoot2);
+            addList(2, QStringLiteral("Current"), currentItems(), initialCurrent);
         } else {
-            optionLabel(panel, QStringLiteral("RJ Mode"), 28);
-            optionLabel(panel, QStringLiteral("RJ Std"), 52);
-            *plan.targets[0] = optionList(panel, plan.lists[0], rjModeItems(), initialRjMode, 28);
-            *plan.targets[1] = optionList(panel, plan.lists[1], rjStandardItems(), initialRjStandard, 52);
+            addList(0, QStringLiteral("RJ Mode"), rjModeItems(), initialRjMode);
+            addList(1, QStringLiteral("RJ Std"), rjStandardItems(), initialRjStandard);
         }
         Button* select = *plan.select = new Button(panel, QStringLiteral("Button%1").arg(plan.selectNumber));
         select->setCaption(QStringLiteral("Select"));
@@ -394,8 +336,7 @@ void TVexa7Window::setBoxChannelKinds()
 void TVexa7Window::detachBox(const QString& boxName, Form* box)
 {
     // Restarted once per input that named the box, as each input's change restarts it.
-    for (int sides = boxes_.detachSides(boxName, box); sides > 0; --sides)
-        Button1Click();
+    restartPerSide(boxes_.detachSides(boxName, box));
 }
 
 void TVexa7Window::Button19Click()
@@ -426,48 +367,47 @@ void TVexa7Window::Button6Click()
 
 // ---------------------------------------------------------------- the cycle
 
-void TVexa7Window::prepareStart()
-{
-    Timer2->setEnabled(false);
-    // A start that cannot open the port leaves nothing awaited, so the reply reader rests.
-    Timer1->setEnabled(false);
-}
-
 void TVexa7Window::startCycle()
 {
     BuildChannelList();
-    remoteThenIdentify(remoteCommand, identifyCommand);
+    remoteThenIdentify(remoteCommand, identifyCommand, answer(&TVexa7Window::identified));
+}
+
+PollSession::Route TVexa7Window::answer(void (TVexa7Window::*handler)(const QString&))
+{
+    return [this, handler](const QString& reply) {
+        replyEndsTick_ = true;
+        Label1->setCaption(reply);
+        (this->*handler)(reply);
+    };
 }
 
 void TVexa7Window::parseReply(int, const QString& reply)
 {
-    Timer1->setEnabled(false);
-    replyEndsTick_ = true;
-    Label1->setCaption(reply);
-    if (LastRequest.startsWith(measurePrefix))
-        measured(reply, false);
-    else if (LastRequest.startsWith(QLatin1String("FETCH")))
-        measured(reply, true);
-    else if (LastRequest.contains(QLatin1String("*IDN?")))
-        identified(reply);
-    else if (LastRequest.contains(QLatin1String("CONFA")))
-        inputConfigured(reply, QLatin1Char('A'));
-    else if (LastRequest.contains(QLatin1String("CONFB")))
-        inputConfigured(reply, QLatin1Char('B'));
-    else
-        // A channel configuration is only acknowledged: the measurement that follows
-        // the settling time reads the channel, so nothing here moves the cycle on.
-        trafficLog().add(reply);
+    // Only a channel configuration goes without a handler, and it is only acknowledged:
+    // the measurement that follows the settling time reads the channel, so nothing here
+    // moves the cycle on.
+    answer(&TVexa7Window::acknowledged)(reply);
+}
+
+void TVexa7Window::acknowledged(const QString& reply)
+{
+    trafficLog().add(reply);
 }
 
 void TVexa7Window::identified(const QString& reply)
 {
     Label16->setCaption(reply);
+    queryInput(reply, QLatin1Char('A'));
+}
+
+void TVexa7Window::queryInput(const QString& reply, QChar input)
+{
     trafficLog().add(reply);
-    SendCommand(selectInputCommand(QStringLiteral("A0")), false);
+    const bool a = input == QLatin1Char('A');
+    SendCommand(selectInputCommand(a ? QStringLiteral("A0") : QStringLiteral("B0")));
     sleepMs(300);
-    SendCommand(configurationQuery, true);
-    LastRequest = QStringLiteral("CONFA");
+    SendCommand(configurationQuery, true, answer(a ? &TVexa7Window::inputAConfigured : &TVexa7Window::inputBConfigured));
 }
 
 void TVexa7Window::inputConfigured(const QString& reply, QChar input)
@@ -482,20 +422,14 @@ void TVexa7Window::inputConfigured(const QString& reply, QChar input)
             if (ChannelNames[i].contains(input))
                 ResistanceProbe[std::size_t(i)] = *c.resistanceProbe ? 1 : 0;
     }
-    if (!a) {
+    if (a)
+        queryInput(reply, QLatin1Char('B'));
+    else
         afterReading(reply);
-        return;
-    }
-    trafficLog().add(reply);
-    SendCommand(selectInputCommand(QStringLiteral("B0")), false);
-    sleepMs(300);
-    SendCommand(configurationQuery, true);
-    LastRequest = QStringLiteral("CONFB");
 }
 
 void TVexa7Window::measured(const QString& reply, bool probeOutput)
 {
-    QPointer<TVexa7Window> alive(this);
     const QString value = valueField(reply);
     if (!CheckBox4->checked())
         CurrentChannel = channelNamedIn(ChannelNames, reply, CurrentChannel);
@@ -505,8 +439,7 @@ void TVexa7Window::measured(const QString& reply, bool probeOutput)
     // A probe-output channel's measurement only precedes its probe-output request.
     if ((probeOutput || units != Vexa7Protocol::probeOutput) && CurrentChannel + 1 < StringGrid1->rowCount()) {
         storeReading(CurrentChannel + 1, storedValue(value), unitsText(units));
-        handOverReadings();
-        if (!alive)
+        if (!handOverReadings())
             return;
         feedLinkServer(QStringLiteral("Vexa7"));
     }
@@ -537,7 +470,7 @@ void TVexa7Window::afterReading(const QString& reply)
     }
     const bool resistance = std::size_t(CurrentChannel) < ResistanceProbe.size()
                             && ResistanceProbe[std::size_t(CurrentChannel)] == 1;
-    SendCommand(probeOutputRequest(resistance), true);
+    SendCommand(probeOutputRequest(resistance), true, answer(&TVexa7Window::probeOutputMeasured));
 }
 
 void TVexa7Window::stepToNextLogged()
@@ -549,7 +482,7 @@ void TVexa7Window::sendUnitsAndSwitch()
 {
     const QString command = unitsCommand(unitsOf(CurrentChannel));
     if (!command.isEmpty())
-        SendCommand(command, false);
+        SendCommand(command);
     Timer2->setEnabled(true);
 }
 
@@ -559,7 +492,7 @@ void TVexa7Window::Timer2Timer()
     if (AppClosing || SetupStrings.empty() || ChannelNames.isEmpty())
         return;
     if (switchBoxFor(CurrentChannel))
-        requestMeasurement();
+        requestMeasurement(measuredInput({ChannelNames, AChannelCount}, CurrentChannel, inputs_));
 }
 
 bool TVexa7Window::switchBoxFor(int channel)
@@ -569,16 +502,15 @@ bool TVexa7Window::switchBoxFor(int channel)
         return true;
     const auto [side, position] = *boxChannel;
     const bool a = side == Side::A;
-    QPointer<TVexa7Window> alive(this);
+    const PollSession::Guard guard = session().guard();
     const SwitchboxAttachment::Selection selection = boxes_.select(side, position);
-    if (!alive)
+    if (!guard.sessionExists())
         return false;
     if (!selection.measurable()) {
         // Measured without its box the input would read some other sensor.
         trafficLog().add(selection.unmeasuredLine(ChannelNames.value(channel)));
         storeReading(channel + 1, QStringLiteral("-1000"), unitsText(unitsOf(channel)));
-        handOverReadings();
-        if (!alive)
+        if (!handOverReadings())
             return false;
         stepToNextLogged();
         sendUnitsAndSwitch();
@@ -591,20 +523,17 @@ bool TVexa7Window::switchBoxFor(int channel)
     trafficLog().add(line);
 
     buildSetupStrings();
-    const int generation = cycleGeneration();
-    SendCommand(selectInputCommand(a ? QStringLiteral("A0") : QStringLiteral("B0")), false);
-    sleepMs(300);
-    SendCommand(SetupStrings.at(std::size_t(channel)) + QLatin1Char('\n'), true);
-    pumpMessagesFor(1000);
     // Closed, started again or the list rebuilt meanwhile: this step is over. An
     // acknowledgement of the configuration is dropped before the measurement request.
-    return alive && cycleGeneration() == generation;
+    SendCommand(selectInputCommand(a ? QStringLiteral("A0") : QStringLiteral("B0")));
+    sleepMs(300);
+    SendCommand(SetupStrings.at(std::size_t(channel)) + QLatin1Char('\n'), true);
+    return CommandChain().pump(1000).run(session());
 }
 
-void TVexa7Window::requestMeasurement()
+void TVexa7Window::requestMeasurement(const QString& input)
 {
-    const ChannelList list{ChannelNames, AChannelCount};
-    SendCommand(measurePrefix + measuredInput(list, CurrentChannel, inputs_) + QLatin1Char('\n'), true);
+    SendCommand(measurePrefix + input + QLatin1Char('\n'), true, answer(&TVexa7Window::channelMeasured));
 }
 
 void TVexa7Window::restartChannelCycle()
@@ -615,16 +544,16 @@ void TVexa7Window::restartChannelCycle()
 void TVexa7Window::restartAfterSilence()
 {
     CurrentChannel = CurrentChannel == 1 ? 0 : 1;
-    SendCommand(unitsCommand(unitsOf(CurrentChannel), true), false);
+    SendCommand(unitsCommand(unitsOf(CurrentChannel), true));
     sleepMs(500);
     // A box channel is switched to before it is asked for again.
     if (boxChannelOf(CurrentChannel)) {
         if (switchBoxFor(CurrentChannel))
-            requestMeasurement();
+            requestMeasurement(measuredInput({ChannelNames, AChannelCount}, CurrentChannel, inputs_));
         return;
     }
     const bool inputA = ChannelNames.value(CurrentChannel).contains(QLatin1Char('A'));
-    SendCommand(measurePrefix + (inputA ? QStringLiteral("A0") : QStringLiteral("B0")) + QLatin1Char('\n'), true);
+    requestMeasurement(inputA ? QStringLiteral("A0") : QStringLiteral("B0"));
 }
 
 // ---------------------------------------------------------------- balloon tips

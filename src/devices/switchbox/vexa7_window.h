@@ -16,7 +16,7 @@ class RadioButton;
 // time: units command, a second of the switching timer, then for a box channel the
 // box switched, the input chosen, 300 ms, the channel's configuration and a second of
 // settling, then the measurement request and, for probe output, the probe-output request.
-class TVexa7Window : public ChannelListThermometer, public SwitchboxMaster {
+class TVexa7Window : public ChannelListThermometer, public SwitchboxMaster, public TwoInputBoxControls {
 public:
     TVexa7Window();
 
@@ -33,34 +33,11 @@ public:
     Label* Label25;
 
     // ---- the "Boxes" page: per input a box, its slave bank and their options
-    PageControl* PageControl1;
-    ComboBox* SBoxA;        // box on input A, "None" for none
-    ComboBox* SBoxB;
-    ComboBox* ComboBox29;   // port for a new box on A
-    ComboBox* ComboBox30;
-    RadioButton* RadioButton13;   // new box on A: "PRT"
-    RadioButton* RadioButton14;   // new box on A: "Thermocouple"
-    RadioButton* RadioButton15;
-    RadioButton* RadioButton16;
-    Button* Button8;        // Add on A
-    Button* Button9;
-    Panel* Panel6;          // slave choice of input A, shown while a box is named
-    Panel* Panel10;
-    RadioButton* RadioButton9;    // A slave "Pt100"
-    RadioButton* RadioButton4;    // A slave "Thermocouple"
-    RadioButton* RadioButton10;   // A slave "None"
-    RadioButton* RadioButton12;   // B slave "Pt100"
-    RadioButton* RadioButton8;    // B slave "Thermocouple"
-    RadioButton* RadioButton11;   // B slave "None"
     CheckBox* CheckBox1;    // hidden: "Only Expansion Card Fitted"
-    CheckBox* CheckBox2;    // hidden: a box on A
-    CheckBox* CheckBox3;    // hidden: a box on B
     CheckBox* CheckBox4;    // "Expansion plus Switchboxes"
     Panel* Panel16;
     RadioButton* RadioButton1;    // "TC Expansion"
     RadioButton* RadioButton2;    // "PRT Expansion"
-    Button* Button19;       // hidden: re-apply input A after an interface file
-    Button* Button20;
     // Option panels: PRT (wires, root 2, current) and thermocouple (RJ mode, RJ standard).
     Panel* Panel8;          // "No options available" (A)
     Panel* Panel17;         // "No options available" (B)
@@ -119,7 +96,6 @@ public:
     std::vector<TipTool> balloonTipTable() const override;
 
 protected:
-    void prepareStart() override;
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
     void restartAfterSilence() override;
@@ -131,8 +107,17 @@ private:
     void buildBoxesPage();
     void buildOptionPanels(QWidget* tab, SwitchboxAttachment::Side side);
     void showOptionPanels(SwitchboxAttachment::Side side);
+    // The handler of a request's answer: the last reply shown, the rest of the tick left.
+    PollSession::Route answer(void (TVexa7Window::*handler)(const QString&));
+    void acknowledged(const QString& reply);
     void identified(const QString& reply);
+    // Selects the input and asks its configuration.
+    void queryInput(const QString& reply, QChar input);
+    void inputAConfigured(const QString& reply) { inputConfigured(reply, QLatin1Char('A')); }
+    void inputBConfigured(const QString& reply) { inputConfigured(reply, QLatin1Char('B')); }
     void inputConfigured(const QString& reply, QChar input);
+    void channelMeasured(const QString& reply) { measured(reply, false); }
+    void probeOutputMeasured(const QString& reply) { measured(reply, true); }
     void measured(const QString& reply, bool probeOutput);
     void afterReading(const QString& reply);
     void stepToNextLogged();
@@ -146,7 +131,7 @@ private:
     // Switches the channel's box and configures the channel, or stores -1000 for a box
     // channel whose box is absent or closed and moves on; true when it is to be measured.
     bool switchBoxFor(int channel);
-    void requestMeasurement();
+    void requestMeasurement(const QString& input);
 
     SwitchboxAttachment boxes_;
     // The inputs the channel list was last built from; strings and switching follow it.
