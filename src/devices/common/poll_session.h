@@ -142,6 +142,14 @@ public:
     // A command outside the step table; its reply goes to route (or to parseReply of the
     // current step when there is none). False when nothing could be sent.
     bool send(const QByteArray& command, bool replyExpected = true, Route route = {});
+    // A text in the program's code page with the window's terminator, as send does.
+    bool sendText(const QString& text, bool replyExpected = true, Route route = {});
+    // The last request as the text it was sent as: decoded, without the terminator.
+    QString lastRequestText() const;
+    // The line waiting at the port read there and then, outside the reply framing: up to
+    // the terminator's last byte (left out, and what follows it left waiting); a line
+    // still arriving is waited for a millisecond at a time, graceMs at the most.
+    QByteArray readLine(int graceMs);
     // The last request again, whoever sent it.
     void resend();
     // The command of the step last sent, again.
