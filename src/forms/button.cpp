@@ -26,6 +26,15 @@ Button::Button(QWidget* parent, const QString& name) : Control<QPushButton>(pare
     });
 }
 
+Button::Button(QWidget* parent, const QString& name, const QString& caption, const QRect& bounds,
+               std::function<void()> click)
+    : Button(parent, name)
+{
+    setCaption(caption);
+    setBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+    onClick = std::move(click);
+}
+
 void Button::setGlyph(const QPixmap& glyph)
 {
     setIcon(QIcon(glyph));

@@ -10,6 +10,9 @@
 class Button : public Control<QPushButton> {
 public:
     Button(QWidget* parent, const QString& name);
+    // A button built whole: its caption, its place and what a click runs.
+    Button(QWidget* parent, const QString& name, const QString& caption, const QRect& bounds,
+           std::function<void()> click);
 
     QString caption() const { return text(); }
     void setCaption(const QString& caption) { setText(caption); }

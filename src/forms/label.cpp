@@ -17,6 +17,12 @@ bool onShownForm(const QWidget* widget)
 
 Label::Label(QWidget* parent, const QString& name) : Control<QLabel>(parent, name) {}
 
+Label::Label(QWidget* parent, const QString& name, const QRect& bounds, const QString& caption) : Label(parent, name)
+{
+    setCaption(caption);
+    setBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+}
+
 void Label::setCaption(const QString& caption)
 {
     // The same caption leaves the label as it is (a label is only fitted to a new caption).

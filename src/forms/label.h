@@ -10,6 +10,8 @@
 class Label : public Control<QLabel> {
 public:
     Label(QWidget* parent, const QString& name);
+    // A label built whole: its caption first, then its place (the size given, not the caption's).
+    Label(QWidget* parent, const QString& name, const QRect& bounds, const QString& caption = {});
 
     QString caption() const { return text(); }
     void setCaption(const QString& caption);

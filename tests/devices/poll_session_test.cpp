@@ -471,3 +471,54 @@ TEST_F(PollSessionTest, TheSilentAddressIsThatOfTheRequestAwaitedWhoeverSentIt)
         EXPECT_EQ(o.session.lastAddress(), c.rows == address1Missing ? std::optional<int>(1) : std::nullopt);
     }
 }
+
+TEST_F(PollSessionTest, ATextGoesOutWithTheTerminatorAndIsRememberedAsTheLastRequest)
+{
+    owner.session.start();
+    QStringList routed;
+    EXPECT_TRUE(owner.session.sendText(QStringLiteral("MEAS:TEMP1? 5°C"), true,
+                                       [&](const QString& reply) { routed << reply; }));
+    EXPECT_EQ(owner.line->written.last(), QByteArray("MEAS:TEMP1? 5\xb0" "C\r"));
+    EXPECT_EQ(owner.session.lastRequestText(), QStringLiteral("MEAS:TEMP1? 5°C"));
+    owner.answer("21.5\r\n");
+    EXPECT_EQ(routed, QStringList{"21.5"});
+    // A text that expects no reply is still the last request; one that can't go out is not.
+    EXPECT_TRUE(owner.session.sendText(QStringLiteral("REM"), false));
+    EXPECT_EQ(owner.session.lastRequestText(), QStringLiteral("REM"));
+    owner.session.stop();
+    EXPECT_FALSE(owner.session.sendText(QStringLiteral("LOST")));
+    EXPECT_EQ(owner.session.lastRequestText(), QStringLiteral("REM"));
+}
+
+TEST_F(PollSessionTest, AChainReadsALineAtThePortOutsideThePoll)
+{
+    owner.session.start();
+    // The answer comes during the wait; its tail only after a few more milliseconds.
+    owner.line->answer = [](const QByteArray& written) {
+        return written == "PROB:NAME1?\r" ? QByteArray("PRT A") : QByteArray();
+    };
+    int slices = 0;
+    setManualWaitHook([&] {
+        if (++slices == 4)
+            owner.line->incoming += "1\rnext\r";
+    });
+    QStringList lines;
+    const bool done = CommandChain()
+                          .purgeInput()
+                          .writeText(QStringLiteral("PROB:NAME1?"))
+                          .wait(200)
+                          .readLine(100, [&](const QString& line) { lines << line; })
+                          .run(owner.session);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(lines, QStringList{"PRT A1"});
+    // Written as it is, neither logged nor awaited, and the line after it left at the port.
+    EXPECT_EQ(owner.line->written.last(), QByteArray("PROB:NAME1?\r"));
+    EXPECT_EQ(owner.logLines, QStringList{"P0"});
+    EXPECT_EQ(owner.line->incoming, QByteArray("next\r"));
+
+    // A line that never ends is what came within the grace.
+    owner.line->incoming = "PART";
+    const qint64 before = Clock::monotonicMs();
+    EXPECT_EQ(owner.session.readLine(50), QByteArray("PART"));
+    EXPECT_EQ(Clock::monotonicMs() - before, 50);
+}

@@ -27,6 +27,18 @@ CommandChain& CommandChain::write(const QByteArray& bytes)
     return *this;
 }
 
+CommandChain& CommandChain::writeText(const QString& text)
+{
+    steps_.push_back({.kind = Step::Kind::WriteText, .text = text});
+    return *this;
+}
+
+CommandChain& CommandChain::readLine(int graceMs, std::function<void(const QString& line)> handler)
+{
+    steps_.push_back({.kind = Step::Kind::ReadLine, .ms = graceMs, .lineHandler = std::move(handler)});
+    return *this;
+}
+
 CommandChain& CommandChain::wait(int ms)
 {
     steps_.push_back({.kind = Step::Kind::Wait, .ms = ms});
@@ -71,6 +83,15 @@ bool CommandChain::run(PollSession& session) const
         case Step::Kind::Write:
             session.writeCommand(step.bytes);
             break;
+        case Step::Kind::WriteText:
+            session.writeCommand(toWindows1252(step.text) + session.settings().terminator);
+            break;
+        case Step::Kind::ReadLine: {
+            const QString line = fromWindows1252(session.readLine(step.ms));
+            if (step.lineHandler)
+                step.lineHandler(line);
+            break;
+        }
         case Step::Kind::Wait:
             sleepMs(step.ms);
             break;

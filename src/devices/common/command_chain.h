@@ -24,6 +24,12 @@ public:
     // Bytes written as the window's send style says, not logged and not answered (the
     // commands that put an instrument in its state before the polls).
     CommandChain& write(const QByteArray& bytes);
+    // A text with the window's terminator, written as write does: not logged, not answered
+    // through the poll (what it asks is read by a readLine after it).
+    CommandChain& writeText(const QString& text);
+    // The line waiting at the port, read there and then (PollSession::readLine) and handed
+    // to handler; a chain that only drops it names no handler.
+    CommandChain& readLine(int graceMs, std::function<void(const QString& line)> handler = {});
     // A wait in which nothing else runs.
     CommandChain& wait(int ms);
     // A wait in which other windows, and this one's timers, go on.
@@ -39,7 +45,7 @@ public:
 
 private:
     struct Step {
-        enum class Kind { Send, Request, Write, Wait, Pump, Purge, Call };
+        enum class Kind { Send, Request, Write, Wait, Pump, Purge, Call, WriteText, ReadLine };
         Kind kind;
         QString text;
         QByteArray bytes;
@@ -47,6 +53,7 @@ private:
         PollSession::Route route;
         std::function<void()> handler;
         std::optional<int> address;
+        std::function<void(const QString&)> lineHandler;
     };
     std::vector<Step> steps_;
 };

@@ -294,7 +294,7 @@ void InstrumentWindow::reportOpenFailure()
         return;
     case OpenFailureReport::CannotOpenWarning:
         portStateChanged(PortState::Failed);
-        dialogs().warning(QStringLiteral("Cannot open serial port"));
+        dialogs().warning(openFailureWarning_);
         return;
     }
 }
@@ -324,7 +324,9 @@ void InstrumentWindow::pollTick()
 
 void InstrumentWindow::logCommand(const QByteArray& command)
 {
-    const QString text = logStyle_.commandPrefix + fromWindows1252(command);
+    const QByteArray& end = session_->settings().terminator;
+    const bool chopped = logStyle_.withoutTerminator && !end.isEmpty() && command.endsWith(end);
+    const QString text = logStyle_.commandPrefix + fromWindows1252(chopped ? command.chopped(end.size()) : command);
     switch (logStyle_.commands) {
     case TrafficLogStyle::Commands::Stamped:
         log_.addStamped(text);

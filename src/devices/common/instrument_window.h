@@ -137,6 +137,8 @@ struct TrafficLogStyle {
     Commands commands = Commands::Stamped;
     QString commandPrefix;
     Replies replies = Replies::Stamped;
+    // A command is logged as the text it was sent as, without the session's terminator.
+    bool withoutTerminator = false;
 };
 
 // When the frame's tips button reaches the window's balloon tips.
@@ -318,6 +320,8 @@ protected:
     ReplyMatching& matching_;
     SetpointPolicy& setpointPolicy_;
     OpenFailureReport openFailure_ = OpenFailureReport::MessageText14;
+    // The warning of OpenFailureReport::CannotOpenWarning.
+    QString openFailureWarning_ = QStringLiteral("Cannot open serial port");
     PortStateTexts portStateTexts_;
     int readingRows_ = 2;          // rows logged from Start on and kept in the trend
     int trendEvery_ = 1;           // a trend point every n replies; 0 never

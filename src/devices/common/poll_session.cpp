@@ -3,6 +3,7 @@
 #include "devices/common/traffic_log.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
+#include "platform/records.h"
 #include "platform/waits.h"
 
 #include <algorithm>
@@ -278,6 +279,40 @@ bool PollSession::sendRequest(const QByteArray& command, bool replyExpected, Rou
     if (replyExpected && settings_.cycle.timerWhileAwaiting)
         owner_.pollTimerEnabled(true);
     return true;
+}
+
+bool PollSession::sendText(const QString& text, bool replyExpected, Route route)
+{
+    return send(toWindows1252(text) + settings_.terminator, replyExpected, std::move(route));
+}
+
+QString PollSession::lastRequestText() const
+{
+    const QByteArray& end = settings_.terminator;
+    return fromWindows1252(!end.isEmpty() && lastRequest_.endsWith(end) ? lastRequest_.chopped(end.size())
+                                                                         : lastRequest_);
+}
+
+QByteArray PollSession::readLine(int graceMs)
+{
+    InstrumentConnection& link = connection();
+    QByteArray line;
+    if (!link.isOpen())
+        return line;
+    const std::optional<char> end =
+        settings_.terminator.isEmpty() ? std::nullopt : std::optional<char>(settings_.terminator.back());
+    for (int waited = 0;; ++waited) {
+        // A byte at a time, so what follows the line stays at the port.
+        for (int waiting = std::max(link.bytesWaiting(), 0); waiting > 0; --waiting) {
+            const QByteArray byte = link.read(1);
+            if (byte.isEmpty() || byte.at(0) == end)
+                return line;
+            line += byte;
+        }
+        if (waited >= graceMs)
+            return line;
+        sleepMs(1);
+    }
 }
 
 void PollSession::startRequestClean()

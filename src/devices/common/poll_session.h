@@ -160,6 +160,14 @@ public:
     // As send, to the instrument at `address` on a line that several share: a silence
     // that follows marks missing only what that address feeds.
     bool sendTo(int address, const QByteArray& command, bool replyExpected = true, Route route = {});
+    // A text in the program's code page with the window's terminator, as send does.
+    bool sendText(const QString& text, bool replyExpected = true, Route route = {});
+    // The last request as the text it was sent as: decoded, without the terminator.
+    QString lastRequestText() const;
+    // The line waiting at the port read there and then, outside the reply framing: up to
+    // the terminator's last byte (left out, and what follows it left waiting); a line
+    // still arriving is waited for a millisecond at a time, graceMs at the most.
+    QByteArray readLine(int graceMs);
     // The last request again, whoever sent it.
     void resend();
     // The command of the step last sent, again.

@@ -3,6 +3,7 @@
 #include "app/frame_state.h"
 #include "app/text_tables.h"
 #include "devices/common/link_feed.h"
+#include "devices/common/line_assembler.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
 #include "forms/label.h"
@@ -115,11 +116,17 @@ std::optional<std::pair<int, int>> ThermometerWindow::unitsDialogChoice() const
     return std::pair{channel, code};
 }
 
-Panel* ThermometerWindow::addStatusPanel()
+Panel* ThermometerWindow::addInterfaceStrip(const QString& name, int height)
 {
-    auto* status = new Panel(Notebook1->page(frameNames().interfacePage), QStringLiteral("Panel4"));
-    status->setAlign(Align::Top);
-    status->setHeight(48);
+    auto* strip = new Panel(Notebook1->page(frameNames().interfacePage), name);
+    strip->setAlign(Align::Top);
+    strip->setHeight(height);
+    return strip;
+}
+
+Panel* ThermometerWindow::addStatusPanel(const QString& name)
+{
+    Panel* status = addInterfaceStrip(name, 48);
     Label2->setParent(status);
     Label2->setBounds(8, 26, 100, 16);
     Label2->show();
@@ -167,4 +174,35 @@ void ThermometerWindow::showChannelRows(const QStringList& names)
         StringGrid1->setCell(5, i + 1, rowLogged(i + 1) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
     }
     StringGrid1->invalidate();
+}
+
+bool ThermometerWindow::SendCommand(const QString& text, bool replyExpected)
+{
+    return session().sendText(text, replyExpected);
+}
+
+void ThermometerWindow::talkInLines(const QByteArray& terminator, int trimmedAtEnd, int silenceMs)
+{
+    session().settings().terminator = terminator;
+    setFraming({.terminator = terminator.back(), .notStored = QByteArray("\0 ", 2),
+                .clearAbove = LineAssembler::bufferSize - 1, .dropsWholeLongLine = true,
+                .trimmedAtEnd = trimmedAtEnd});
+    watchdogPolicy_ = {.ms = silenceMs, .action = TimeoutAction::Own, .stampedBySends = false,
+                       .silenceMarksRowsMissing = true};
+}
+
+bool ThermometerWindow::byteRead(char)
+{
+    return !std::exchange(tickEndsAfterReply_, false);
+}
+
+void ThermometerWindow::useSettingsPage(const QString& page)
+{
+    setupPage_ = page;
+    Button6->setCaption(QStringLiteral("Settings"));
+    barCaptionsFromTable_ = false;
+    gridStyle_.flagsKeptAcrossStart = true;
+    gridStyle_.unitsCell = false;
+    tipsMode_ = TipsMode::None;
+    handOverEveryReply_ = false;
 }

@@ -52,7 +52,26 @@ public:
     // the windows that never feed the link server.
     CheckBox* IAmTheServer = nullptr;
 
+    // The family's commands are texts: sent with the window's terminator, the last one
+    // remembered by the session (lastRequestText); false when nothing could be sent.
+    using InstrumentWindow::SendCommand;
+    bool SendCommand(const QString& text, bool replyExpected = true);
+
 protected:
+    // The family's line conversation: texts sent with `terminator`, replies cut at its last
+    // byte with NUL and blanks dropped, an overlong line dropped whole and trimmedAtEnd bytes
+    // cut from a finished reply; silenceMs without a reply show the logged rows missing and
+    // run the window's restartAfterSilence.
+    void talkInLines(const QByteArray& terminator, int trimmedAtEnd, int silenceMs);
+    // The windows whose channels the user sets up on a page of their own: Setup reads
+    // "Settings" and shows that page, the bar keeps the window's captions, the user's log
+    // flags last across Start, there is no units cell and no tips, and the window hands its
+    // readings over itself after the replies that store one.
+    void useSettingsPage(const QString& page);
+    // The reply being handled ends the tick: the bytes after it wait for the next tick.
+    void endTickAfterReply() { tickEndsAfterReply_ = true; }
+    bool byteRead(char byte) override;
+
     // The pattern's tips with the family's grid and Setup tips, for the windows that
     // take switchboxes.
     std::vector<TipTool> switchboxMasterTips() const;
@@ -62,7 +81,9 @@ protected:
     void buildLinkServerBox();
     // The panel of diagnostic labels above the traffic log, with the current-channel
     // label on it; addStatusLabel adds one more label reading "Data".
-    Panel* addStatusPanel();
+    Panel* addStatusPanel(const QString& name = QStringLiteral("Panel4"));
+    // A strip for labels at the top of the interface page, above the traffic log.
+    Panel* addInterfaceStrip(const QString& name, int height);
     static Label* addStatusLabel(Panel* panel, const QString& name, int left, int top);
     // Tells the link server window (if one is open) whether this window serves, by its
     // radio button of that name, and while it does copies the reading grid into it.
@@ -81,4 +102,7 @@ protected:
 
     // The setup page Button6 shows; empty: none.
     QString setupPage_;
+
+private:
+    bool tickEndsAfterReply_ = false;
 };

@@ -137,6 +137,12 @@ int probeCount(const QString& reply)
     return ok && n > 0 ? std::min(n, mostProbes) : 0;
 }
 
+QString probeFieldQuery(int field, int n)
+{
+    static const char* const stems[] = {"PROB:NAME", "PROB:SER", "PROB:TYP"};
+    return QString::fromLatin1(stems[std::clamp(field, 1, 3) - 1]) + QString::number(n) + QLatin1Char('?');
+}
+
 bool isRequest(const QString& text)
 {
     return text.size() <= maxRequestLength && requestForms().match(text).hasMatch();

@@ -43,6 +43,8 @@ int nextChannel(int current, const std::vector<unsigned char>& on);
 inline constexpr int mostProbes = 100;
 // An integer reply, 0 when it is not one, at most mostProbes.
 int probeCount(const QString& reply);
+// The query of a user probe's field (1 name, 2 serial number, 3 type) for probe n from 1.
+QString probeFieldQuery(int field, int n);
 
 // Whether a text is one of the requests the channel dialogs build, and short enough
 // to be sent: only such lines of a setup file become requests.

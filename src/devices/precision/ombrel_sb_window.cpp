@@ -1,6 +1,7 @@
 #include "devices/precision/ombrel_sb_window.h"
 
-#include "app/text_tables.h"
+#include "devices/common/command_chain.h"
+#include "devices/switchbox/master_side_names.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
@@ -15,12 +16,10 @@
 #include "forms/tab_sheet.h"
 #include "forms/timer.h"
 #include "interface/interface_file_record.h"
-#include "interface/window_class_entry.h"
+#include "interface/typed_interface_file_options.h"
 #include "app/frame_state.h"
-#include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "platform/records.h"
-#include "platform/waits.h"
 
 #include <QPointer>
 
@@ -29,34 +28,21 @@ using Side = SwitchboxAttachment::Side;
 namespace {
 
 constexpr int initialFlags = 18;
+constexpr int voltsReplyGraceMs = 100;
 const QString settingsPage = QStringLiteral("Settings");
 const QString identify = QStringLiteral("*IDN?");
-
-InstrumentFrameNames sbNames()
-{
-    InstrumentFrameNames n = ThermometerWindow::frameNames();
-    n.pollTimer = QStringLiteral("Timer1");
-    return n;
-}
 
 SwitchboxAttachment::AttachmentSideNames sideNames(bool first)
 {
     using SlaveKind = SwitchboxAttachment::SlaveKind;
-    SwitchboxAttachment::AttachmentSideNames n;
-    n.letter = first ? QLatin1Char('A') : QLatin1Char('B');
-    n.boxList = first ? QStringLiteral("SBoxA") : QStringLiteral("SBoxB");
-    n.portList = first ? QStringLiteral("ComboBox29") : QStringLiteral("ComboBox2");
-    n.addButton = first ? QStringLiteral("Button8") : QStringLiteral("Button9");
-    n.prtKind = {first ? QStringLiteral("RadioButton55") : QStringLiteral("RadioButton5"), PropertyCaptions[12].current};
-    n.thermocoupleKind = SwitchboxAttachment::Choice{first ? QStringLiteral("RadioButton56") : QStringLiteral("RadioButton6"),
-                                                     PropertyCaptions[11].current};
-    n.slavePanel = first ? QStringLiteral("Panel6") : QStringLiteral("Panel10");
+    SwitchboxAttachment::AttachmentSideNames n = masterSideNames(
+        first ? Side::A : Side::B, first ? QStringLiteral("ComboBox29") : QStringLiteral("ComboBox2"),
+        first ? QStringLiteral("RadioButton55") : QStringLiteral("RadioButton5"),
+        first ? QStringLiteral("RadioButton56") : QStringLiteral("RadioButton6"));
     n.slaves = {{first ? QStringLiteral("RadioButton57") : QStringLiteral("RadioButton7"), QStringLiteral("Slave"),
                  SlaveKind::SameAsBox},
                 {first ? QStringLiteral("RadioButton59") : QStringLiteral("RadioButton8"), QStringLiteral("None"),
                  SlaveKind::None}};
-    n.fittedBox = first ? QStringLiteral("CheckBox2") : QStringLiteral("CheckBox3");
-    n.fittedCaption = PropertyCaptions[first ? 15 : 18].current;
     return n;
 }
 
@@ -79,22 +65,15 @@ const SettingGroup settingGroups[] = {
 
 TOmbrelSBWindow::TOmbrelSBWindow()
     : ThermometerWindow(QStringLiteral("TOmbrelSBWindow"), QStringLiteral("Dravenor Ombrel Precision Thermometer"),
-                        sbNames()),
+                        ThermometerWindow::frameNames(QStringLiteral("Timer1"))),
       boxes_(this, {.cautionWhenSameBox = false, .listedBoxesShowUserPage = true})
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
-    setFraming({.terminator = '\r', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
-                .dropsWholeLongLine = true, .trimmedAtEnd = 1});
-    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
-                       .silenceMarksRowsMissing = true};
-    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
-    handOverEveryReply_ = false;
-    barCaptionsFromTable_ = false;
-    gridStyle_.unitsCell = false;
-    gridStyle_.flagsKeptAcrossStart = true;
-    tipsMode_ = TipsMode::None;
-    setupPage_ = settingsPage;
-    Button6->setCaption(QStringLiteral("Settings"));
+    talkInLines("\r", 1, 15000);
+    logStyle_ = {.commands = TrafficLogStyle::Commands::Plain, .withoutTerminator = true};
+    startStopsTimers_ = true;
+    openFailureWarning_ = QStringLiteral("Cannot open serial port. The serial port identifier is invalid or unsupported.");
+    useSettingsPage(settingsPage);
     Button4->setVisible(false);
     RowLogFlags.assign(initialFlags + 1, false);
     RowLogFlags[1] = RowLogFlags[2] = true;
@@ -102,14 +81,9 @@ TOmbrelSBWindow::TOmbrelSBWindow()
     Timer1 = pollTimer;
     Timer1->setInterval(500);
     buildLinkServerBox();
-    NotebookPage* page = Notebook1->page(frameNames().interfacePage);
-    auto* labels = new Panel(page, QStringLiteral("Panel5"));
-    labels->setAlign(Align::Top);
-    labels->setHeight(26);
-    Label1 = new Label(labels, QStringLiteral("Label1"));
-    Label1->setBounds(8, 4, 170, 16);
-    Label16 = new Label(labels, QStringLiteral("Label16"));
-    Label16->setBounds(184, 4, 200, 16);
+    Panel* labels = addInterfaceStrip(QStringLiteral("Panel5"), 26);
+    Label1 = new Label(labels, QStringLiteral("Label1"), {8, 4, 170, 16});
+    Label16 = new Label(labels, QStringLiteral("Label16"), {184, 4, 200, 16});
     buildSettingsPage();
     StringGrid1->setColWidth(0, 58);
     FormCreate();
@@ -188,9 +162,7 @@ void TOmbrelSBWindow::buildSettingsPage()
 
 void TOmbrelSBWindow::functionClicked(int input)
 {
-    QPointer<TOmbrelSBWindow> alive(this);
-    RefreshInterfaceSetup();
-    if (!alive)
+    if (!RefreshInterfaceSetup())
         return;
     for (RadioButton* setting : ohmsSettings_[input])
         setting->setEnabled(ohms_[input]->checked());
@@ -198,10 +170,10 @@ void TOmbrelSBWindow::functionClicked(int input)
 
 // ---------------------------------------------------------------- rows and boxes
 
-void TOmbrelSBWindow::RefreshInterfaceSetup()
+bool TOmbrelSBWindow::RefreshInterfaceSetup()
 {
     if (!boxes_.startChannelListRebuild(StringGrid1, SwitchboxAttachment::HeadingRow::Cleared))
-        return;
+        return false;
     const SwitchboxAttachment::AppliedSide& a = boxes_.applied(Side::A);
     Input1RowCount = !a.named() ? 1 : a.slaveFitted() ? 16 : 8;
     const int rows = Input1RowCount + 2;
@@ -219,7 +191,10 @@ void TOmbrelSBWindow::RefreshInterfaceSetup()
     // A row index from the old list may name another row, or none, in the new one.
     if (CurrentChannel >= rows)
         CurrentChannel = 0;
+    // The cycle may begin again at the first row, whose reading is handed over.
+    const PollSession::Guard guard = session().guard();
     channelListRebuilt();
+    return guard.sessionExists();
 }
 
 void TOmbrelSBWindow::restartChannelCycle()
@@ -261,33 +236,9 @@ void TOmbrelSBWindow::Button2Click()
 
 // ---------------------------------------------------------------- the cycle
 
-void TOmbrelSBWindow::SendCommand(const QString& text, bool replyExpected)
-{
-    LastCommand = text;
-    InstrumentWindow::SendCommand(toWindows1252(text) + '\r', replyExpected);
-}
-
-void TOmbrelSBWindow::logCommand(const QByteArray& command)
-{
-    trafficLog().add(fromWindows1252(command.endsWith('\r') ? command.chopped(1) : command));
-}
-
-void TOmbrelSBWindow::prepareStart()
-{
-    Timer1->setEnabled(false);
-}
-
-void TOmbrelSBWindow::reportOpenFailure()
-{
-    Label11->setCaption(Panel1->caption() + QStringLiteral(" Port Open FAILED"));
-    dialogs().warning(QStringLiteral("Cannot open serial port. The serial port identifier is invalid or unsupported."));
-}
-
 void TOmbrelSBWindow::startCycle()
 {
-    QPointer<TOmbrelSBWindow> alive(this);
-    RefreshInterfaceSetup();
-    if (!alive)
+    if (!RefreshInterfaceSetup())
         return;
     SendCommand(identify);
     Timer1->setInterval(500);
@@ -308,29 +259,21 @@ QString TOmbrelSBWindow::replyText(const QByteArray& bytes) const
     return text;
 }
 
-bool TOmbrelSBWindow::byteRead(char)
-{
-    const bool goOn = !replyEndsTick_;
-    replyEndsTick_ = false;
-    return goOn;
-}
-
 void TOmbrelSBWindow::parseReply(int, const QString& line)
 {
     Label1->setCaption(line);
     trafficLog().add(line);
-    if (LastCommand.contains(identify)) {
-        replyEndsTick_ = true;
+    const QString asked = session().lastRequestText();
+    if (asked.contains(identify)) {
+        endTickAfterReply();
         Label16->setCaption(line);
         Timer1->setInterval(2500);
         measureFirstRow();
         return;
     }
-    QPointer<TOmbrelSBWindow> alive(this);
-    if (LastCommand.startsWith(QLatin1String("MONITOR")))
-        measured(line);
-    if (alive)
-        requestNextRow();
+    if (asked.startsWith(QLatin1String("MONITOR")) && !measured(line))
+        return;
+    requestNextRow();
 }
 
 void TOmbrelSBWindow::measureFirstRow()
@@ -338,14 +281,14 @@ void TOmbrelSBWindow::measureFirstRow()
     CurrentChannel = 0;
     BoxPosition = 1;
     receiveBuffer().clear();
-    QPointer<TOmbrelSBWindow> alive(this);
-    if (rowMeasurable())
+    const Row row = prepareRow();
+    if (row == Row::Measurable)
         SendCommand(QStringLiteral("MONITOR1? 600"));
-    else if (alive)
+    else if (row == Row::Skipped)
         requestNextRow();
 }
 
-void TOmbrelSBWindow::measured(const QString& line)
+bool TOmbrelSBWindow::measured(const QString& line)
 {
     const qsizetype bar = line.indexOf(QLatin1Char('|'));
     const QString value = bar < 0 ? QString() : line.left(bar);
@@ -353,26 +296,13 @@ void TOmbrelSBWindow::measured(const QString& line)
     if (CurrentChannel + 1 < StringGrid1->rowCount())
         storeReading(CurrentChannel + 1, value, units);
     Label2->setCaption(QString::number(CurrentChannel));
-    handOverReadings();
+    return handOverReadings();
 }
 
 QString TOmbrelSBWindow::inputDigit() const
 {
     return CurrentChannel < Input1RowCount ? QStringLiteral("1") : CurrentChannel == Input1RowCount ? QStringLiteral("2")
                                                                                                     : QStringLiteral("3");
-}
-
-void TOmbrelSBWindow::discardVoltsReply()
-{
-    // What the instrument says to the volts request is not a reading: its line is read
-    // to its end (a little longer when it is still arriving) and dropped with the rest.
-    InstrumentConnection& link = connection();
-    for (int graceMs = 0; graceMs <= 100; ++graceMs) {
-        if (link.read(std::max(link.bytesWaiting(), 0)).contains('\r'))
-            break;
-        sleepMs(1);
-    }
-    link.purge(true, false);
 }
 
 SwitchboxAttachment::Selection TOmbrelSBWindow::stepBox()
@@ -385,21 +315,19 @@ SwitchboxAttachment::Selection TOmbrelSBWindow::stepBox()
     return selection;
 }
 
-bool TOmbrelSBWindow::rowMeasurable()
+TOmbrelSBWindow::Row TOmbrelSBWindow::prepareRow()
 {
     const SwitchboxAttachment::Selection selection = stepBox();
     // Only input 1 is read through the box.
     if (selection.measurable() || CurrentChannel >= Input1RowCount)
-        return true;
+        return Row::Measurable;
     trafficLog().add(selection.unmeasuredLine(StringGrid1->cells(0, CurrentChannel + 1)));
     storeReading(CurrentChannel + 1, QStringLiteral("-1000"));
-    handOverReadings();
-    return false;
+    return handOverReadings() ? Row::Skipped : Row::Gone;
 }
 
 void TOmbrelSBWindow::requestNextRow()
 {
-    QPointer<TOmbrelSBWindow> alive(this);
     const int rows = int(InputNames.size());
     // A row whose box is absent or closed is never measured as if it were there; after a
     // whole round of such rows the watchdog's restart tries again.
@@ -418,20 +346,28 @@ void TOmbrelSBWindow::requestNextRow()
         BoxPosition = CurrentChannel + 1;
         trafficLog().add(QStringLiteral("F150Pointer %1  ChannelPointer %2  BsBeginAt %3")
                              .arg(CurrentChannel).arg(BoxPosition).arg(Input1RowCount));
-        const bool measurable = rowMeasurable();
-        if (!alive)
+        const Row row = prepareRow();
+        if (row == Row::Gone)
             return;
-        if (measurable)
+        if (row == Row::Measurable)
             break;
     }
-    sleepMs(100);
-    SendCommand(QStringLiteral("MEAS:VOLT") + inputDigit() + QLatin1Char('?'), false);
-    sleepMs(1000);
-    discardVoltsReply();
-    SendCommand(QStringLiteral("MONITOR") + inputDigit() + QStringLiteral("? 500"));
-    sleepMs(250);
-    watchdog().stamp();
-    receiveBuffer().clear();
+    const QString input = inputDigit();
+    CommandChain()
+        .wait(100)
+        .send(QStringLiteral("MEAS:VOLT") + input + QLatin1Char('?'))
+        .wait(1000)
+        // What the instrument says to the volts request is not a reading: its line is
+        // read to its end (a little longer when it is still arriving) and dropped.
+        .readLine(voltsReplyGraceMs)
+        .purgeInput()
+        .request(QStringLiteral("MONITOR") + input + QStringLiteral("? 500"))
+        .wait(250)
+        .call([this] {
+            watchdog().stamp();
+            receiveBuffer().clear();
+        })
+        .run(session());
 }
 
 namespace {
@@ -449,42 +385,36 @@ const std::pair<int, QStringList> keptGroups[] = {
 
 InterfaceFileOptions ombrelSbOptions()
 {
-    InterfaceFileOptions options;
-    options.deviceNames = {QStringLiteral("Dravenor Ombrel-SB")};
-    options.capture = [](Form* form, InterfaceFileRecord& record) {
-        auto* w = dynamic_cast<TOmbrelSBWindow*>(form);
-        if (!w)
-            return;
-        record.texts[1] = w->ComboBox29->text();
-        record.texts[2] = w->ComboBox2->text();
-        record.texts[3] = w->SBoxB->text();
-        record.texts[4] = w->SBoxA->text();
-        for (const auto& [slot, names] : keptGroups)
-            for (int i = 0; i < names.size(); ++i)
-                if (w->component<RadioButton>(names[i])->checked())
-                    record.values[std::size_t(slot)] = i + 1;
-    };
-    options.restore = [](Form* form, const InterfaceFileRecord& record) {
-        auto* w = dynamic_cast<TOmbrelSBWindow*>(form);
-        if (!w)
-            return;
-        QPointer<TOmbrelSBWindow> alive(w);
-        w->ComboBox29->setText(record.texts[1]);
-        w->ComboBox2->setText(record.texts[2]);
-        // A box named in the file keeps its name even before its own record is loaded.
-        w->attachment().setBoxName(Side::B, record.texts[3].isEmpty() ? QStringLiteral("None") : record.texts[3]);
-        w->attachment().setBoxName(Side::A, record.texts[4].isEmpty() ? QStringLiteral("None") : record.texts[4]);
-        for (const auto& [slot, names] : keptGroups) {
-            const qint32 chosen = record.values[std::size_t(slot)];
-            if (chosen >= 1 && chosen <= names.size() && alive)
-                w->component<RadioButton>(names[chosen - 1])->setChecked(true);
-        }
-        if (!alive)
-            return;
-        w->ShowAPanels();
-        w->Button2Click();
-    };
-    return options;
+    return interfaceFileOptionsOf<TOmbrelSBWindow>(
+        {QStringLiteral("Dravenor Ombrel-SB")},
+        [](TOmbrelSBWindow& w, InterfaceFileRecord& record) {
+            record.texts[1] = w.ComboBox29->text();
+            record.texts[2] = w.ComboBox2->text();
+            record.texts[3] = w.SBoxB->text();
+            record.texts[4] = w.SBoxA->text();
+            for (const auto& [slot, names] : keptGroups)
+                for (int i = 0; i < names.size(); ++i)
+                    if (w.component<RadioButton>(names[i])->checked())
+                        record.values[std::size_t(slot)] = i + 1;
+        },
+        [](TOmbrelSBWindow& w, const InterfaceFileRecord& record) {
+            w.ComboBox29->setText(record.texts[1]);
+            w.ComboBox2->setText(record.texts[2]);
+            // A box named in the file keeps its name even before its own record is loaded.
+            w.attachment().setBoxName(Side::B, record.texts[3].isEmpty() ? QStringLiteral("None") : record.texts[3]);
+            w.attachment().setBoxName(Side::A, record.texts[4].isEmpty() ? QStringLiteral("None") : record.texts[4]);
+            // Choosing a Function button rebuilds the row list, which can close the window.
+            QPointer<TOmbrelSBWindow> alive(&w);
+            for (const auto& [slot, names] : keptGroups) {
+                const qint32 chosen = record.values[std::size_t(slot)];
+                if (chosen >= 1 && chosen <= names.size() && alive)
+                    w.component<RadioButton>(names[chosen - 1])->setChecked(true);
+            }
+            if (!alive)
+                return;
+            w.ShowAPanels();
+            w.Button2Click();
+        });
 }
 
 }

@@ -34,30 +34,25 @@ public:
     int CurrentChannel = 0;
     int Input1RowCount = 1;
     int BoxPosition = 1;
-    QString LastCommand;
 
     void Button2Click() override;
     void Button8Click();
-    void RefreshInterfaceSetup();
+    // False when the window was closed meanwhile (a box started, a reading handed over).
+    bool RefreshInterfaceSetup();
     void UpdateSBox();
     void SBoxAChange(QObject* sender = nullptr);
     void ShowAPanels();
     // Steps the box on input 1 to BoxPosition.
     void Timer2Timer() { stepBox(); }
-    void SendCommand(const QString& text, bool replyExpected = true);
     void detachBox(const QString& boxName, Form* box) override;
     SwitchboxAttachment& attachment() { return boxes_; }
 
 protected:
-    void prepareStart() override;
     void startCycle() override;
-    void reportOpenFailure() override;
     QString replyText(const QByteArray& bytes) const override;
     void parseReply(int step, const QString& reply) override;
     void continueAfterReply() override {}
     void logReply(const QString&) override {}
-    void logCommand(const QByteArray& command) override;
-    bool byteRead(char byte) override;
     void restartAfterSilence() override;
     void restartChannelCycle() override;
 
@@ -66,18 +61,19 @@ private:
     void measureFirstRow();
     void buildSettingsPage();
     void functionClicked(int input);
-    void measured(const QString& line);
+    // Stores the reading; false when the hand-over closed the window.
+    bool measured(const QString& line);
     void requestNextRow();
     SwitchboxAttachment::Selection stepBox();
-    void discardVoltsReply();
-    // Steps the box for the current row; false (the row marked -1000, the reason
-    // logged) when the row is read through a box that is absent or closed.
-    bool rowMeasurable();
+    // Steps the box for the current row. A row read through a box that is absent or
+    // closed is Skipped: marked -1000 (the reason logged) and handed over, Gone when the
+    // hand-over closed the window.
+    enum class Row { Measurable, Skipped, Gone };
+    Row prepareRow();
     QString inputDigit() const;
 
     SwitchboxAttachment boxes_;
     // Per input: its Function "Ohms" button and the buttons it enables.
     RadioButton* ohms_[2] = {};
     QList<RadioButton*> ohmsSettings_[2];
-    bool replyEndsTick_ = false;
 };

@@ -1,12 +1,12 @@
 #include "devices/precision/ombrel_window.h"
 
+#include "devices/common/command_chain.h"
 #include "devices/window_class_registration.h"
 #include "forms/label.h"
 #include "forms/string_grid.h"
 #include "forms/timer.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
-#include "platform/records.h"
 #include "platform/waits.h"
 
 using namespace OmbrelProtocol;
@@ -24,20 +24,13 @@ TOmbrelWindow::TOmbrelWindow()
                        frameNames())
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
-    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
+    startStopsTimers_ = true;
     Label11->setCaption(QStringLiteral("Port Closed"));
     Timer1 = pollTimer;
     Timer1->setInterval(tickMs);
     Timer2 = addOwnTimer(QStringLiteral("Timer2"), tickMs, [this] { Timer2Timer(); });
     Timer3 = addOwnTimer(QStringLiteral("Timer3"), tickMs, [this] { Timer3Timer(); });
     FormCreate();
-}
-
-void TOmbrelWindow::prepareStart()
-{
-    for (Timer* timer : {Timer1, Timer2, Timer3})
-        timer->setEnabled(false);
-    OmbrelWindowBase::prepareStart();
 }
 
 void TOmbrelWindow::startCycle()
@@ -81,57 +74,42 @@ void TOmbrelWindow::Timer3Timer()
     Timer1->setEnabled(true);
 }
 
-QString TOmbrelWindow::probeQuery(const QString& command, int waitMs)
-{
-    InstrumentConnection& link = connection();
-    link.write(toWindows1252(command) + '\r');
-    sleepMs(waitMs);
-    QByteArray reply;
-    for (int grace = 0;; ++grace) {
-        const int waiting = std::max(link.bytesWaiting(), 0);
-        for (int i = 0; i < waiting; ++i) {
-            const QByteArray byte = link.read(1);
-            if (byte.isEmpty() || byte.at(0) == '\r')
-                return fromWindows1252(reply);
-            if (reply.size() < maxProbeReplyLength)
-                reply += byte;
-        }
-        if (grace >= probeReplyGraceMs)
-            return fromWindows1252(reply);
-        sleepMs(1);
-    }
-}
-
 void TOmbrelWindow::ReadUserProbes()
 {
+    // The queries are written and read here and now, outside the poll: each reply is
+    // what waits at the port once the query's wait is over.
     trafficLog().add(QStringLiteral("User probe check started: ") + timeText(Clock::now()));
-    InstrumentConnection& link = connection();
-    link.purge(true, false);
-    const QString countReply = probeQuery(probeCountCommand, 500);
-    const int n = probeCount(countReply);
-    trafficLog().add(QStringLiteral("User probe count: ") + countReply);
-    link.purge(true, true);
+    int n = 0;
+    CommandChain()
+        .purgeInput()
+        .writeText(probeCountCommand)
+        .wait(500)
+        .readLine(probeReplyGraceMs,
+                  [&](const QString& line) {
+                      const QString reply = line.left(maxProbeReplyLength);
+                      n = probeCount(reply);
+                      trafficLog().add(QStringLiteral("User probe count: ") + reply);
+                  })
+        .purgeInput()
+        .run(session());
     sizeProbeGrid(n);
     if (n == 0)
         return;
-    static const char* const stems[] = {"PROB:NAME", "PROB:SER", "PROB:TYP"};
+    CommandChain fields;
     for (int column = 1; column <= 3; ++column) {
         for (int i = 1; i <= n; ++i) {
-            const QString command = QString::fromLatin1(stems[column - 1]) + QString::number(i) + QLatin1Char('?');
-            const QString reply = probeQuery(command, 200);
-            StringGrid3->setCell(column, i, reply);
-            link.purge(true, true);
-            trafficLog().add(command + QStringLiteral(" : ") + reply);
-            addStatusStar();
+            const QString query = probeFieldQuery(column, i);
+            fields.writeText(query).wait(200).readLine(probeReplyGraceMs, [this, query, column, i](const QString& line) {
+                const QString reply = line.left(maxProbeReplyLength);
+                StringGrid3->setCell(column, i, reply);
+                trafficLog().add(query + QStringLiteral(" : ") + reply);
+                addStatusStar();
+            });
+            fields.purgeInput();
         }
     }
+    fields.run(session());
     trafficLog().add(QStringLiteral("User probe check done: ") + timeText(Clock::now()));
-}
-
-void TOmbrelWindow::requestNextChannel()
-{
-    sleepMs(250);
-    sendRequestOf(CurrentChannel);
 }
 
 void TOmbrelWindow::restartAfterSilence()

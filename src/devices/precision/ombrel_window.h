@@ -19,14 +19,8 @@ public:
     void ReadUserProbes();
 
 protected:
-    void prepareStart() override;
     void startCycle() override;
     void identified() override;
     void identifyAgain() override;
-    void requestNextChannel() override;
     void restartAfterSilence() override;
-
-private:
-    // Writes a probe command and reads its reply after the wait.
-    QString probeQuery(const QString& command, int waitMs);
 };

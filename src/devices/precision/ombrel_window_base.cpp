@@ -17,10 +17,10 @@
 #include "platform/file_access.h"
 #include "platform/number_text.h"
 #include "platform/records.h"
+#include "platform/waits.h"
 
 #include <QFileInfo>
 #include <QPainter>
-#include <QPointer>
 
 using namespace OmbrelProtocol;
 
@@ -36,10 +36,7 @@ const QString inputRow = QStringLiteral("Ch 3");
 
 Label* messageLabel(QWidget* parent, const QString& name, int left, int top)
 {
-    auto* label = new Label(parent, name);
-    label->setCaption(QStringLiteral("Message"));
-    label->setBounds(left, top, 170, 16);
-    return label;
+    return new Label(parent, name, {left, top, 170, 16}, QStringLiteral("Message"));
 }
 
 }
@@ -65,28 +62,16 @@ InstrumentFrameNames OmbrelWindowBase::frameNames()
 OmbrelWindowBase::OmbrelWindowBase(const QString& className, const QString& title, const InstrumentFrameNames& names)
     : ThermometerWindow(className, title, names)
 {
-    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
-                       .silenceMarksRowsMissing = true};
-    setFraming({.terminator = '\r', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
-                .dropsWholeLongLine = true, .trimmedAtEnd = 1});
-    handOverEveryReply_ = false;
-    barCaptionsFromTable_ = false;
-    tipsMode_ = TipsMode::None;
-    gridStyle_.unitsCell = false;
-    gridStyle_.flagsKeptAcrossStart = true;
-    setupPage_ = settingsPage;
-    Button6->setCaption(QStringLiteral("Settings"));
+    talkInLines("\r", 1, 15000);
+    logStyle_ = {.commands = TrafficLogStyle::Commands::Plain, .withoutTerminator = true};
+    useSettingsPage(settingsPage);
     ChannelOn.assign(initialFlags, 0);
     ChannelOn[0] = ChannelOn[1] = 1;
 
-    Button13 = new Button(bar, QStringLiteral("Button13"));
-    Button13->setCaption(QStringLiteral("Probes"));
-    Button13->setBounds(440, 42, 60, 25);
-    Button13->onClick = [this] { Button13Click(); };
-    Button16 = new Button(bar, QStringLiteral("Button16"));
-    Button16->setCaption(QStringLiteral("Display"));
-    Button16->setBounds(504, 42, 60, 25);
-    Button16->onClick = [this] { Button16Click(); };
+    Button13 = new Button(bar, QStringLiteral("Button13"), QStringLiteral("Probes"), {440, 42, 60, 25},
+                          [this] { Button13Click(); });
+    Button16 = new Button(bar, QStringLiteral("Button16"), QStringLiteral("Display"), {504, 42, 60, 25},
+                          [this] { Button16Click(); });
     buildLinkServerBox();
     IAmTheServer->setLeft(570);
     Memo1->onDblClick = [this] { dialogs().warning(QStringLiteral("W: %1, H: %2").arg(width()).arg(height())); };
@@ -100,19 +85,13 @@ OmbrelWindowBase::OmbrelWindowBase(const QString& className, const QString& titl
 
 void OmbrelWindowBase::buildInterfaceLabels()
 {
-    NotebookPage* page = Notebook1->page(frameNames().interfacePage);
-    auto* labels = new Panel(page, QStringLiteral("Panel6"));
-    labels->setAlign(Align::Top);
-    labels->setHeight(48);
+    // The current channel the datalogger reads stays in sight above the log.
+    Label2->setCaption(QStringLiteral("Channel"));
+    Panel* labels = addStatusPanel(QStringLiteral("Panel6"));
     Label16 = messageLabel(labels, QStringLiteral("Label16"), 8, 4);
     Label1 = messageLabel(labels, QStringLiteral("Label1"), 184, 4);
     Label4 = messageLabel(labels, QStringLiteral("Label4"), 184, 26);
     Label4->setCaption(QString());
-    // The current channel the datalogger reads stays in sight above the log.
-    Label2->setParent(labels);
-    Label2->setCaption(QStringLiteral("Channel"));
-    Label2->setBounds(8, 26, 100, 16);
-    Label2->show();
 }
 
 void OmbrelWindowBase::buildSettingsPage()
@@ -123,14 +102,10 @@ void OmbrelWindowBase::buildSettingsPage()
     bottom->setHeight(36);
     Label3 = new Label(bottom, QStringLiteral("Label3"));
     Label3->setVisible(false);
-    Button14 = new Button(bottom, QStringLiteral("Button14"));
-    Button14->setCaption(QStringLiteral("Load"));
-    Button14->setBounds(8, 6, 75, 25);
-    Button14->onClick = [this] { Button14Click(); };
-    Button15 = new Button(bottom, QStringLiteral("Button15"));
-    Button15->setCaption(QStringLiteral("Save"));
-    Button15->setBounds(90, 6, 75, 25);
-    Button15->onClick = [this] { Button15Click(); };
+    Button14 = new Button(bottom, QStringLiteral("Button14"), QStringLiteral("Load"), {8, 6, 75, 25},
+                          [this] { Button14Click(); });
+    Button15 = new Button(bottom, QStringLiteral("Button15"), QStringLiteral("Save"), {90, 6, 75, 25},
+                          [this] { Button15Click(); });
     StringGrid2 = new StringGrid(page, QStringLiteral("StringGrid2"));
     StringGrid2->setAlign(Align::Client);
     StringGrid2->setColCount(5);
@@ -249,32 +224,20 @@ void OmbrelWindowBase::addStatusStar()
 
 // ---------------------------------------------------------------- conversation
 
-void OmbrelWindowBase::SendCommand(const QString& text, bool replyExpected)
-{
-    LastCommand = text;
-    InstrumentWindow::SendCommand(toWindows1252(text) + '\r', replyExpected);
-}
-
-void OmbrelWindowBase::logCommand(const QByteArray& command)
-{
-    trafficLog().add(fromWindows1252(command.endsWith('\r') ? command.chopped(1) : command));
-}
-
 void OmbrelWindowBase::sendRequestOf(int index)
 {
     SendCommand(requestOf(index));
 }
 
+void OmbrelWindowBase::requestNextChannel()
+{
+    sleepMs(250);
+    sendRequestOf(CurrentChannel);
+}
+
 void OmbrelWindowBase::prepareStart()
 {
     RefreshInterfaceSetup();
-}
-
-bool OmbrelWindowBase::byteRead(char)
-{
-    const bool goOn = !replyEndsTick_;
-    replyEndsTick_ = false;
-    return goOn;
 }
 
 void OmbrelWindowBase::parseReply(int, const QString& reply)
@@ -286,7 +249,7 @@ void OmbrelWindowBase::handleReply(const QString& line)
 {
     Label1->setCaption(line);
     trafficLog().add(line);
-    switch (replyKindFor(LastCommand)) {
+    switch (replyKindFor(session().lastRequestText())) {
     case ReplyKind::Identification:
         identificationReply(line);
         return;
@@ -306,7 +269,7 @@ void OmbrelWindowBase::handleReply(const QString& line)
 
 void OmbrelWindowBase::identificationReply(const QString& line)
 {
-    replyEndsTick_ = true;
+    endTickAfterReply();
     Label16->setCaption(line);
     CurrentChannel = 0;
     receiveBuffer().clear();
@@ -321,7 +284,7 @@ void OmbrelWindowBase::identificationReply(const QString& line)
 
 void OmbrelWindowBase::expansionReply(const QString& line)
 {
-    replyEndsTick_ = true;
+    endTickAfterReply();
     Label4->setCaption(line);
     CurrentChannel = 0;
     receiveBuffer().clear();
@@ -344,9 +307,7 @@ void OmbrelWindowBase::measurementReply(const QString& line)
         addTrendPoint();
         ReadingCounter = 0;
     }
-    QPointer<OmbrelWindowBase> alive(this);
-    handOverReadings();
-    if (!alive)
+    if (!handOverReadings())
         return;
     feedLinkServer(QStringLiteral("ombrel"));
     CurrentChannel = nextChannel(CurrentChannel, ChannelOn);

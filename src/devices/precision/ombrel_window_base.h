@@ -6,10 +6,10 @@
 class PaintBox;
 
 // What the serial and the network Ombrel windows share: the channel model built from
-// the expansion reply, the replies dispatched by the last command, the settings page
-// with its three channel setup dialogs, the probe and display pages and the channel
-// setup file. The transport (its timers, pauses and the user-probe query's timing) is
-// the concrete window's.
+// the expansion reply, the replies dispatched by the session's last request, the settings
+// page with its three channel setup dialogs, the probe and display pages and the channel
+// setup file. The transport (its timers and the user-probe query's timing) is the
+// concrete window's.
 class OmbrelWindowBase : public ThermometerWindow {
 public:
     OmbrelWindowBase(const QString& className, const QString& title, const InstrumentFrameNames& names);
@@ -33,12 +33,9 @@ public:
     std::vector<unsigned char> ChannelOn;
     std::vector<int> ChannelUnits;
     int CurrentChannel = 0;
-    QString LastCommand;
     int ReadingCounter = 0;
 
     void RefreshInterfaceSetup();
-    // Logs the text, writes it with CR and remembers it as the last command.
-    void SendCommand(const QString& text, bool replyExpected = true);
     void EditRtdChannel(int row);
     void EditThermocoupleChannel(int row);
     void EditCurrentChannel(int row);
@@ -66,23 +63,19 @@ protected:
     virtual void identified() = 0;
     // It did not: ask again.
     virtual void identifyAgain() = 0;
-    // After a measurement reply: the next channel's request after the window's pause.
-    virtual void requestNextChannel() = 0;
+    // After a measurement reply: the next channel's request, 250 ms on.
+    virtual void requestNextChannel();
 
     void prepareStart() override;
     void parseReply(int step, const QString& reply) override;
     void continueAfterReply() override {}
     void logReply(const QString&) override {}
-    void logCommand(const QByteArray& command) override;
     void flagCellClicked(int row) override;
-    bool byteRead(char byte) override;
 
     // The probe grid sized for n probes, numbered, with its headers.
     void sizeProbeGrid(int n);
     void addStatusStar();
     void sendRequestOf(int index);
-    // The identification and expansion replies end the tick; measurement replies don't.
-    bool replyEndsTick_ = false;
 
 private:
     void buildInterfaceLabels();
