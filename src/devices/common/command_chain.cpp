@@ -54,8 +54,7 @@ bool CommandChain::run(PollSession& session) const
         switch (step.kind) {
         case Step::Kind::Send:
         case Step::Kind::Request: {
-            const QByteArray bytes = toWindows1252(step.text) + session.settings().terminator;
-            if (!session.send(bytes, step.kind == Step::Kind::Request, step.route))
+            if (!session.sendText(step.text, step.kind == Step::Kind::Request, step.route))
                 return false;
             break;
         }

@@ -3,6 +3,7 @@
 #include "devices/common/traffic_log.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
+#include "platform/records.h"
 #include "platform/waits.h"
 
 #include <algorithm>
@@ -263,7 +264,21 @@ bool PollSession::send(const QByteArray& command, bool replyExpected, Route rout
     requestWritten(replyExpected);
     if (replyExpected)
         watchdog_.stamp();
+    if (settings_.cycle.sendStartsPollTimer)
+        owner_.pollTimerEnabled(true);
     return true;
+}
+
+bool PollSession::sendText(const QString& text, bool replyExpected, Route route)
+{
+    return send(toWindows1252(text) + settings_.terminator, replyExpected, std::move(route));
+}
+
+QString PollSession::lastRequestText() const
+{
+    const QByteArray& terminator = settings_.terminator;
+    const bool terminated = !terminator.isEmpty() && lastRequest_.endsWith(terminator);
+    return fromWindows1252(terminated ? lastRequest_.chopped(terminator.size()) : lastRequest_);
 }
 
 void PollSession::startRequestClean()

@@ -142,6 +142,8 @@ public:
     // A command outside the step table; its reply goes to route (or to parseReply of the
     // current step when there is none). False when nothing could be sent.
     bool send(const QByteArray& command, bool replyExpected = true, Route route = {});
+    // A text sent with the window's command terminator, as send sends bytes.
+    bool sendText(const QString& text, bool replyExpected = true, Route route = {});
     // The last request again, whoever sent it.
     void resend();
     // The command of the step last sent, again.
@@ -167,6 +169,8 @@ public:
     bool awaitingReply() const { return awaitingReply_; }
     bool firstByteRead() const { return firstByteRead_; }
     QByteArray lastRequest() const { return lastRequest_; }
+    // The text of the command last sent, without the window's command terminator.
+    QString lastRequestText() const;
     bool inTick() const { return inTick_; }
 
     // ---- setpoints

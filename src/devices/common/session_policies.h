@@ -71,6 +71,9 @@ struct CycleOptions {
     // The poll timer stops at each tick and starts again when the next request goes out,
     // so the instrument has a whole interval to answer, however long the tick took.
     bool timerStopsAtTick = false;
+    // Every command sent outside the step table starts the poll timer: a reader that
+    // rests between requests reads again once something went out.
+    bool sendStartsPollTimer = false;
 };
 
 // How replies are matched to the requests that asked for them.

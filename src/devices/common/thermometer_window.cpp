@@ -90,6 +90,17 @@ void ThermometerWindow::Button6Click()
         notebook->setActivePage(setupPage_);
 }
 
+void ThermometerWindow::prepareStart()
+{
+    if (!startKeepsRows_)
+        InstrumentWindow::prepareStart();
+}
+
+WatchdogPolicy ThermometerWindow::ownRestartAfterSilence(qint64 ms)
+{
+    return {.ms = ms, .action = TimeoutAction::Own, .stampedBySends = false, .silenceMarksRowsMissing = true};
+}
+
 std::vector<InstrumentWindow::TipTool> ThermometerWindow::switchboxMasterTips() const
 {
     std::vector<TipTool> tips = standardTips();

@@ -81,4 +81,14 @@ protected:
 
     // The setup page Button6 shows; empty: none.
     QString setupPage_;
+
+    // Start leaves the rows' log flags and the trend to the window, whose channel list
+    // sets them.
+    bool startKeepsRows_ = false;
+    void prepareStart() override;
+
+    // The watchdog of the thermometers that restart their own cycle after ms of silence,
+    // the readings that stopped coming shown as missing first. A request stamps it as it
+    // goes out.
+    static WatchdogPolicy ownRestartAfterSilence(qint64 ms);
 };
