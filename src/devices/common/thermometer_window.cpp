@@ -75,9 +75,7 @@ ThermometerWindow::ThermometerWindow(const QString& className, const QString& ti
     Button6->setCaption(PropertyCaptions[0].current);
     Button6->setBounds(352, 42, barButtonWidth, 25);
     Button6->onClick = [this] { Button6Click(); };
-    Button3 = new Button(bar, QStringLiteral("Button3"));
-    Button3->setVisible(false);
-    Button3->onClick = [this] { Button3Click(); };
+    Button3 = addHiddenButton(bar, QStringLiteral("Button3"), [this] { Button3Click(); });
     buildUnitsExchange();
     UnitLabel = unitLabel;
     ChannelLabel = channelLabel;
@@ -143,6 +141,14 @@ Label* ThermometerWindow::addStatusLabel(Panel* panel, const QString& name, int 
     label->setCaption(QStringLiteral("Data"));
     label->setBounds(left, top, 100, 16);
     return label;
+}
+
+Button* ThermometerWindow::addHiddenButton(QWidget* parent, const QString& name, std::function<void()> onClick)
+{
+    auto* button = new Button(parent, name);
+    button->setVisible(false);
+    button->onClick = std::move(onClick);
+    return button;
 }
 
 void ThermometerWindow::applyUnitsChoice(std::vector<int>& channelUnits) const

@@ -64,6 +64,8 @@ protected:
     // label on it; addStatusLabel adds one more label reading "Data".
     Panel* addStatusPanel();
     static Label* addStatusLabel(Panel* panel, const QString& name, int left, int top);
+    // A button the user never sees, clicked by the program (after a file load, by a box).
+    static Button* addHiddenButton(QWidget* parent, const QString& name, std::function<void()> onClick);
     // Tells the link server window (if one is open) whether this window serves, by its
     // radio button of that name, and while it does copies the reading grid into it.
     void feedLinkServer(const QString& radioButton);

@@ -64,23 +64,13 @@ void TPyxantSBWindow::buildSwitchboxTab()
                 {QStringLiteral("RadioButton59"), QStringLiteral("None"), SwitchboxAttachment::SlaveKind::None}};
     n.fittedBox = QStringLiteral("CheckBox2");
     n.fittedCaption = PropertyCaptions[15].current;
-    SwitchboxAttachment::SideComponents& c = boxes_.addSide(tab, n);
-    SBoxA = c.boxList;
-    ComboBox29 = c.portList;
-    Button8 = c.addButton;
-    RadioButton55 = c.prtKind;
-    RadioButton56 = c.thermocoupleKind;
-    RadioButton57 = c.slaves[0];
-    RadioButton59 = c.slaves[1];
-    Panel6 = c.slavePanel;
-    CheckBox2 = c.fitted;
+    boxes_.addSide(tab, n).bind({.boxList = &SBoxA, .portList = &ComboBox29, .addButton = &Button8,
+                                 .prtKind = &RadioButton55, .thermocoupleKind = &RadioButton56,
+                                 .slavePanel = &Panel6, .slaves = {&RadioButton57, &RadioButton59},
+                                 .fitted = &CheckBox2});
     boxes_.setChangeHandler(Side::A, [this](QObject* sender) { SBoxAChange(sender); });
-    Button19 = new Button(tab, QStringLiteral("Button19"));
-    Button19->setVisible(false);
-    Button19->onClick = [this] { Button19Click(); };
-    Button7 = new Button(tab, QStringLiteral("Button7"));
-    Button7->setVisible(false);
-    Button7->onClick = [this] { Button7Click(); };
+    Button19 = addHiddenButton(tab, QStringLiteral("Button19"), [this] { Button19Click(); });
+    Button7 = addHiddenButton(tab, QStringLiteral("Button7"), [this] { Button7Click(); });
 }
 
 // ---------------------------------------------------------------- the box and the channel list

@@ -139,13 +139,9 @@ void Vexa2Window::buildBoxesPage()
     TabSheet1->setTabVisible(false);
     TabSheet2 = new TabSheet(PageControl1, QStringLiteral("TabSheet2"));
     TabSheet2->setCaption(PropertyCaptions[6].current);
-    SwitchboxAttachment::SideComponents& b = boxes_.addSide(TabSheet2, sideNames(Side::B));
-    SBoxB = b.boxList;
-    ComboBox30 = b.portList;
-    Button9 = b.addButton;
-    RadioButton15 = b.prtKind;
-    RadioButton12 = b.slaves[0];
-    RadioButton11 = b.slaves[1];
+    boxes_.addSide(TabSheet2, sideNames(Side::B))
+        .bind({.boxList = &SBoxB, .portList = &ComboBox30, .addButton = &Button9, .prtKind = &RadioButton15,
+               .slaves = {&RadioButton12, &RadioButton11}});
     Button9->onClick = [this] { Button9Click(); };
     boxes_.setChangeHandler(Side::B, [this](QObject* sender) { SBoxBChange(sender); });
     PageControl1->setActivePage(TabSheet2);
