@@ -13,6 +13,8 @@
 #include "forms/radio_button.h"
 #include "forms/string_grid.h"
 
+#include <algorithm>
+
 InstrumentFrameNames ThermometerWindow::frameNames()
 {
     InstrumentFrameNames n;
@@ -178,6 +180,13 @@ void ThermometerWindow::buildLinkServerBox()
 void ThermometerWindow::feedLinkServer(const QString& radioButton)
 {
     LinkFeed::feed(mdiFrame(), IAmTheServer, *StringGrid1, radioButton);
+}
+
+void ThermometerWindow::logFirstRows(int rows, int logged)
+{
+    RowLogFlags.assign(std::size_t(std::max(rows, 0)) + 1, false);
+    for (int row = 1; row <= std::min(logged, rows); ++row)
+        RowLogFlags[std::size_t(row)] = true;
 }
 
 void ThermometerWindow::showChannelRows(const QStringList& names)

@@ -74,6 +74,9 @@ protected:
     // the channel in ChannelLabel; anything else is ignored.
     void applyUnitsChoice(std::vector<int>& channelUnits) const;
 
+    // Log flags for `rows` rows below the heading row, the first `logged` of them logged.
+    void logFirstRows(int rows, int logged);
+
     // Grid rows 1 onwards get the channel names in column 0 and their log flags in
     // column 5; the grid has one row per name below its heading row.
     void showChannelRows(const QStringList& names);

@@ -165,7 +165,10 @@ private:
     void buildTab(Tab tab);
     void advanceChannel();
     // The front-panel reading of a channel.
-    QString frontPanelQuery(int index) const { return QStringLiteral("READ") + ChannelNumbers.value(index) + QLatin1Char('?'); }
+    QString frontPanelQuery(int index) const
+    {
+        return QStringLiteral("READ") + ChannelNumbers.value(index) + QLatin1Char('?');
+    }
     bool awaitingStartReply() const { return lastCommand().contains(StartQuery); }
     QString lastCommand() const { return session().lastRequestText(); }
 };

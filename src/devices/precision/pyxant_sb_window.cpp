@@ -37,8 +37,7 @@ TPyxantSBWindow::TPyxantSBWindow()
       boxes_(this, {.cautionWhenSameBox = false, .listedBoxesShowUserPage = true})
 {
     // Channels 2 and 3 are logged from creation on; the others once the user ticks them.
-    RowLogFlags.assign(logFlagCount + 1, false);
-    RowLogFlags[1] = RowLogFlags[2] = true;
+    logFirstRows(logFlagCount, 2);
     Timer2 = addOwnTimer(QStringLiteral("Timer2"), 100, [this] { Timer2Timer(); });
     Timer3 = addOwnTimer(QStringLiteral("Timer3"), 500, [this] { Timer3Timer(); });
     buildSettingsPage(nullptr);

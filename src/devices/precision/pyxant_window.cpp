@@ -54,10 +54,10 @@ TPyxantWindow::TPyxantWindow()
 {
     trendEvery_ = 0;
     // Logged from the first start reply on.
-    RowLogFlags.assign(4, false);
+    logFirstRows(3, 0);
 
     Button8 = button(bar, QStringLiteral("Button8"), QStringLiteral("Output"), {436, 42, barButtonWidth, 25},
-                             [this] { Button8Click(); });
+                     [this] { Button8Click(); });
     Label30 = new Label(bar, QStringLiteral("Label30"));
     Label30->setCaption(QStringLiteral("F No"));
     Label30->setBounds(524, 46, 60, 16);
@@ -115,9 +115,9 @@ void TPyxantWindow::buildOutputPage()
     ComboBox1->setItems(outputChoices());
     ComboBox1->setBounds(2, 3, 150, 21);
     BitBtn1 = button(Panel6, QStringLiteral("BitBtn1"), QStringLiteral("OK"), {156, 3, 30, 22},
-                             [this] { BitBtn1Click(); });
+                     [this] { BitBtn1Click(); });
     BitBtn2 = button(Panel6, QStringLiteral("BitBtn2"), QStringLiteral("X"), {188, 3, 30, 22},
-                             [this] { BitBtn2Click(); });
+                     [this] { BitBtn2Click(); });
 }
 
 // ---------------------------------------------------------------- user operations
@@ -203,9 +203,7 @@ void TPyxantWindow::startReplied(const QString&, const Expansions& expansions)
         for (int row = 1; row < StringGrid2->rowCount(); ++row)
             for (int col = 1; col <= 2; ++col)
                 StringGrid2->setCell(col, row, QString());
-    RowLogFlags.assign(std::size_t(count) + 1, false);
-    for (int row = 1; row <= 3; ++row)
-        RowLogFlags[std::size_t(row)] = true;
+    logFirstRows(count, 3);
     std::fill(ChannelFunctions.begin(), ChannelFunctions.end(), 0);
     ChannelFunctions[0] = 1;
     setTrendRows(count);

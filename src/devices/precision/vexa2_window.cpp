@@ -59,8 +59,7 @@ Vexa2Window::Vexa2Window(const Vexa2Model& model)
     logStyle_.commands = TrafficLogStyle::Commands::None;
     tipsMode_ = TipsMode::AtCreationOnly;
     setupPage_ = boxesPage;
-    RowLogFlags.assign(logFlagCount + 1, false);
-    RowLogFlags[1] = RowLogFlags[2] = true;
+    logFirstRows(logFlagCount, 2);
 
     Timer1 = pollTimer;
     Timer1->setInterval(1000);
