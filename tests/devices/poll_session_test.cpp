@@ -297,6 +297,33 @@ TEST_F(PollSessionTest, ThePollTimerCanRunOnlyWhileARequestAwaitsItsAnswer)
     EXPECT_FALSE(owner.polling);
 }
 
+TEST_F(PollSessionTest, ACommandSentStartsAReaderThatRestsBetweenRequestsWhenAsked)
+{
+    owner.session.settings().terminator = "\r\n";
+    owner.session.start();
+    // A reader that rests between requests: what goes out starts it, answered or not.
+    owner.session.settings().cycle.sendStartsPollTimer = true;
+    owner.polling = false;
+    EXPECT_TRUE(owner.session.sendText(QStringLiteral("SET SEN 2"), false));
+    EXPECT_TRUE(owner.polling);
+    EXPECT_EQ(owner.line->written.last(), QByteArray("SET SEN 2\r\n"));
+    EXPECT_EQ(owner.session.lastRequestText(), QStringLiteral("SET SEN 2"));
+    EXPECT_FALSE(owner.session.awaitingReply());
+    // The last command is replayed as it went out.
+    owner.session.sendText(QStringLiteral("GET DATA"));
+    owner.session.resend();
+    EXPECT_EQ(owner.line->written.mid(owner.line->written.size() - 2),
+              (QList<QByteArray>{"GET DATA\r\n", "GET DATA\r\n"}));
+    // Without the option the timer is the cycle's alone; nothing goes out once stopped.
+    owner.session.settings().cycle.sendStartsPollTimer = false;
+    owner.polling = false;
+    owner.session.sendText(QStringLiteral("GET DATA"));
+    EXPECT_FALSE(owner.polling);
+    owner.session.stop();
+    EXPECT_FALSE(owner.session.sendText(QStringLiteral("GET CONFIG")));
+    EXPECT_EQ(owner.session.lastRequestText(), QStringLiteral("GET DATA"));
+}
+
 TEST_F(PollSessionTest, AChainSendsWaitsAndRoutesOnTheProgramClock)
 {
     owner.session.start();

@@ -275,7 +275,10 @@ TEST_F(PyxantSBWindowTest, InterfaceWhileABoxChannelIsReadDropsItsReplyAndStarts
     sb->Button1Click();
     clickLogFlag(7);   // CHAN 1-5
     // Box channel 5 is read and its answer waits in the port.
-    runUntil([&] { return sb->CurrentChannel == 6 && sb->awaitingReply() && sb->LastCommand == PyxantProtocol::readQuery; });
+    runUntil([&] {
+        return sb->CurrentChannel == 6 && sb->awaitingReply()
+               && sb->session().lastRequestText() == PyxantProtocol::readQuery;
+    });
     ASSERT_EQ(sb->CurrentChannel, 6);
     ASSERT_TRUE(answered(sim, *sb));
     sb->Button2Click();

@@ -254,6 +254,7 @@ public:
     TrafficLog& trafficLog() override { return log_; }
     ReplyWatchdog& watchdog() { return session_->watchdog(); }
     PollSession& session() { return *session_; }
+    const PollSession& session() const { return *session_; }
 
     // ---- reading grid and hand-over
     // One flag per row (index 0 unused): the datalogger takes rows whose flag text reads "TRUE".

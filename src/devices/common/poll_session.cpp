@@ -276,7 +276,7 @@ bool PollSession::sendRequest(const QByteArray& command, bool replyExpected, Rou
     requestWritten(replyExpected);
     if (replyExpected)
         watchdog_.stamp();
-    if (replyExpected && settings_.cycle.timerWhileAwaiting)
+    if ((replyExpected && settings_.cycle.timerWhileAwaiting) || settings_.cycle.sendStartsPollTimer)
         owner_.pollTimerEnabled(true);
     return true;
 }

@@ -75,6 +75,9 @@ struct CycleOptions {
     // its answer stops it before it is handled, so nothing read between requests (an
     // acknowledgement, a box settling) is taken for an answer.
     bool timerWhileAwaiting = false;
+    // Every command sent outside the step table starts the poll timer: a reader that
+    // rests between requests reads again once something went out.
+    bool sendStartsPollTimer = false;
 };
 
 // How replies are matched to the requests that asked for them.

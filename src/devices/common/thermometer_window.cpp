@@ -14,6 +14,8 @@
 #include "forms/radio_button.h"
 #include "forms/string_grid.h"
 
+#include <algorithm>
+
 InstrumentFrameNames ThermometerWindow::frameNames()
 {
     InstrumentFrameNames n;
@@ -76,9 +78,7 @@ ThermometerWindow::ThermometerWindow(const QString& className, const QString& ti
     Button6->setCaption(PropertyCaptions[0].current);
     Button6->setBounds(352, 42, barButtonWidth, 25);
     Button6->onClick = [this] { Button6Click(); };
-    Button3 = new Button(bar, QStringLiteral("Button3"));
-    Button3->setVisible(false);
-    Button3->onClick = [this] { Button3Click(); };
+    Button3 = addHiddenButton(bar, QStringLiteral("Button3"), [this] { Button3Click(); });
     buildUnitsExchange();
     UnitLabel = unitLabel;
     ChannelLabel = channelLabel;
@@ -89,6 +89,17 @@ void ThermometerWindow::Button6Click()
 {
     if (!setupPage_.isEmpty())
         notebook->setActivePage(setupPage_);
+}
+
+void ThermometerWindow::prepareStart()
+{
+    if (!startKeepsRows_)
+        InstrumentWindow::prepareStart();
+}
+
+WatchdogPolicy ThermometerWindow::ownRestartAfterSilence(qint64 ms)
+{
+    return {.ms = ms, .action = TimeoutAction::Own, .stampedBySends = false, .silenceMarksRowsMissing = true};
 }
 
 std::vector<InstrumentWindow::TipTool> ThermometerWindow::switchboxMasterTips() const
@@ -141,6 +152,14 @@ Label* ThermometerWindow::addStatusLabel(Panel* panel, const QString& name, int 
     return label;
 }
 
+Button* ThermometerWindow::addHiddenButton(QWidget* parent, const QString& name, std::function<void()> onClick)
+{
+    auto* button = new Button(parent, name);
+    button->setVisible(false);
+    button->onClick = std::move(onClick);
+    return button;
+}
+
 void ThermometerWindow::applyUnitsChoice(std::vector<int>& channelUnits) const
 {
     constexpr int probeOutput = 3;
@@ -163,6 +182,13 @@ void ThermometerWindow::buildLinkServerBox()
 void ThermometerWindow::feedLinkServer(const QString& radioButton)
 {
     LinkFeed::feed(mdiFrame(), IAmTheServer, *StringGrid1, radioButton);
+}
+
+void ThermometerWindow::logFirstRows(int rows, int logged)
+{
+    RowLogFlags.assign(std::size_t(std::max(rows, 0)) + 1, false);
+    for (int row = 1; row <= std::min(logged, rows); ++row)
+        RowLogFlags[std::size_t(row)] = true;
 }
 
 void ThermometerWindow::showChannelRows(const QStringList& names)

@@ -85,6 +85,8 @@ protected:
     // A strip for labels at the top of the interface page, above the traffic log.
     Panel* addInterfaceStrip(const QString& name, int height);
     static Label* addStatusLabel(Panel* panel, const QString& name, int left, int top);
+    // A button the user never sees, clicked by the program (after a file load, by a box).
+    static Button* addHiddenButton(QWidget* parent, const QString& name, std::function<void()> onClick);
     // Tells the link server window (if one is open) whether this window serves, by its
     // radio button of that name, and while it does copies the reading grid into it.
     void feedLinkServer(const QString& radioButton);
@@ -92,6 +94,9 @@ protected:
     // Units apply: the code in UnitLabel (0 Celsius to 3 probe output) becomes the units of
     // the channel in ChannelLabel; anything else is ignored.
     void applyUnitsChoice(std::vector<int>& channelUnits) const;
+
+    // Log flags for `rows` rows below the heading row, the first `logged` of them logged.
+    void logFirstRows(int rows, int logged);
 
     // Grid rows 1 onwards get the channel names in column 0 and their log flags in
     // column 5; the grid has one row per name below its heading row.
@@ -102,6 +107,16 @@ protected:
 
     // The setup page Button6 shows; empty: none.
     QString setupPage_;
+
+    // Start leaves the rows' log flags and the trend to the window, whose channel list
+    // sets them.
+    bool startKeepsRows_ = false;
+    void prepareStart() override;
+
+    // The watchdog of the thermometers that restart their own cycle after ms of silence,
+    // the readings that stopped coming shown as missing first. A request stamps it as it
+    // goes out.
+    static WatchdogPolicy ownRestartAfterSilence(qint64 ms);
 
 private:
     bool tickEndsAfterReply_ = false;

@@ -1,6 +1,7 @@
 #include "devices/precision/pyxant_bridge_window.h"
 
 #include "app/text_tables.h"
+#include "devices/common/command_chain.h"
 #include "devices/common/reply_values.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
@@ -17,7 +18,6 @@
 #include "forms/timer.h"
 #include "interface/interface_file_record.h"
 #include "platform/number_text.h"
-#include "platform/waits.h"
 
 using namespace PyxantProtocol;
 
@@ -111,6 +111,21 @@ int PyxantChannelTab::rangeIndex() const
     return std::max(checkedIndex(range), 0);
 }
 
+void PyxantChannelTab::enableResistanceChoices(bool enabled)
+{
+    for (RadioButton* button : reference)
+        button->setEnabled(enabled);
+    // The lowest current stays available whatever the function.
+    for (std::size_t i = 1; i < current.size(); ++i)
+        current[i]->setEnabled(enabled);
+    for (RadioButton* button : range)
+        button->setEnabled(enabled);
+    if (rangeTextHides)
+        rangeText->setVisible(enabled);
+    else
+        rangeText->setEnabled(enabled);
+}
+
 bool PyxantChannelTab::referenceIsChannel3() const
 {
     return reference.size() == std::size_t(referenceChoices) && reference.back()->checked();
@@ -126,9 +141,11 @@ PyxantBridgeWindow::PyxantBridgeWindow(const PyxantModel& model)
     // Blanks and NULs never reach the buffer; the CR ends a line and is not kept.
     setFraming({.terminator = '\r', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 1});
-    watchdogPolicy_ = {.ms = model.watchdogMs, .action = TimeoutAction::Own, .stampedBySends = false,
-                       .silenceMarksRowsMissing = true};
-    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
+    watchdogPolicy_ = ownRestartAfterSilence(model.watchdogMs);
+    session().settings().terminator = "\r";
+    // The flags are the window's own: set at creation and by the start reply.
+    startKeepsRows_ = true;
+    startStopsTimers_ = true;
     handOverEveryReply_ = false;
     barCaptionsFromTable_ = false;
     tipsMode_ = TipsMode::None;
@@ -287,18 +304,7 @@ void PyxantBridgeWindow::functionRule(Tab which)
     PyxantChannelTab& tab = tabs_[which];
     if (!tab.sheet)
         return;
-    const bool measuresResistance = tab.chosenFunction() != Function::Volts;
-    for (RadioButton* button : tab.reference)
-        button->setEnabled(measuresResistance);
-    // The lowest current stays available whatever the function.
-    for (std::size_t i = 1; i < tab.current.size(); ++i)
-        tab.current[i]->setEnabled(measuresResistance);
-    for (RadioButton* button : tab.range)
-        button->setEnabled(measuresResistance);
-    if (tab.rangeTextHides)
-        tab.rangeText->setVisible(measuresResistance);
-    else
-        tab.rangeText->setEnabled(measuresResistance);
+    tab.enableResistanceChoices(tab.chosenFunction() != Function::Volts);
     if (tab.convertRatio)
         tab.convertRatio->setEnabled(tab.chosenFunction() == Function::Ratio
                                      && tabs_[Chan3].referenceResistor->checked());
@@ -308,14 +314,7 @@ void PyxantBridgeWindow::channel3Rule()
 {
     PyxantChannelTab& three = tabs_[Chan3];
     const bool resistor = three.referenceResistor->checked();
-    const bool measures = !resistor && three.chosenFunction() != Function::Volts;
-    for (RadioButton* button : three.reference)
-        button->setEnabled(measures);
-    for (std::size_t i = 1; i < three.current.size(); ++i)
-        three.current[i]->setEnabled(measures);
-    for (RadioButton* button : three.range)
-        button->setEnabled(measures);
-    three.rangeText->setEnabled(measures);
+    three.enableResistanceChoices(!resistor && three.chosenFunction() != Function::Volts);
     Edit1->setEnabled(resistor);
     for (Tab which : {Chan1, Chan2})
         convertRatioRule(which);
@@ -390,46 +389,24 @@ void PyxantBridgeWindow::setChannelList(const QStringList& names, const QStringL
 
 // ---------------------------------------------------------------- the cycle
 
-void PyxantBridgeWindow::prepareStart()
-{
-    // The flags are the window's own: set at creation and by the start reply.
-    receiveBuffer().clear();
-}
-
 void PyxantBridgeWindow::startCycle()
 {
     Timer1->setEnabled(true);
-    SendCommand(StartQuery);
+    session().sendText(StartQuery);
     watchdog().stamp();
-}
-
-void PyxantBridgeWindow::SendCommand(const QString& text)
-{
-    // Only a query is answered; what a bridge says to a setting is no reply to wait for.
-    const bool query = text.endsWith(QLatin1Char('?'));
-    if (!InstrumentWindow::SendCommand((text + QLatin1Char('\r')).toLatin1(), query))
-        return;
-    LastCommand = text;
-    if (Label30)
-        Label30->setCaption(QStringLiteral("FNo = ") + QString::number(CurrentChannel));
 }
 
 void PyxantBridgeWindow::logCommand(const QByteArray& command)
 {
     trafficLog().add(QString::fromLatin1(command.endsWith('\r') ? command.chopped(1) : command));
+    if (Label30)
+        Label30->setCaption(QStringLiteral("FNo = ") + QString::number(CurrentChannel));
 }
 
 void PyxantBridgeWindow::pollTick()
 {
     refreshChannelFunctions();
     InstrumentWindow::pollTick();
-}
-
-bool PyxantBridgeWindow::byteRead(char)
-{
-    const bool goOn = !lineEndsTick_;
-    lineEndsTick_ = false;
-    return goOn;
 }
 
 void PyxantBridgeWindow::parseReply(int, const QString& line)
@@ -444,22 +421,20 @@ void PyxantBridgeWindow::parseReply(int, const QString& line)
         Label16->setCaption(line);
         CurrentChannel = 0;
         startReplied(line, *expansions);
-        SendCommand(QStringLiteral("SENSE:") + ChannelNames.value(0));
-        sleepMs(commandIntervalMs());
-        if (frontPanelMode())
-            SendCommand(QStringLiteral("READ") + ChannelNumbers.value(0) + QLatin1Char('?'));
-        else
-            SendCommand(readQuery);
+        // Only a query is answered; what a bridge is told is no reply to wait for.
+        CommandChain()
+            .send(QStringLiteral("SENSE:") + ChannelNames.value(0))
+            .wait(commandIntervalMs())
+            .request(frontPanelMode() ? frontPanelQuery(0) : readQuery)
+            .run(session());
         watchdog().stamp();
-        lineEndsTick_ = true;
         return;
     }
     // Only a read is answered with a reading; anything else moves nothing.
-    if (!LastCommand.startsWith(QLatin1String("READ")) || CurrentChannel >= int(ChannelNames.size()))
+    const QString asked = lastCommand();
+    if (!asked.startsWith(QLatin1String("READ")) || CurrentChannel >= int(ChannelNames.size()))
         return;
-    QPointer<PyxantBridgeWindow> alive(this);
-    readingReplied(line, !LastCommand.contains(readQuery));
-    if (alive)
+    if (readingReplied(line, !asked.contains(readQuery)))
         moveToNextChannel();
 }
 
@@ -487,7 +462,7 @@ void PyxantBridgeWindow::SendChannelSetup()
 {
     const int c = CurrentChannel;
     if (frontPanelMode()) {
-        SendCommand(QStringLiteral("READ") + ChannelNumbers.value(c) + QLatin1Char('?'));
+        session().sendText(frontPanelQuery(c));
         return;
     }
     const ChannelSource source = sourceOf(c);
@@ -498,11 +473,11 @@ void PyxantBridgeWindow::SendChannelSetup()
                  .current = tab.currentText->caption(), .span = tab.spanText->caption(),
                  .reference = referenceCode(tab.referenceIndex()), .sendsSourceSettings = source.ownSettings};
     }
-    for (const QString& command : stepCommands(ChannelNames.value(c), outputChoice(c), setup)) {
-        SendCommand(command);
-        sleepMs(commandIntervalMs());
-    }
-    sendRead();
+    CommandChain step;
+    for (const QString& command : stepCommands(ChannelNames.value(c), outputChoice(c), setup))
+        step.send(command).wait(commandIntervalMs());
+    if (step.run(session()))
+        sendRead();
 }
 
 PyxantBridgeWindow::Evaluated PyxantBridgeWindow::evaluateRead(const QString& valueText, double notNumber,
@@ -534,21 +509,20 @@ void PyxantBridgeWindow::showReferenceResistor(int row)
     StringGrid1->setCell(1, row, Edit1->text());
 }
 
-void PyxantBridgeWindow::afterReading()
+bool PyxantBridgeWindow::afterReading()
 {
     const int row = CurrentChannel + 1;
     storeReading(row, StringGrid1->cells(1, row), StringGrid1->cells(2, row));
-    QPointer<PyxantBridgeWindow> alive(this);
-    handOverReadings();
-    if (!alive)
-        return;
+    if (!handOverReadings())
+        return false;
     feedLinkServer(model_.linkButton);
+    return true;
 }
 
 void PyxantBridgeWindow::restartAfterSilence()
 {
     CurrentChannel = 0;
-    SendCommand(StartQuery);
+    session().sendText(StartQuery);
     watchdog().stamp();
 }
 

@@ -33,6 +33,8 @@ struct PyxantChannelTab {
     int currentIndex() const;
     int rangeIndex() const;
     bool referenceIsChannel3() const;
+    // What measuring a resistance takes: reference, current (but the lowest) and range.
+    void enableResistanceChoices(bool enabled);
 };
 
 // What tells the Pyxant bridge windows apart.
@@ -70,12 +72,8 @@ public:
     QStringList ChannelNumbers;
     std::vector<int> ChannelFunctions;
     int CurrentChannel = 0;
-    QString LastCommand;
     QString StartQuery;
 
-    // Writes the text and CR, logs it and remembers it as the command replies answer; a
-    // query awaits its reply.
-    void SendCommand(const QString& text);
     // The command step of the current channel.
     void SendChannelSetup();
 
@@ -125,14 +123,15 @@ protected:
     virtual int commandIntervalMs() const { return 20; }
     // The start reply has come (the list is built from it where the window does so).
     virtual void startReplied(const QString& line, const PyxantProtocol::Expansions& expansions) = 0;
-    // A front-panel reading or a read reply, evaluated into row r.
-    virtual void readingReplied(const QString& line, bool frontPanel) = 0;
+    // A front-panel reading or a read reply, evaluated into row r; false when the
+    // hand-over closed the window.
+    virtual bool readingReplied(const QString& line, bool frontPanel) = 0;
     // After the configuration commands: the read request.
-    virtual void sendRead() { SendCommand(PyxantProtocol::readQuery); }
+    virtual void sendRead() { session().sendText(PyxantProtocol::readQuery); }
     // The next logged channel and its step.
     void moveToNextChannel();
-    // A reading is in its row: datalogger, trend, link.
-    virtual void afterReading();
+    // A reading is in its row: datalogger, trend, link; false when the hand-over closed the window.
+    virtual bool afterReading();
 
     // A read reply's value: the ratio conversion and the unit by the channel's function;
     // sentinels for a value that is not a number and for a failed conversion. Gives
@@ -152,11 +151,9 @@ protected:
     void finishCreation();
     void setChannelList(const QStringList& names, const QStringList& numbers);
 
-    void prepareStart() override;
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
     void continueAfterReply() override {}
-    bool byteRead(char byte) override;
     void logCommand(const QByteArray& command) override;
     void logReply(const QString&) override {}
     void restartAfterSilence() override;
@@ -167,7 +164,11 @@ protected:
 private:
     void buildTab(Tab tab);
     void advanceChannel();
-    bool awaitingStartReply() const { return LastCommand.contains(StartQuery); }
-
-    bool lineEndsTick_ = false;
+    // The front-panel reading of a channel.
+    QString frontPanelQuery(int index) const
+    {
+        return QStringLiteral("READ") + ChannelNumbers.value(index) + QLatin1Char('?');
+    }
+    bool awaitingStartReply() const { return lastCommand().contains(StartQuery); }
+    QString lastCommand() const { return session().lastRequestText(); }
 };

@@ -16,6 +16,7 @@
 #include "forms/tab_sheet.h"
 #include "forms/timer.h"
 #include "interface/interface_file_record.h"
+#include "interface/window_handlers.h"
 #include "platform/number_text.h"
 
 using namespace PyxantProtocol;
@@ -36,8 +37,7 @@ TPyxantSBWindow::TPyxantSBWindow()
       boxes_(this, {.cautionWhenSameBox = false, .listedBoxesShowUserPage = true})
 {
     // Channels 2 and 3 are logged from creation on; the others once the user ticks them.
-    RowLogFlags.assign(logFlagCount + 1, false);
-    RowLogFlags[1] = RowLogFlags[2] = true;
+    logFirstRows(logFlagCount, 2);
     Timer2 = addOwnTimer(QStringLiteral("Timer2"), 100, [this] { Timer2Timer(); });
     Timer3 = addOwnTimer(QStringLiteral("Timer3"), 500, [this] { Timer3Timer(); });
     buildSettingsPage(nullptr);
@@ -63,23 +63,13 @@ void TPyxantSBWindow::buildSwitchboxTab()
                 {QStringLiteral("RadioButton59"), QStringLiteral("None"), SwitchboxAttachment::SlaveKind::None}};
     n.fittedBox = QStringLiteral("CheckBox2");
     n.fittedCaption = PropertyCaptions[15].current;
-    SwitchboxAttachment::SideComponents& c = boxes_.addSide(tab, n);
-    SBoxA = c.boxList;
-    ComboBox29 = c.portList;
-    Button8 = c.addButton;
-    RadioButton55 = c.prtKind;
-    RadioButton56 = c.thermocoupleKind;
-    RadioButton57 = c.slaves[0];
-    RadioButton59 = c.slaves[1];
-    Panel6 = c.slavePanel;
-    CheckBox2 = c.fitted;
+    boxes_.addSide(tab, n).bind({.boxList = &SBoxA, .portList = &ComboBox29, .addButton = &Button8,
+                                 .prtKind = &RadioButton55, .thermocoupleKind = &RadioButton56,
+                                 .slavePanel = &Panel6, .slaves = {&RadioButton57, &RadioButton59},
+                                 .fitted = &CheckBox2});
     boxes_.setChangeHandler(Side::A, [this](QObject* sender) { SBoxAChange(sender); });
-    Button19 = new Button(tab, QStringLiteral("Button19"));
-    Button19->setVisible(false);
-    Button19->onClick = [this] { Button19Click(); };
-    Button7 = new Button(tab, QStringLiteral("Button7"));
-    Button7->setVisible(false);
-    Button7->onClick = [this] { Button7Click(); };
+    Button19 = addHiddenButton(tab, QStringLiteral("Button19"), [this] { Button19Click(); });
+    Button7 = addHiddenButton(tab, QStringLiteral("Button7"), [this] { Button7Click(); });
 }
 
 // ---------------------------------------------------------------- the box and the channel list
@@ -166,12 +156,10 @@ QString TPyxantSBWindow::replyText(const QByteArray& bytes) const
 
 void TPyxantSBWindow::startCycle()
 {
-    Timer2->setEnabled(false);
-    Timer3->setEnabled(false);
     Timer1->setInterval(withSwitchbox.firstIntervalMs);
-    QPointer<TPyxantSBWindow> alive(this);
+    const PollSession::Guard guard = session().guard();
     RefreshInterfaceSetup();
-    if (alive)
+    if (guard.valid())
         PyxantBridgeWindow::startCycle();
 }
 
@@ -188,7 +176,7 @@ void TPyxantSBWindow::startReplied(const QString&, const Expansions&)
     Timer1->setInterval(startedIntervalMs);
 }
 
-void TPyxantSBWindow::readingReplied(const QString& line, bool)
+bool TPyxantSBWindow::readingReplied(const QString& line, bool)
 {
     const int row = CurrentChannel + 1;
     // Only a plain number is a reading here.
@@ -196,13 +184,13 @@ void TPyxantSBWindow::readingReplied(const QString& line, bool)
     StringGrid1->setCell(1, row, reading.value);
     StringGrid1->setCell(2, row, reading.unit);
     showReferenceResistor(row);
-    afterReading();
+    return afterReading();
 }
 
 void TPyxantSBWindow::sendRead()
 {
     if (!boxChannel(CurrentChannel)) {
-        SendCommand(readQuery);
+        session().sendText(readQuery);
         return;
     }
     BoxChannel = CurrentChannel - 1;
@@ -220,9 +208,7 @@ void TPyxantSBWindow::Timer2Timer()
         trafficLog().add(selection.unmeasuredLine(StringGrid1->cells(0, row)));
         StringGrid1->setCell(1, row, formatGeneral(missingReading));
         StringGrid1->setCell(2, row, functionUnit(Function(ChannelFunctions.at(std::size_t(CurrentChannel)))));
-        QPointer<TPyxantSBWindow> alive(this);
-        afterReading();
-        if (alive)
+        if (afterReading())
             moveToNextChannel();
         return;
     }
@@ -234,7 +220,7 @@ void TPyxantSBWindow::Timer2Timer()
 void TPyxantSBWindow::Timer3Timer()
 {
     Timer3->setEnabled(false);
-    SendCommand(readQuery);
+    session().sendText(readQuery);
 }
 
 // ---------------------------------------------------------------- interface files
@@ -245,36 +231,27 @@ InterfaceFileOptions pyxantSBOptions()
 {
     InterfaceFileOptions options;
     options.deviceNames = {QStringLiteral("Dravenor PYXANT-SB")};
-    options.capture = [](Form* window, InterfaceFileRecord& record) {
-        auto* w = dynamic_cast<TPyxantSBWindow*>(window);
-        if (!w)
-            return;
-        w->saveChannelCodes(record);
-        record.texts[1] = w->ComboBox29->text();
-        record.texts[2] = w->SBoxA->text();
-        record.values[12] = w->RadioButton55->checked() ? 1 : w->RadioButton56->checked() ? 2 : 0;
-        record.values[13] = w->RadioButton57->checked() ? 1 : w->RadioButton59->checked() ? 2 : 0;
-    };
-    options.restore = [](Form* window, const InterfaceFileRecord& record) {
-        auto* w = dynamic_cast<TPyxantSBWindow*>(window);
-        if (!w)
-            return;
-        w->loadChannelCodes(record);
-        w->ComboBox29->setText(record.texts[1]);
-        w->attachment().setBoxName(Side::A, record.texts[2]);
+    options.capture = asWindow<TPyxantSBWindow>([](TPyxantSBWindow& w, InterfaceFileRecord& record) {
+        w.saveChannelCodes(record);
+        record.texts[1] = w.ComboBox29->text();
+        record.texts[2] = w.SBoxA->text();
+        record.values[12] = w.RadioButton55->checked() ? 1 : w.RadioButton56->checked() ? 2 : 0;
+        record.values[13] = w.RadioButton57->checked() ? 1 : w.RadioButton59->checked() ? 2 : 0;
+    });
+    options.restore = asWindow<TPyxantSBWindow>([](TPyxantSBWindow& w, const InterfaceFileRecord& record) {
+        w.loadChannelCodes(record);
+        w.ComboBox29->setText(record.texts[1]);
+        w.attachment().setBoxName(Side::A, record.texts[2]);
         if (record.values[12] == 1 || record.values[12] == 2)
-            (record.values[12] == 1 ? w->RadioButton55 : w->RadioButton56)->setChecked(true);
+            (record.values[12] == 1 ? w.RadioButton55 : w.RadioButton56)->setChecked(true);
         if (record.values[13] == 1 || record.values[13] == 2)
-            (record.values[13] == 1 ? w->RadioButton57 : w->RadioButton59)->setChecked(true);
-        w->reapplyChannelRules();
-        w->Button19Click();
-    };
+            (record.values[13] == 1 ? w.RadioButton57 : w.RadioButton59)->setChecked(true);
+        w.reapplyChannelRules();
+        w.Button19Click();
+    });
     // The last of the masters to take its box back.
     options.reattachOrder = 5;
-    options.reattach = [](Form* window) {
-        if (auto* w = dynamic_cast<TPyxantSBWindow*>(window))
-            w->Button7Click();
-    };
+    options.reattach = asWindow<TPyxantSBWindow>([](TPyxantSBWindow& w) { w.Button7Click(); });
     return options;
 }
 

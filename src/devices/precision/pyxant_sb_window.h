@@ -43,7 +43,7 @@ protected:
     ChannelSource sourceOf(int index) const override;
     void startCycle() override;
     void startReplied(const QString& line, const PyxantProtocol::Expansions& expansions) override;
-    void readingReplied(const QString& line, bool frontPanel) override;
+    bool readingReplied(const QString& line, bool frontPanel) override;
     void sendRead() override;
     QString replyText(const QByteArray& bytes) const override;
     void restartAfterSilence() override;

@@ -16,6 +16,7 @@
 #include "forms/tab_sheet.h"
 #include "forms/timer.h"
 #include "interface/interface_file_record.h"
+#include "interface/window_handlers.h"
 #include "platform/number_text.h"
 
 using namespace PyxantProtocol;
@@ -31,6 +32,16 @@ const char* const loopCaptions[] = {"0.25 sec", "0.5 sec", "1.0 sec", "1.5 sec",
 const int commandIntervalMsTable[] = {10, 20, 50, 100, 200};
 const char* const commandCaptions[] = {"10 msec", "20 msec", "50 msec", "100 msec", "200 msec"};
 
+Button* button(QWidget* parent, const QString& name, const QString& caption, const QRect& bounds,
+               std::function<void()> onClick)
+{
+    auto* made = new Button(parent, name);
+    made->setCaption(caption);
+    made->setBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+    made->onClick = std::move(onClick);
+    return made;
+}
+
 bool isSentinel(const QString& value)
 {
     return value == QLatin1String("-1000") || value == QLatin1String("-1001") || value == QLatin1String("-1002");
@@ -43,12 +54,10 @@ TPyxantWindow::TPyxantWindow()
 {
     trendEvery_ = 0;
     // Logged from the first start reply on.
-    RowLogFlags.assign(4, false);
+    logFirstRows(3, 0);
 
-    Button8 = new Button(bar, QStringLiteral("Button8"));
-    Button8->setCaption(QStringLiteral("Output"));
-    Button8->setBounds(436, 42, barButtonWidth, 25);
-    Button8->onClick = [this] { Button8Click(); };
+    Button8 = button(bar, QStringLiteral("Button8"), QStringLiteral("Output"), {436, 42, barButtonWidth, 25},
+                     [this] { Button8Click(); });
     Label30 = new Label(bar, QStringLiteral("Label30"));
     Label30->setCaption(QStringLiteral("F No"));
     Label30->setBounds(524, 46, 60, 16);
@@ -66,26 +75,21 @@ void TPyxantWindow::buildTimerTab()
 {
     auto* tab = new TabSheet(PageControl1, QStringLiteral("TabSheet6"));
     tab->setCaption(QStringLiteral("Timer"));
-    const auto group = [tab](const char* name, const char* caption, int left) {
+    // A group of interval choices, its buttons numbered on from firstNumber.
+    const auto group = [tab](const char* name, const char* caption, int left, int firstNumber,
+                             const auto& captions, std::vector<RadioButton*>& buttons) {
         auto* box = new GroupBox(tab, QString::fromLatin1(name));
         box->setCaption(QString::fromLatin1(caption));
         box->setBounds(left, 8, 160, 160);
-        return box;
+        for (int i = 0; i < int(std::size(captions)); ++i) {
+            auto* button = new RadioButton(box, QStringLiteral("RadioButton") + QString::number(firstNumber + i));
+            button->setCaption(QString::fromLatin1(captions[i]));
+            button->setBounds(8, 20 + 22 * i, 120, 17);
+            buttons.push_back(button);
+        }
     };
-    GroupBox* loop = group("LoopGroup", "Timer Loop Interval", 8);
-    for (int i = 0; i < 6; ++i) {
-        auto* button = new RadioButton(loop, QStringLiteral("RadioButton") + QString::number(96 + i));
-        button->setCaption(QString::fromLatin1(loopCaptions[i]));
-        button->setBounds(8, 20 + 22 * i, 120, 17);
-        loopIntervals_.push_back(button);
-    }
-    GroupBox* commands = group("CommandGroup", "Interval Between Commands", 176);
-    for (int i = 0; i < 5; ++i) {
-        auto* button = new RadioButton(commands, QStringLiteral("RadioButton") + QString::number(102 + i));
-        button->setCaption(QString::fromLatin1(commandCaptions[i]));
-        button->setBounds(8, 20 + 22 * i, 120, 17);
-        commandIntervals_.push_back(button);
-    }
+    group("LoopGroup", "Timer Loop Interval", 8, 96, loopCaptions, loopIntervals_);
+    group("CommandGroup", "Interval Between Commands", 176, 102, commandCaptions, commandIntervals_);
     loopIntervals_.front()->setChecked(true);
     commandIntervals_.front()->setChecked(true);
     tab->setTabVisible(false);
@@ -110,14 +114,10 @@ void TPyxantWindow::buildOutputPage()
     ComboBox1->setIgnoreTypedKeys(true);
     ComboBox1->setItems(outputChoices());
     ComboBox1->setBounds(2, 3, 150, 21);
-    BitBtn1 = new Button(Panel6, QStringLiteral("BitBtn1"));
-    BitBtn1->setCaption(QStringLiteral("OK"));
-    BitBtn1->setBounds(156, 3, 30, 22);
-    BitBtn1->onClick = [this] { BitBtn1Click(); };
-    BitBtn2 = new Button(Panel6, QStringLiteral("BitBtn2"));
-    BitBtn2->setCaption(QStringLiteral("X"));
-    BitBtn2->setBounds(188, 3, 30, 22);
-    BitBtn2->onClick = [this] { BitBtn2Click(); };
+    BitBtn1 = button(Panel6, QStringLiteral("BitBtn1"), QStringLiteral("OK"), {156, 3, 30, 22},
+                     [this] { BitBtn1Click(); });
+    BitBtn2 = button(Panel6, QStringLiteral("BitBtn2"), QStringLiteral("X"), {188, 3, 30, 22},
+                     [this] { BitBtn2Click(); });
 }
 
 // ---------------------------------------------------------------- user operations
@@ -203,9 +203,7 @@ void TPyxantWindow::startReplied(const QString&, const Expansions& expansions)
         for (int row = 1; row < StringGrid2->rowCount(); ++row)
             for (int col = 1; col <= 2; ++col)
                 StringGrid2->setCell(col, row, QString());
-    RowLogFlags.assign(std::size_t(count) + 1, false);
-    for (int row = 1; row <= 3; ++row)
-        RowLogFlags[std::size_t(row)] = true;
+    logFirstRows(count, 3);
     std::fill(ChannelFunctions.begin(), ChannelFunctions.end(), 0);
     ChannelFunctions[0] = 1;
     setTrendRows(count);
@@ -235,7 +233,7 @@ void TPyxantWindow::showMissing(int row)
     writeOutput(row);
 }
 
-void TPyxantWindow::readingReplied(const QString& line, bool frontPanel)
+bool TPyxantWindow::readingReplied(const QString& line, bool frontPanel)
 {
     const int row = CurrentChannel + 1;
     const qsizetype comma = line.indexOf(QLatin1Char(','));
@@ -249,8 +247,7 @@ void TPyxantWindow::readingReplied(const QString& line, bool frontPanel)
         StringGrid1->setCell(1, row, value);
         writeOutput(row);
         StringGrid1->setCell(2, row, comma < 0 ? line : line.mid(comma + 1));
-        afterReading();
-        return;
+        return afterReading();
     }
     QString value = valueField(line);
     trafficLog().add(QStringLiteral("Value Pre: ") + value);
@@ -260,15 +257,16 @@ void TPyxantWindow::readingReplied(const QString& line, bool frontPanel)
     StringGrid1->setCell(1, row, reading.value);
     StringGrid1->setCell(2, row, writeOutput(row) ? QStringLiteral("°C") : reading.unit);
     showReferenceResistor(row);
-    afterReading();
+    return afterReading();
 }
 
-void TPyxantWindow::afterReading()
+bool TPyxantWindow::afterReading()
 {
-    QPointer<TPyxantWindow> alive(this);
-    PyxantBridgeWindow::afterReading();
-    if (alive && StringGrid1->rowCount() > 2)
+    if (!PyxantBridgeWindow::afterReading())
+        return false;
+    if (StringGrid1->rowCount() > 2)
         addTrendPoint();
+    return true;
 }
 
 // ---------------------------------------------------------------- interface files
@@ -279,20 +277,15 @@ InterfaceFileOptions pyxantOptions()
 {
     InterfaceFileOptions options;
     options.deviceNames = {QStringLiteral("Dravenor Pyxant")};
-    options.capture = [](Form* window, InterfaceFileRecord& record) {
-        if (auto* pyxant = dynamic_cast<TPyxantWindow*>(window))
-            pyxant->saveChannelCodes(record);
-    };
-    options.restore = [](Form* window, const InterfaceFileRecord& record) {
-        auto* w = dynamic_cast<TPyxantWindow*>(window);
-        if (!w)
-            return;
-        w->loadChannelCodes(record);
+    options.capture = asWindow<TPyxantWindow>(
+        [](TPyxantWindow& w, InterfaceFileRecord& record) { w.saveChannelCodes(record); });
+    options.restore = asWindow<TPyxantWindow>([](TPyxantWindow& w, const InterfaceFileRecord& record) {
+        w.loadChannelCodes(record);
         // As after the user's clicks, in the order the choices depend on each other.
-        w->reapplyChannelRules();
-        w->RadioButton58Click();
-        w->RadioButton64Click();
-    };
+        w.reapplyChannelRules();
+        w.RadioButton58Click();
+        w.RadioButton64Click();
+    });
     return options;
 }
 

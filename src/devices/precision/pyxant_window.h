@@ -36,8 +36,8 @@ protected:
     bool frontPanelMode() const override;
     int commandIntervalMs() const override;
     void startReplied(const QString& line, const PyxantProtocol::Expansions& expansions) override;
-    void readingReplied(const QString& line, bool frontPanel) override;
-    void afterReading() override;
+    bool readingReplied(const QString& line, bool frontPanel) override;
+    bool afterReading() override;
     // The output page shows the missing reading too: the datalogger takes the row's value there.
     void showMissing(int row) override;
     void flagCellClicked(int row) override;

@@ -1,6 +1,7 @@
 #include "devices/precision/vexa2_window.h"
 
 #include "app/frame_state.h"
+#include "devices/common/command_chain.h"
 #include "app/text_tables.h"
 #include "devices/precision/vexa2_protocol.h"
 #include "devices/switchbox/switchbox_window.h"
@@ -20,9 +21,9 @@
 #include "forms/timer.h"
 #include "interface/interface_file_record.h"
 #include "interface/select_units_window.h"
+#include "interface/window_handlers.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
-#include "platform/waits.h"
 
 using namespace Vexa2Protocol;
 
@@ -35,17 +36,11 @@ constexpr int afterSwitchingMs = 1600;
 const QString noBox = QStringLiteral("None");
 const QString boxesPage = QStringLiteral("Boxes");
 
-InstrumentFrameNames vexa2Names()
-{
-    InstrumentFrameNames n = ThermometerWindow::frameNames();
-    n.pollTimer = QStringLiteral("Timer1");
-    return n;
-}
-
 } // namespace
 
 Vexa2Window::Vexa2Window(const Vexa2Model& model)
-    : ThermometerWindow(QString::fromLatin1(model.className), QString::fromLatin1(model.heading), vexa2Names()),
+    : ThermometerWindow(QString::fromLatin1(model.className), QString::fromLatin1(model.heading),
+                        frameNames(QStringLiteral("Timer1"))),
       model_(model),
       boxes_(this, {.cautionWhenSameBox = false, .thermocoupleBoxesUsed = false, .listedBoxesShowUserPage = true})
 {
@@ -53,16 +48,18 @@ Vexa2Window::Vexa2Window(const Vexa2Model& model)
     // A line too long for the 201-byte buffer is dropped whole, its tail never read as a line.
     setFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .clearAbove = 200,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 2});
-    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
-                       .silenceMarksRowsMissing = true};
-    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
+    watchdogPolicy_ = ownRestartAfterSilence(15000);
+    session().settings().terminator = "\r\n";
+    // The reply reader rests between a reading and the next command.
+    cycle_.sendStartsPollTimer = true;
+    startStopsTimers_ = true;
+    startKeepsRows_ = true;
     handOverEveryReply_ = false;
     gridStyle_.flagsKeptAcrossStart = true;
     logStyle_.commands = TrafficLogStyle::Commands::None;
     tipsMode_ = TipsMode::AtCreationOnly;
     setupPage_ = boxesPage;
-    RowLogFlags.assign(logFlagCount + 1, false);
-    RowLogFlags[1] = RowLogFlags[2] = true;
+    logFirstRows(logFlagCount, 2);
 
     Timer1 = pollTimer;
     Timer1->setInterval(1000);
@@ -141,13 +138,9 @@ void Vexa2Window::buildBoxesPage()
     TabSheet1->setTabVisible(false);
     TabSheet2 = new TabSheet(PageControl1, QStringLiteral("TabSheet2"));
     TabSheet2->setCaption(PropertyCaptions[6].current);
-    SwitchboxAttachment::SideComponents& b = boxes_.addSide(TabSheet2, sideNames(Side::B));
-    SBoxB = b.boxList;
-    ComboBox30 = b.portList;
-    Button9 = b.addButton;
-    RadioButton15 = b.prtKind;
-    RadioButton12 = b.slaves[0];
-    RadioButton11 = b.slaves[1];
+    boxes_.addSide(TabSheet2, sideNames(Side::B))
+        .bind({.boxList = &SBoxB, .portList = &ComboBox30, .addButton = &Button9, .prtKind = &RadioButton15,
+               .slaves = {&RadioButton12, &RadioButton11}});
     Button9->onClick = [this] { Button9Click(); };
     boxes_.setChangeHandler(Side::B, [this](QObject* sender) { SBoxBChange(sender); });
     PageControl1->setActivePage(TabSheet2);
@@ -244,15 +237,6 @@ void Vexa2Window::Button10Click()
 
 // ---------------------------------------------------------------- the cycle
 
-void Vexa2Window::SendCommand(const QString& text)
-{
-    const bool request = text == dataRequest || text == configRequest;
-    if (!InstrumentWindow::SendCommand((text + QStringLiteral("\r\n")).toLatin1(), request))
-        return;
-    LastCommand = text;
-    Timer1->setEnabled(true);
-}
-
 void Vexa2Window::cycleLog(const QString& line)
 {
     if (Memo2->lines().count() > cycleLogLimit)
@@ -260,19 +244,11 @@ void Vexa2Window::cycleLog(const QString& line)
     Memo2->lines().add(line);
 }
 
-void Vexa2Window::prepareStart()
-{
-    Timer2->setEnabled(false);
-    Timer3->setEnabled(false);
-    // A start that cannot open the port leaves no timer running.
-    Timer1->setEnabled(false);
-}
-
 void Vexa2Window::startCycle()
 {
     Timer1->setInterval(model_.readerMs);
     BuildChannelList();
-    SendCommand(model_.sensorTable ? configRequest : dataRequest);
+    session().sendText(model_.sensorTable ? configRequest : dataRequest);
 }
 
 QString Vexa2Window::replyText(const QByteArray& bytes) const
@@ -282,7 +258,7 @@ QString Vexa2Window::replyText(const QByteArray& bytes) const
 
 void Vexa2Window::parseReply(int, const QString& line)
 {
-    if (model_.sensorTable && LastCommand == configRequest)
+    if (model_.sensorTable && session().lastRequestText() == configRequest)
         sensorTableLine(line);
     const std::optional<QuantityLine> quantity = quantityLine(line, localeFormats().decimalSeparator);
     if (quantity) {
@@ -296,7 +272,6 @@ void Vexa2Window::parseReply(int, const QString& line)
 
 void Vexa2Window::completeReading()
 {
-    QPointer<Vexa2Window> alive(this);
     const int c = CurrentChannel;
     if (c >= 0 && c < ChannelNames.size() && c + 1 < StringGrid1->rowCount()) {
         const bool inputA = ChannelNames[c].contains(QLatin1Char('A'));
@@ -311,8 +286,7 @@ void Vexa2Window::completeReading()
             storeReading(c + 1, ReadingLabels[std::size_t(2 * shown)]->caption(), unit);
         }
     }
-    handOverReadings();
-    if (!alive)
+    if (!handOverReadings())
         return;
     if (model_.sensorTable)
         feedLinkServer(QStringLiteral("Vexa22"));
@@ -346,58 +320,50 @@ QString Vexa2Window::notMeasuredReason() const
     return {};
 }
 
-QString Vexa2Window::stepBox(bool waitAfterSwitching)
+QString Vexa2Window::stepBox()
 {
     if (!currentChannelName().contains(QLatin1Char('B')) || ChannelNames.size() <= 2)
         return {};
-    QPointer<Vexa2Window> alive(this);
-    lastSelection_ = boxes_.select(Side::B, CurrentChannel);
-    if (!alive)
+    const PollSession::Guard guard = session().guard();
+    const SwitchboxAttachment::Selection selection = boxes_.select(Side::B, CurrentChannel);
+    if (!guard.sessionExists())
         return {};
+    lastSelection_ = selection;
     if (lastSelection_.status != SwitchboxAttachment::Selection::Status::Switched) {
         boxChannel_ = 0;
         return {};
     }
     boxChannel_ = CurrentChannel;
-    for (int i = 0; waitAfterSwitching && i < lastSelection_.boxes.size(); ++i)
-        if (!waitWhileRunning(afterSwitchingMs))
-            return {};
     return QStringLiteral("B") + QString::number(CurrentChannel);
-}
-
-bool Vexa2Window::waitWhileRunning(int ms)
-{
-    QPointer<Vexa2Window> alive(this);
-    const int generation = cycleGeneration();
-    pumpMessagesFor(ms);
-    // A window closed meanwhile is freed only later: it must not go on talking. A step
-    // ended meanwhile (Start, a rebuilt list) goes no further either.
-    return alive && running() && !AppClosing && generation == cycleGeneration();
 }
 
 void Vexa2Window::Timer2Timer()
 {
     Timer2->setEnabled(false);
-    QPointer<Vexa2Window> alive(this);
-    const int generation = cycleGeneration();
+    // The Vexa-22 drops the sensor of the last channel while the box switches.
+    CommandChain deselect;
     if (model_.sensorTable) {
-        const QString deselect = sensorCommand(0);
-        cycleLog(deselect);
-        SendCommand(deselect);
-        if (!waitWhileRunning(500))
-            return;
-        connection().purge(true, false);
+        const QString command = sensorCommand(0);
+        deselect.call([this, command] { cycleLog(command); }).send(command).pump(500).purgeInput();
     }
-    const QString note = stepBox(model_.sensorTable);
-    if (!alive || !running() || generation != cycleGeneration())
+    if (!deselect.run(session()))
         return;
-    cycleLog(QStringLiteral("Select: ") + note);
+    const PollSession::Guard guard = session().guard();
+    const QString note = stepBox();
+    if (!guard.valid())
+        return;
+    CommandChain select;
+    // Each box switched gets time to settle before the sensor is chosen.
+    for (int i = 0; model_.sensorTable && !note.isEmpty() && i < lastSelection_.boxes.size(); ++i)
+        select.pump(afterSwitchingMs);
+    select.call([this, note] { cycleLog(QStringLiteral("Select: ") + note); });
     if (const int sensor = assignedSensor(CurrentChannel); sensor > 0) {
-        const QString select = sensorCommand(sensor);
-        cycleLog(select);
-        SendCommand(select);
+        const QString command = sensorCommand(sensor);
+        select.call([this, command] { cycleLog(command); }).send(command);
     }
-    Timer3->setEnabled(true);
+    select.run(session());
+    if (guard.valid())
+        Timer3->setEnabled(true);
 }
 
 void Vexa2Window::Timer3Timer()
@@ -406,7 +372,12 @@ void Vexa2Window::Timer3Timer()
     Timer3->setEnabled(false);
     if (model_.sensorTable)
         connection().purge(true, false);
-    SendCommand(dataRequest);
+    requestData();
+}
+
+void Vexa2Window::requestData()
+{
+    session().sendText(dataRequest);
     cycleLog(QStringLiteral("GET DATA: ") + currentChannelName());
 }
 
@@ -417,8 +388,7 @@ void Vexa2Window::restartAfterSilence()
     cycleLog(QStringLiteral("Restarted: ") + timeText(Clock::now()));
     connection().purge(true, false);
     trafficLog().clear();
-    SendCommand(dataRequest);
-    cycleLog(QStringLiteral("GET DATA: ") + currentChannelName());
+    requestData();
 }
 
 // ---------------------------------------------------------------- balloon tips
@@ -451,39 +421,30 @@ InterfaceFileOptions vexa2FileOptions(const QString& deviceName, int reattachOrd
 {
     InterfaceFileOptions options;
     options.deviceNames = {deviceName};
-    options.capture = [](Form* form, InterfaceFileRecord& record) {
-        auto* window = dynamic_cast<Vexa2Window*>(form);
-        if (!window)
-            return;
-        record.texts[0] = window->ComboBox30->text();
-        record.texts[1] = window->SBoxB->text();
-        record.flags[0] = window->RadioButton11->checked();
-        if (auto* sensors = window->component<StringGrid>(QStringLiteral("StringGrid3")))
+    options.capture = asWindow<Vexa2Window>([](Vexa2Window& window, InterfaceFileRecord& record) {
+        record.texts[0] = window.ComboBox30->text();
+        record.texts[1] = window.SBoxB->text();
+        record.flags[0] = window.RadioButton11->checked();
+        if (auto* sensors = window.component<StringGrid>(QStringLiteral("StringGrid3")))
             for (int row = 1; row <= 16; ++row)
                 record.values[std::size_t(row)] = sensors->cells(2, row).toInt();
-    };
-    options.restore = [](Form* form, const InterfaceFileRecord& record) {
-        auto* window = dynamic_cast<Vexa2Window*>(form);
-        if (!window)
-            return;
-        window->ComboBox30->setText(record.texts[0]);
-        window->attachment().setBoxName(SwitchboxAttachment::Side::B, record.texts[1]);
-        window->RadioButton11->setChecked(record.flags[0]);
-        window->RadioButton12->setChecked(!record.flags[0]);
-        if (auto* sensors = window->component<StringGrid>(QStringLiteral("StringGrid3"))) {
+    });
+    options.restore = asWindow<Vexa2Window>([](Vexa2Window& window, const InterfaceFileRecord& record) {
+        window.ComboBox30->setText(record.texts[0]);
+        window.attachment().setBoxName(SwitchboxAttachment::Side::B, record.texts[1]);
+        window.RadioButton11->setChecked(record.flags[0]);
+        window.RadioButton12->setChecked(!record.flags[0]);
+        if (auto* sensors = window.component<StringGrid>(QStringLiteral("StringGrid3"))) {
             for (int row = 1; row <= 16; ++row) {
                 const qint32 sensor = record.values[std::size_t(row)];
                 sensors->setCell(2, row, sensor > 0 ? QString::number(sensor) : QString());
             }
-            if (auto* config = window->component<TabSheet>(QStringLiteral("TabSheet3")))
+            if (auto* config = window.component<TabSheet>(QStringLiteral("TabSheet3")))
                 config->setTabVisible(true);
         }
-    };
+    });
     options.reattachOrder = reattachOrder;
-    options.reattach = [](Form* form) {
-        if (auto* window = dynamic_cast<Vexa2Window*>(form))
-            window->Button10Click();
-    };
+    options.reattach = asWindow<Vexa2Window>([](Vexa2Window& window) { window.Button10Click(); });
     return options;
 }
 

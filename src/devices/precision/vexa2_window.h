@@ -46,7 +46,6 @@ public:
     QStringList ChannelNames;
     std::vector<int> OutputChoice;   // 0 temperature, 1 resistance
     int CurrentChannel = 0;
-    QString LastCommand;
 
     void Button2Click() override;
     void Button3Click() override;
@@ -58,8 +57,6 @@ public:
     void RefreshBoxLists() { boxes_.refreshBoxLists(); }
     SwitchboxAttachment& attachment() { return boxes_; }
     void BuildChannelList();
-    // Writes text + CR LF and starts the reply reader; a request also restarts the reply watchdog.
-    void SendCommand(const QString& text);
     void Timer2Timer();
     void Timer3Timer();
     bool channelLogged(int channel) const { return rowLogged(channel + 1); }
@@ -70,7 +67,6 @@ public:
 protected:
     explicit Vexa2Window(const Vexa2Model& model);
 
-    void prepareStart() override;
     void startCycle() override;
     QString replyText(const QByteArray& bytes) const override;
     void parseReply(int step, const QString& line) override;
@@ -96,9 +92,8 @@ private:
     void scheduleNextRequest();
     // Sets the box named in SBoxB to the current channel when it is a B channel; the
     // selection note ("B" + box channel), empty when nothing was stepped.
-    QString stepBox(bool waitAfterSwitching);
-    // Waits handling window messages; false when the window closed or stopped meanwhile.
-    bool waitWhileRunning(int ms);
+    QString stepBox();
+    void requestData();
     QString currentChannelName() const { return ChannelNames.value(CurrentChannel); }
     // Why the current channel's reading is not the channel's; empty when it is.
     QString notMeasuredReason() const;

@@ -57,6 +57,23 @@ SwitchboxAttachment::SwitchboxAttachment(Form* master, AttachmentOptions options
     sides_.reserve(2);
 }
 
+void SwitchboxAttachment::SideComponents::bind(const Members& members) const
+{
+    const auto set = [](auto** member, auto* component) {
+        if (member)
+            *member = component;
+    };
+    set(members.boxList, boxList);
+    set(members.portList, portList);
+    set(members.addButton, addButton);
+    set(members.prtKind, prtKind);
+    set(members.thermocoupleKind, thermocoupleKind);
+    set(members.slavePanel, slavePanel);
+    for (std::size_t i = 0; i < members.slaves.size() && i < std::size_t(slaves.size()); ++i)
+        set(members.slaves[i], slaves[int(i)]);
+    set(members.fitted, fitted);
+}
+
 SwitchboxAttachment::SideComponents& SwitchboxAttachment::addSide(QWidget* parent, const AttachmentSideNames& names)
 {
     Q_ASSERT(sides_.size() < 2);

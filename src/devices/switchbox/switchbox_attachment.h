@@ -86,6 +86,19 @@ public:
         QList<RadioButton*> slaves;   // in the order declared
         RadioButton* noSlave = nullptr;
         CheckBox* fitted = nullptr;
+
+        // The members a window names the components by; null where it names none.
+        struct Members {
+            ComboBox** boxList = nullptr;
+            ComboBox** portList = nullptr;
+            Button** addButton = nullptr;
+            RadioButton** prtKind = nullptr;
+            RadioButton** thermocoupleKind = nullptr;
+            Panel** slavePanel = nullptr;
+            std::vector<RadioButton**> slaves;   // in the order declared
+            CheckBox** fitted = nullptr;
+        };
+        void bind(const Members& members) const;
     };
     // The choices a channel list is built from, taken by applyChoices(): the master
     // measures, switches and configures by these until its next rebuild, so its
