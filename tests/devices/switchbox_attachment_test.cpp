@@ -507,7 +507,7 @@ TEST_F(SwitchboxAttachmentTest, InterfaceWhileAReadingIsAwaitedDropsItAndMeasure
     ASSERT_EQ(vexa->ChannelNames, numbered("A", 1, 8) + QStringList{"B0"});
     clickLogFlag(5);
     // A5's probe output is asked for and its answer, box channel 5's, waits in the port.
-    runUntil([&] { return vexa->CurrentChannel == 4 && vexa->awaitingReply() && vexa->LastRequest.startsWith("FETCH"); });
+    runUntil([&] { return vexa->CurrentChannel == 4 && vexa->awaitingReply() && vexa->session().lastRequestText().startsWith("FETCH"); });
     ASSERT_EQ(vexa->CurrentChannel, 4);
     instrumentsAnswered();
     vexa->Button2Click();
@@ -552,7 +552,7 @@ TEST_F(SwitchboxAttachmentTest, ARestartOnAProbeOutputBoxChannelReadsItsOwnProbe
     // Silent while A1 is measured: the restart goes to index 1, A2, on probe output.
     runUntil([&] { return vexa->CurrentChannel == 0 && vexa->Timer2->enabled(); });
     sim.setSilent(true);
-    runUntil([&] { return vexa->awaitingReply() && vexa->LastRequest.startsWith(Vexa7Protocol::measurePrefix + "A0"); });
+    runUntil([&] { return vexa->awaitingReply() && vexa->session().lastRequestText().startsWith(Vexa7Protocol::measurePrefix + "A0"); });
     instrumentsAnswered();
     sim.setSilent(false);
     Clock::advanceMs(15001);

@@ -299,13 +299,12 @@ QByteArray PollSession::readLine(int graceMs)
     QByteArray line;
     if (!link.isOpen())
         return line;
-    const std::optional<char> end =
-        settings_.terminator.isEmpty() ? std::nullopt : std::optional<char>(settings_.terminator.back());
+    const QByteArray& terminator = settings_.terminator;
     for (int waited = 0;; ++waited) {
         // A byte at a time, so what follows the line stays at the port.
         for (int waiting = std::max(link.bytesWaiting(), 0); waiting > 0; --waiting) {
             const QByteArray byte = link.read(1);
-            if (byte.isEmpty() || byte.at(0) == end)
+            if (byte.isEmpty() || (!terminator.isEmpty() && byte.at(0) == terminator.back()))
                 return line;
             line += byte;
         }

@@ -19,10 +19,8 @@ ChannelListThermometer::ChannelListThermometer(const QString& className, const Q
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
     session().settings().terminator = "\n";
-    watchdogPolicy_ = {.ms = 15000, .action = TimeoutAction::Own, .stampedBySends = false,
-                       .silenceMarksRowsMissing = true};
+    watchdogPolicy_ = ownRestartAfterSilence(15000);
     cycle_.timerWhileAwaiting = true;
-    portStateTexts_ = {.open = QStringLiteral(" Port OPEN"), .closed = QStringLiteral(" Port CLOSED")};
     handOverEveryReply_ = false;
     gridStyle_.flagsKeptAcrossStart = true;
     startStopsTimers_ = true;
@@ -36,8 +34,6 @@ bool ChannelListThermometer::SendCommand(const QString& text, bool replyExpected
         return false;
     if (sendsStampWatchdog_)
         watchdog().stamp();
-    if (replyExpected)
-        LastRequest = text;
     return true;
 }
 

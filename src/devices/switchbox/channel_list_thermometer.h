@@ -29,8 +29,6 @@ public:
     // Channel model, index i for grid row i + 1.
     QStringList ChannelNames;
     std::vector<int> ChannelUnits;
-    // The text of the request SendCommand sent last.
-    QString LastRequest;
 
     void Button3Click() override { applyUnitsChoice(ChannelUnits); }
     // Writes the text and the session's terminator. The answer to a request goes to route,

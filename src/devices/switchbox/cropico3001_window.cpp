@@ -25,25 +25,17 @@ TCropico3001Window::TCropico3001Window()
     : ChannelListThermometer(QStringLiteral("TCropico3001Window"), QStringLiteral("Cropico 3001 Precision Thermometer"),
                         frameNames(QStringLiteral("Timer1")))
 {
-    serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
-    session().settings().terminator = "\n";
     setFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 2});
-    watchdogPolicy_ = {.ms = 5000, .action = TimeoutAction::Own, .stampedBySends = false,
-                       .silenceMarksRowsMissing = true};
-    handOverEveryReply_ = false;
-    startStopsTimers_ = true;
+    watchdogPolicy_ = ownRestartAfterSilence(5000);
     tipsMode_ = TipsMode::None;
-    gridStyle_.flagsKeptAcrossStart = true;
     localModeCommand_ = (localCommand + QLatin1Char('\n')).toLatin1();
     setupPage_ = expansionsPage;
     RowLogFlags.assign(selectionFlags + 1, false);
 
-    Timer1 = pollTimer;
-    Timer1->setInterval(500);
     Timer2 = addOwnTimer(QStringLiteral("Timer2"), 1000, {});
     CropicoChannelCycle::Window& bindings = *this;
-    cycle_ = std::make_unique<CropicoChannelCycle>(session(), trafficLog(), Timer2, bindings);
+    channelCycle_ = std::make_unique<CropicoChannelCycle>(session(), trafficLog(), Timer2, bindings);
 
     buildLinkServerBox();
     Panel* labels = addStatusPanel();
@@ -110,7 +102,7 @@ void TCropico3001Window::unitsCellClicked(int row)
 void TCropico3001Window::startCycle()
 {
     BuildChannelList();
-    cycle_->begin();
+    channelCycle_->begin();
 }
 
 QString TCropico3001Window::channelConfiguration(int channel) const

@@ -42,15 +42,15 @@ public:
     // Channel model, index i for grid row i + 1; empty until the first Start.
     std::vector<ExpansionSettings::Channel> Channels;
 
-    void Timer2Timer() { cycle_->measurementDue(); }
+    void Timer2Timer() { channelCycle_->measurementDue(); }
     void BuildChannelList();
-    const CropicoChannelCycle& channelCycle() const { return *cycle_; }
+    const CropicoChannelCycle& channelCycle() const { return *channelCycle_; }
 
 protected:
     void startCycle() override;
-    void parseReply(int, const QString& reply) override { cycle_->unasked(reply); }
-    bool byteRead(char) override { return cycle_->readOn(); }
-    void restartAfterSilence() override { cycle_->askAgainAfterSilence(); }
+    void parseReply(int, const QString& reply) override { channelCycle_->unasked(reply); }
+    bool byteRead(char) override { return channelCycle_->readOn(); }
+    void restartAfterSilence() override { channelCycle_->askAgainAfterSilence(); }
     bool channelListBuilt() const override { return !Channels.empty(); }
     void flagCellClicked(int row) override;
     void unitsCellClicked(int row) override;
@@ -66,5 +66,5 @@ private:
     void instrumentIdentified(const QString& reply) override;
     void channelMeasured(const CropicoChannelCycle::Measurement& measurement) override;
 
-    std::unique_ptr<CropicoChannelCycle> cycle_;
+    std::unique_ptr<CropicoChannelCycle> channelCycle_;
 };
