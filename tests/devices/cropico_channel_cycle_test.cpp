@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/manual_wait_hook.h"
 #include "support/memory_line.h"
+#include "support/quiet_session_owner.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace {
 using Measurement = CropicoChannelCycle::Measurement;
 
 // An instrument with inputs A0, A2 and B0 bound to a cycle, as a window binds its own.
-class Bench : public PollSession::Owner, public CropicoChannelCycle::Window {
+class Bench : public QuietSessionOwner, public CropicoChannelCycle::Window {
 public:
     Bench()
     {
@@ -90,33 +91,16 @@ public:
     }
 
     // ---- the session's owner
-    QByteArray pollCommand(int) override { return {}; }
     void parseReply(int, const QString& reply) override { cycle.unasked(reply); }
-    QString replyText(const QByteArray& bytes) const override { return QString::fromLatin1(bytes); }
     bool byteRead(char) override { return cycle.readOn(); }
-    bool replyFitsStep(int, const QString&) const override { return true; }
-    void lateReplyDropped(const QByteArray&) override {}
-    void continueAfterReply() override {}
     void writePollCommand(const QByteArray& command) override { session.writeCommand(command); }
     void replyTimedOut() override { session.timedOut(); }
-    SetpointCommand setpointCommand(const QString&) override { return {}; }
     QString connectionTarget() const override { return QStringLiteral("COM1"); }
     void prepareStart() override { measurementTimer.setEnabled(false); }
     void startCycle() override { cycle.begin(); }
-    void reportOpenFailure() override {}
     void restartAfterSilence() override { cycle.askAgainAfterSilence(); }
-    void restartWithStart() override {}
     void logCommand(const QByteArray& command) override { log.add(QString::fromLatin1(command.trimmed())); }
-    void logReply(const QString&) override {}
-    void replyHandled(const QString&) override {}
-    void portStateChanged(PortState) override {}
-    void markRowsMissing() override {}
-    QString setpointText() const override { return {}; }
-    void showSetpointRefusal() override {}
-    void setpointAnswered(const QString&) override {}
     TrafficLog& trafficLog() override { return log; }
-    void pollTimerEnabled(bool enabled) override { polling = enabled; }
-    bool pollTimerRunning() const override { return polling; }
 
     // ---- the window's bindings
     const QStringList& cycleChannels() const override { return names; }
@@ -137,7 +121,6 @@ public:
     Timer measurementTimer{nullptr, QStringLiteral("Timer2")};
     CropicoChannelCycle cycle{session, log, &measurementTimer, *this};
     MemoryLine* line = nullptr;
-    bool polling = false;
     int measurementAge = 0;
 
     QStringList names{"A0", "A2", "B0"};
