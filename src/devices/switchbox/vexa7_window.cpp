@@ -405,9 +405,11 @@ void TVexa7Window::queryInput(const QString& reply, QChar input)
 {
     trafficLog().add(reply);
     const bool a = input == QLatin1Char('A');
-    SendCommand(selectInputCommand(a ? QStringLiteral("A0") : QStringLiteral("B0")));
-    sleepMs(300);
-    SendCommand(configurationQuery, true, answer(a ? &TVexa7Window::inputAConfigured : &TVexa7Window::inputBConfigured));
+    CommandChain()
+        .send(selectInputCommand(a ? QStringLiteral("A0") : QStringLiteral("B0")))
+        .wait(300)
+        .request(configurationQuery, answer(a ? &TVexa7Window::inputAConfigured : &TVexa7Window::inputBConfigured))
+        .run(session());
 }
 
 void TVexa7Window::inputConfigured(const QString& reply, QChar input)
@@ -525,10 +527,12 @@ bool TVexa7Window::switchBoxFor(int channel)
     buildSetupStrings();
     // Closed, started again or the list rebuilt meanwhile: this step is over. An
     // acknowledgement of the configuration is dropped before the measurement request.
-    SendCommand(selectInputCommand(a ? QStringLiteral("A0") : QStringLiteral("B0")));
-    sleepMs(300);
-    SendCommand(SetupStrings.at(std::size_t(channel)) + QLatin1Char('\n'), true);
-    return CommandChain().pump(1000).run(session());
+    return CommandChain()
+        .send(selectInputCommand(a ? QStringLiteral("A0") : QStringLiteral("B0")))
+        .wait(300)
+        .request(SetupStrings.at(std::size_t(channel)) + QLatin1Char('\n'))
+        .pump(1000)
+        .run(session());
 }
 
 void TVexa7Window::requestMeasurement(const QString& input)
