@@ -25,6 +25,7 @@
     X(TPyxantSBWindow)            \
     X(TOmbrelWindow)              \
     X(TOmbrelTCPWindow)           \
+    X(TDravenorAdvancedWindow)    \
     X(TOmbrelSBWindow)            \
     X(TTempmasterWindow)          \
     X(TLabCalPlusWindow)          \
