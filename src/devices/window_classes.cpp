@@ -26,6 +26,7 @@
     X(TOmbrelWindow)              \
     X(TOmbrelTCPWindow)           \
     X(TDravenorAdvancedWindow)    \
+    X(TAdditel875Window)          \
     X(TOmbrelSBWindow)            \
     X(TTempmasterWindow)          \
     X(TLabCalPlusWindow)          \
