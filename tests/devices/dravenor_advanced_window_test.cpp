@@ -141,6 +141,36 @@ TEST_F(DravenorAdvancedWindowTest, PlacedFromThePaletteItReadsTheFourBlocksInTur
     EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
 }
 
+// Every read event hands the grid to the link server window while the window serves;
+// every tenth advances the trend.
+TEST_F(DravenorAdvancedWindowTest, ReadEventsFeedTheLinkAndEveryTenthAdvancesTheTrend)
+{
+    place(sim.port());
+    auto* server = new Form(QStringLiteral("TGarvoltTransmitterWindow"));
+    server->setCaption(QStringLiteral("GarvoltTransmitter"));
+    auto* radio = new RadioButton(server, QStringLiteral("TollinBlock"));
+    auto* grid = new StringGrid(server, QStringLiteral("TransmitterGrid"));
+    grid->setColCount(7);
+    connect();
+    block->IAmTheServer->setChecked(true);
+    for (int i = 0; i < 9; ++i)
+        poll();
+    EXPECT_TRUE(radio->checked());
+    EXPECT_EQ(grid->rowCount(), 6);
+    EXPECT_EQ(grid->cells(0, 3), QStringLiteral("Chan 1"));
+    EXPECT_EQ(grid->cells(1, 1), QStringLiteral("101.000"));
+    EXPECT_EQ(block->trendHistory().scrollCounter(), 0);
+    poll();
+    EXPECT_EQ(block->trendHistory().scrollCounter(), 1);
+    EXPECT_EQ(block->trendHistory().values(0).back(), 101.0);
+    EXPECT_EQ(block->trendHistory().values(4).back(), 23.5);
+
+    block->IAmTheServer->setChecked(false);
+    poll();
+    EXPECT_FALSE(radio->checked());
+    delete server;
+}
+
 // The write goes out just before the read, and the two answers (here in one read event)
 // are each handled once: the write's consumed, the read's stored.
 TEST_F(DravenorAdvancedWindowTest, ASetpointIsWrittenBeforeTheReadAndATextThatIsNoNumberIsDropped)
