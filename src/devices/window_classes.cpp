@@ -25,6 +25,8 @@
     X(TPyxantSBWindow)            \
     X(TOmbrelWindow)              \
     X(TOmbrelTCPWindow)           \
+    X(TDravenorAdvancedWindow)    \
+    X(TAdditel875Window)          \
     X(TOmbrelSBWindow)            \
     X(TTempmasterWindow)          \
     X(TLabCalPlusWindow)          \

@@ -87,6 +87,11 @@ NetworkScheme::NetworkScheme(PollSession& session, TrafficLog& log, QWidget* par
     };
     connection_->onFailed = [this, previous = connection_->onFailed](const QString& why) {
         previous(why);
+        if (options_.errorsInStatus) {
+            setStatus(QStringLiteral("Status: ") + why, Qt::red);
+            errorShowing_ = true;
+            return;
+        }
         // A watchdog that keeps reconnecting to a dead line reports it once.
         if (!std::exchange(failureShown_, true))
             dialogs().warning(why);
@@ -161,6 +166,7 @@ void NetworkScheme::started()
 
 void NetworkScheme::connecting()
 {
+    errorShowing_ = false;
     setStatus(connectingText + QLatin1Char('.'), Qt::black);
     connectTimer->setEnabled(true);
 }
@@ -168,6 +174,8 @@ void NetworkScheme::connecting()
 void NetworkScheme::connectTick()
 {
     if (Clock::monotonicMs() < connectStartMs_ + options_.connectTimeoutMs) {
+        if (errorShowing_)
+            return;
         QString text = statusPanel->caption() + QLatin1Char('.');
         if (text.size() > longestProgress)
             text = connectingText;

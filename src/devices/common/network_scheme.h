@@ -63,6 +63,10 @@ public:
         // After-read step: the link fed, and the trend advanced every n read events (0: never).
         bool feedsLink = false;
         int trendEveryReads = 0;
+        // A socket error (refused, unreachable, reset) is shown in red on the status panel,
+        // where the connect watchdog leaves it standing, instead of in a message box; the
+        // traffic log has it either way.
+        bool errorsInStatus = false;
     };
 
     // What the scheme asks of the window that composes it.
@@ -131,6 +135,7 @@ private:
     NetworkConnection* connection_ = nullptr;   // owned by the session
     qint64 connectStartMs_ = 0;
     bool failureShown_ = false;
+    bool errorShowing_ = false;   // the status panel shows a socket error (errorsInStatus)
     bool answeredSinceStart_ = false;
     int readsSinceTrend_ = 0;
 };

@@ -1,0 +1,240 @@
+// The Additel 875 block on "Ethernet", brought back from an interface file and talking to
+// a loopback peer. The test paces the requests itself: the pacing timer's pause is made
+// long and its handler called by hand.
+
+#include "app/main_form.h"
+#include "app/text_tables.h"
+#include "devices/blocks/additel875_window.h"
+#include "forms/forms.h"
+#include "interface/interface_file.h"
+#include "interface/interface_window.h"
+#include "interface/setpoint_window.h"
+#include "locale_guard.h"
+#include "logger/datalogger_window.h"
+#include "platform/app_paths.h"
+#include "platform/clock.h"
+#include "sim/additel875_simulator.h"
+#include "support/calibration_run.h"
+#include "support/scripted_dialogs.h"
+#include "support/started_program.h"
+#include "support/test_files.h"
+#include "support/wait_until.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Additel875WindowTest : public StartedProgramTest {
+protected:
+    void SetUp() override
+    {
+        StartedProgramTest::SetUp();
+        savedPort = TAdditel875Window::instrumentPort;
+        TAdditel875Window::instrumentPort = sim.port();
+        QFile::remove(besideExecutable(TAdditel875Window::addressFileName));
+    }
+    void TearDown() override
+    {
+        StartedProgramTest::TearDown();
+        TAdditel875Window::instrumentPort = savedPort;
+    }
+
+    void place(const QString& deviceName)
+    {
+        block = placeWindow<TAdditel875Window>(deviceName, QStringLiteral("Ethernet"));
+        ASSERT_NE(block, nullptr);
+        block->Timer1->setInterval(3600 * 1000);
+    }
+    // Started, connected and identified.
+    void start()
+    {
+        block->Button9Click();
+        ASSERT_TRUE(processEventsUntil([&] { return block->connection().isOpen(); }));
+        poll();
+    }
+    // The next command, and its answer handled.
+    void poll()
+    {
+        ASSERT_TRUE(block->Timer1->enabled());
+        block->Timer1Timer();
+        ASSERT_TRUE(processEventsUntil([&] { return !block->awaitingReply(); }));
+    }
+    // Polls until the command has been answered.
+    void pollThrough(const QByteArray& command)
+    {
+        sim.clear();
+        for (int i = 0; i < 6 && !sim.requests.contains(command); ++i)
+            poll();
+        ASSERT_TRUE(sim.requests.contains(command));
+    }
+    QString cell(int col, int row) const { return block->StringGrid1->cells(col, row); }
+
+    Additel875Simulator sim;
+    TAdditel875Window* block = nullptr;
+    int savedPort = 0;
+};
+
+TEST_F(Additel875WindowTest, FromAnInterfaceFileThePcBlockIdentifiesItselfOnceThenReadsItsFiveRows)
+{
+    place(QStringLiteral("Additel 875 PC Block"));
+    const QString path = QDir(testExecutableFolder()).filePath(QStringLiteral("additel.int"));
+    ASSERT_TRUE(SaveInterfaceFile(path, *selector()));
+    ASSERT_TRUE(LoadInterfaceFile(path, *selector()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Loading closed every window; the datalogger is opened again from the menu.
+    if (!datalogger())
+        MainForm->Datalogger1Click();
+    ASSERT_NE(datalogger(), nullptr);
+    scriptedDialogs().clear();
+    block = dynamic_cast<TAdditel875Window*>(MainForm->findChildByCaption(QStringLiteral("Additel 875 PC Block on Ethernet")));
+    ASSERT_NE(block, nullptr);
+    block->Timer1->setInterval(3600 * 1000);
+    EXPECT_TRUE(block->RadioButton1->checked());
+    EXPECT_EQ(block->Panel2->caption(), QStringLiteral("Additel Calibration Block"));
+    EXPECT_EQ(block->Label196->caption(), QStringLiteral("100"));
+
+    start();
+    for (int i = 0; i < 5; ++i)
+        poll();
+    EXPECT_EQ(sim.heard, QByteArray("*IDN?\r\nTEMP:TARG?\r\nMEAS:CONT?\r\nMEAS:CH? PV\r\nMEAS:TEMP?\r\nTEMP:TARG?\r\n"));
+    const QStringList log = block->Memo1->lines().toStringList();
+    for (const char* count : {"7 bytes sent", "12 bytes sent", "13 bytes sent"})
+        EXPECT_TRUE(log.contains(QLatin1String(count))) << count;
+    EXPECT_EQ(block->Label199->caption(), QStringLiteral("Additel,ADT875-660,875A12345,1.02"));
+    EXPECT_EQ(block->Label200->caption(), QStringLiteral("33°C to 660°C"));
+    EXPECT_EQ(block->Label198->caption(), QStringLiteral("660"));
+    const QString expected[][3] = {{"Setpoint", "25.00", "°C"},
+                                   {"Proc Var", "24.98", "°C"},
+                                   {"Chan 1", "25.01", "°C"},
+                                   {"Chan 2", "25.02", "°C"},
+                                   {"Ext Ref", "24.997", ""}};
+    for (int row = 1; row <= 5; ++row) {
+        EXPECT_EQ(cell(0, row), expected[row - 1][0]);
+        EXPECT_EQ(cell(1, row), expected[row - 1][1]) << row;
+        EXPECT_EQ(cell(2, row), expected[row - 1][2]) << row;
+    }
+    EXPECT_EQ(block->Label196->caption(), QStringLiteral("1"));
+
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_EQ(logger->liveChannelCount(), 5);
+    EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 ABlock  Setpoint"));
+    EXPECT_EQ(logger->DataGrid->cells(0, 5), QStringLiteral("5 ABlock  Ext Ref"));
+    EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
+}
+
+// The setpoint dialog checks the range the identification named; what it accepts, and
+// what a running test asks, goes out a quarter of a second before the next query.
+TEST_F(Additel875WindowTest, SetpointsWithinTheModelRangeFromTheDialogAndARunningTestReachTheBlock)
+{
+    place(QStringLiteral("Additel 875 Block"));
+    EXPECT_FALSE(block->RadioButton1->checked());
+    start();
+    // A refused value keeps the dialog open for the user to correct, so it is asked
+    // without the modal wait.
+    for (const char* refused : {"20", "661"}) {
+        scriptedDialogs().clear();
+        SetpointWindow->serve(block, QLatin1String(refused));
+        SetpointWindow->Button1Click();
+        EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")),
+                  QStringList{QStringLiteral(" Please select a temperature in the range 33°C to 660°C")})
+            << refused;
+    }
+    EXPECT_FALSE(block->setpointPending());
+    for (const char* accepted : {"33", "660"}) {
+        scriptedDialogs().clear();
+        typeSetpointInDialog(block, QLatin1String(accepted));
+        EXPECT_TRUE(scriptedDialogs().texts().isEmpty()) << accepted;
+        EXPECT_TRUE(block->setpointPending()) << accepted;
+    }
+    sim.clear();
+    const qint64 before = Clock::monotonicMs();
+    poll();
+    EXPECT_GE(Clock::monotonicMs() - before, 250);
+    EXPECT_EQ(sim.setpoints, QList<QByteArray>{"660"});
+    ASSERT_EQ(sim.requests.size(), 2);
+    EXPECT_EQ(sim.heard.left(25), QByteArray("TEMP:STAT:CONT 660,1001\r\n"));
+    EXPECT_TRUE(block->Memo1->lines().toStringList().filter(QStringLiteral("STAT")).isEmpty());
+
+    for (int i = 0; i < 2; ++i)
+        poll();
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 ABlock  Setpoint"));
+    clickLiveChannel(logger, 7, 1);
+    clickLiveChannel(logger, 6, 2);
+    startCalibrationRun(logger, {QStringLiteral("40"), QStringLiteral("45")}, QStringLiteral("25"), QStringLiteral("Additel Run"));
+    for (int i = 0; i < 3 && !sim.setpoints.contains("40"); ++i)
+        poll();
+    EXPECT_TRUE(sim.setpoints.contains("40"));
+}
+
+TEST_F(Additel875WindowTest, ASetpointGoesOutWithAPointOrIsRefused)
+{
+    place(QStringLiteral("Additel 875 Block"));
+    start();
+    LocaleGuard comma(QLatin1Char(','));
+    block->Edit1->setText(QStringLiteral("37,5"));
+    block->Button8Click();
+    poll();
+    EXPECT_EQ(sim.setpoints.value(0), QByteArray("37.5"));
+    const QString tooLong = QStringLiteral("1") + QString(78, QLatin1Char('0'));
+    for (const QString& text : {QStringLiteral("abc"), tooLong}) {
+        scriptedDialogs().clear();
+        sim.clear();
+        block->Edit1->setText(text);
+        block->Button8Click();
+        poll();
+        EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current});
+        EXPECT_TRUE(sim.setpoints.isEmpty());
+        EXPECT_EQ(sim.requests.size(), 1);
+    }
+}
+
+// Through the window: lines cut at LF, the unit from a whole field, sentinels, and
+// numbers with the locale's separator.
+TEST_F(Additel875WindowTest, RepliesAreCutAtLineEndsAndFillTheirRows)
+{
+    place(QStringLiteral("Additel 875 PC Block"));
+    LocaleGuard comma(QLatin1Char(','));
+    sim.identification = "Additel,ADT875-155,1.0";
+    start();
+    EXPECT_EQ(block->Label200->caption(), QStringLiteral("-40°C to 155°C"));
+    EXPECT_EQ(block->Label198->caption(), QStringLiteral("155"));
+    struct Case {
+        QByteArray command;
+        QByteArray line;
+        int row;
+        QString value;
+        QString unit;
+    };
+    const Case cases[] = {
+        {"TEMP:TARG?", "25.00,1001", 1, "25,00", "°C"},
+        {"TEMP:TARG?", "1000.00,1001", 1, "1000,00", "°C"},
+        {"TEMP:TARG?", "-INFINITY,1001", 1, "-1001,00", "°C"},
+        {"MEAS:CH? PV", "CH1,nan,CH2,25.02,1001", 3, "-2001", "°C"},
+        {"MEAS:TEMP?", "REF,1001,x", 5, "-2004", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        sim.overrides = {{c.command, c.line}};
+        pollThrough(c.command);
+        EXPECT_EQ(cell(1, c.row), c.value);
+        EXPECT_EQ(cell(2, c.row), c.unit);
+    }
+    sim.overrides.clear();
+
+    // A reply in two parts is one reply; a line nobody asked for is no reading.
+    sim.splitAt = 4;
+    pollThrough("TEMP:TARG?");
+    EXPECT_EQ(cell(1, 1), QStringLiteral("25,00"));
+    sim.splitAt = 0;
+    const QStringList before = block->Memo1->lines().toStringList();
+    sim.send("99.00,1001\r\n");
+    ASSERT_TRUE(processEventsUntil([&] { return block->Memo1->lines().toStringList() != before; }));
+    for (int row = 1; row <= 5; ++row)
+        EXPECT_NE(cell(1, row), QStringLiteral("99,00")) << row;
+}
+
+}

@@ -1,0 +1,419 @@
+// The Dravenor Advanced block placed from the palette on "Ethernet", talking Modbus/TCP to
+// a loopback peer (and once to libmodbus's own server). The test paces the requests
+// itself: the pacing timer's pause is made long and its handler called by hand.
+
+#include "app/text_tables.h"
+#include "devices/blocks/dravenor_advanced_protocol.h"
+#include "devices/blocks/dravenor_advanced_window.h"
+#include "devices/common/modbus_rtu.h"
+#include "devices/common/modbus_tcp.h"
+#include "forms/forms.h"
+#include "locale_guard.h"
+#include "logger/datalogger_window.h"
+#include "platform/app_paths.h"
+#include "platform/clock.h"
+#include "platform/file_access.h"
+#include "sim/libmodbus_tcp_peer.h"
+#include "sim/modbus_tcp_simulator.h"
+#include "support/calibration_run.h"
+#include "support/scripted_dialogs.h"
+#include "support/started_program.h"
+#include "support/test_files.h"
+#include "support/wait_until.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+class DravenorAdvancedWindowTest : public StartedProgramTest {
+protected:
+    void SetUp() override
+    {
+        StartedProgramTest::SetUp();
+        savedPort = TDravenorAdvancedWindow::instrumentPort;
+        QFile::remove(addressFile());
+        // Every register a read asks for is there: unknown ones would be refused.
+        for (quint16 address = 0x8200; address < 0x8218; address += 2)
+            sim.setFloat(address, 0.0f);
+        for (quint16 address = 0x8400; address < 0x8408; address += 2)
+            sim.setFloat(address, 0.0f);
+        for (const auto& [address, value] :
+             {std::pair{0x8400, 100.0f}, {0x8404, 101.0f}, {0x8200, 21.5f}, {0x8208, 22.5f}, {0x8210, 23.5f}})
+            sim.setFloat(quint16(address), value);
+    }
+    void TearDown() override
+    {
+        StartedProgramTest::TearDown();
+        TDravenorAdvancedWindow::instrumentPort = savedPort;
+        QFile::remove(addressFile());
+    }
+    static QString addressFile() { return besideExecutable(TDravenorAdvancedWindow::addressFileName); }
+
+    void place(quint16 port)
+    {
+        TDravenorAdvancedWindow::instrumentPort = port;
+        block = placeWindow<TDravenorAdvancedWindow>(QStringLiteral("Dravenor Advanced"), QStringLiteral("Ethernet"));
+        ASSERT_NE(block, nullptr);
+        block->Timer1->setInterval(3600 * 1000);
+    }
+    void connect()
+    {
+        block->Button9Click();
+        ASSERT_TRUE(processEventsUntil([&] { return block->connection().isOpen(); }));
+    }
+    // The pause before the next request is over.
+    void pace()
+    {
+        ASSERT_TRUE(block->Timer1->enabled());
+        block->Timer1Timer();
+    }
+    // The next request, and its answer handled.
+    void poll()
+    {
+        pace();
+        ASSERT_TRUE(processEventsUntil([&] { return !block->awaitingReply(); }));
+    }
+    QString cell(int col, int row) const { return block->StringGrid1->cells(col, row); }
+    bool logged(const QString& start) const
+    {
+        const QStringList lines = block->Memo1->lines().toStringList();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(start); });
+    }
+
+    ModbusTcpSimulator sim;
+    TDravenorAdvancedWindow* block = nullptr;
+    int savedPort = 0;
+};
+
+TEST_F(DravenorAdvancedWindowTest, PlacedFromThePaletteItReadsTheFourBlocksInTurnAndTheDataloggerCollectsTheRows)
+{
+    place(sim.port());
+    EXPECT_EQ(block->Panel2->caption(), QStringLiteral("Dravenor Calibration Block"));
+    EXPECT_EQ(block->Panel1a->caption(), QStringLiteral("Status: Disconnected"));
+    block->Button9Click();
+    EXPECT_EQ(block->Panel1a->caption(), QStringLiteral("Status: Connecting."));
+    EXPECT_EQ(block->StringGrid1->rowCount(), 6);
+    EXPECT_EQ(cell(0, 5), QStringLiteral("Chan 3"));
+    EXPECT_EQ(cell(5, 5), QStringLiteral("TRUE"));
+    // No address file: the default address, on the window's port.
+    ASSERT_TRUE(processEventsUntil([&] { return block->connection().isOpen(); }));
+    EXPECT_EQ(sim.connections, 1);
+
+    poll();
+    ASSERT_EQ(sim.requests.size(), 1);
+    EXPECT_EQ(sim.requests[0], hex("34 36 00 00 00 06 01 03 84 00 00 08"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("100.000"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("101.000"));
+    EXPECT_EQ(cell(2, 1), QString());
+    EXPECT_EQ(block->Label196->caption(), QStringLiteral("0"));
+    EXPECT_TRUE(logged(QStringLiteral("12 bytes sent")));
+    EXPECT_TRUE(logged(QStringLiteral("<52><54><0><0><0><19><1><3><16><66><200><0><0>")));
+    EXPECT_TRUE(logged(QStringLiteral("101.00")));
+    EXPECT_EQ(block->Panel1a->caption(), QStringLiteral("Status: Connected"));
+    // The read event armed the next pause; nothing goes out before it ends.
+    EXPECT_TRUE(block->Timer1->enabled());
+    EXPECT_EQ(sim.requests.size(), 1);
+
+    for (int i = 0; i < 4; ++i)
+        poll();
+    ASSERT_EQ(sim.requests.size(), 5);
+    EXPECT_EQ(sim.requests[1].mid(8, 2), hex("82 00"));
+    EXPECT_EQ(sim.requests[2].mid(8, 2), hex("82 08"));
+    EXPECT_EQ(sim.requests[3].mid(8, 2), hex("82 10"));
+    EXPECT_EQ(sim.requests[4].mid(8, 2), hex("84 00"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("21.500"));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("22.500"));
+    EXPECT_EQ(cell(1, 5), QStringLiteral("23.500"));
+
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_NE(logger, nullptr);
+    ASSERT_EQ(logger->liveChannelCount(), 5);
+    EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 ABlock  Setpoint"));
+    EXPECT_EQ(logger->DataGrid->cells(0, 2), QStringLiteral("2 ABlock  Proc Var"));
+    EXPECT_EQ(logger->DataGrid->cells(0, 5), QStringLiteral("5 ABlock  Chan 3"));
+    EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
+}
+
+// Every read event hands the grid to the link server window while the window serves;
+// every tenth advances the trend.
+TEST_F(DravenorAdvancedWindowTest, ReadEventsFeedTheLinkAndEveryTenthAdvancesTheTrend)
+{
+    place(sim.port());
+    auto* server = new Form(QStringLiteral("TGarvoltTransmitterWindow"));
+    server->setCaption(QStringLiteral("GarvoltTransmitter"));
+    auto* radio = new RadioButton(server, QStringLiteral("TollinBlock"));
+    auto* grid = new StringGrid(server, QStringLiteral("TransmitterGrid"));
+    grid->setColCount(7);
+    connect();
+    block->IAmTheServer->setChecked(true);
+    for (int i = 0; i < 9; ++i)
+        poll();
+    EXPECT_TRUE(radio->checked());
+    EXPECT_EQ(grid->rowCount(), 6);
+    EXPECT_EQ(grid->cells(0, 3), QStringLiteral("Chan 1"));
+    EXPECT_EQ(grid->cells(1, 1), QStringLiteral("101.000"));
+    EXPECT_EQ(block->trendHistory().scrollCounter(), 0);
+    poll();
+    EXPECT_EQ(block->trendHistory().scrollCounter(), 1);
+    EXPECT_EQ(block->trendHistory().values(0).back(), 101.0);
+    EXPECT_EQ(block->trendHistory().values(4).back(), 23.5);
+
+    block->IAmTheServer->setChecked(false);
+    poll();
+    EXPECT_FALSE(radio->checked());
+    delete server;
+}
+
+// The write goes out just before the read, and the two answers (here in one read event)
+// are each handled once: the write's consumed, the read's stored.
+TEST_F(DravenorAdvancedWindowTest, ASetpointIsWrittenBeforeTheReadAndATextThatIsNoNumberIsDropped)
+{
+    place(sim.port());
+    connect();
+    poll();
+    sim.mergeReplies = true;
+    sim.clear();
+    block->Edit1->setText(QStringLiteral("150.25"));
+    block->Button8Click();
+    poll();
+    ASSERT_EQ(sim.requests.size(), 2);
+    EXPECT_EQ(sim.requests[0], hex("34 37 00 00 00 0B 01 10 84 04 00 02 04 43 16 40 00"));
+    EXPECT_EQ(sim.requests[1].mid(8, 2), hex("82 00"));
+    EXPECT_EQ(sim.floatValue(0x8404), 150.25f);
+    EXPECT_EQ(cell(1, 3), QStringLiteral("21.500"));
+    EXPECT_EQ(block->Label196->caption(), QStringLiteral("1"));
+    EXPECT_TRUE(logged(QStringLiteral("17 bytes sent")));
+    sim.mergeReplies = false;
+
+    // Not a number: refused once, and the read still goes out.
+    sim.clear();
+    block->Edit1->setText(QStringLiteral("15O"));
+    block->Button8Click();
+    poll();
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current});
+    ASSERT_EQ(sim.requests.size(), 1);
+    EXPECT_EQ(sim.requests[0].mid(8, 2), hex("82 08"));
+
+    // Typed with a decimal comma.
+    LocaleGuard comma(QLatin1Char(','));
+    block->Edit1->setText(QStringLiteral("37,5"));
+    block->Button8Click();
+    poll();
+    EXPECT_EQ(sim.floatValue(0x8404), 37.5f);
+    EXPECT_EQ(cell(1, 5), QStringLiteral("23,500"));
+}
+
+TEST_F(DravenorAdvancedWindowTest, SetpointsFromTheDialogAndFromARunningTestReachTheBlock)
+{
+    place(sim.port());
+    connect();
+    for (int i = 0; i < 4; ++i)
+        poll();
+    typeSetpointInDialog(block, QStringLiteral("160"));
+    EXPECT_EQ(block->Edit1->text(), QStringLiteral("160"));
+    poll();
+    EXPECT_EQ(sim.floatValue(0x8404), 160.0f);
+
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 ABlock  Setpoint"));
+    clickLiveChannel(logger, 7, 1);
+    clickLiveChannel(logger, 6, 2);
+    ASSERT_EQ(logger->SetpointChannel, 1);
+    startCalibrationRun(logger, {QStringLiteral("30"), QStringLiteral("35")}, QStringLiteral("25"), QStringLiteral("Advanced Run"));
+    for (int i = 0; i < 3 && sim.floatValue(0x8404) != 30.0f; ++i)
+        poll();
+    EXPECT_EQ(sim.floatValue(0x8404), 30.0f);
+    EXPECT_EQ(block->Edit1->text(), QStringLiteral("30"));
+}
+
+// Replies are cut from the stream by their header's length and taken only as the answer
+// to the read awaited; an exception is a missing reading, not 0.000.
+TEST_F(DravenorAdvancedWindowTest, RepliesAreFramedByLengthCheckedAndMatchedToTheRead)
+{
+    place(sim.port());
+    connect();
+    // In two parts, the second well after the first: one answer.
+    sim.splitAt = 10;
+    sim.splitPauseMs = 200;
+    poll();
+    EXPECT_EQ(cell(1, 1), QStringLiteral("101.000"));
+    EXPECT_EQ(block->Label196->caption(), QStringLiteral("0"));
+    sim.splitAt = 0;
+
+    // Unasked, for another transaction, from another unit, with a wrong byte count: no
+    // reading. Another transaction leaves the read awaited; a broken answer to it ends it.
+    struct Foreign {
+        const char* why;
+        QByteArray frame;
+        bool asked;
+        bool stillAwaited;
+    };
+    const QByteArray values = hex("44 7A 00 00 00 00 00 00 44 7A 00 00 00 00 00 00");   // 1000.0 twice
+    const Foreign foreign[] = {
+        {"unasked", hex("34 36 00 00 00 13 01 03 10") + values, false, false},
+        {"transaction", hex("00 01 00 00 00 13 01 03 10") + values, true, true},
+        {"unit", hex("34 36 00 00 00 13 02 03 10") + values, true, false},
+        {"byte count", hex("34 36 00 00 00 0B 01 03 08") + values.left(8), true, false},
+    };
+    for (const Foreign& f : foreign) {
+        SCOPED_TRACE(f.why);
+        if (f.asked) {
+            sim.silent = true;
+            sim.clear();
+            pace();
+            ASSERT_TRUE(processEventsUntil([&] { return sim.requests.size() == 1; }));
+        }
+        const QStringList before = block->Memo1->lines().toStringList();
+        sim.send(f.frame);
+        ASSERT_TRUE(processEventsUntil([&] { return block->Memo1->lines().toStringList() != before; }));
+        for (int row = 1; row <= 5; ++row)
+            EXPECT_NE(cell(1, row), QStringLiteral("1000.000")) << row;
+        EXPECT_EQ(block->awaitingReply(), f.stillAwaited);
+        sim.silent = false;
+        connect();
+    }
+
+    sim.setReadException(2);
+    poll();
+    EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("-1000"));
+    EXPECT_TRUE(logged(QStringLiteral("Exception 2")));
+}
+
+TEST_F(DravenorAdvancedWindowTest, AnInstrumentAnsweringOnlyUnit255IsAskedAsUnit255AfterTenSeconds)
+{
+    sim.onlyUnit255 = true;
+    place(sim.port());
+    connect();
+    pace();
+    ASSERT_TRUE(processEventsUntil([&] { return sim.requests.size() == 1; }));
+    EXPECT_EQ(quint8(sim.requests[0].at(6)), 1);
+    for (int t = 0; t < 10400; t += 400) {
+        Clock::advanceMs(400);
+        block->Timer2Timer();
+    }
+    EXPECT_TRUE(block->UnitAddressRB->checked());
+    EXPECT_EQ(block->UnitAddressRB->fontColor(), QColor(Qt::red));
+    ASSERT_TRUE(processEventsUntil([&] { return sim.connections == 2 && block->connection().isOpen(); }));
+    poll();
+    ASSERT_EQ(sim.requests.size(), 2);
+    EXPECT_EQ(sim.requests[1], hex("34 36 00 00 00 06 FF 03 84 00 00 08"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("100.000"));
+    block->Edit1->setText(QStringLiteral("42"));
+    block->Button8Click();
+    poll();
+    EXPECT_EQ(quint8(sim.requests[2].at(6)), 0xFF);
+    EXPECT_EQ(sim.floatValue(0x8404), 42.0f);
+
+}
+
+TEST_F(DravenorAdvancedWindowTest, ASilentInstrumentIsRetriedOnceThenTheDotsStay)
+{
+    sim.silent = true;
+    place(sim.port());
+    connect();
+    for (int t = 0; t < 25000; t += 400) {
+        Clock::advanceMs(400);
+        if (block->Timer2->enabled())
+            block->Timer2Timer();
+        block->pollTick();
+        processEventsUntil([] { return false; }, 1);
+    }
+    EXPECT_TRUE(block->UnitAddressRB->checked());
+    EXPECT_EQ(sim.connections, 2);
+    EXPECT_FALSE(block->Timer2->enabled());
+    EXPECT_TRUE(block->Panel1a->caption().startsWith(QStringLiteral("Status: Connecting")));
+    EXPECT_EQ(block->Panel1a->fontColor(), QColor(Qt::red));
+    EXPECT_FALSE(logged(QStringLiteral("Restarted: ")));
+}
+
+// Once the instrument has answered, a closed line no longer stalls the window: ten
+// seconds on, "Restarted: ", the rows missing, and the line connected again.
+TEST_F(DravenorAdvancedWindowTest, ALineClosedAfterTheFirstReplyIsReconnectedAtTheTimeOut)
+{
+    place(sim.port());
+    connect();
+    sim.closeAfterReplies = 1;
+    poll();
+    ASSERT_TRUE(processEventsUntil([&] { return block->Panel1a->caption() == QStringLiteral("Status: Disconnected."); }));
+    sim.closeAfterReplies = 0;
+    pace();
+    EXPECT_TRUE(logged(QStringLiteral("not connected")));
+    Clock::advanceMs(10001);
+    block->pollTick();
+    EXPECT_TRUE(logged(QStringLiteral("Restarted: ")));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(cell(1, 5), QStringLiteral("-1000"));
+    ASSERT_TRUE(processEventsUntil([&] { return sim.connections == 2 && block->connection().isOpen(); }));
+    poll();
+    EXPECT_EQ(cell(1, 3), QStringLiteral("21.500"));
+    EXPECT_FALSE(block->UnitAddressRB->checked());
+    EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
+}
+
+// A refused connection is logged and shown on the status panel; no box.
+TEST_F(DravenorAdvancedWindowTest, ASocketErrorIsShownOnTheStatusPanelWithoutABox)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    place(port);
+    block->Button9Click();
+    ASSERT_TRUE(processEventsUntil([&] { return block->Panel1a->fontColor() == QColor(Qt::red); }));
+    const QString shown = block->Panel1a->caption();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Status: "))) << shown.toStdString();
+    EXPECT_FALSE(shown.startsWith(QStringLiteral("Status: Connecting"))) << shown.toStdString();
+    EXPECT_TRUE(logged(shown.mid(8)));
+    Clock::advanceMs(400);
+    block->Timer2Timer();
+    EXPECT_EQ(block->Panel1a->caption(), shown);
+    EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
+}
+
+TEST_F(DravenorAdvancedWindowTest, SetIpAddressWritesAnAnswerWithAFullStopOnly)
+{
+    place(sim.port());
+    ASSERT_TRUE(writeWholeFile(addressFile(), "localhost\r\n"));
+    scriptedDialogs().answerText(QStringLiteral("blockhost"));
+    block->Button1Click();
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")),
+              QStringList{QStringLiteral("Please enter a valid IP address")});
+    EXPECT_EQ(readFile(addressFile()), QByteArray("localhost\r\n"));
+    ASSERT_EQ(scriptedDialogs().shown.front().kind, QStringLiteral("input"));
+    EXPECT_EQ(scriptedDialogs().shown.front().title, QStringLiteral("Ethernet connection"));
+
+    scriptedDialogs().answerText(QStringLiteral("127.0.0.1"));
+    block->Button1Click();
+    EXPECT_EQ(readFile(addressFile()), QByteArray("127.0.0.1\r\n"));
+    connect();
+    poll();
+    EXPECT_EQ(cell(1, 2), QStringLiteral("100.000"));
+}
+
+TEST_F(DravenorAdvancedWindowTest, TheWindowReadsAndWritesLibmodbusServer)
+{
+    LibmodbusTcpServer server(0x8200, 0x208);
+    ASSERT_TRUE(server.isListening());
+    server.setHoldingFloat(0x8400, 80.0f);
+    server.setHoldingFloat(0x8404, 81.0f);
+    server.setHoldingFloat(0x8208, -12.5f);
+    place(server.port());
+    connect();
+    block->Edit1->setText(QStringLiteral("150.25"));
+    block->Button8Click();
+    for (int i = 0; i < 3; ++i)
+        poll();
+    EXPECT_EQ(server.holdingFloat(0x8404), 150.25f);
+    EXPECT_EQ(cell(1, 2), QStringLiteral("80.000"));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("-12.500"));
+}
+
+}
