@@ -39,6 +39,8 @@
     X(TDostmann600Window)         \
     X(TJofraDTIWindow)            \
     X(TAnville415Window)          \
+    X(TPellworthWindow)           \
+    X(TPellworthFFi3Window)       \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

@@ -3,6 +3,7 @@
 // Every component of the forms layer.
 #include "forms/bevel.h"
 #include "forms/button.h"
+#include "forms/check_list_box.h"
 #include "forms/check_box.h"
 #include "forms/combo_box.h"
 #include "forms/control.h"

@@ -306,6 +306,8 @@ std::vector<std::pair<QString, LiveCollectionRow>> liveCollectionRows()
         Row row = setpointSource(" FFi2 ", proc, procVar);
         row.kind = Row::Kind::RoleWordsWithoutPush;
         add({"TPellworthWindow"}, row);
+        row.groupPrefix = QStringLiteral(" FFi3 ");
+        add({"TPellworthFFi3Window"}, row);
     }
     add({"TGP10EthernetWindow"}, oneBased(" GX10 "));
     {
