@@ -38,6 +38,7 @@
     X(TJofraDTIWindow)            \
     X(TAnville415Window)          \
     X(TF200Window)                \
+    X(TCTR3000Window)             \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

@@ -51,6 +51,12 @@ protected:
         answered(*sim, *window);
         runWindow(window, 2000, 2000);
     }
+    bool readUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 6 && !done(); ++i)
+            readReply();
+        return done();
+    }
     QList<int> askedChannels()
     {
         return sim->read([](const F200Instrument& m) { return m.asked; });
@@ -135,16 +141,13 @@ TEST_F(F200Test, AReplyFillsTheRowItNamesAndReachesTheDatalogger)
     // Letters for a value give -1000; a reply naming no channel files nothing and the
     // cycle goes on.
     sim->change([](F200Instrument& m) { m.line = "3,abc, CEL\r\n"; });
-    readReply();
-    readReply();
-    EXPECT_EQ(cell(1, 3), QStringLiteral("-1000"));
+    ASSERT_TRUE(readUntil([&] { return cell(1, 3) == QStringLiteral("-1000"); }));
     sim->change([](F200Instrument& m) { m.line = "?,+1.0, CEL\r\n"; });
-    const int before = sim->requestCount();
-    readReply();
-    EXPECT_TRUE(sim->waitForRequests(before + 1));
-    EXPECT_EQ(window->Label196->caption(), QStringLiteral("?"));
+    ASSERT_TRUE(readUntil([&] { return window->Label196->caption() == QStringLiteral("?"); }));
     EXPECT_EQ(window->Label197->caption(), QStringLiteral("+1.0"));
     EXPECT_EQ(cell(1, 3), QStringLiteral("-1000"));
+    sim->change([](F200Instrument& m) { m.line.clear(); });
+    EXPECT_TRUE(readUntil([&] { return window->Label196->caption() != QStringLiteral("?"); }));
 }
 
 TEST_F(F200Test, AReplySplitOverTwoTicksIsStoredOnceAndItsLineEndEndsOneReply)

@@ -34,7 +34,7 @@ QByteArray Ctr3000Instrument::answer(const QByteArray& request)
     if (!line.isEmpty())
         return line;
     const double celsius = temperatures.value(selected, 20 + selected);
-    const QByteArray ohms = QByteArray::number(100 + selected, 'f', 3) + "R, ";
+    const QByteArray ohms = QByteArray::number(100 + selected, 'f', 3) + "R,";
     switch (units.value(selected, 1)) {
     case 2:
         return ohms + QByteArray::number(celsius * 1.8 + 32, 'f', 3) + "\xB0" "F\r\n";

@@ -24,7 +24,7 @@ public:
 // A WIKA CTR3000 on text commands ended by CR LF: "CONF:CHAN n" selects input n (1 to 4,
 // 80 to 99), "CONF:CHAN:UNIT u" sets its unit (1 Celsius, 2 Fahrenheit, 3 Kelvin) and
 // "MEAS:CURR?" is answered by the selected input's resistance and temperature:
-// "109.73R, 25.123" followed by the degree sign (byte B0) and "C" (or "F"), or "K".
+// "109.730R,25.123" followed by the degree sign (byte B0) and "C" (or "F"), or "K".
 // Input n reads 100 + n ohms and 20 + n degrees Celsius unless set; a line set by the
 // test replaces the answers. Nothing else is answered.
 class Ctr3000Instrument : public InstrumentModel {
