@@ -39,6 +39,7 @@
     X(TAnville415Window)          \
     X(TF200Window)                \
     X(TCTR3000Window)             \
+    X(TF250Window)                \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

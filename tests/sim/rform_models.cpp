@@ -1,6 +1,7 @@
 #include "sim/rform_models.h"
 
 #include <QString>
+#include <utility>
 
 // ---------------------------------------------------------------- F200
 
@@ -47,7 +48,7 @@ QByteArray Ctr3000Instrument::answer(const QByteArray& request)
 
 // ---------------------------------------------------------------- F250
 
-const QByteArray F250Instrument::identification = "F250 MK II V3.12";
+const QByteArray F250Instrument::identification = "ASL-F250-V3.12";
 
 qsizetype F250Instrument::requestLength(const QByteArray& pending) const
 {
@@ -64,21 +65,25 @@ QByteArray F250Instrument::answer(const QByteArray& request)
     QByteArray r = request;
     while (r.endsWith('\n') || r.endsWith('\r'))
         r.chop(1);
-    if (r == "Q_")
+    if (r == "Q_") {
+        firstAfterQuery_ = true;
         return identification + "\r\n";
+    }
     if (r == "MI" || r == "MJ") {
         selected_ = r == "MI" ? 'A' : 'B';
         if (!request.endsWith('\n'))
             return {};
-        if (boxA == 0 && boxB == 0)
-            return reading(selected_, 0);
+        if ((boxA == 0 && boxB == 0) || std::exchange(firstAfterQuery_, false))
+            return reading(selected_, selected_ == 'A' ? positionA_ : positionB_);
         measurementAsked_ = true;
         return {};
     }
-    if (r.size() == 4 && r.startsWith('S') && measurementAsked_) {
-        measurementAsked_ = false;
-        const int box = r.at(1) == 'A' ? boxA : boxB;
-        return reading(selected_, box > 0 ? r.mid(2).toInt() : 0);
+    if (r.size() == 4 && r.startsWith('S')) {
+        const bool onA = r.at(1) == 'A';
+        const int channel = (onA ? boxA : boxB) > 0 ? r.mid(2).toInt() : 0;
+        (onA ? positionA_ : positionB_) = channel;
+        if (std::exchange(measurementAsked_, false))
+            return reading(selected_, selected_ == 'A' ? positionA_ : positionB_);
     }
     return {};
 }

@@ -44,10 +44,10 @@ public:
 // "U3" with CR LF, unanswered; "Q_" CR LF, answered by the identification; "MI" or "MJ"
 // with CR LF asks a measurement of input A or B; bare "MI" or "MJ" selects the input a
 // box channel switch then measures; "SA" or "SB" and two digits with LF switches the box
-// on that input. With no box on either input a measurement is answered at once, input
-// letter, value, unit letter and channel "00" ("A+20.000C00") and LF; with a box the
-// answer waits for the switch that follows and reads the selected input at the channel
-// switched to, channel 10 to 15 written "0:" to "0?".
+// on that input. A measurement is answered with the input letter, value, unit letter
+// and box channel ("A+20.000C00", channels 10 to 15 written "0:" to "0?") and CR LF:
+// with no box on either input, or for the first measurement after "Q_", at once;
+// otherwise once the switch that follows has set a box, read on the input selected last.
 class F250Instrument : public InstrumentModel {
 public:
     static const QByteArray identification;
@@ -66,4 +66,7 @@ private:
     QByteArray reading(char input, int channel) const;
     char selected_ = 'A';
     bool measurementAsked_ = false;
+    bool firstAfterQuery_ = false;
+    int positionA_ = 0;   // the channel each box is switched to
+    int positionB_ = 0;
 };
