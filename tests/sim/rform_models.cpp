@@ -65,6 +65,13 @@ QByteArray F250Instrument::answer(const QByteArray& request)
     QByteArray r = request;
     while (r.endsWith('\n') || r.endsWith('\r'))
         r.chop(1);
+    if (r.size() == 2 && r.at(0) == 'U') {
+        const QByteArray letters = "CKFR";   // U0 Celsius, U1 Kelvin, U2 Fahrenheit, U3 ohms
+        const int code = r.at(1) - '0';
+        if (code >= 0 && code < letters.size())
+            unitLetter = letters.at(code);
+        return {};
+    }
     if (r == "Q_") {
         firstAfterQuery_ = true;
         return identification + "\r\n";

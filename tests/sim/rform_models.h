@@ -40,8 +40,8 @@ public:
     QByteArray answer(const QByteArray& request) override;
 };
 
-// An ASL F250 with SB250 boxes. Commands: "M@" (remote) and the unit commands "U0" to
-// "U3" with CR LF, unanswered; "Q_" CR LF, answered by the identification; "MI" or "MJ"
+// An ASL F250 with SB250 boxes. Commands: "M@" (remote), unanswered; the unit commands
+// "U0" to "U3" with CR LF, unanswered, setting the unit of the measurements that follow; "Q_" CR LF, answered by the identification; "MI" or "MJ"
 // with CR LF asks a measurement of input A or B; bare "MI" or "MJ" selects the input a
 // box channel switch then measures; "SA" or "SB" and two digits with LF switches the box
 // on that input. A measurement is answered with the input letter, value, unit letter
@@ -56,7 +56,7 @@ public:
     int boxB = 0;
     // Readings by input letter and channel; 20 + channel / 10 (A) or 30 + channel / 10 (B).
     QHash<QByteArray, QByteArray> values;
-    char unitLetter = 'C';
+    char unitLetter = 'C';   // of the measurements, set by the unit commands
     QByteArray line;   // replaces every measurement answer
 
     qsizetype requestLength(const QByteArray& pending) const override;
