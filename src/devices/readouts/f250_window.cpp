@@ -79,7 +79,7 @@ TF250Window::TF250Window() : InstrumentWindow(QStringLiteral("TF250Window"), f25
     Label198 = diagnosticLabel(2);
     Label200 = diagnosticLabel(3);
     Label19 = new Label(Label196->parentWidget(), QStringLiteral("Label19"));
-    Label19->setBounds(8, 40, 300, 16);
+    Label19->setBounds(120, 32, 280, 16);
     Panel2->setCaption(modelTitle_);
     F250Timer->setInterval(200);
     startButton->onClick = [this] { Button1Click(); };
@@ -95,6 +95,8 @@ TF250Window::TF250Window() : InstrumentWindow(QStringLiteral("TF250Window"), f25
     RadioButton5->setChecked(true);
     buildConfigurationGroup();
     buildControlsPage();
+    // Single until the interface window chooses: the list is never empty.
+    BuildChannelRows();
     FormCreate();
 }
 
