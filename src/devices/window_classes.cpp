@@ -41,6 +41,9 @@
     X(TAnville415Window)          \
     X(TPellworthWindow)           \
     X(TPellworthFFi3Window)       \
+    X(TF200Window)                \
+    X(TCTR3000Window)             \
+    X(TF250Window)                \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
