@@ -38,6 +38,8 @@
     X(TJofraDTIWindow)            \
     X(TAnville415Window)          \
     X(THART1520Window)            \
+    X(TF150Window)                \
+    X(TPHP601Window)              \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
