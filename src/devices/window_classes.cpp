@@ -40,6 +40,7 @@
     X(THART1520Window)            \
     X(TF150Window)                \
     X(TPHP601Window)              \
+    X(THART1529Window)            \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
