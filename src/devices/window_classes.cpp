@@ -41,6 +41,7 @@
     X(TF150Window)                \
     X(TPHP601Window)              \
     X(THART1529Window)            \
+    X(TPrema3040Window)           \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
