@@ -42,6 +42,7 @@
     X(TPHP601Window)              \
     X(THART1529Window)            \
     X(TPrema3040Window)           \
+    X(TAccuTemp2Window)           \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
