@@ -44,6 +44,12 @@
     X(TF200Window)                \
     X(TCTR3000Window)             \
     X(TF250Window)                \
+    X(THART1520Window)            \
+    X(TF150Window)                \
+    X(TPHP601Window)              \
+    X(THART1529Window)            \
+    X(TPrema3040Window)           \
+    X(TAccuTemp2Window)           \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

@@ -3,7 +3,9 @@
 #include "forms/button.h"
 #include "forms/label.h"
 #include "forms/notebook.h"
+#include "forms/notebook_page.h"
 #include "forms/panel.h"
+#include "forms/string_grid.h"
 
 InstrumentFrameNames ReadoutWindow::frameNames(const ReadoutNames& readout)
 {
@@ -21,6 +23,7 @@ InstrumentFrameNames ReadoutWindow::frameNames(const ReadoutNames& readout)
     n.currentRowLabel = readout.currentRowLabel;
     n.portStateLabel = QStringLiteral("Label11");
     n.dataPage = QStringLiteral("User");
+    n.pollTimer = readout.pollTimer;
     n.dropSetpointControls();
     return n;
 }
@@ -40,6 +43,8 @@ ReadoutWindow::ReadoutWindow(const QString& className, const QString& title, con
     gridStyle_.setpointCell = false;
     gridStyle_.unitsCell = true;
     tipsMode_ = TipsMode::None;
+    modelTitle_ = title;
+    titleNamesPage_ = false;
 
     Panel2->setCaption(title);
     Label11->setCaption(QStringLiteral("Port Closed"));
@@ -48,4 +53,71 @@ ReadoutWindow::ReadoutWindow(const QString& className, const QString& title, con
     UnitsApplyButton->setVisible(false);
     UnitsApplyButton->onClick = [this] { unitsApplied(); };
     buildUnitsExchange();
+}
+
+Panel* ReadoutWindow::addAnswerStrip(int height)
+{
+    auto* strip = new Panel(Notebook1->page(InstrumentWindow::frameNames().interfacePage), QStringLiteral("Panel6"));
+    strip->setAlign(Align::Top);
+    strip->setHeight(height);
+    return strip;
+}
+
+Label* ReadoutWindow::addAnswerLabel(Panel* strip, const QString& name, int left, int top)
+{
+    auto* label = new Label(strip, name);
+    label->setBounds(left, top, 180, 16);
+    return label;
+}
+
+void ReadoutWindow::talkHartLines()
+{
+    session().settings().terminator = "\r";
+    setFraming({.terminator = '\n', .notStored = QByteArray("\0\r ", 3), .clearAbove = 190, .trimmedAtEnd = 1});
+}
+
+void ReadoutWindow::showChannelRows(const QStringList& names, int logged)
+{
+    const int count = int(names.size());
+    RowLogFlags.assign(std::size_t(std::max(count, 9)) + 1, false);
+    for (int row = 1; row <= std::min(logged, count); ++row)
+        RowLogFlags[std::size_t(row)] = true;
+    StringGrid1->setRowCount(count + 1);
+    for (int i = 0; i < count; ++i) {
+        StringGrid1->setCell(0, i + 1, names[i]);
+        StringGrid1->setCell(5, i + 1, rowLogged(i + 1) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    }
+    StringGrid1->invalidate();
+}
+
+void ReadoutWindow::watchHartIdentification()
+{
+    watchesIdentification_ = true;
+    watchdogPolicy_ = {.ms = 10000, .action = TimeoutAction::Own, .silenceMarksRowsMissing = true};
+}
+
+void ReadoutWindow::prepareStart()
+{
+    InstrumentWindow::prepareStart();
+    hartIdentified_ = false;
+    watchdogPolicy_.restartOnEmptyTick = false;
+}
+
+void ReadoutWindow::identificationRead(const QString& reply)
+{
+    if (!watchesIdentification_ || !reply.contains(QLatin1String("HART")))
+        return;
+    hartIdentified_ = true;
+    watchdogPolicy_.restartOnEmptyTick = true;
+}
+
+void ReadoutWindow::replyTimedOut()
+{
+    if (!hartIdentified_) {
+        InstrumentWindow::replyTimedOut();
+        return;
+    }
+    // The answer awaited is given up; what the tick does instead is the window's.
+    endCycleStep();
+    silentTick();
 }

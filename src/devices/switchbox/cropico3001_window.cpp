@@ -22,8 +22,17 @@ const QString expansionsPage = QStringLiteral("Expansions");
 }
 
 TCropico3001Window::TCropico3001Window()
-    : ChannelListThermometer(QStringLiteral("TCropico3001Window"), QStringLiteral("Cropico 3001 Precision Thermometer"),
-                        frameNames(QStringLiteral("Timer1")))
+    : TCropico3001Window(Model{.className = "TCropico3001Window",
+                               .title = "Cropico 3001 Precision Thermometer",
+                               .feedsLinkServer = true,
+                               .aCardStandardOnlyExternal = false})
+{
+}
+
+TCropico3001Window::TCropico3001Window(const Model& model)
+    : ChannelListThermometer(QString::fromLatin1(model.className), QString::fromLatin1(model.title),
+                        frameNames(QStringLiteral("Timer1"))),
+      aCardStandardOnlyExternal_(model.aCardStandardOnlyExternal)
 {
     setFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .clearAbove = LineAssembler::bufferSize - 1,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 2});
@@ -37,7 +46,8 @@ TCropico3001Window::TCropico3001Window()
     CropicoChannelCycle::Window& bindings = *this;
     channelCycle_ = std::make_unique<CropicoChannelCycle>(session(), trafficLog(), Timer2, bindings);
 
-    buildLinkServerBox();
+    if (model.feedsLinkServer)
+        buildLinkServerBox();
     Panel* labels = addStatusPanel();
     Label16 = addStatusLabel(labels, QStringLiteral("Label16"), 8, 4);
     Label1 = addStatusLabel(labels, QStringLiteral("Label1"), 224, 4);
@@ -66,7 +76,9 @@ TCropico3001Window::~TCropico3001Window() = default;
 
 void TCropico3001Window::BuildChannelList()
 {
-    Channels = ExpansionSettings::channels(Expansions->settings());
+    ExpansionSettings::Settings settings = Expansions->settings();
+    settings.aCardStandardOnlyExternal = aCardStandardOnlyExternal_;
+    Channels = ExpansionSettings::channels(settings);
     ChannelNames.clear();
     for (const ExpansionSettings::Channel& channel : Channels)
         ChannelNames << channel.name;
@@ -131,7 +143,7 @@ void TCropico3001Window::channelMeasured(const CropicoChannelCycle::Measurement&
     Label3->setCaption(measurement.text);
     if (measurement.isReading)
         storeReading(measurement.channel + 1, measurement.value, unitsText(unitsOf(measurement.channel)));
-    if (handOverReadings() && measurement.probeOutput)
+    if (handOverReadings() && measurement.probeOutput && IAmTheServer)
         feedLinkServer(QStringLiteral("Crop3000"));
 }
 

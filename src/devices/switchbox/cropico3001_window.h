@@ -47,6 +47,15 @@ public:
     const CropicoChannelCycle& channelCycle() const { return *channelCycle_; }
 
 protected:
+    // Where a thermometer built like this one differs.
+    struct Model {
+        const char* className;
+        const char* title;
+        bool feedsLinkServer;
+        bool aCardStandardOnlyExternal;
+    };
+    explicit TCropico3001Window(const Model& model);
+
     void startCycle() override;
     void parseReply(int, const QString& reply) override { channelCycle_->unasked(reply); }
     bool byteRead(char) override { return channelCycle_->readOn(); }
@@ -67,4 +76,5 @@ private:
     void channelMeasured(const CropicoChannelCycle::Measurement& measurement) override;
 
     std::unique_ptr<CropicoChannelCycle> channelCycle_;
+    bool aCardStandardOnlyExternal_ = false;
 };

@@ -13,11 +13,14 @@ QString thermocoupleCommand(const QString& type, int rjMode, int rjStandard)
            + QLatin1Char(',') + QString::number(rjStandard);
 }
 
-Channel channel(const QString& name, const InputGroup& group, int input)
+constexpr int externalJunction = 2;
+
+Channel channel(const QString& name, const InputGroup& group, int input, bool standardOnlyExternal = false)
 {
     QString command;
     if (group.thermocouple)
-        command = thermocoupleCommand(group.types.value(input), group.rjMode, group.rjStandard);
+        command = thermocoupleCommand(group.types.value(input), group.rjMode,
+                                      standardOnlyExternal && group.rjMode != externalJunction ? 0 : group.rjStandard);
     else
         command = ChannelConfiguration::prtCommand(
             {.standardCode = int(group.standards.size()) > input ? group.standards[std::size_t(input)] + 1 : 0,
@@ -27,13 +30,13 @@ Channel channel(const QString& name, const InputGroup& group, int input)
     return {name, group.thermocouple, command.left(ChannelConfiguration::longestCommand)};
 }
 
-void addSide(std::vector<Channel>& list, QChar letter, const Side& side)
+void addSide(std::vector<Channel>& list, QChar letter, const Side& side, bool cardStandardOnlyExternal)
 {
     list.push_back(channel(QString(letter) + QLatin1Char('0'), side.input0, 0));
     if (!side.cardFitted)
         return;
     for (int input = 0; input < cardInputs; ++input)
-        list.push_back(channel(QString(letter) + QString::number(input + 1), side.card, input));
+        list.push_back(channel(QString(letter) + QString::number(input + 1), side.card, input, cardStandardOnlyExternal));
 }
 
 }
@@ -41,8 +44,8 @@ void addSide(std::vector<Channel>& list, QChar letter, const Side& side)
 std::vector<Channel> channels(const Settings& settings)
 {
     std::vector<Channel> list;
-    addSide(list, QLatin1Char('A'), settings.a);
-    addSide(list, QLatin1Char('B'), settings.b);
+    addSide(list, QLatin1Char('A'), settings.a, settings.aCardStandardOnlyExternal);
+    addSide(list, QLatin1Char('B'), settings.b, false);
     return list;
 }
 

@@ -32,6 +32,9 @@ struct Side {
 struct Settings {
     Side a;
     Side b;
+    // The A card's thermocouples send their RJ standard only with an external junction
+    // ("0" otherwise), as some models want.
+    bool aCardStandardOnlyExternal = false;
 };
 
 struct Channel {

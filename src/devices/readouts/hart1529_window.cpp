@@ -1,0 +1,146 @@
+#include "devices/readouts/hart1529_window.h"
+
+#include "devices/common/command_chain.h"
+#include "devices/common/reply_values.h"
+#include "devices/window_class_registration.h"
+#include "forms/label.h"
+#include "forms/panel.h"
+#include "forms/string_grid.h"
+#include "forms/timer.h"
+#include "platform/number_text.h"
+
+namespace {
+
+constexpr int channels = 4;
+constexpr int probeOutput = 3;
+constexpr int commandGapMs = 50;
+
+QStringList channelNames()
+{
+    QStringList names;
+    for (int n = 1; n <= channels; ++n)
+        names << QStringLiteral("CH %1").arg(n);
+    return names;
+}
+
+// The comma-separated fields of a reading; a comma at the end adds no empty field.
+QStringList fieldsOf(const QString& reply)
+{
+    QStringList fields = reply.split(QLatin1Char(','));
+    if (reply.endsWith(QLatin1Char(',')))
+        fields.removeLast();
+    return fields;
+}
+
+}
+
+THART1529Window::THART1529Window()
+    : ReadoutWindow(QStringLiteral("THART1529Window"), QStringLiteral("HART 1529"), ReadoutNames::hart())
+{
+    serialSetup_.line = {2400, 8, 'N', 1};
+    talkHartLines();
+    cycle_.startKeepsStep = true;
+    readingRows_ = channels;
+    trendEvery_ = 0;
+    handOverEveryReply_ = false;
+    logStyle_.commands = TrafficLogStyle::Commands::None;
+    watchHartIdentification();
+    Timer1->setInterval(2000);
+
+    Panel* answers = addAnswerStrip(64);
+    Label16 = addAnswerLabel(answers, QStringLiteral("Label16"), 8, 4);
+    Label1 = addAnswerLabel(answers, QStringLiteral("Label1"), 8, 24);
+    Label2 = addAnswerLabel(answers, QStringLiteral("Label2"), 8, 44);
+    Label2->setCaption(QStringLiteral("Reading Channel: "));
+    Label196->setParent(answers);
+    Label196->setBounds(120, 44, 40, 16);
+    Label196->show();
+    StringGrid2 = new StringGrid(answers, QStringLiteral("StringGrid2"));
+    StringGrid2->setColCount(2);
+    StringGrid2->setRowCount(11);
+    StringGrid2->setBounds(200, 2, 200, 60);
+    FormCreate();
+}
+
+void THART1529Window::unitsApplied()
+{
+    bool channelOk = false;
+    bool codeOk = false;
+    const int channel = ChannelLabel->caption().toInt(&channelOk);
+    const int code = UnitLabel->caption().toInt(&codeOk);
+    // -1 (Cancel) stops the channel's unit commands.
+    if (channelOk && codeOk && channel >= 0 && channel < channels && code >= -1 && code <= probeOutput)
+        ChannelUnits[std::size_t(channel)] = code;
+}
+
+void THART1529Window::prepareStart()
+{
+    ReadoutWindow::prepareStart();
+    ChannelUnits.assign(channels, 0);
+    showChannelRows(channelNames(), channels);
+}
+
+void THART1529Window::startCycle()
+{
+    CommandChain start;
+    start.send(QStringLiteral("FORM:STAM ON")).wait(commandGapMs);
+    start.send(QStringLiteral("ROUT:SCAN 1,2,3,4")).wait(commandGapMs);
+    start.request(QStringLiteral("*IDN?")).call([this] { Timer1->setEnabled(true); }).run(session());
+}
+
+void THART1529Window::query(bool probeOutputAsData)
+{
+    static const char* const unitCommands[] = {"UNIT:TEMP C", "UNIT:TEMP F", "UNIT:TEMP K"};
+    const int code = ChannelUnits[std::size_t(pollStep_)];
+    const QString n = QString::number(pollStep_ + 1);
+    CommandChain next;
+    if (code >= 0 && code < probeOutput)
+        next.send(QString::fromLatin1(unitCommands[code])).wait(commandGapMs);
+    next.request(code == probeOutput && probeOutputAsData ? QStringLiteral("SENS") + n + QStringLiteral(":DATA?")
+                                                         : QStringLiteral("MEAS? ") + n);
+    next.run(session());
+}
+
+void THART1529Window::parseReply(int, const QString& reply)
+{
+    identificationRead(reply);
+    Label1->setCaption(reply);
+    const QString asked = session().lastRequestText();
+    if (asked.contains(QLatin1String("MEAS? ")) || asked.contains(QLatin1String("SENS"))) {
+        showReading(reply);
+        return;
+    }
+    if (asked.contains(QLatin1String("*IDN?"))) {
+        Label16->setCaption(reply);
+        query(true);
+    }
+}
+
+void THART1529Window::showReading(const QString& reply)
+{
+    trafficLog().add(reply);
+    const QStringList fields = fieldsOf(reply);
+    for (int row = 1; row < StringGrid2->rowCount(); ++row)
+        StringGrid2->setCell(1, row, row <= fields.size() ? withLocaleDecimal(fields[row - 1]) : QString());
+    const bool probe = ChannelUnits[std::size_t(pollStep_)] == probeOutput;
+    const QString value = withLocaleDecimal(fields.value(probe ? 0 : 2));
+    storeReading(pollStep_ + 1, value, probe ? QStringLiteral("Probe") : fields.value(3));
+    const PollSession::Guard guard = session().guard();
+    if (!handOverReadings() || !guard.valid())
+        return;
+    addTrendPoint();
+    pollStep_ = (pollStep_ + 1) % channels;
+    query(true);
+}
+
+void THART1529Window::silentTick()
+{
+    storeReading(pollStep_ + 1, formatGeneral(missingReading));
+    const PollSession::Guard guard = session().guard();
+    if (!handOverReadings() || !guard.valid())
+        return;
+    pollStep_ = (pollStep_ + 1) % channels;
+    query(false);
+}
+
+REGISTER_WINDOW_CLASS(THART1529Window)
