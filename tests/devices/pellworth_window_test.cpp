@@ -191,15 +191,19 @@ TEST_F(PellworthTest, AnExceptionShowsMissingAndAFaultyReplyStoresNothing)
     ticks(w, 2);
     ASSERT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("43.0000000"));
 
+    // A change reaches the request after the one in flight.
+    answered(sim, *w);
     sim.setReadException(1, quint8(2));
-    ticks(w, 1);
-    EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    ticks(w, 2);
+    EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("42.0000000"));
+    EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
 
+    answered(sim, *w);
     sim.setReadException(1, std::nullopt);
     sim.change([](ModbusRtuInstrument& m) { m.badCheck = true; });
     sim.setFloat(1, 82, 99.0f);
-    ticks(w, 1);
-    EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("43.0000000"));
+    ticks(w, 2);
+    EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     EXPECT_TRUE(log(w).contains(QStringLiteral("Reply refused")));
 }
 

@@ -75,7 +75,8 @@ TEST_F(CollectionTest, ClassSpecificGridsFlagsAndColumns)
     auto* hart = window(QStringLiteral("THartProtocolWindow"), 6, QStringLiteral("COM8"), QStringLiteral("Label2"));
     hart->addRow(QStringLiteral("PV"), QStringLiteral("1"), QStringLiteral("mA"), true, 5);
     hart->addRow(QStringLiteral("Current"), QStringLiteral("2"), QStringLiteral("mA"), true, 6);
-    // Windows of classes the collection does not read contribute nothing.
+    // The FFi3 is collected as the FFi2 is, under its own prefix; windows of classes the
+    // collection does not read contribute nothing.
     auto* ffi3 = window(QStringLiteral("TPellworthFFi3Window"), 7);
     ffi3->addRow(QStringLiteral("A1-Reg 80"), QStringLiteral("3"));
     auto* unknown = window(QStringLiteral("TSomethingElse"), 8);
@@ -83,7 +84,8 @@ TEST_F(CollectionTest, ClassSpecificGridsFlagsAndColumns)
 
     makeDatalogger();
     EXPECT_EQ(column(0), (QStringList{"1Pyxant  Ch 1 COM1", "2Pyxant  Ch 2 COM1", "3 Block  Proc Var COM2",
-                                      "4 ASL Block  Proc Var COM6", "5HART  Current COM8"}));
+                                      "4 ASL Block  Proc Var COM6", "5HART  Current COM8",
+                                      "6 FFi3 A1-Reg 80 COM3"}));
     EXPECT_EQ(cell(1, 1), QStringLiteral("0.025000"));
     EXPECT_EQ(cell(1, 2), QStringLiteral("100.020000"));
     EXPECT_EQ(cell(4, 3), QString());

@@ -79,9 +79,8 @@ TPellworthWindow::TPellworthWindow(const QString& className, const Options& opti
         RadioButton1->setChecked(true);
     }
     CheckBox1 = placed<CheckBox>(config, QStringLiteral("CheckBox1"), QStringLiteral("Test"), {180, 110, 100, 17});
-    NotebookPage* interfacePage = Notebook1->page(frameNames().interfacePage);
-    Label4 = placed<Label>(interfacePage, QStringLiteral("Label4"), QStringLiteral("Currently Reading:"), {8, 4, 110, 16});
-    Label5 = placed<Label>(interfacePage, QStringLiteral("Label5"), QString(), {120, 4, 40, 16});
+    Label4 = placed<Label>(config, QStringLiteral("Label4"), QStringLiteral("Currently Reading:"), {16, 194, 110, 16});
+    Label5 = placed<Label>(config, QStringLiteral("Label5"), QString(), {130, 194, 40, 16});
 
     takeTicks();
     FormCreate();
