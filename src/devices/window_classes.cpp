@@ -37,6 +37,8 @@
     X(TDostmann600Window)         \
     X(TJofraDTIWindow)            \
     X(TAnville415Window)          \
+    X(TSelbrynWindow)             \
+    X(TTechneBlockWindow)         \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

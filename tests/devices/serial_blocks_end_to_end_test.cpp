@@ -1,0 +1,94 @@
+// The serial dry blocks as a technician uses them: each placed from the palette or an
+// interface file, started against its simulator, its rows collected by the datalogger,
+// a setpoint typed into the setpoint dialog and one sent by a running test.
+
+#include "devices/common/instrument_window.h"
+#include "forms/forms.h"
+#include "logger/datalogger_window.h"
+#include "sim/text_block_simulator.h"
+#include "support/calibration_run.h"
+#include "support/scripted_dialogs.h"
+#include "support/started_program.h"
+#include "support/wait_until.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct BlockCase {
+    const char* name;
+    const char* deviceName;   // the palette's device name
+    const char* className;
+    const char* groupPrefix;  // the datalogger's group label
+    std::function<std::unique_ptr<SetpointSimulator>()> simulator;
+};
+
+const BlockCase blockCases[] = {
+    {"Selbryn", "Dravenor Selbryn", "TSelbrynWindow", " Block  ",
+     [] {
+         auto sim = std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::Selbryn, 21.5, 20);
+         sim->setAcknowledges(true);
+         return sim;
+     }},
+    {"Techne", "Techne Block", "TTechneBlockWindow", " Block  ",
+     [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::Techne, 21.5, 20); }},
+};
+
+class SerialBlockEndToEndTest : public StartedProgramTest, public ::testing::WithParamInterface<BlockCase> {
+protected:
+    void TearDown() override
+    {
+        StartedProgramTest::TearDown();
+        sim.reset();
+    }
+    // The block's ticks and the datalogger's run loop for ms of program time, until done.
+    bool runUntil(InstrumentWindow* window, const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 60 && !done(); ++i) {
+            runWindow(window, 1000);
+            answered(*sim, *window);
+            if (datalogger()->Timer1->enabled())
+                datalogger()->Timer1Timer();
+        }
+        return done();
+    }
+    std::unique_ptr<SetpointSimulator> sim;
+};
+
+TEST_P(SerialBlockEndToEndTest, RowsReachTheDataloggerAndSetpointsReachTheBlock)
+{
+    const BlockCase& c = GetParam();
+    sim = c.simulator();
+    ASSERT_TRUE(sim->isOpen());
+    auto* window = dynamic_cast<InstrumentWindow*>(place(QString::fromLatin1(c.deviceName), QStringLiteral("COM5"), sim.get()));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->className(), QString::fromLatin1(c.className));
+    window->startClicked();
+    ASSERT_TRUE(window->running());
+
+    TDataloggerWindow* logger = datalogger();
+    const QString prefix = QString::fromLatin1(c.groupPrefix);
+    ASSERT_TRUE(runUntil(window, [&] {
+        return logger->liveChannelCount() == 2 && logger->DataGrid->cells(1, 2).toDouble() == 21.5;
+    })) << logger->DataGrid->cells(1, 2).toStdString();
+    EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1") + prefix + QStringLiteral("Setpoint COM5"));
+    EXPECT_EQ(logger->DataGrid->cells(0, 2), QStringLiteral("2") + prefix + QStringLiteral("Proc Var COM5"));
+
+    typeSetpointInDialog(window, QStringLiteral("37.5"));
+    EXPECT_TRUE(runUntil(window, [&] { return sim->setpoint() == 37.5; })) << sim->setpoint();
+
+    clickLiveChannel(logger, 7, 1);
+    clickLiveChannel(logger, 6, 2);
+    ASSERT_EQ(logger->SetpointChannel, 1);
+    startCalibrationRun(logger, {QStringLiteral("45"), QStringLiteral("50")}, QStringLiteral("25"), QString::fromLatin1(c.name) + " Run");
+    ASSERT_TRUE(logger->Timer1->enabled()) << scriptedDialogs().texts().join(" | ").toStdString();
+    EXPECT_TRUE(runUntil(window, [&] { return sim->setpoint() == 45; })) << sim->setpoint();
+    EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("warning")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, SerialBlockEndToEndTest, ::testing::ValuesIn(blockCases),
+                         [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+}
