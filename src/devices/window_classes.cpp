@@ -39,6 +39,7 @@
     X(TAnville415Window)          \
     X(TSelbrynWindow)             \
     X(TTechneBlockWindow)         \
+    X(TDruckDBCWindow)            \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

@@ -34,6 +34,8 @@ const BlockCase blockCases[] = {
      }},
     {"Techne", "Techne Block", "TTechneBlockWindow", " Block  ",
      [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::Techne, 21.5, 20); }},
+    {"Druck", "Druck DBC Calibration Block", "TDruckDBCWindow", " Block  ",
+     [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::DruckDbc, 21.5, 20); }},
 };
 
 class SerialBlockEndToEndTest : public StartedProgramTest, public ::testing::WithParamInterface<BlockCase> {
@@ -49,6 +51,11 @@ protected:
         for (int i = 0; i < 60 && !done(); ++i) {
             runWindow(window, 1000);
             answered(*sim, *window);
+            // The window's own timers (the wait for a setpoint's answer) tick as often.
+            for (QObject* child : window->findChildren<QObject*>())
+                if (auto* timer = dynamic_cast<Timer*>(child);
+                    timer && timer != window->pollTimer && timer->enabled() && timer->onTimer)
+                    timer->onTimer();
             if (datalogger()->Timer1->enabled())
                 datalogger()->Timer1Timer();
         }
