@@ -40,6 +40,7 @@
     X(TSelbrynWindow)             \
     X(TTechneBlockWindow)         \
     X(TDruckDBCWindow)            \
+    X(TASLBxxxWindow)             \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

@@ -34,6 +34,12 @@ const BlockCase blockCases[] = {
      }},
     {"Techne", "Techne Block", "TTechneBlockWindow", " Block  ",
      [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::Techne, 21.5, 20); }},
+    {"AslB", "ASL Bxxx Block", "TASLBxxxWindow", " ASL Block  ",
+     [] {
+         auto sim = std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::AslB, 21.5, 20);
+         sim->setAcknowledges(true);
+         return sim;
+     }},
     {"Druck", "Druck DBC Calibration Block", "TDruckDBCWindow", " Block  ",
      [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::DruckDbc, 21.5, 20); }},
 };
@@ -72,6 +78,8 @@ TEST_P(SerialBlockEndToEndTest, RowsReachTheDataloggerAndSetpointsReachTheBlock)
     auto* window = dynamic_cast<InstrumentWindow*>(place(QString::fromLatin1(c.deviceName), QStringLiteral("COM5"), sim.get()));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->className(), QString::fromLatin1(c.className));
+    // A setpoint's acknowledgement is in the port before the window's wait for it ends.
+    answerDuringWaits(*sim, window);
     window->startClicked();
     ASSERT_TRUE(window->running());
 
