@@ -41,6 +41,7 @@
     X(TTechneBlockWindow)         \
     X(TDruckDBCWindow)            \
     X(TASLBxxxWindow)             \
+    X(TTecal700Window)            \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

@@ -5,6 +5,7 @@
 #include "devices/common/instrument_window.h"
 #include "forms/forms.h"
 #include "logger/datalogger_window.h"
+#include "sim/tecal700_simulator.h"
 #include "sim/text_block_simulator.h"
 #include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"
@@ -40,6 +41,8 @@ const BlockCase blockCases[] = {
          sim->setAcknowledges(true);
          return sim;
      }},
+    {"Tecal700", "Techne Tecal 700", "TTecal700Window", " Block  ",
+     [] { return std::make_unique<Tecal700Simulator>(21.5, 20); }},
     {"Druck", "Druck DBC Calibration Block", "TDruckDBCWindow", " Block  ",
      [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::DruckDbc, 21.5, 20); }},
 };
