@@ -42,6 +42,7 @@
     X(TDruckDBCWindow)            \
     X(TASLBxxxWindow)             \
     X(TTecal700Window)            \
+    X(TJofraCTCWindow)            \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

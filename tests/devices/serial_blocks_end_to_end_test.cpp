@@ -5,6 +5,7 @@
 #include "devices/common/instrument_window.h"
 #include "forms/forms.h"
 #include "logger/datalogger_window.h"
+#include "sim/jofra_simulator.h"
 #include "sim/tecal700_simulator.h"
 #include "sim/text_block_simulator.h"
 #include "support/calibration_run.h"
@@ -43,6 +44,8 @@ const BlockCase blockCases[] = {
      }},
     {"Tecal700", "Techne Tecal 700", "TTecal700Window", " Block  ",
      [] { return std::make_unique<Tecal700Simulator>(21.5, 20); }},
+    {"Jofra", "Jofra ETC/CTC/ITC Calibration Block", "TJofraCTCWindow", " Block  ",
+     [] { return std::make_unique<JofraSimulator>(21.5, 20); }},
     {"Druck", "Druck DBC Calibration Block", "TDruckDBCWindow", " Block  ",
      [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::DruckDbc, 21.5, 20); }},
 };
