@@ -43,6 +43,7 @@
     X(TASLBxxxWindow)             \
     X(TTecal700Window)            \
     X(TJofraCTCWindow)            \
+    X(TWIKACTD9300Window)         \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

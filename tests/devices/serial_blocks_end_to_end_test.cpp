@@ -46,6 +46,8 @@ const BlockCase blockCases[] = {
      [] { return std::make_unique<Tecal700Simulator>(21.5, 20); }},
     {"Jofra", "Jofra ETC/CTC/ITC Calibration Block", "TJofraCTCWindow", " Block  ",
      [] { return std::make_unique<JofraSimulator>(21.5, 20); }},
+    {"WikaCtd9300", "WIKA CTD9300", "TWIKACTD9300Window", " Bath  ",
+     [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::WikaCtd9300, 21.5, 20); }},
     {"Druck", "Druck DBC Calibration Block", "TDruckDBCWindow", " Block  ",
      [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::DruckDbc, 21.5, 20); }},
 };
