@@ -1,7 +1,8 @@
-// The serial dry blocks as a technician uses them: each placed from the palette or an
-// interface file, started against its simulator, its rows collected by the datalogger,
-// a setpoint typed into the setpoint dialog and one sent by a running test.
+// The serial dry blocks as a technician uses them: each placed as the palette places it,
+// started against its simulator, its rows collected by the datalogger, a setpoint typed
+// into the setpoint dialog and one sent by a running test.
 
+#include "app/main_form.h"
 #include "devices/common/instrument_window.h"
 #include "forms/forms.h"
 #include "logger/datalogger_window.h"
@@ -24,31 +25,32 @@ struct BlockCase {
     const char* deviceName;   // the palette's device name
     const char* className;
     const char* groupPrefix;  // the datalogger's group label
+    bool tipsFollowFrame;     // the frame's tips button builds and removes its tips
     std::function<std::unique_ptr<SetpointSimulator>()> simulator;
 };
 
 const BlockCase blockCases[] = {
-    {"Selbryn", "Dravenor Selbryn", "TSelbrynWindow", " Block  ",
+    {"Selbryn", "Dravenor Selbryn", "TSelbrynWindow", " Block  ", true,
      [] {
          auto sim = std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::Selbryn, 21.5, 20);
          sim->setAcknowledges(true);
          return sim;
      }},
-    {"Techne", "Techne Block", "TTechneBlockWindow", " Block  ",
+    {"Techne", "Techne Block", "TTechneBlockWindow", " Block  ", true,
      [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::Techne, 21.5, 20); }},
-    {"AslB", "ASL Bxxx Block", "TASLBxxxWindow", " ASL Block  ",
+    {"AslB", "ASL Bxxx Block", "TASLBxxxWindow", " ASL Block  ", false,
      [] {
          auto sim = std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::AslB, 21.5, 20);
          sim->setAcknowledges(true);
          return sim;
      }},
-    {"Tecal700", "Techne Tecal 700", "TTecal700Window", " Block  ",
+    {"Tecal700", "Techne Tecal 700", "TTecal700Window", " Block  ", false,
      [] { return std::make_unique<Tecal700Simulator>(21.5, 20); }},
-    {"Jofra", "Jofra ETC/CTC/ITC Calibration Block", "TJofraCTCWindow", " Block  ",
+    {"Jofra", "Jofra ETC/CTC/ITC Calibration Block", "TJofraCTCWindow", " Block  ", false,
      [] { return std::make_unique<JofraSimulator>(21.5, 20); }},
-    {"WikaCtd9300", "WIKA CTD9300", "TWIKACTD9300Window", " Bath  ",
+    {"WikaCtd9300", "WIKA CTD9300", "TWIKACTD9300Window", " Bath  ", false,
      [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::WikaCtd9300, 21.5, 20); }},
-    {"Druck", "Druck DBC Calibration Block", "TDruckDBCWindow", " Block  ",
+    {"Druck", "Druck DBC Calibration Block", "TDruckDBCWindow", " Block  ", false,
      [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::DruckDbc, 21.5, 20); }},
 };
 
@@ -109,6 +111,31 @@ TEST_P(SerialBlockEndToEndTest, RowsReachTheDataloggerAndSetpointsReachTheBlock)
     ASSERT_TRUE(logger->Timer1->enabled()) << scriptedDialogs().texts().join(" | ").toStdString();
     EXPECT_TRUE(runUntil(window, [&] { return sim->setpoint() == 45; })) << sim->setpoint();
     EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("warning")).isEmpty());
+
+    MainForm->ToolButton2Click();
+    EXPECT_EQ(window->balloonTips() != nullptr, c.tipsFollowFrame);
+    MainForm->ToolButton2Click();
+    EXPECT_EQ(window->balloonTips(), nullptr);
+}
+
+// Replies that come late and in pieces are put together across the window's ticks.
+TEST_P(SerialBlockEndToEndTest, LateRepliesInPiecesAreAssembled)
+{
+    const BlockCase& c = GetParam();
+    sim = c.simulator();
+    ASSERT_TRUE(sim->isOpen());
+    sim->setReplyDelay(30);
+    // In two or three pieces: the program's clock runs a tick ahead of each, and the
+    // quickest watchdog here is five seconds.
+    sim->setReplySplit(8, 20);
+    auto* window = dynamic_cast<InstrumentWindow*>(place(QString::fromLatin1(c.deviceName), QStringLiteral("COM5"), sim.get()));
+    ASSERT_NE(window, nullptr);
+    answerDuringWaits(*sim, window);
+    window->startClicked();
+    EXPECT_TRUE(runUntil(window, [&] { return window->grid->cells(1, 2).toDouble() == 21.5; }))
+        << window->grid->cells(1, 2).toStdString();
+    EXPECT_TRUE(window->grid->cells(1, 1).isEmpty() || window->grid->cells(1, 1).toDouble() == 20)
+        << window->grid->cells(1, 1).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, SerialBlockEndToEndTest, ::testing::ValuesIn(blockCases),

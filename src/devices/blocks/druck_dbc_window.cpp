@@ -34,7 +34,10 @@ TDruckDBCWindow::TDruckDBCWindow()
     startStopsTimers_ = true;
 
     Timer1 = addOwnTimer(QStringLiteral("Timer1"), setpointAnswerMs, [this] { Timer1Timer(); });
+    // The line's settings, too long for its place in the row of labels: on a row of its own.
     Label199->setCaption(QStringLiteral("Address = 1, 9600, n, 8, 1"));
+    Label199->setLeft(8);
+    Label199->setTop(32);
     FormCreate();
 }
 

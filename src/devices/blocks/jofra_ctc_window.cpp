@@ -1,7 +1,6 @@
 #include "devices/blocks/jofra_ctc_window.h"
 
 #include "devices/blocks/jofra_protocol.h"
-#include "devices/common/command_chain.h"
 #include "devices/window_class_registration.h"
 #include "forms/forms.h"
 #include "platform/clock.h"
@@ -39,6 +38,7 @@ TJofraCTCWindow::TJofraCTCWindow()
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Immediate, .stopTimer = false, .logCommand = true};
     localModeCommand_ = JofraProtocol::closeFrame();
     tipsMode_ = TipsMode::AtCreationOnly;
+    startSequence_ = {.bytes = JofraProtocol::startFrame(), .pauseMs = pollAfterStartMs, .logged = true};
 
     Label3 = placed<Label>(Panel3, "Label3", "9600, n, 8, 1", {330, 14, 80, 16});
     FormCreate();
@@ -52,14 +52,6 @@ void TJofraCTCWindow::runStart()
         watchdog().stamp();
         BlockTimer->setEnabled(true);
     }
-}
-
-void TJofraCTCWindow::startCycle()
-{
-    const QByteArray start = JofraProtocol::startFrame();
-    logCommand(start);
-    if (CommandChain().write(start).wait(pollAfterStartMs).run(session()))
-        SetpointSourceWindow::startCycle();
 }
 
 QByteArray TJofraCTCWindow::pollCommand(int step)

@@ -18,7 +18,6 @@ protected:
     QString replyText(const QByteArray& bytes) const override;
     bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
-    void startCycle() override;
     SetpointCommand setpointCommand(const QString& text) override;
     void logCommand(const QByteArray& command) override;
     void logReply(const QString& reply) override;

@@ -33,18 +33,11 @@ TTecal700Window::TTecal700Window()
     // Frames as written, control bytes included, without the time.
     logStyle_.commands = TrafficLogStyle::Commands::Noted;
     tipsMode_ = TipsMode::AtCreationOnly;
+    startSequence_ = {.bytes = Tecal700Protocol::startBytes(), .pauseMs = pauseAfterStartMs, .logged = true};
 
     Label2 = component<Label>(QStringLiteral("Label2"));
     Label4 = placed<Label>(Notebook1->page(frameNames().controlsPage), "Label4", "Label4", {16, 84, 120, 16});
     FormCreate();
-}
-
-void TTecal700Window::startCycle()
-{
-    const QByteArray start = Tecal700Protocol::startBytes();
-    logCommand(start);
-    if (CommandChain().write(start).wait(pauseAfterStartMs).run(session()))
-        SetpointSourceWindow::startCycle();
 }
 
 QByteArray TTecal700Window::pollCommand(int step)

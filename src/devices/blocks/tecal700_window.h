@@ -20,7 +20,6 @@ protected:
     QString replyText(const QByteArray& bytes) const override;
     void parseReply(int step, const QString& reply) override;
     void continueAfterReply() override;
-    void startCycle() override;
     // Only value lines are logged, by parseReply.
     void logReply(const QString& reply) override { Q_UNUSED(reply); }
 

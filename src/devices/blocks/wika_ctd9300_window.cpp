@@ -1,11 +1,8 @@
 #include "devices/blocks/wika_ctd9300_window.h"
 
 #include "devices/blocks/wika_ctd9300_protocol.h"
-#include "devices/common/command_chain.h"
 #include "devices/window_class_registration.h"
 #include "forms/forms.h"
-#include "platform/clock.h"
-#include "platform/number_text.h"
 #include "platform/records.h"
 
 namespace {
@@ -34,8 +31,14 @@ TWIKACTD9300Window::TWIKACTD9300Window()
     logStyle_.commands = TrafficLogStyle::Commands::None;
     trendEvery_ = 10;
     tipsMode_ = TipsMode::AtCreationOnly;
+    startLine_ = QStringLiteral("Starting Interface: ");
+    // What the well says to "O1" is dropped: the first poll's answer is the first reading.
+    startSequence_ = {.bytes = WikaCtd9300Protocol::remoteFrame(), .pauseMs = frameGapMs, .purgeAfter = true};
 
-    Memo2 = placed<Memo>(Memo1->parentWidget(), "Memo2", {}, {8, 8, 200, 40});
+    Memo2 = new Memo(Memo1->parentWidget(), QStringLiteral("Memo2"));
+    Memo2->setAlign(Align::Top);
+    Memo2->setHeight(40);
+    Memo2->setReadOnly(true);
     QWidget* settings = Notebook1->addPage(QStringLiteral("Settings"));
     useCorrections(settings, QStringLiteral("WIKA9300Coeffs.txt"), 16);
     addSettingsButton(frameNames().controlsPage);
@@ -47,14 +50,6 @@ void TWIKACTD9300Window::prepareStart()
 {
     SetpointSourceWindow::prepareStart();
     StringGrid1->setRowCount(3);
-}
-
-void TWIKACTD9300Window::startCycle()
-{
-    trafficLog().add(QStringLiteral("Starting Interface: ") + timeText(Clock::now()));
-    // What the well says to "O1" is dropped: the first poll's answer is the first reading.
-    if (CommandChain().write(WikaCtd9300Protocol::remoteFrame()).wait(frameGapMs).purgeInput().run(session()))
-        SetpointSourceWindow::startCycle();
 }
 
 QByteArray TWIKACTD9300Window::pollCommand(int step)

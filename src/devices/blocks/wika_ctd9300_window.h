@@ -16,7 +16,6 @@ public:
 
 protected:
     void prepareStart() override;
-    void startCycle() override;
     QByteArray pollCommand(int step) override;
     QString replyText(const QByteArray& bytes) const override;
     bool byteRead(char byte) override;
