@@ -50,6 +50,13 @@
     X(THART1529Window)            \
     X(TPrema3040Window)           \
     X(TAccuTemp2Window)           \
+    X(TSelbrynWindow)             \
+    X(TTechneBlockWindow)         \
+    X(TDruckDBCWindow)            \
+    X(TASLBxxxWindow)             \
+    X(TTecal700Window)            \
+    X(TJofraCTCWindow)            \
+    X(TWIKACTD9300Window)         \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

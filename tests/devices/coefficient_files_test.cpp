@@ -37,10 +37,17 @@ SetpointCorrectionGroup* ftbGroup(Form* window)
     return bath ? bath->corrections() : nullptr;
 }
 
+SetpointCorrectionGroup* sourceGroup(Form* window)
+{
+    auto* source = dynamic_cast<SetpointSourceWindow*>(window);
+    return source ? source->corrections() : nullptr;
+}
+
 const CoefficientWindow coefficientWindows[] = {
     {"Eurotherm PID", "EuroCoeffs.txt", engineGroup},
     {"RKC-FB900", "RCKCoeffs.txt", engineGroup},
     {"Accurate Thermal FTB", "AccuthermCoeffs.txt", ftbGroup},
+    {"WIKA CTD9300", "WIKA9300Coeffs.txt", sourceGroup},
 };
 
 QStringList boxTexts(const SetpointCorrectionGroup& group)

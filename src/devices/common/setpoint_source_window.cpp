@@ -1,5 +1,6 @@
 #include "devices/common/setpoint_source_window.h"
 
+#include "devices/common/command_chain.h"
 #include "devices/common/setpoint_correction_group.h"
 #include "forms/button.h"
 #include "forms/label.h"
@@ -83,6 +84,17 @@ void SetpointSourceWindow::startCycle()
 {
     if (!startLine_.isEmpty())
         trafficLog().add(startLine_ + timeText(Clock::now()));
+    if (!startSequence_.bytes.isEmpty()) {
+        if (startSequence_.logged)
+            logCommand(startSequence_.bytes);
+        CommandChain chain;
+        chain.write(startSequence_.bytes).wait(startSequence_.pauseMs);
+        if (startSequence_.purgeAfter)
+            chain.purgeInput();
+        // A start or close meanwhile has begun its own cycle.
+        if (!chain.run(session()))
+            return;
+    }
     InstrumentWindow::startCycle();
 }
 

@@ -91,6 +91,15 @@ protected:
     double corrected(double typed) const;
     // Logged with the time whenever the cycle starts; empty: nothing.
     QString startLine_;
+    // Written before the first poll of every start (what wakes an instrument up), with a
+    // pause after it; what the instrument says to it may be dropped before the poll.
+    struct StartSequence {
+        QByteArray bytes;
+        int pauseMs = 0;
+        bool logged = false;
+        bool purgeAfter = false;
+    };
+    StartSequence startSequence_;
     void startCycle() override;
 
 private:

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "devices/common/setpoint_source_window.h"
+
+// An ASL B-series block furnace: "L01S?*" and "L01M?*" in turn; a setpoint is written at
+// once, confirmed, and polling begins again with the setpoint query.
+class TASLBxxxWindow : public SetpointSourceWindow {
+public:
+    TASLBxxxWindow();
+
+    StringGrid*& stringgrid1 = grid;
+
+    void Button5Click();   // hidden: the "Controls" page
+
+protected:
+    QByteArray pollCommand(int step) override;
+    void parseReply(int step, const QString& reply) override;
+    void continueAfterReply() override;
+    SetpointCommand setpointCommand(const QString& text) override;
+    void logReply(const QString& reply) override;
+};

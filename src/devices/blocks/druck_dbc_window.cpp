@@ -1,0 +1,110 @@
+#include "devices/blocks/druck_dbc_window.h"
+
+#include "devices/blocks/druck_dbc_protocol.h"
+#include "devices/common/command_chain.h"
+#include "devices/window_class_registration.h"
+#include "forms/forms.h"
+#include "platform/records.h"
+
+namespace {
+
+constexpr int pauseBeforeSetpointMs = 500;
+constexpr int setpointAnswerMs = 1000;
+constexpr int setpointAnswerLimit = 200;
+
+}
+
+TDruckDBCWindow::TDruckDBCWindow()
+    : SetpointSourceWindow(QStringLiteral("TDruckDBCWindow"), QStringLiteral("Druck DBC Calibration Block"))
+{
+    modelTitle_ = QStringLiteral("Druck DBC Calibration Block");
+    serialSetup_ = {.line = {9600, 8, 'N', 1}};
+    // Spaces are dropped; only LF then CR ends a reply, kept with it for the log.
+    setFraming({.terminator = '\r', .endSequence = "\n\r", .notStored = " ", .trimmedAtEnd = 0});
+    setStepCount(3);
+    BlockTimer->setInterval(500);
+    // A lost reply no longer stops the cycle until Start: the rows show it and it is asked again.
+    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
+    // Button8Click writes the setpoint itself.
+    setpointPolicy_.kind = SetpointPolicy::Kind::None;
+    logStyle_.commands = TrafficLogStyle::Commands::None;
+    // The trend gains a point per cycle, at the setpoint's reply.
+    trendEvery_ = 0;
+    tipsMode_ = TipsMode::AtCreationOnly;
+    startStopsTimers_ = true;
+
+    Timer1 = addOwnTimer(QStringLiteral("Timer1"), setpointAnswerMs, [this] { Timer1Timer(); });
+    // The line's settings, too long for its place in the row of labels: on a row of its own.
+    Label199->setCaption(QStringLiteral("Address = 1, 9600, n, 8, 1"));
+    Label199->setLeft(8);
+    Label199->setTop(32);
+    FormCreate();
+}
+
+QByteArray TDruckDBCWindow::pollCommand(int step)
+{
+    return DruckDbcProtocol::query(step);
+}
+
+void TDruckDBCWindow::parseReply(int step, const QString& reply)
+{
+    const QString value = DruckDbcProtocol::replyValue(toWindows1252(reply));
+    Label197->setCaption(value);
+    if (step == 0)
+        Label200->setCaption(QStringLiteral("Serial No: ") + value);
+    const int row = DruckDbcProtocol::rowOfStep(step);
+    if (row > 0)
+        storeReading(row, value);
+    // The serial number's step names no row: no row carries the marker until the next reply.
+    Label196->setCaption(QString::number(step));
+    if (step == 1)
+        addTrendPoint();
+}
+
+void TDruckDBCWindow::continueAfterReply()
+{
+    resetStep(DruckDbcProtocol::nextStep(pollStep()));
+    SendNextPollCommand();
+}
+
+void TDruckDBCWindow::Button8Click(QObject* sender)
+{
+    Q_UNUSED(sender);
+    // Judged before polling is touched: a text that is no number, or would not fit, is
+    // refused once and polling goes on.
+    const std::optional<QString> text = usableSetpointText();
+    if (!text)
+        return;
+    const std::optional<QByteArray> command = DruckDbcProtocol::setpointCommand(*text);
+    if (!command) {
+        refuseSetpoint(*text);
+        return;
+    }
+    if (!running() || Timer1->enabled())
+        return;
+    // The reply awaited is dropped with the purge: the cycle in flight ends here, so a
+    // reply being handled (a setpoint from the hand-over) sends nothing more.
+    session().endInFlight();
+    BlockTimer->setEnabled(false);
+    CommandChain()
+        .wait(pauseBeforeSetpointMs)
+        .purgeInput()
+        .write(*command)
+        .call([this] {
+            trafficLog().add(QStringLiteral("Sending setpoint"));
+            Timer1->setEnabled(true);
+        })
+        .run(session());
+}
+
+void TDruckDBCWindow::Timer1Timer()
+{
+    Timer1->setEnabled(false);
+    const QByteArray answer = takeWaiting(connection(), setpointAnswerLimit);
+    trafficLog().add(answer.isEmpty() ? QStringLiteral("No reply from unit")
+                                      : QStringLiteral("Received: ") + fromWindows1252(answer));
+    // The query whose reply the purge dropped goes out again.
+    resendLastCommand();
+}
+
+REGISTER_WINDOW_CLASS(TDruckDBCWindow)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "devices/common/setpoint_source_window.h"
+
+// The Druck DBC dry block: its serial number once, then setpoint and block temperature
+// in turn; a setpoint is written at once while polling pauses, and Timer1 collects its
+// answer and resumes polling.
+class TDruckDBCWindow : public SetpointSourceWindow {
+public:
+    TDruckDBCWindow();
+
+    Timer* Timer1;   // the answer to a setpoint command
+
+    void Button8Click(QObject* sender = nullptr) override;
+    void Timer1Timer();
+
+protected:
+    QByteArray pollCommand(int step) override;
+    void parseReply(int step, const QString& reply) override;
+    void continueAfterReply() override;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "devices/common/setpoint_source_window.h"
+
+// The Dravenor Selbryn calibration block: asks "GT" and "PG" in turn, one command after
+// each complete reply; a pending setpoint goes out in place of the next query.
+class TSelbrynWindow : public SetpointSourceWindow {
+public:
+    TSelbrynWindow();
+
+protected:
+    QByteArray pollCommand(int step) override;
+    QString replyText(const QByteArray& bytes) const override;
+    void parseReply(int step, const QString& reply) override;
+    SetpointCommand setpointCommand(const QString& text) override;
+    void setpointAnswered(const QString& answer) override;
+    void restartAfterSilence() override;
+    void logCommand(const QByteArray& command) override;
+    void logReply(const QString& reply) override;
+
+private:
+    void showReply(const QString& line);
+    // The query after a reply: "GT" after a "PG" reply, "PG" after a "GT" reply.
+    bool nextIsGt_ = false;
+    bool askedGt_ = true;   // the query last sent
+};

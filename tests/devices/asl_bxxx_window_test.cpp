@@ -1,0 +1,172 @@
+#include "app/text_tables.h"
+#include "devices/blocks/asl_bxxx_window.h"
+#include "forms/forms.h"
+#include "grid_pictures.h"
+#include "logger/datalogger_window.h"
+#include "platform/clock.h"
+#include "platform/port_names.h"
+#include "sim/text_block_simulator.h"
+#include "support/placed_instrument.h"
+#include "support/scripted_dialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AslBxxxWindowTest : public PlacedInstrumentTest<TASLBxxxWindow, TextBlockSimulator> {
+protected:
+    void SetUp() override
+    {
+        StartedProgramTest::SetUp();
+        placeInstrument(QStringLiteral("ASL Bxxx Block"),
+                        std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::AslB, 25.123, 150));
+        sim->setAcknowledges(true);
+        // The block's echoes of a setpoint are in the port before the window's waits end.
+        answerDuringWaits(*sim, window);
+    }
+    QList<QByteArray> requestsFrom(const QByteArray& request) const
+    {
+        const QList<QByteArray> heard = sim->requests();
+        const qsizetype at = heard.indexOf(request);
+        return at < 0 ? QList<QByteArray>() : heard.mid(at);
+    }
+    // Its commands end in "*", which the harness's settle does not know: ticks until the
+    // block has answered n requests.
+    void pollUntilRequests(int n)
+    {
+        for (int i = 0; i < 30 && sim->requestCount() < n; ++i) {
+            runWindow(window, 1000);
+            answered(*sim, *window);
+        }
+    }
+    // The block falls silent; what it answered before is handled.
+    void fallSilent()
+    {
+        sim->setSilent(true);
+        answered(*sim, *window);
+        runWindow(window, 1000);
+        answered(*sim, *window);
+    }
+    int restartLines() const { return int(logLines().filter(QStringLiteral("Interface re-started  ")).size()); }
+};
+
+TEST_F(AslBxxxWindowTest, SetpointAndMeasurementQueriesInTurnAt4800SevenEvenOne)
+{
+    EXPECT_EQ(window->stringgrid1->objectName(), QStringLiteral("stringgrid1"));
+    window->Button1Click();
+    EXPECT_EQ(*window->port().lineSettings(), (LineSettings{4800, 7, 'E', 1}));
+    pollUntilRequests(4);
+    EXPECT_EQ(sim->requests().mid(0, 4), (QList<QByteArray>{"L01S?", "L01M?", "L01S?", "L01M?"}));
+    EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("150"));
+    EXPECT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
+    EXPECT_EQ(window->Label199->caption(), QStringLiteral("1500"));
+    // The marker, in column 5, names the row whose reply is awaited.
+    const int awaited = sim->requests().last() == "L01S?" ? 1 : 2;
+    EXPECT_EQ(window->Label196->caption(), QString::number(awaited));
+    EXPECT_TRUE(cellShowsPicture(*window, 5, awaited));
+    EXPECT_TRUE(cellShowsPicture(*window, 6, 1));
+    EXPECT_TRUE(cellShowsPicture(*window, 6, 2));
+    // Commands are not logged; a reply is, between two spaces each side, then the time.
+    EXPECT_TRUE(logLines().first().startsWith(QStringLiteral("  L01S:150010  "))) << logLines().first().toStdString();
+}
+
+TEST_F(AslBxxxWindowTest, ASetpointIsWrittenConfirmedAndPollingBeginsAgainWithTheSetpointQuery)
+{
+    window->Button1Click();
+    pollUntilRequests(3);
+    const qint64 before = Clock::monotonicMs();
+    typeSetpointInDialog(window, QStringLiteral("99.96"));
+    EXPECT_GE(Clock::monotonicMs() - before, 400);
+    pollUntilRequests(sim->requestCount() + 2);
+    const QList<QByteArray> from = requestsFrom("L01S#10001");
+    ASSERT_GE(from.size(), 4);
+    EXPECT_EQ(from.mid(0, 4), (QList<QByteArray>{"L01S#10001", "L01SI", "L01S?", "L01M?"}));
+    EXPECT_DOUBLE_EQ(sim->setpoint(), 100);
+    // Neither echo was taken for a reading: the setpoint row holds the setpoint read back.
+    EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("100"));
+}
+
+TEST_F(AslBxxxWindowTest, SetpointsTheBlockCannotCarryAreRefused)
+{
+    window->Button1Click();
+    pollUntilRequests(2);
+    window->Edit1->setText(QStringLiteral("1000"));
+    window->Button8Click();
+    EXPECT_EQ(logLines().filter(QStringLiteral("Setpoint out of range, not sent: 1000")).size(), 1);
+    EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
+    window->Edit1->setText(QStringLiteral("abc"));
+    window->Button8Click();
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current});
+    pollUntilRequests(sim->requestCount() + 2);
+    for (const QByteArray& request : sim->requests())
+        EXPECT_TRUE(request == "L01S?" || request == "L01M?") << request.constData();
+}
+
+TEST_F(AslBxxxWindowTest, ASetpointFromTheDataloggersCollectionLeavesOneQueryOutstanding)
+{
+    window->Button1Click();
+    pollUntilRequests(3);
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_EQ(logger->liveChannelCount(), 2);
+    EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 ASL Block  Setpoint COM5"));
+    const QPoint cell = logger->DataGrid->cellRect(7, 1).center();
+    logger->DataGridMouseUp(Qt::LeftButton, Qt::NoModifier, cell.x(), cell.y());
+    CurrentSetpoint = 45;
+    logger->SendSetpoint = true;
+    for (int i = 0; i < 10 && !sim->requests().contains("L01SI"); ++i)
+        pollUntilRequests(sim->requestCount() + 1);
+    logger->SendSetpoint = false;
+    pollUntilRequests(sim->requestCount() + 4);
+    const QList<QByteArray> after = requestsFrom("L01SI").mid(1);
+    ASSERT_GE(after.size(), 4);
+    EXPECT_EQ(after[0], QByteArray("L01S?"));
+    // One query at a time, each answered before the next: they alternate.
+    for (int i = 1; i < after.size(); ++i)
+        EXPECT_NE(after[i], after[i - 1]);
+    EXPECT_DOUBLE_EQ(sim->setpoint(), 45);
+}
+
+TEST_F(AslBxxxWindowTest, FiveSecondsOfSilenceRestartOncePerPeriod)
+{
+    window->Button1Click();
+    pollUntilRequests(3);
+    fallSilent();
+    for (int period = 1; period <= 2; ++period) {
+        SCOPED_TRACE(period);
+        const int before = sim->requestCount();
+        Clock::advanceMs(4000);
+        window->BlockTimerTimer();
+        EXPECT_EQ(restartLines(), period - 1);
+        Clock::advanceMs(1500);
+        window->BlockTimerTimer();
+        EXPECT_EQ(restartLines(), period);
+        ASSERT_TRUE(sim->waitForRequests(before + 1));
+        EXPECT_EQ(sim->requests().last(), QByteArray("L01S?"));
+        EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("-1000"));
+        EXPECT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("-1000"));
+    }
+}
+
+TEST_F(AslBxxxWindowTest, APortLostAtARestartIsReportedOnceAndTakenAgainWhenItComesBack)
+{
+    window->Button1Click();
+    pollUntilRequests(2);
+    fallSilent();
+    mapComNameForTest(QStringLiteral("COM5"), QStringLiteral("/nonexistent/tty"));
+    for (int i = 0; i < 3; ++i) {
+        Clock::advanceMs(5500);
+        window->BlockTimerTimer();
+    }
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(restartLines(), 3);
+    mapComNameForTest(QStringLiteral("COM5"), sim->devicePath());
+    sim->setSilent(false);
+    const int before = sim->requestCount();
+    Clock::advanceMs(5500);
+    window->BlockTimerTimer();
+    ASSERT_TRUE(sim->waitForRequests(before + 1));
+    EXPECT_EQ(sim->requests().last(), QByteArray("L01S?"));
+    EXPECT_EQ(scriptedDialogs().texts().size(), 1);
+}
+
+}

@@ -1,0 +1,160 @@
+#include "app/text_tables.h"
+#include "devices/blocks/druck_dbc_window.h"
+#include "forms/forms.h"
+#include "locale_guard.h"
+#include "logger/datalogger_window.h"
+#include "platform/clock.h"
+#include "sim/text_block_simulator.h"
+#include "support/placed_instrument.h"
+#include "support/scripted_dialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DruckDbcWindowTest : public PlacedInstrumentTest<TDruckDBCWindow, TextBlockSimulator> {
+protected:
+    void SetUp() override
+    {
+        StartedProgramTest::SetUp();
+        placeInstrument(QStringLiteral("Druck DBC Calibration Block"),
+                        std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::DruckDbc, 25.5, 150));
+    }
+    QList<QByteArray> requestsFrom(const QByteArray& request) const
+    {
+        const QList<QByteArray> heard = sim->requests();
+        const qsizetype at = heard.indexOf(request);
+        return at < 0 ? QList<QByteArray>() : heard.mid(at);
+    }
+};
+
+TEST_F(DruckDbcWindowTest, TheSerialNumberOnceThenSetpointAndTemperatureInTurn)
+{
+    LocaleGuard comma(QLatin1Char(','));
+    window->Button1Click();
+    EXPECT_EQ(window->Panel2->caption(), QStringLiteral("Druck DBC Calibration Block - Interface"));
+    EXPECT_EQ(*window->port().lineSettings(), (LineSettings{9600, 8, 'N', 1}));
+    pollUntilRequests(5);
+    EXPECT_EQ(sim->requests().mid(0, 5),
+              (QList<QByteArray>{"*00SN?", "*00OP?", "*00OR?", "*00OP?", "*00OR?"}));
+    EXPECT_EQ(window->Label200->caption(), QStringLiteral("Serial No: 1234567"));
+    EXPECT_EQ(window->Label199->caption(), QStringLiteral("Address = 1, 9600, n, 8, 1"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("150,00"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("25,50"));
+    // Replies are logged as they came, LF CR included; commands are not.
+    EXPECT_TRUE(logLines().first().startsWith(QStringLiteral("*00SN=1234567\n\r")));
+    EXPECT_TRUE(logLines().filter(QStringLiteral("*00OP?")).isEmpty());
+}
+
+TEST_F(DruckDbcWindowTest, OnlyLfThenCrEndsAReply)
+{
+    sim->setGarbage("*00SN=1234567\r\n");
+    window->Button1Click();
+    ASSERT_TRUE(sim->waitForRequests(1));
+    runWindow(window, 3000);
+    EXPECT_EQ(sim->requestCount(), 1);
+    EXPECT_EQ(window->Label200->caption(), QStringLiteral("Data"));
+}
+
+TEST_F(DruckDbcWindowTest, ASetpointIsWrittenWithAPointWhilePollingRestsThenTheQueryGoesAgain)
+{
+    LocaleGuard comma(QLatin1Char(','));
+    sim->setAcknowledges(true);
+    window->Button1Click();
+    pollUntilRequests(3);
+    const qint64 before = Clock::monotonicMs();
+    typeSetpointInDialog(window, QStringLiteral("37,5"));
+    EXPECT_GE(Clock::monotonicMs() - before, 500);
+    ASSERT_TRUE(sim->waitForRequests(4));
+    EXPECT_EQ(sim->requests().last(), QByteArray("*00OP=37.5"));
+    EXPECT_FALSE(window->BlockTimer->enabled());
+    ASSERT_TRUE(window->Timer1->enabled());
+    ASSERT_TRUE(answered(*sim, *window));
+    const QByteArray resumed = sim->requests().at(2);
+    window->Timer1Timer();
+    EXPECT_EQ(logLines().filter(QStringLiteral("Received: *00OP=37.5")).size(), 1);
+    ASSERT_TRUE(sim->waitForRequests(5));
+    // The query whose reply the purge dropped goes out again.
+    EXPECT_EQ(sim->requests().last(), resumed);
+    EXPECT_TRUE(window->BlockTimer->enabled());
+    EXPECT_DOUBLE_EQ(sim->setpoint(), 37.5);
+
+    // Unanswered: said so, and polling resumes all the same.
+    sim->setAcknowledges(false);
+    window->Edit1->setText(QStringLiteral("40"));
+    window->Button8Click();
+    ASSERT_TRUE(answered(*sim, *window));
+    window->Timer1Timer();
+    EXPECT_EQ(logLines().last(), QStringLiteral("No reply from unit"));
+    EXPECT_TRUE(window->BlockTimer->enabled());
+}
+
+TEST_F(DruckDbcWindowTest, ASetpointThatCannotBeSentIsRefusedOnceAndPollingGoesOn)
+{
+    window->Button1Click();
+    pollUntilRequests(3);
+    for (const QString& text : {QStringLiteral("abc"), QStringLiteral("1") + QString(42, QLatin1Char('0'))}) {
+        SCOPED_TRACE(text.toStdString());
+        scriptedDialogs().clear();
+        window->Edit1->setText(text);
+        window->Button8Click();
+        window->Button8Click();
+        EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current});
+        EXPECT_TRUE(window->BlockTimer->enabled());
+        EXPECT_FALSE(window->Timer1->enabled());
+        const int before = sim->requestCount();
+        pollUntilRequests(before + 2);
+        EXPECT_GE(sim->requestCount(), before + 2);
+    }
+    for (const QByteArray& request : sim->requests())
+        EXPECT_FALSE(request.startsWith("*00OP=")) << request.constData();
+}
+
+TEST_F(DruckDbcWindowTest, ASetpointFromTheDataloggersCollectionLeavesOneQueryOutstanding)
+{
+    sim->setAcknowledges(true);
+    window->Button1Click();
+    pollUntilRequests(3);
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_EQ(logger->liveChannelCount(), 2);
+    const QPoint cell = logger->DataGrid->cellRect(7, 1).center();
+    logger->DataGridMouseUp(Qt::LeftButton, Qt::NoModifier, cell.x(), cell.y());
+    ASSERT_EQ(logger->SetpointChannel, 1);
+    CurrentSetpoint = 45;
+    logger->SendSetpoint = true;
+    for (int i = 0; i < 5 && !window->Timer1->enabled(); ++i) {
+        runWindow(window, 1000);
+        settle();
+    }
+    logger->SendSetpoint = false;
+    ASSERT_TRUE(window->Timer1->enabled());
+    ASSERT_TRUE(answered(*sim, *window));
+    // Nothing went out after the setpoint while its answer is awaited.
+    EXPECT_EQ(requestsFrom("*00OP=45"), QList<QByteArray>{"*00OP=45"});
+    window->Timer1Timer();
+    pollUntilRequests(sim->requestCount() + 3);
+    const QList<QByteArray> after = requestsFrom("*00OP=45").mid(1);
+    ASSERT_GE(after.size(), 3);
+    // One query at a time, each answered before the next: they alternate.
+    for (int i = 1; i < after.size(); ++i)
+        EXPECT_NE(after[i], after[i - 1]);
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("45.00"));
+}
+
+TEST_F(DruckDbcWindowTest, TenSecondsOfSilenceShowMissingRowsAndAskAgain)
+{
+    window->Button1Click();
+    pollUntilRequests(3);
+    silence();
+    const QByteArray unanswered = sim->requests().last();
+    const int before = sim->requestCount();
+    Clock::advanceMs(10500);
+    window->BlockTimerTimer();
+    ASSERT_TRUE(sim->waitForRequests(before + 1));
+    EXPECT_EQ(sim->requests().last(), unanswered);
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    EXPECT_EQ(logLines().filter(QStringLiteral("Restarted: ")).size(), 1);
+}
+
+}

@@ -1,0 +1,120 @@
+#include "devices/blocks/selbryn_window.h"
+#include "forms/forms.h"
+#include "app/text_tables.h"
+#include "platform/clock.h"
+#include "platform/port_names.h"
+#include "sim/text_block_simulator.h"
+#include "support/placed_instrument.h"
+#include "support/scripted_dialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SelbrynWindowTest : public PlacedInstrumentTest<TSelbrynWindow, TextBlockSimulator> {
+protected:
+    void SetUp() override
+    {
+        StartedProgramTest::SetUp();
+        placeInstrument(QStringLiteral("Dravenor Selbryn"),
+                        std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::Selbryn, 25.123, 150));
+    }
+    static constexpr const char* gt = "\x02GT";
+    static constexpr const char* pg = "\x02PG";
+};
+
+TEST_F(SelbrynWindowTest, StartAsksGtFirstThenGtAndPgInTurnIntoTheirRows)
+{
+    EXPECT_EQ(window->Panel2->caption(), QStringLiteral("Dravenor Calibration Block"));
+    window->Button9Click();
+    EXPECT_EQ(*window->port().lineSettings(), (LineSettings{9600, 8, 'N', 1}));
+    EXPECT_TRUE(window->port().rtsRaised());
+    ASSERT_TRUE(sim->waitForRequests(1));
+    EXPECT_EQ(sim->receivedText(), QByteArray("\x02GT\r\n"));
+    pollUntilRequests(4);
+    EXPECT_EQ(sim->requests().mid(0, 4), (QList<QByteArray>{gt, pg, gt, pg}));
+    // The nine characters from the sixth, spaces kept.
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral(" 25.123  "));
+    EXPECT_EQ(window->StringGrid1->cells(2, 2), QStringLiteral("C"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral(" 150.000 "));
+    EXPECT_EQ(logLines().first(), QStringLiteral("<2>GT<13><10>"));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("GT<32><61><32><32>25.123<32><32>"))) << logLines().join(" | ").toStdString();
+    // The row whose query goes out next.
+    EXPECT_EQ(window->Label196->caption(), sim->requests().last() == gt ? QStringLiteral("2") : QStringLiteral("1"));
+}
+
+TEST_F(SelbrynWindowTest, APendingSetpointTakesThePlaceOfTheNextQuery)
+{
+    sim->setAcknowledges(true);
+    window->Button9Click();
+    pollUntilRequests(2);
+    window->Edit1->setText(QStringLiteral("37.5"));
+    window->Button8Click();
+    const QList<QByteArray> after = pollPast("\x02ST0+37.50000", 1);
+    ASSERT_EQ(after.size(), 1);
+    // The query the setpoint put off follows its answer.
+    const QList<QByteArray> all = sim->requests();
+    const QByteArray before = all.at(all.indexOf("\x02ST0+37.50000") - 1);
+    EXPECT_EQ(after[0], before == gt ? QByteArray(pg) : QByteArray(gt));
+    EXPECT_DOUBLE_EQ(sim->setpoint(), 37.5);
+    EXPECT_FALSE(window->setpointPending());
+}
+
+TEST_F(SelbrynWindowTest, ASetpointThatCannotBeSentIsRefusedOnceAndTheNextQueryStillGoes)
+{
+    window->Button9Click();
+    pollUntilRequests(2);
+    for (const QString& text : {QStringLiteral("abc"), QStringLiteral("12345678")}) {
+        SCOPED_TRACE(text.toStdString());
+        scriptedDialogs().clear();
+        window->Edit1->setText(text);
+        window->Button8Click();
+        const int before = sim->requestCount();
+        pollUntilRequests(before + 2);
+        const QList<QByteArray> later = sim->requests().mid(before);
+        ASSERT_GE(later.size(), 2);
+        for (const QByteArray& request : later)
+            EXPECT_TRUE(request == gt || request == pg) << request.constData();
+        EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current});
+    }
+}
+
+TEST_F(SelbrynWindowTest, TenSecondsOfSilenceShowMissingRowsAndAskAgain)
+{
+    window->Button9Click();
+    pollUntilRequests(3);
+    silence();
+    const QByteArray unanswered = sim->requests().last();
+    const int before = sim->requestCount();
+    Clock::advanceMs(9000);
+    window->BlockTimerTimer();
+    EXPECT_FALSE(sim->waitForRequests(before + 1, 100));
+    Clock::advanceMs(1500);
+    window->BlockTimerTimer();
+    ASSERT_TRUE(sim->waitForRequests(before + 1));
+    EXPECT_EQ(sim->requests().last(), unanswered);
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Restarted: ")).size() == 1);
+
+    // A setpoint the silent block never answered goes out again.
+    window->Edit1->setText(QStringLiteral("40"));
+    window->Button8Click();
+    sim->setSilent(false);
+    Clock::advanceMs(10500);
+    window->BlockTimerTimer();
+    ASSERT_TRUE(sim->waitForRequests(before + 2));
+    EXPECT_EQ(sim->requests().last(), QByteArray("\x02ST0+40.00000"));
+}
+
+TEST_F(SelbrynWindowTest, APortThatCannotBeOpenedIsReportedWithTheBlocksOwnWarning)
+{
+    mapComNameForTest(QStringLiteral("COM5"), QStringLiteral("/nonexistent/tty"));
+    window->Button9Click();
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")),
+              QStringList{QStringLiteral("The serial port identifier is invalid or unsupported.")});
+    EXPECT_FALSE(window->running());
+    EXPECT_EQ(sim->requestCount(), 0);
+}
+
+}
