@@ -37,6 +37,7 @@
     X(TDostmann600Window)         \
     X(TJofraDTIWindow)            \
     X(TAnville415Window)          \
+    X(TSuperDAQWindow)            \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
