@@ -38,6 +38,7 @@
     X(TJofraDTIWindow)            \
     X(TAnville415Window)          \
     X(TSuperDAQWindow)            \
+    X(TFlukeSTIKWindow)           \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
