@@ -39,6 +39,7 @@
     X(TAnville415Window)          \
     X(TSuperDAQWindow)            \
     X(TFlukeSTIKWindow)           \
+    X(TSuperThermometerWindow)    \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
