@@ -40,6 +40,7 @@
     X(TSuperDAQWindow)            \
     X(TFlukeSTIKWindow)           \
     X(TSuperThermometerWindow)    \
+    X(TBlackStackWindow)          \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
