@@ -57,6 +57,10 @@
     X(TTecal700Window)            \
     X(TJofraCTCWindow)            \
     X(TWIKACTD9300Window)         \
+    X(TSuperDAQWindow)            \
+    X(TFlukeSTIKWindow)           \
+    X(TSuperThermometerWindow)    \
+    X(TBlackStackWindow)          \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

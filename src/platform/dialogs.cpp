@@ -1,7 +1,13 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QFont>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -125,6 +131,28 @@ std::optional<QString> QtDialogs::chooseFolder(const QString& title, const QStri
     return folder;
 }
 
+int QtDialogs::choice(const QString& title, const QString& heading, const QStringList& options, int selected)
+{
+    QDialog box(parentWindow());
+    box.setWindowTitle(titleOr(title));
+    box.setFixedSize(440, 300);
+    box.setFont(QFont(QStringLiteral("arial"), 10));
+    auto* label = new QLabel(heading, &box);
+    label->move(100, 20);
+    QButtonGroup group(&box);
+    for (int i = 0; i < options.size(); ++i) {
+        auto* option = new QRadioButton(options[i], &box);
+        option->setGeometry(20, 70 + 30 * i, 300, 20);
+        option->setChecked(i == selected);
+        group.addButton(option, i);
+    }
+    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+    ok->move((box.width() - ok->sizeHint().width()) / 2, box.height() - 60);
+    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+    box.exec();
+    return group.checkedId() >= 0 ? group.checkedId() : selected;
+}
+
 void OwnBoxes::information(const QString& text, const QString& title)
 {
     const Counted counted(*this);
@@ -172,4 +200,10 @@ std::optional<QString> OwnBoxes::chooseFolder(const QString& title, const QStrin
 {
     const Counted counted(*this);
     return dialogs().chooseFolder(title, start);
+}
+
+int OwnBoxes::choice(const QString& title, const QString& heading, const QStringList& options, int selected)
+{
+    const Counted counted(*this);
+    return dialogs().choice(title, heading, options, selected);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ public:
     virtual std::optional<QString> saveFile(const QString& title, const QString& folder,
                                             const QString& filter, const QString& defaultSuffix) = 0;
     virtual std::optional<QString> chooseFolder(const QString& title, const QString& start) = 0;
+    // One of several options, as radio buttons under a heading, closed with OK: answers
+    // the index of the option selected when the box closes, however it closes.
+    virtual int choice(const QString& title, const QString& heading, const QStringList& options, int selected) = 0;
 
     bool confirm(const QString& text, const QString& title = {})
     {
@@ -65,6 +69,7 @@ public:
     std::optional<QString> saveFile(const QString& title, const QString& folder,
                                     const QString& filter, const QString& defaultSuffix) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& start) override;
+    int choice(const QString& title, const QString& heading, const QStringList& options, int selected) override;
 
 private:
     class Counted {
@@ -96,4 +101,5 @@ public:
     std::optional<QString> saveFile(const QString& title, const QString& folder,
                                     const QString& filter, const QString& defaultSuffix) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& start) override;
+    int choice(const QString& title, const QString& heading, const QStringList& options, int selected) override;
 };

@@ -20,6 +20,7 @@
 #include "sim/dostmann_simulator.h"
 #include "sim/jofra_dti_simulator.h"
 #include "sim/vexa10_simulator.h"
+#include "support/bench_file.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 #include "support/test_files.h"
@@ -65,27 +66,12 @@ protected:
 
 TEST_F(ReadoutBenchTest, AnInterfaceFileOpensEachOnItsPortAndTheDataloggerCollectsThem)
 {
-    struct Placed {
-        const char* device;
-        const char* port;
-        PtySimulator* sim;
-    };
-    const Placed bench[] = {
-        {"Dostmann ATP4200", "COM21", &atp}, {"Dostmann DDM1000", "COM22", &ddm}, {"Dostmann 600", "COM23", &p600},
-        {"Jofra DTI-1000", "COM24", &dti},    {"Anville 425", "COM25", &anville},
-    };
-    QByteArray file;
-    for (const Placed& p : bench) {
-        mapComNameForTest(QString::fromLatin1(p.port), p.sim->devicePath());
-        InterfaceFileRecord record;
-        record.port = QString::fromLatin1(p.port);
-        record.device = QString::fromLatin1(p.device);
-        file += record.toBytes();
-    }
-    const QString path = besideExecutable(QStringLiteral("readouts.int"));
-    writeFile(path, file);
-    ASSERT_TRUE(LoadInterfaceFile(path, *selector()));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(loadBenchFile(*selector(), QStringLiteral("readouts.int"),
+                              {{"Dostmann ATP4200", "COM21", &atp},
+                               {"Dostmann DDM1000", "COM22", &ddm},
+                               {"Dostmann 600", "COM23", &p600},
+                               {"Jofra DTI-1000", "COM24", &dti},
+                               {"Anville 425", "COM25", &anville}}));
     EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("information")).contains(MessageTexts[11].current));
     MainForm->Datalogger1Click();
     ASSERT_NE(datalogger(), nullptr);

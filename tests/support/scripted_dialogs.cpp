@@ -70,6 +70,16 @@ std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title, const
     return nextText();
 }
 
+int ScriptedDialogs::choice(const QString& title, const QString& heading, const QStringList&, int selected)
+{
+    record("choice", heading, title);
+    if (choiceAnswers.empty())
+        return selected;
+    const int answer = choiceAnswers.front();
+    choiceAnswers.pop_front();
+    return answer;
+}
+
 QStringList ScriptedDialogs::texts() const
 {
     QStringList out;
@@ -92,5 +102,6 @@ void ScriptedDialogs::clear()
     shown.clear();
     questionAnswers.clear();
     textAnswers.clear();
+    choiceAnswers.clear();
     onShow = nullptr;
 }

@@ -14,7 +14,7 @@
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind; // "information", "warning", "error", "question", "input", "open", "save", "folder"
+        QString kind; // "information", "warning", "error", "question", "input", "open", "save", "folder", "choice"
         QString text;
         QString title;
     };
@@ -31,10 +31,13 @@ public:
     std::optional<QString> saveFile(const QString& title, const QString& folder,
                                     const QString& filter, const QString& defaultSuffix) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& start) override;
+    // Recorded as "choice" with the heading; answers the scripted index, else the one selected.
+    int choice(const QString& title, const QString& heading, const QStringList& options, int selected) override;
 
     // Script
     void answerQuestion(DialogButton b) { questionAnswers.push_back(b); }
     void answerText(std::optional<QString> t) { textAnswers.push_back(std::move(t)); }
+    void answerChoice(int index) { choiceAnswers.push_back(index); }
 
     // What was shown
     std::vector<Shown> shown;
@@ -44,6 +47,7 @@ public:
 
     std::deque<DialogButton> questionAnswers;
     std::deque<std::optional<QString>> textAnswers; // inputs, file and folder dialogs
+    std::deque<int> choiceAnswers;
 
     // Called while a box is "open", so a test can check what runs inside a modal wait.
     std::function<void(const Shown&)> onShow;

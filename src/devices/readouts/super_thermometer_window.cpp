@@ -1,0 +1,99 @@
+#include "devices/readouts/super_thermometer_window.h"
+
+#include "devices/readouts/fluke_reading_protocol.h"
+#include "devices/window_class_registration.h"
+#include "forms/label.h"
+#include "forms/string_grid.h"
+#include "platform/dialogs.h"
+
+using namespace FlukeReadingProtocol;
+
+namespace {
+
+const FlukeReadingModel superThermometer{.className = "TSuperThermometerWindow",
+                                         .heading = "Fluke Super Thermometer",
+                                         .title = "Fluke Super Thermometer",
+                                         .lineSettings = "9600, n, 8, 1  <CR>< LF>"};
+
+}
+
+TSuperThermometerWindow::TSuperThermometerWindow() : FlukeReadingWindow(superThermometer)
+{
+    StringGrid1->setRowCount(5);
+    setLogFlags(4, {}, 0);
+    FormCreate();
+}
+
+int TSuperThermometerWindow::AskChannelSetup()
+{
+    const int choice = dialogs().choice(QStringLiteral("Channel Setup"),
+                                        QStringLiteral("Settings for 1595/1594 Super Thermometer"),
+                                        {QStringLiteral("159x Only (= 4 Channels)"),
+                                         QStringLiteral("159x and 1 x 2590 ( = 14 Channels )"),
+                                         QStringLiteral("159x and 2 x 2590 ( = 24 Channels )")},
+                                        0);
+    return choice == 2 ? 24 : choice == 1 ? 14 : 4;
+}
+
+void TSuperThermometerWindow::prepareStart()
+{
+    FlukeReadingWindow::prepareStart();
+    const int channels = AskChannelSetup();
+    StringGrid1->setRowCount(channels + 1);
+    // Behind a scanner, channel 1 is the scanner's input and is not read itself.
+    if (channels < 10)
+        setLogFlags(channels, {1});
+    else
+        setLogFlags(channels, {2});
+    for (int row = 1; row <= channels; ++row)
+        StringGrid1->setCell(0, row, QStringLiteral("Ch ") + QString::number(row));
+    ChannelCount = channels;
+}
+
+void TSuperThermometerWindow::handleReply(const QString& query, const QString& reply)
+{
+    if (asksThermometerReading(query)) {
+        readingReceived(reply);
+    } else if (query == QLatin1String("*IDN?")) {
+        Label2->setCaption(reply);
+        // The first enabled channel is asked, and its reply filed under its own row.
+        PollStep = -1;
+        PollStep = nextEnabledStep(ChannelCount);
+        SendQuery(channelDataQuery(PollStep + 1));
+    }
+    // Anything else answers no query of ours: dropped.
+}
+
+void TSuperThermometerWindow::readingReceived(const QString& reply)
+{
+    logRegional(reply);
+    trafficLog().add(reply);
+    trafficLog().add(QString());
+    const int row = PollStep + 1;
+    storeReading(row, readingText(reply));
+    if (!rowLogged(row))
+        for (int col : {1, 3, 4})
+            StringGrid1->setCell(col, row, QString());
+    countReadingForTrend();
+    if (!handOverReadings())
+        return;
+    // The query always names the row its reply is filed under, so a reply resent after
+    // silence is filed under the channel it answers.
+    PollStep = nextEnabledStep(ChannelCount);
+    SendQuery(channelDataQuery(PollStep + 1));
+    setCurrentRow(PollStep + 1);
+}
+
+bool TSuperThermometerWindow::withScanner() const
+{
+    return StringGrid1->rowCount() > 5;
+}
+
+void TSuperThermometerWindow::flagCellClicked(int row)
+{
+    FlukeReadingWindow::flagCellClicked(row);
+    if (withScanner() && RowLogFlags.size() > 1)
+        RowLogFlags[1] = false;
+}
+
+REGISTER_WINDOW_CLASS(TSuperThermometerWindow)
