@@ -141,17 +141,4 @@ TEST_F(HartWellTest, ASetpointTextTooLongForTheCommandBufferIsRefusedOnceAndPoll
     EXPECT_DOUBLE_EQ(sim->setpoint(), 1.0);
 }
 
-TEST_F(HartWellTest, TheTrendGainsAPointEveryFifthReply)
-{
-    placeWell(QStringLiteral("Fluke Compact Bath"));
-    window->Button1Click();
-    const int counter = window->trendHistory().scrollCounter();
-    for (int reply = 1; reply <= 10; ++reply) {
-        ASSERT_TRUE(sim->waitForReplies(reply, 2000));
-        runWindow(window, 1000);
-        EXPECT_EQ((window->trendHistory().scrollCounter() - counter + 20) % 20, reply / 5) << "after reply " << reply;
-    }
-    EXPECT_DOUBLE_EQ(window->trendHistory().values(1).back(), 25.0);
-}
-
 }

@@ -37,7 +37,7 @@ FlukeWellProfile fluke9173Profile()
 TFluke9173Window::TFluke9173Window() : FlukeWellWindow(fluke9173Profile())
 {
     Label3 = component<Label>(QStringLiteral("Label3"));
-    CheckBox1 = placed<CheckBox>(Panel3, "CheckBox1", "Reference Probe (R model)", {440, 30, 170, 17});
+    CheckBox1 = placed<CheckBox>(Panel3, "CheckBox1", "Reference Probe (R model)", {440, 26, 170, 15});
     CheckBox1->onClick = [this] { CheckBox1Click(); };
     NotebookPage* page = Notebook1->addPage(QStringLiteral("UserChans"));
     Label5 = placed<Label>(page, "Label5", "", {16, 8, 300, 16});

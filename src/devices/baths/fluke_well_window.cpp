@@ -65,9 +65,9 @@ CheckBox* FlukeWellWindow::addModelBox(const QString& caption)
 NotebookPage* FlukeWellWindow::addUserChannels(const QString& referenceCaption, const QString& inputCaption)
 {
     NotebookPage* page = Notebook1->addPage(QStringLiteral("UserChans"));
-    auto* boxes = placed<GroupBox>(page, "GroupBox1", "User Channels", {16, 32, 200, 70});
-    CheckBox2 = placed<CheckBox>(boxes, "CheckBox2", referenceCaption, {12, 20, 180, 17});
-    CheckBox3 = placed<CheckBox>(boxes, "CheckBox3", inputCaption, {12, 44, 180, 17});
+    auto* boxes = placed<GroupBox>(page, "GroupBox1", "User Channels", {16, 32, 230, 70});
+    CheckBox2 = placed<CheckBox>(boxes, "CheckBox2", referenceCaption, {12, 20, 210, 17});
+    CheckBox3 = placed<CheckBox>(boxes, "CheckBox3", inputCaption, {12, 44, 210, 17});
     CheckBox2->onClick = [this] { CheckBox2Click(); };
     CheckBox3->onClick = [this] { CheckBox3Click(); };
     return page;
