@@ -8,6 +8,11 @@
     X(TLaudaBathWindow)           \
     X(TVWRBathWindow)             \
     X(TFluke6109WellWindow)       \
+    X(THartWellWindow)            \
+    X(THartFurnaceWindow)         \
+    X(THartSurfaceProbeWindow)    \
+    X(TFluke9173Window)           \
+    X(TFluke4180IRWindow)         \
     X(TMensorCPC3000Window)       \
     X(TEurotherm2000Window)       \
     X(TRCKFB900Window)            \

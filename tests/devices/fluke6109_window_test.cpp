@@ -1,12 +1,13 @@
 #include "app/text_tables.h"
 #include "devices/baths/fluke6109_protocol.h"
+#include "devices/baths/fluke_well_protocol.h"
 #include "devices/baths/fluke6109_window.h"
 #include "forms/forms.h"
 #include "grid_pictures.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
-#include "sim/fluke6109_simulator.h"
+#include "sim/fluke_well_simulator.h"
 #include "support/placed_instrument.h"
 #include "support/scripted_dialogs.h"
 
@@ -31,22 +32,24 @@ TEST(Fluke6109ProtocolTest, CommandsStepsAndTheSetpointInItsBuffer)
     };
     for (const auto& [pModel, reference, input, polled] : steps)
         for (int step = 0; step < 4; ++step)
-            EXPECT_EQ(Fluke6109Protocol::stepPolled(step, pModel, reference, input), polled[std::size_t(step)])
+            EXPECT_EQ(FlukeWellProtocol::userChannelPolled(step, pModel, reference, input), polled[std::size_t(step)])
                 << pModel << reference << input << " step " << step;
 
     // "SOUR:SPO " + text + CR LF in a 21-byte buffer: 9 characters of setpoint.
-    EXPECT_EQ(Fluke6109Protocol::setpointCommand(QStringLiteral("-123.4567")), QByteArray("SOUR:SPO -123.4567\r\n"));
-    EXPECT_FALSE(Fluke6109Protocol::setpointCommand(QStringLiteral("123456.789")));
+    const auto setpoint = [](const char* text) {
+        return FlukeWellProtocol::setpointCommand("SOUR:SPO ", QString::fromLatin1(text), "\r\n");
+    };
+    EXPECT_EQ(setpoint("-123.4567"), QByteArray("SOUR:SPO -123.4567\r\n"));
+    EXPECT_FALSE(setpoint("123456.789"));
     LocaleGuard comma(QLatin1Char(','));
-    EXPECT_EQ(Fluke6109Protocol::setpointCommand(QStringLiteral("37,5")), QByteArray("SOUR:SPO 37.5\r\n"));
-    EXPECT_EQ(Fluke6109Protocol::valueText(QStringLiteral("25.00C\n")), QStringLiteral("25,00C"));
+    EXPECT_EQ(setpoint("37,5"), QByteArray("SOUR:SPO 37.5\r\n"));
 }
 
-class Fluke6109WindowTest : public PlacedInstrumentTest<TFluke6109WellWindow, Fluke6109Simulator> {
+class Fluke6109WindowTest : public PlacedInstrumentTest<TFluke6109WellWindow, FlukeWellSimulator> {
 protected:
     void SetUp() override { StartedProgramTest::SetUp(); }
-    void placeBath() { placeInstrument(bathName, std::make_unique<Fluke6109Simulator>(24.5, 25.0)); }
-    void placeFurnace() { placeInstrument(furnaceName, std::make_unique<Fluke6109Simulator>(420.0, 420.0)); }
+    void placeBath() { placeInstrument(bathName, std::make_unique<FlukeWellSimulator>(24.5, 25.0)); }
+    void placeFurnace() { placeInstrument(furnaceName, std::make_unique<FlukeWellSimulator>(420.0, 420.0)); }
     // The queries of the last cycle heard, from its "SOUR:SPO?".
     QList<QByteArray> lastCycle() const
     {

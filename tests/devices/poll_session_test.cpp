@@ -196,6 +196,18 @@ TEST_F(PollSessionTest, WatchdogActionsAfterSilence)
     }
 }
 
+TEST_F(PollSessionTest, AResendWhereTheStepMovesOnBeforeItsCommandRepeatsTheAwaitedStep)
+{
+    owner.session.settings().cycle.advance = StepAdvance::BeforeSend;
+    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
+    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Pending};
+    owner.session.start();
+    owner.session.setpointRequested();
+    Clock::advanceMs(10001);
+    owner.session.tick();
+    EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P1\r", "S25\r", "P1\r"}));
+}
+
 TEST_F(PollSessionTest, CountdownLinesOnQuietTicksUntilTheRestart)
 {
     owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::Resend, .countdownLines = true};

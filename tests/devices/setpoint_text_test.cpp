@@ -6,7 +6,7 @@
 #include "devices/common/instrument_window.h"
 #include "forms/forms.h"
 #include "locale_guard.h"
-#include "sim/fluke6109_simulator.h"
+#include "sim/fluke_well_simulator.h"
 #include "sim/hart7012_simulator.h"
 #include "sim/julabo_simulator.h"
 #include "sim/mensor_simulator.h"
@@ -88,11 +88,15 @@ TEST_P(SetpointTextTest, OnlyAPlainDecimalNumberIsSent)
 }
 
 const TextSender textSenders[] = {
-    {"Fluke6109", "Fluke 6109A/7109A Portable Bath", simulatorOf<Fluke6109Simulator>(24.5, 25.0), "SOUR:SPO "},
+    {"Fluke6109", "Fluke 6109A/7109A Portable Bath", simulatorOf<FlukeWellSimulator>(24.5, 25.0), "SOUR:SPO "},
     {"Hart7012", "Hart 7012 Calibration Bath", simulatorOf<Hart7012Simulator>(25.437, 30.0), "s="},
     {"Vwr", "VWR Water Bath", simulatorOf<VwrSimulator>(21.5, 30.0), "S "},
     {"Mensor", "Mensor CPC3000", simulatorOf<MensorSimulator>(101.325, 20.0), "Setpt "},
     {"Julabo", "Julabo Calibration Bath", simulatorOf<JulaboSimulator>(21.25, 30.0), "out_sp_00 "},
+    {"HartWell", "Fluke 9142P Well", simulatorOf<HartWellSimulator>(25.0, 30.0), "s="},
+    {"HartFurnace", "Fluke 9150 Furnace", simulatorOf<HartWellSimulator>(25.0, 30.0), "s="},
+    {"Well9173", "Fluke 9173 Well", simulatorOf<HartWellSimulator>(25.0, 30.0), "s "},
+    {"Infrared418x", "Fluke 418x IR Calibrator", simulatorOf<FlukeWellSimulator>(25.0, 30.0), "SOUR:SPO "},
 };
 
 INSTANTIATE_TEST_SUITE_P(TextSenders, SetpointTextTest, ::testing::ValuesIn(textSenders),

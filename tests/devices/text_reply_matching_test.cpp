@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "platform/manual_wait_hook.h"
 #include "sim/ei_bisynch_simulator.h"
-#include "sim/fluke6109_simulator.h"
+#include "sim/fluke_well_simulator.h"
 #include "sim/haake_simulator.h"
 #include "sim/hart7012_simulator.h"
 #include "sim/kambic_simulator.h"
@@ -41,9 +41,9 @@ struct TextBath {
 const TextBath hart{"Hart7012", "Hart 7012 Calibration Bath",
                     [] { return std::make_unique<Hart7012Simulator>(21.5, 30.0); }, "s=50\r\n"};
 const TextBath fluke{"Fluke6109", "Fluke 6109A/7109A Portable Bath",
-                     [] { return std::make_unique<Fluke6109Simulator>(21.5, 30.0); }, "SOUR:SPO 50\r\n"};
+                     [] { return std::make_unique<FlukeWellSimulator>(21.5, 30.0); }, "SOUR:SPO 50\r\n"};
 const TextBath furnace{"Fluke9118A", "Fluke 9118A Furnace",
-                       [] { return std::make_unique<Fluke6109Simulator>(21.5, 30.0); }, "SOUR:SPO 50\r\n"};
+                       [] { return std::make_unique<FlukeWellSimulator>(21.5, 30.0); }, "SOUR:SPO 50\r\n"};
 // Its start sequence sets 0.
 const TextBath mensor{"Mensor", "Mensor CPC3000", [] { return std::make_unique<MensorSimulator>(21.5, 30.0); },
                       "Setpt 50\r\n", 0.0};
@@ -52,6 +52,14 @@ const TextBath haake{"Haake", "Haake B7 Liquid Bath", [] { return std::make_uniq
 const TextBath lauda{"Lauda", "Lauda Ecoline Staredition",
                      [] { return std::make_unique<LaudaSimulator>(21.5, 30.0); }, "OUT_SP_00_50.0\r\n"};
 const TextBath vwr{"Vwr", "VWR Water Bath", [] { return std::make_unique<VwrSimulator>(21.5, 30.0); }, "S 50\r\n"};
+const TextBath hartWell{"HartWell", "Fluke 9142P Well", [] { return std::make_unique<HartWellSimulator>(21.5, 30.0); },
+                        "s=50\r\n"};
+const TextBath surfaceProbe{"SurfaceProbe", "Hart Surface Probe Calibrator",
+                            [] { return std::make_unique<HartWellSimulator>(21.5, 30.0); }, "s=50\r\n"};
+const TextBath well9173{"Well9173", "Fluke 9173 Well", [] { return std::make_unique<HartWellSimulator>(21.5, 30.0); },
+                        "s 50\r\n"};
+const TextBath infrared418x{"Infrared418x", "Fluke 418x IR Calibrator",
+                            [] { return std::make_unique<FlukeWellSimulator>(21.5, 30.0); }, "SOUR:SPO 50\r\n"};
 
 class TextReplyMatchingTest : public StartedProgramTest {
 protected:
@@ -150,7 +158,8 @@ TEST_P(SetpointAnswerTest, AnAnswerToTheSetCommandIsNoReadingAndShiftsNothing)
 std::vector<SetpointAnswerCase> setpointAnswerCases()
 {
     std::vector<SetpointAnswerCase> cases;
-    for (const TextBath* bath : {&hart, &fluke, &furnace, &mensor, &haake, &lauda})
+    for (const TextBath* bath : {&hart, &fluke, &furnace, &mensor, &haake, &lauda, &hartWell, &surfaceProbe, &well9173,
+                                 &infrared418x})
         for (SetpointAnswer when : {SetpointAnswer::AtOnce, SetpointAnswer::BeforeNextReply, SetpointAnswer::AfterNextReply})
             cases.push_back({bath, when});
     return cases;
@@ -228,7 +237,9 @@ TEST_P(SilenceTest, TenSecondsOfSilenceRestartTheStepAndTheRowsNoLongerLookLive)
 INSTANTIATE_TEST_SUITE_P(Windows, SilenceTest,
                          ::testing::Values(SilentCase{&vwr, 1000, true}, SilentCase{&fluke, 1000, true},
                                            SilentCase{&furnace, 1000, true}, SilentCase{&mensor, 1000, true},
-                                           SilentCase{&eurotherm, 2000, false}),
+                                           SilentCase{&eurotherm, 2000, false}, SilentCase{&hartWell, 1000, true},
+                                           SilentCase{&surfaceProbe, 1000, true}, SilentCase{&well9173, 1000, true},
+                                           SilentCase{&infrared418x, 1000, true}),
                          [](const ::testing::TestParamInfo<SilentCase>& info) {
                              return std::string(info.param.bath->name);
                          });

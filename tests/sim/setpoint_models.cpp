@@ -95,10 +95,13 @@ QByteArray VwrInstrument::answerRequest(const QByteArray& request)
     return {};
 }
 
-QByteArray Fluke6109Instrument::answerRequest(const QByteArray& request)
+QByteArray FlukeWellInstrument::answerRequest(const QByteArray& request)
 {
     const auto line = [this](double value) {
         return QByteArray::number(value, 'f', 3) + (unit.isEmpty() ? QByteArray() : " " + unit) + "\r\n";
+    };
+    const auto lettered = [this](char letter, double value) {
+        return QByteArray(1, letter) + ": " + QByteArray::number(value, 'f', 3) + " " + letterUnit + "\r\n";
     };
     if (request == "SOUR:SPO?")
         return line(setpoint);
@@ -110,9 +113,16 @@ QByteArray Fluke6109Instrument::answerRequest(const QByteArray& request)
         return line(userInput);
     if (request == "SENS1:DATA?" || request == "SENS2:DATA?")
         return line(probeOutput);
+    if (request == "t")
+        return lettered('t', temperature);
+    if (request == "s")
+        return lettered('s', setpoint);
+    if (request == "READ?")
+        return QByteArray::number(temperature + referenceOffset, 'f', 3) + "\r\n";
     if (request == "OUTP:STAT 1")
         outputOn = true;
-    takeSetpoint(request, "SOUR:SPO ");
+    if (!takeSetpoint(request, "SOUR:SPO ") && !takeSetpoint(request, "s="))
+        takeSetpoint(request, "s ");
     return {};
 }
 

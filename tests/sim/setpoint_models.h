@@ -76,18 +76,22 @@ public:
     QByteArray answerRequest(const QByteArray& request) override;
 };
 
-// A Fluke 6109A portable bath (or a 9118A furnace) on CR LF ended requests: answers
-// "SOUR:SPO?" with the setpoint, "SOUR:SENS:DATA?" with the temperature, "CALC1:DATA?"
-// and "CALC2:DATA?" with the reference sensor and user input temperatures,
-// "SENS1:DATA?" and "SENS2:DATA?" with their probe outputs, each with three decimals,
-// the unit when one is set, and CR LF. "SOUR:SPO " + value and "OUTP:STAT 1" say nothing.
-class Fluke6109Instrument : public SetpointInstrument {
+// A Fluke or Hart well, furnace, bath or infrared calibrator. On its SCPI commands
+// (requests ended by CR LF) it answers "SOUR:SPO?" with the setpoint, "SOUR:SENS:DATA?"
+// with the temperature, "CALC1:DATA?" and "CALC2:DATA?" with the reference sensor and
+// user input temperatures, "SENS1:DATA?" and "SENS2:DATA?" with their probe outputs,
+// each with three decimals, the unit when one is set, and CR LF; "SOUR:SPO " + value
+// and "OUTP:STAT 1" say nothing. On its letter commands (requests ended by CR) "t" and
+// "s" answer "t: 25.000 C" and "s: 30.000 C" with CR LF, "READ?" the reference probe
+// with three decimals and CR LF; "s=" or "s " + value takes a new setpoint.
+class FlukeWellInstrument : public SetpointInstrument {
 public:
-    Fluke6109Instrument() : SetpointInstrument("\r\n") {}
+    explicit FlukeWellInstrument(const QByteArray& terminator = "\r\n") : SetpointInstrument(terminator) {}
     static constexpr double referenceOffset = 0.125;   // the reference sensor reads the bath plus this
     static constexpr double userInput = 18.5;
     static constexpr double probeOutput = 109.73;      // ohms, on either probe
-    QByteArray unit;
+    QByteArray unit;              // after SCPI values
+    QByteArray letterUnit = "C";  // in the letter replies
     bool outputOn = false;
     QByteArray answerRequest(const QByteArray& request) override;
 };

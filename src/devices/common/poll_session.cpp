@@ -127,6 +127,7 @@ void PollSession::start()
     owner_.prepareStart();
     running_ = false;
     sendHeld_ = false;
+    repeatStep_ = false;
     firstByteRead_ = false;
     const SetpointPolicy& setpoint = settings_.setpoint;
     if (setpoint.kind == SetpointPolicy::Kind::Pending && !(setpoint.keptUntilAnswered && restartingByWatchdog_))
@@ -207,7 +208,7 @@ void PollSession::sendNext()
     } else if (setpointPending_ && (firstByteRead_ || !settings_.setpoint.keptUntilAnswered)) {
         writePendingSetpoint();
     }
-    if (settings_.cycle.advance == StepAdvance::BeforeSend)
+    if (settings_.cycle.advance == StepAdvance::BeforeSend && !std::exchange(repeatStep_, false))
         steps_.advance();
     lastSentStep_ = steps_.step();
     const QByteArray command = owner_.pollCommand(steps_.step());
@@ -386,6 +387,8 @@ void PollSession::resend()
 void PollSession::resendLastStep()
 {
     steps_.reset(lastSentStep_);
+    // A cycle that moves on before each command would otherwise send the step after it.
+    repeatStep_ = true;
     sendNext();
 }
 

@@ -273,4 +273,6 @@ private:
     qint64 lateUntilMs_ = 0;       // a request that timed out may be answered until then; 0: none
     bool lateAnswerCame_ = false;  // then the next request waits for a tick with nothing
     bool sendHeld_ = false;        // the cycle's next send waits for that
+    // The next send repeats the step last sent where the step moves on before its command.
+    bool repeatStep_ = false;
 };

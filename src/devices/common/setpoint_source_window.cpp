@@ -72,9 +72,9 @@ QString SetpointSourceWindow::modelTitle() const
     return modelTitleLabel_ ? modelTitleLabel_->caption() : InstrumentWindow::modelTitle();
 }
 
-Label* SetpointSourceWindow::modelTitleLabel(const QString& caption)
+Label* SetpointSourceWindow::modelTitleLabel(const QString& caption, const QString& name)
 {
-    modelTitleLabel_ = placed<Label>(Notebook1->page(frameNames().controlsPage), "Label3", caption, {16, 60, 260, 16});
+    modelTitleLabel_ = placed<Label>(Notebook1->page(frameNames().controlsPage), name, caption, {16, 60, 260, 16});
     return modelTitleLabel_;
 }
 

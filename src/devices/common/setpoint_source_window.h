@@ -74,9 +74,9 @@ public:
     void startClicked() override;
 
 protected:
-    // Label3 on the "Controls" page, whose caption (set by the creator in some models)
-    // every title change begins with.
-    Label* modelTitleLabel(const QString& caption);
+    // Label3 (or the label named) on the "Controls" page, whose caption (set by the
+    // creator in some models) every title change begins with.
+    Label* modelTitleLabel(const QString& caption, const QString& name = QStringLiteral("Label3"));
     // Label199 := the last reply; Label197, Label198 and Label200 emptied.
     void showLastReply(const QString& text);
     // The bar's "Settings" button (`Button10`), showing this page.

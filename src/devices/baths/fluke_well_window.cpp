@@ -1,0 +1,169 @@
+#include "devices/baths/fluke_well_window.h"
+
+#include "forms/forms.h"
+#include "platform/waits.h"
+
+FlukeWellWindow::FlukeWellWindow(FlukeWellProfile profile)
+    : SetpointSourceWindow(profile.className, profile.title), profile_(std::move(profile))
+{
+    const FlukeWellProfile& p = profile_;
+    serialSetup_.line = {p.baud, 8, 'N', 1};
+    setFraming({.terminator = '\n', .notStored = QByteArray("\0\r ", 3), .trimmedAtEnd = 0});
+    setStepCount(int(p.steps.size()));
+    setStepSkip([this](int step) { return !stepPolled(step); });
+    cycle_ = {.advance = p.advance, .startKeepsStep = p.startKeepsStep, .pauseAfterReplyMs = p.pauseAfterReplyMs};
+    // A lost reply no longer stops the cycle until Start: after the watchdog time the
+    // rows read -1000 and the awaited command goes out again, a pending setpoint first.
+    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
+    matching_.requestStartsClean = true;
+    setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending,
+                       .stopTimer = false,
+                       .waitAfterMs = p.setpoint.waitMs,
+                       .purgeInputAfter = p.setpoint.purged};
+    trendEvery_ = 5;
+    gridStyle_ = p.grid;
+    logStyle_ = p.log;
+    tipsMode_ = TipsMode::None;
+
+    if (p.modelTitleLabel.isEmpty())
+        modelTitle_ = p.modelTitle;
+    else
+        modelTitleLabel(p.modelTitle, p.modelTitleLabel);
+    if (!p.lineLabel.isEmpty())
+        placed<Label>(Panel3, p.lineLabel, QStringLiteral("%1, n,  8, 1").arg(p.baud), {440, 12, 100, 16});
+    if (!p.pageButton.caption.isEmpty()) {
+        Button5->setCaption(p.pageButton.caption);
+        Button5->setBounds(352, 42, barButtonWidth, 25);
+        Button5->setVisible(p.pageButton.visible);
+        Button5->onClick = [this] { Button5Click(); };
+    }
+    Panel1->onClick = [this] { Panel1Click(); };
+}
+
+void FlukeWellWindow::Button5Click()
+{
+    Notebook1->setActivePage(profile_.pageButton.page);
+    setTitle(profile_.pageButton.titleSuffix);
+}
+
+void FlukeWellWindow::Panel1Click()
+{
+    if (profile_.interfaceTitle.isEmpty()) {
+        showInterfacePage();
+        return;
+    }
+    Notebook1->setActivePage(frameNames().interfacePage);
+    Panel2->setCaption(profile_.interfaceTitle);
+}
+
+CheckBox* FlukeWellWindow::addModelBox(const QString& caption)
+{
+    CheckBox1 = placed<CheckBox>(Notebook1->page(frameNames().controlsPage), "CheckBox1", caption, {16, 84, 200, 17});
+    return CheckBox1;
+}
+
+NotebookPage* FlukeWellWindow::addUserChannels(const QString& referenceCaption, const QString& inputCaption)
+{
+    NotebookPage* page = Notebook1->addPage(QStringLiteral("UserChans"));
+    auto* boxes = placed<GroupBox>(page, "GroupBox1", "User Channels", {16, 32, 230, 70});
+    CheckBox2 = placed<CheckBox>(boxes, "CheckBox2", referenceCaption, {12, 20, 210, 17});
+    CheckBox3 = placed<CheckBox>(boxes, "CheckBox3", inputCaption, {12, 44, 210, 17});
+    CheckBox2->onClick = [this] { CheckBox2Click(); };
+    CheckBox3->onClick = [this] { CheckBox3Click(); };
+    return page;
+}
+
+void FlukeWellWindow::userChannelClicked(int channel)
+{
+    const CheckBox* box = channel == 1 ? CheckBox2 : CheckBox3;
+    const std::size_t row = std::size_t(channel) + 2;
+    if (RowLogFlags.size() > row)
+        RowLogFlags[row] = box->checked();
+    // The tick follows at once; the datalogger's column at the next Start.
+    StringGrid1->invalidate();
+    userChannelChanged(channel);
+}
+
+bool FlukeWellWindow::stepPolled(int step) const
+{
+    if (!CheckBox2 || !CheckBox3)
+        return true;
+    return FlukeWellProtocol::userChannelPolled(step, CheckBox1 && CheckBox1->checked(), CheckBox2->checked(),
+                                                CheckBox3->checked());
+}
+
+int FlukeWellWindow::dataRowsAtStart() const
+{
+    return CheckBox2 && CheckBox1 && CheckBox1->checked() ? 4 : 2;
+}
+
+bool FlukeWellWindow::loggedAtStart(int row) const
+{
+    if (row <= 2)
+        return true;
+    const CheckBox* box = row == 3 ? CheckBox2 : row == 4 ? CheckBox3 : nullptr;
+    return box && box->checked();
+}
+
+void FlukeWellWindow::prepareStart()
+{
+    readingRows_ = dataRowsAtStart();
+    SetpointSourceWindow::prepareStart();
+    // The datalogger reads column 5, written here only; a click rewrites the window's own column.
+    for (int row = 1; row <= readingRows_; ++row) {
+        RowLogFlags[std::size_t(row)] = loggedAtStart(row);
+        const QString flag = rowLogged(row) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        StringGrid1->setCell(5, row, flag);
+        StringGrid1->setCell(gridStyle_.flagTextColumn, row, flag);
+    }
+}
+
+void FlukeWellWindow::startCycle()
+{
+    if (!profile_.startCommand.isEmpty()) {
+        writeCommand(profile_.startCommand);
+        logCommand(profile_.startCommand);
+        sleepMs(1000);
+        connection().purge(true, true);
+    }
+    SetpointSourceWindow::startCycle();
+}
+
+QByteArray FlukeWellWindow::pollCommand(int step)
+{
+    return step >= 0 && std::size_t(step) < profile_.steps.size() ? profile_.steps[std::size_t(step)].command
+                                                                    : QByteArray();
+}
+
+bool FlukeWellWindow::replyFitsStep(int step, const QString& reply) const
+{
+    const FlukeWellStep& s = profile_.steps.at(std::size_t(step));
+    return FlukeWellProtocol::answers(s.rule, reply, lastRequest());
+}
+
+void FlukeWellWindow::parseReply(int step, const QString& reply)
+{
+    const FlukeWellStep& s = profile_.steps.at(std::size_t(step));
+    const FlukeWellProtocol::Reading reading = FlukeWellProtocol::parse(s.rule, reply);
+    showLastReply(reading.value);
+    storeReading(step + 1, reading.value, s.keepsUnits ? StringGrid1->cells(2, step + 1) : reading.unit);
+}
+
+SetpointCommand FlukeWellWindow::setpointCommand(const QString& text)
+{
+    const FlukeWellProfile::Setpoint& form = profile_.setpoint;
+    const std::optional<QByteArray> command = FlukeWellProtocol::setpointCommand(form.prefix, text, form.end);
+    // Logged as it goes out: the session writes what it is given at once.
+    if (command && !command->isEmpty() && !form.logPrefix.isEmpty())
+        trafficLog().add(form.logPrefix + text);
+    return SetpointCommand::from(command);
+}
+
+std::vector<int> FlukeWellWindow::rowsMissingAfterSilence() const
+{
+    std::vector<int> rows;
+    for (int row = 1; row <= readingRows_; ++row)
+        if (stepPolled(row - 1))
+            rows.push_back(row);
+    return rows;
+}

@@ -1,0 +1,73 @@
+#include "devices/baths/fluke_well_protocol.h"
+#include "locale_guard.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using FlukeWellProtocol::ValueRule;
+
+TEST(FlukeWellProtocolTest, EachRuleTakesItsValueAndUnitFromTheReplyAsStored)
+{
+    LocaleGuard comma(QLatin1Char(','));
+    struct Case {
+        ValueRule rule;
+        const char* reply;   // as stored: without NUL, CR and blanks, with its LF
+        const char* value;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {ValueRule::Whole, "25.125\n", "25,125", ""},
+        {ValueRule::Whole, "25.125C\n", "25,125C", ""},                // a unit after the number stays
+        {ValueRule::LetterAndUnit, "t:25.00C\n", "25,00", "C"},
+        {ValueRule::LetterAndUnit, "25.00C\n", "25,00", "C"},          // no colon: less the last two
+        {ValueRule::LetterOrWhole, "t:25.00C\n", "25,00", ""},
+        {ValueRule::LetterOrWhole, "25.125\n", "25,125", ""},          // a "READ?" answer, whole
+        {ValueRule::LetterOrWhole, "37.5C\n", "37,5C", ""},            // an "s" answer without colon keeps its unit
+        {ValueRule::LetterOrWhole, "t:\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        const FlukeWellProtocol::Reading reading = FlukeWellProtocol::parse(c.rule, QString::fromLatin1(c.reply));
+        EXPECT_EQ(reading.value, QString::fromLatin1(c.value)) << c.reply;
+        EXPECT_EQ(reading.unit, QString::fromLatin1(c.unit)) << c.reply;
+    }
+}
+
+TEST(FlukeWellProtocolTest, AReplyAnswersTheQueryItNamesAndOnlyWithANumber)
+{
+    struct Case {
+        ValueRule rule;
+        const char* reply;
+        const char* query;
+        bool answers;
+    };
+    const Case cases[] = {
+        {ValueRule::LetterAndUnit, "t:25.00C\n", "t\r", true},  {ValueRule::LetterAndUnit, "t:25.00C\n", "s\r", false},
+        {ValueRule::LetterOrWhole, "s:30.0C\n", "s\r", true},   {ValueRule::LetterOrWhole, "s:30.0C\n", "t\r", false},
+        {ValueRule::LetterOrWhole, "25.125\n", "READ?\r", true}, {ValueRule::LetterOrWhole, "Error\n", "READ?\r", false},
+        {ValueRule::Whole, "25.125\n", "SOUR:SPO?\r\n", true},  {ValueRule::Whole, "SOUR:SPO50\n", "SOUR:SPO?\r\n", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FlukeWellProtocol::answers(c.rule, QString::fromLatin1(c.reply), c.query), c.answers)
+            << c.reply << " to " << c.query;
+}
+
+TEST(FlukeWellProtocolTest, ASetpointFitsTheTwentyOneByteBufferOrIsNotBuilt)
+{
+    struct Case {
+        const char* prefix;
+        const char* end;
+        int longestText;   // characters of setpoint text that still fit
+    };
+    // "s=" and "s " with CR: 17 characters; "SOUR:SPO " with CR LF: 9.
+    for (const Case& c : {Case{"s=", "\r", 17}, Case{"s ", "\r", 17}, Case{"SOUR:SPO ", "\r\n", 9}}) {
+        const QString fits = QStringLiteral("1.") + QString(c.longestText - 2, QLatin1Char('5'));
+        EXPECT_EQ(FlukeWellProtocol::setpointCommand(c.prefix, fits, c.end), QByteArray(c.prefix) + fits.toLatin1() + c.end);
+        EXPECT_FALSE(FlukeWellProtocol::setpointCommand(c.prefix, fits + QLatin1Char('5'), c.end)) << c.prefix;
+        EXPECT_EQ(FlukeWellProtocol::setpointCommand(c.prefix, QString(), c.end), QByteArray());
+    }
+    LocaleGuard comma(QLatin1Char(','));
+    EXPECT_EQ(FlukeWellProtocol::setpointCommand("s ", QStringLiteral("37,5"), "\r"), QByteArray("s 37.5\r"));
+}
+
+}
