@@ -246,6 +246,24 @@ TEST_F(HartProtocolWindowTest, ASilentDeviceIsAskedAgainAndItsRowsShowMissing)
     EXPECT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("25.0000"); }, 12));
 }
 
+// An identity that fails its check leaves the address as it was (zero after creation):
+// the device does not answer frames to it, and after the silence it is asked who it is again.
+TEST_F(HartProtocolWindowTest, AFailedIdentityIsLoggedAndAskedForAgainAfterTheSilence)
+{
+    place();
+    sim->setCorruptParity(true);
+    window->Button1Click();
+    readReply();
+    EXPECT_FALSE(logLines().filter(QStringLiteral("ERROR")).isEmpty());
+    EXPECT_EQ(window->Label199->caption(), QStringLiteral("Data"));
+    ASSERT_TRUE(sim->waitForRequests(2));
+    EXPECT_EQ(sim->requests().at(1), longFrame(defaultPreambles, QByteArray(5, '\0'), ReadPrimaryVariable));
+    sim->setCorruptParity(false);
+    EXPECT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("25.0000"); }, 10));
+    EXPECT_FALSE(logLines().filter(QRegularExpression(QStringLiteral("^Restarted: \\d"))).isEmpty());
+    EXPECT_EQ(window->Label199->caption(), QStringLiteral("Manufacturer's ID: 38"));
+}
+
 TEST_F(HartProtocolWindowTest, StartWhileRunningAsksTheIdentityAgainAndBeginsWithThePrimaryVariable)
 {
     place();
