@@ -66,6 +66,7 @@
     X(TFlukeSTIKWindow)           \
     X(TSuperThermometerWindow)    \
     X(TBlackStackWindow)          \
+    X(THartProtocolWindow)        \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

@@ -317,7 +317,8 @@ std::vector<std::pair<QString, LiveCollectionRow>> liveCollectionRows()
         add({"TUniversalWindow"}, row);
     }
     {
-        Row row = zeroBased("HART  ");
+        // Its rows are never marked current.
+        Row row = readingSource("HART  ", Label::None, "");
         row.logFlagColumn = 6;
         add({"THartProtocolWindow"}, row);
     }

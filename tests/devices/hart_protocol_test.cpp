@@ -95,6 +95,29 @@ TEST(HartProtocol, RepliesAreCheckedByParityByteCountAndCommand)
         EXPECT_EQ(parseReply(c.bytes, c.command).verdict, c.verdict) << c.name;
 }
 
+TEST(HartProtocol, AReplyEndsAtItsParityByteOnceItsByteCountHasCome)
+{
+    const QByteArray pv = reply(5, deviceAddress, ReadPrimaryVariable, primaryVariableData(32, 25.0f));
+    const QByteArray identity = reply(7, hex("80"), ReadIdentity, hex("FE 26 05 07 05 01 01 01 00 01 02 03"));
+    const struct {
+        const char* name;
+        QByteArray sofar;
+        int length;
+    } cases[] = {
+        {"nothing", {}, 0},
+        {"preambles only", QByteArray(9, char(0xFF)), 0},
+        {"up to the command", pv.left(11), 0},
+        {"up to the byte count", pv.left(13), int(pv.size())},
+        {"whole", pv, int(pv.size())},
+        {"a byte after the parity", pv + hex("00"), int(pv.size())},
+        {"a short frame", identity, int(identity.size())},
+        // A byte that starts no response ends the reply, to be refused.
+        {"noise", QByteArray(3, char(0xFF)) + hex("13 37"), 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(replyLength(c.sofar), c.length) << c.name;
+}
+
 TEST(HartProtocol, ThePrimaryVariableAndItsUnitComeFromTheDataNotTheEnd)
 {
     for (const QByteArray& after : {QByteArray(), hex("00"), hex("00 00 00")}) {

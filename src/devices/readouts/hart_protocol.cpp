@@ -39,6 +39,22 @@ QByteArray longFrame(int preambles, const QByteArray& address, quint8 command)
     return QByteArray(std::max(preambles, 0), char(Preamble)) + body + char(parity(body));
 }
 
+int replyLength(const QByteArray& sofar)
+{
+    qsizetype start = 0;
+    while (start < sofar.size() && byteAt(sofar, start) == Preamble)
+        ++start;
+    if (start >= sofar.size())
+        return 0;
+    const quint8 delimiter = byteAt(sofar, start);
+    if (delimiter != ShortResponse && delimiter != LongResponse)
+        return int(start + 1);
+    const qsizetype countAt = start + (delimiter == LongResponse ? 7 : 3);
+    if (countAt >= sofar.size())
+        return 0;
+    return int(countAt + 2 + byteAt(sofar, countAt));
+}
+
 Frame parseFrame(const QByteArray& reply, quint8 command)
 {
     Frame frame;

@@ -51,6 +51,10 @@ struct Frame {
     QByteArray status;   // the two status bytes
     QByteArray data;     // the data after the status bytes
 };
+// The length of the reply that begins with `sofar`, up to and with its parity byte, once
+// its byte count has come; 0 while that cannot be told. A byte after the preambles that
+// starts no response frame ends the reply there, so noise is judged (and refused) at once.
+int replyLength(const QByteArray& sofar);
 // The frame in a reply read whole (its preambles, and any bytes after the parity,
 // ignored). Short or long by the delimiter; parity, byte count and command checked.
 Frame parseFrame(const QByteArray& reply, quint8 command);
