@@ -37,7 +37,9 @@
     X(TDostmann600Window)         \
     X(TJofraDTIWindow)            \
     X(TAnville415Window)          \
-    X(TVideoWindow)
+    X(TVideoWindow)               \
+    X(TGarvoltTransmitterWindow)  \
+    X(TGarvoltReceiverWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
 INSTRUMENT_WINDOW_CLASSES(DECLARE_REGISTRATION)
