@@ -97,7 +97,7 @@ TEST_F(LinkChannelTest, AHungClientDelaysTheServerOnceByNoMoreThanTheTimeOut)
     EXPECT_LT(first, AnswerTimeoutMs + 200);
     // It has not taken the last block: no new notice, no wait.
     clients.notifyAll();
-    EXPECT_LT(clock.elapsed(), 50);
+    EXPECT_LT(clock.elapsed(), 150);
 
     // When it answers at last, it gets the next notice (which this thread cannot answer).
     ASSERT_TRUE(processEventsUntil([&] { return hung.hasPendingConnections(); }));

@@ -165,6 +165,12 @@ TEST_F(LinkWindowsTest, AClientOfTheFeedingProgramShowsBlocksWithoutCallingTheDa
     EXPECT_EQ(client->StringGrid1->cells(1, 1), QStringLiteral("22.000"));
     EXPECT_EQ(counter->calls, 1);
     delete counter;
+
+    // A server window that goes feeds nothing any more.
+    server->Timer2Timer();
+    ASSERT_TRUE(LinkServerFeeding);
+    delete server;
+    EXPECT_FALSE(LinkServerFeeding);
 }
 
 TEST_F(LinkWindowsTest, TheClientGridStaysBoundedWhateverTheBlockHolds)

@@ -91,7 +91,11 @@ TGarvoltTransmitterWindow::TGarvoltTransmitterWindow()
     FormCreate();
 }
 
-TGarvoltTransmitterWindow::~TGarvoltTransmitterWindow() = default;
+TGarvoltTransmitterWindow::~TGarvoltTransmitterWindow()
+{
+    // No window feeds a server that is gone: a client of this program calls its datalogger again.
+    LinkServerFeeding = false;
+}
 
 void TGarvoltTransmitterWindow::FormCreate()
 {
