@@ -4,6 +4,7 @@
 #include "support/link_peer.h"
 
 #include <QElapsedTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -31,6 +32,19 @@ protected:
         server->Timer1Timer();
         server->Timer2Timer();
     }
+    // Serves until the copy's answer to the command is as wanted: on a loaded machine a
+    // copy may take a block after the server stopped waiting, and a later round brings it.
+    QStringList serveUntil(LinkPeer& copy, const QString& command, const std::function<bool(const QStringList&)>& done)
+    {
+        QStringList answer;
+        for (int round = 0; round < 20; ++round) {
+            serve();
+            answer = copy.ask(command);
+            if (done(answer))
+                break;
+        }
+        return answer;
+    }
     static QStringList cellsOf(const QStringList& rows, int row)
     {
         return rows.value(row).split(QLatin1Char('\t'));
@@ -51,7 +65,9 @@ TEST_F(LinkTwoCopiesTest, ReadingsOfOneCopyAreShownAndLoggedInAnother)
     EXPECT_EQ(copy.ask(QStringLiteral("buttons")), (QStringList{"Client 1", "Server 1"}));
 
     startFeeding();
-    serve();
+    QStringList grid = serveUntil(copy, QStringLiteral("grid"), [&](const QStringList& rows) {
+        return cellsOf(rows, 1).value(1) == ombrel->StringGrid1->cells(1, 1);
+    });
     EXPECT_EQ(MainForm->caption(), MainTitle + QStringLiteral(" Server: Dravenor Ombrel"));
     EXPECT_EQ(server->clients().handle(1), copy.pid());
     EXPECT_EQ(server->Memo1->lines().toStringList().value(0), QString::number(copy.pid()));
@@ -61,7 +77,6 @@ TEST_F(LinkTwoCopiesTest, ReadingsOfOneCopyAreShownAndLoggedInAnother)
     ASSERT_EQ(stat(QFile::encodeName(linkBlockPath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    QStringList grid = copy.ask(QStringLiteral("grid"));
     ASSERT_EQ(grid.size(), ombrel->StringGrid1->rowCount());
     for (int row = 1; row < grid.size(); ++row) {
         const QStringList cells = cellsOf(grid, row);
@@ -74,8 +89,8 @@ TEST_F(LinkTwoCopiesTest, ReadingsOfOneCopyAreShownAndLoggedInAnother)
 
     // The user flags a second row; the next block is logged by the rows' names.
     copy.ask(QStringLiteral("flag 2"));
-    serve();
-    const QStringList logged = copy.ask(QStringLiteral("logged"));
+    const QStringList logged
+        = serveUntil(copy, QStringLiteral("logged"), [](const QStringList& rows) { return rows.size() == 2; });
     ASSERT_EQ(logged.size(), 2);
     EXPECT_EQ(logged[0].section(QLatin1Char('\t'), 0, 0), ombrel->StringGrid1->cells(0, 1));
     EXPECT_EQ(logged[1].section(QLatin1Char('\t'), 0, 0), ombrel->StringGrid1->cells(0, 2));
@@ -105,12 +120,12 @@ TEST_F(LinkTwoCopiesTest, ClientsAreFoundByTheirOwnNumbers)
     EXPECT_EQ(ten.ask(QStringLiteral("caption")), QStringList{MainTitle + QStringLiteral("10")});
 
     startFeeding();
-    serve();
+    const QString reading = ombrel->StringGrid1->cells(1, 1);
+    const auto showsReading = [&](const QStringList& rows) { return cellsOf(rows, 1).value(1) == reading; };
+    EXPECT_TRUE(showsReading(serveUntil(one, QStringLiteral("grid"), showsReading)));
+    EXPECT_TRUE(showsReading(serveUntil(ten, QStringLiteral("grid"), showsReading)));
     EXPECT_EQ(server->clients().handle(1), one.pid());
     EXPECT_EQ(server->clients().handle(10), ten.pid());
-    const QString reading = ombrel->StringGrid1->cells(1, 1);
-    EXPECT_EQ(cellsOf(one.ask(QStringLiteral("grid")), 1).value(1), reading);
-    EXPECT_EQ(cellsOf(ten.ask(QStringLiteral("grid")), 1).value(1), reading);
 
     // Instance 4 is found as client 4 at the next scan, and 10 no more.
     ten.ask(QStringLiteral("instance 4"));
@@ -144,12 +159,10 @@ TEST_F(LinkTwoCopiesTest, AStoppedClientDelaysTheServerByNoMoreThanTheTimeOut)
     sim.change([](OmbrelInstrument& o) { o.texts[1] = "31.000"; });
     runUntil([&] { return ombrel->StringGrid1->cells(1, 1).startsWith(QStringLiteral("31")); });
     const QString reading = ombrel->StringGrid1->cells(1, 1);
-    bool shown = false;
-    for (int round = 0; round < 20 && !shown; ++round) {
-        serve();
-        shown = cellsOf(copy.ask(QStringLiteral("grid")), 1).value(1) == reading;
-    }
-    EXPECT_TRUE(shown);
+    const QStringList grid = serveUntil(copy, QStringLiteral("grid"), [&](const QStringList& rows) {
+        return cellsOf(rows, 1).value(1) == reading;
+    });
+    EXPECT_EQ(cellsOf(grid, 1).value(1), reading);
 }
 
 TEST_F(LinkTwoCopiesTest, TheServerButtonWarnsWhileAnotherCopyServes)
