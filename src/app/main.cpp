@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "app/test_switches.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     StartProgram();
+    applyTestSwitches(QCoreApplication::arguments());
     const int result = app.exec();
     EndProgram();
     return result;

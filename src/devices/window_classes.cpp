@@ -68,6 +68,9 @@
     X(TBlackStackWindow)          \
     X(THartProtocolWindow)        \
     X(TVideoWindow)
+    X(TVideoWindow)               \
+    X(TGarvoltTransmitterWindow)  \
+    X(TGarvoltReceiverWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
 INSTRUMENT_WINDOW_CLASSES(DECLARE_REGISTRATION)

@@ -341,7 +341,8 @@ std::vector<std::pair<QString, LiveCollectionRow>> liveCollectionRows()
     add({"TPyxantSBWindow"}, zeroBased("Pyxant  "));
     add({"TOmbrelSBWindow", "TOmbrelWindow", "TOmbrelTCPWindow"}, zeroBased("Ombrel  "));
     {
-        Row row = zeroBased("");
+        // Its rows come from another copy: none is ever the current row.
+        Row row = readingSource("", Label::None, "");
         row.nameForm = Row::NameForm::RowNameOnly;
         row.onlyWithLink = true;
         add({"TGarvoltReceiverWindow"}, row);

@@ -6,6 +6,7 @@
 #include "app/window_captions.h"
 #include "devices/common/balloon_tip_window.h"
 #include "devices/common/instrument_window_host.h"
+#include "devices/link/link_channel.h"
 #include "forms/button.h"
 #include "forms/combo_box.h"
 #include "forms/image.h"
@@ -239,13 +240,17 @@ void TInterfaceWindow::buildPalette()
     PageControl1->setBounds(0, 0, PageControlWidth, contentHeight);
     PageControl1->setHeight(contentHeight + PageControl1->tabBar()->sizeHint().height() + 8);
 
-    // The inter-program link is off in this configuration.
+    // The inter-program link, offered only where LinkEnabled is set.
     Button2 = new Button(TabSheet2, QStringLiteral("Button2"));
     Button2->setCaption(QStringLiteral("Client"));
+    Button2->setBounds(8, contentHeight - 30, 75, 25);
     Button2->setVisible(false);
+    Button2->onClick = [this] { Button2Click(Button2); };
     Button3 = new Button(TabSheet2, QStringLiteral("Button3"));
     Button3->setCaption(QStringLiteral("Server"));
+    Button3->setBounds(90, contentHeight - 30, 75, 25);
     Button3->setVisible(false);
+    Button3->onClick = [this] { Button3Click(Button3); };
 
     // Only these tabs carry the status-panel handler; the icons of every tab do.
     for (TabSheet* sheet : {TabSheet2, TabSheet1, TabSheet4})
@@ -344,8 +349,8 @@ void TInterfaceWindow::FormCreate()
     setColor(FormColour);
     Panel3->setColor(PanelColour);
     Panel33->setColor(PanelColour);
-    Button2->setVisible(false);
-    Button3->setVisible(false);
+    Button2->setVisible(LinkEnabled);
+    Button3->setVisible(LinkEnabled);
 
     ScrollBar1->setMax(std::max(0, PageControl1->height() - PaletteScrollMargin));
 
@@ -686,4 +691,57 @@ void TInterfaceWindow::clearInterface()
         closeDeviceWindowsHere();
     TreeView1->clear();
     RefreshPortTree();
+}
+
+// ---------------------------------------------------------------- inter-program link
+
+Form* TInterfaceWindow::linkWindow(const QString& className) const
+{
+    MdiFrame* frame = mdiFrame();
+    if (!frame)
+        return nullptr;
+    const QList<Form*> windows = frame->childrenOfClass(className);
+    return windows.isEmpty() ? nullptr : windows.first();
+}
+
+Form* TInterfaceWindow::openLinkWindow(const QString& className)
+{
+    const WindowClassEntry* entry = deviceRegistry().windowClass(className);
+    if (!entry || !entry->factory)
+        return nullptr;
+    Form* window = entry->factory();
+    if (!window)
+        return nullptr;
+    window->setLeft(PageControl1->width() + 4);
+    window->setTag(mdiFrame() ? mdiFrame()->mdiChildCount() : 1);
+    window->show();
+    return window;
+}
+
+void TInterfaceWindow::Button2Click(QObject*)
+{
+    if (Form* client = linkWindow(QStringLiteral("TGarvoltReceiverWindow")))
+        client->show();
+    else
+        openLinkWindow(QStringLiteral("TGarvoltReceiverWindow"));
+}
+
+void TInterfaceWindow::Button3Click(QObject*)
+{
+    // A copy that serves names its device in its frame's title.
+    const QString serving = LinkChannel::askTitle(LinkChannel::ServerCaption);
+    const QString frameCaption = mdiFrame() ? mdiFrame()->caption() : QString();
+    if (serving.contains(MainTitle + QStringLiteral(" Server: "), Qt::CaseInsensitive) && frameCaption == MainTitle) {
+        dialogs().warning(serving + QStringLiteral(" is already running."));
+        return;
+    }
+    if (Form* server = linkWindow(QStringLiteral("TGarvoltTransmitterWindow"))) {
+        server->show();
+        return;
+    }
+    if (dialogs().question(QStringLiteral("Only one server instance is permitted, do you wish to continue ?"),
+                           {DialogButton::Yes, DialogButton::No})
+        == DialogButton::No)
+        return;
+    openLinkWindow(QStringLiteral("TGarvoltTransmitterWindow"));
 }

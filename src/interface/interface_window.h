@@ -81,6 +81,11 @@ public:
     void ScrollBar1Change(QObject* sender = nullptr);
     // Tips on while the frame's tips button reads "Hide Tips", off otherwise.
     void Button1Click(QObject* sender = nullptr);
+    // The inter-program link (shown only while it is offered): "Client" opens the one link
+    // client window of the program; "Server" the one server window, unless another copy
+    // serves already.
+    void Button2Click(QObject* sender = nullptr);
+    void Button3Click(QObject* sender = nullptr);
     void AttachInterfaceTips();
     // The start of a drag from a palette picture.
     void PaletteIconStartDrag(Image* icon);
@@ -135,6 +140,9 @@ private:
     std::pair<Form*, const ChannelNodeForm*> channelNodeWindow(TreeNode* instrument) const;
     bool showChannelNodeWindow(TreeNode* node);
     bool showSwitchboxNodeWindow(TreeNode* node);
+    // The program's window of that link class, or null.
+    Form* linkWindow(const QString& className) const;
+    Form* openLinkWindow(const QString& className);
 
     QList<Image*> icons_;
     std::unique_ptr<BalloonTipWindow> tips_;

@@ -57,7 +57,10 @@ TEST_F(WindowClassesTest, EveryBuiltClassIsFoundByItsNodeTheDataloggerAndTheInte
 {
     QStringList built;
     for (const WindowClassEntry& entry : deviceRegistry().windowClasses()) {
-        if (entry.factory)
+        // The link windows open from the interface window's link buttons, not from a node.
+        const bool linkWindow = entry.className == QLatin1String("TGarvoltTransmitterWindow")
+                                || entry.className == QLatin1String("TGarvoltReceiverWindow");
+        if (entry.factory && !linkWindow)
             built << entry.className;
     }
     ASSERT_FALSE(built.isEmpty());

@@ -387,16 +387,8 @@ void InstrumentWindow::drawPictures()
         p.end();
         markerImage->setPicture(marker);
     }
-    if (tickImage) {
-        QPixmap tick(17, 16);
-        tick.fill(Qt::white);
-        QPainter p(&tick);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0, 0x80, 0), 2.5));
-        p.drawPolyline(QPolygon({QPoint(3, 8), QPoint(7, 12), QPoint(14, 3)}));
-        p.end();
-        tickImage->setPicture(tick);
-    }
+    if (tickImage)
+        tickImage->setPicture(instrument_style::logTickPicture());
     if (setImage) {
         QPixmap set(33, 17);
         set.fill(QColor(0xE0, 0xE0, 0xE0));
@@ -409,4 +401,16 @@ void InstrumentWindow::drawPictures()
         p.end();
         setImage->setPicture(set);
     }
+}
+
+QPixmap instrument_style::logTickPicture()
+{
+    QPixmap tick(17, 16);
+    tick.fill(Qt::white);
+    QPainter p(&tick);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0x80, 0), 2.5));
+    p.drawPolyline(QPolygon({QPoint(3, 8), QPoint(7, 12), QPoint(14, 3)}));
+    p.end();
+    return tick;
 }

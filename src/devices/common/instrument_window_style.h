@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QStringList>
 
 // What the instrument window's frame, reading grid and trend graph share of their looks.
@@ -23,6 +24,9 @@ inline constexpr const char* ownRangeItem = "Specify...";
 
 // What the "Set" picture takes at the right of the setpoint cell.
 inline constexpr int setPictureRoom = 30;
+
+// The tick painted on logged rows (the windows' Image2).
+QPixmap logTickPicture();
 
 inline const QStringList labelFormats = {"0.0", "0.00", "0.000", "0.0000", "0.00000"};
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+class MdiFrame;
+
 // The datalogger, as instrument windows see it: after storing a reply a window
 // calls CollectDeviceReadings of every child of the frame captioned exactly
 // "Datalogger" that implements this.
@@ -25,3 +27,7 @@ private:
         return list;
     }
 };
+
+// CollectDeviceReadings of every child of the frame captioned exactly "Datalogger", in
+// the frame's order. Null frame: nothing.
+void handReadingsToDatalogger(MdiFrame* frame);

@@ -78,10 +78,15 @@ void InstrumentWindow::storeReading(int row, const QString& valueText, const QSt
 
 bool InstrumentWindow::handOverReadings()
 {
-    MdiFrame* frame = mdiFrame();
-    if (!frame)
-        return true;
     QPointer<InstrumentWindow> alive(this);
+    handReadingsToDatalogger(mdiFrame());
+    return !alive.isNull();
+}
+
+void handReadingsToDatalogger(MdiFrame* frame)
+{
+    if (!frame)
+        return;
     // The frame's children that collect, in the frame's order; the list may change
     // while a collector runs (it can open boxes).
     const QList<Form*> frameChildren = frame->mdiChildren();
@@ -100,7 +105,6 @@ bool InstrumentWindow::handOverReadings()
         if (auto* collector = dynamic_cast<ReadingCollector*>(child.data()))
             collector->CollectDeviceReadings();
     }
-    return !alive.isNull();
 }
 
 bool InstrumentWindow::markerOnRow(int row) const
