@@ -67,10 +67,9 @@
     X(TSuperThermometerWindow)    \
     X(TBlackStackWindow)          \
     X(THartProtocolWindow)        \
-    X(TVideoWindow)
-    X(TVideoWindow)               \
     X(TGarvoltTransmitterWindow)  \
-    X(TGarvoltReceiverWindow)
+    X(TGarvoltReceiverWindow)     \
+    X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
 INSTRUMENT_WINDOW_CLASSES(DECLARE_REGISTRATION)
