@@ -50,6 +50,7 @@
     X(THART1529Window)            \
     X(TPrema3040Window)           \
     X(TAccuTemp2Window)           \
+    X(TGP10EthernetWindow)        \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();
