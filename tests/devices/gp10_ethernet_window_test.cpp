@@ -6,8 +6,6 @@
 #include "devices/blocks/dravenor_advanced_window.h"
 #include "devices/readouts/gp10_ethernet_window.h"
 #include "forms/forms.h"
-#include "interface/interface_file.h"
-#include "interface/interface_window.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
 #include "platform/app_paths.h"
@@ -20,10 +18,8 @@
 #include "support/test_files.h"
 #include "support/wait_until.h"
 
-#include <QCoreApplication>
-#include <algorithm>
-#include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,13 +100,7 @@ protected:
 TEST_F(GP10EthernetWindowTest, FromAnInterfaceFileItReadsEveryChannelInTurnAndTheDataloggerCollectsTheRows)
 {
     place();
-    const QString path = QDir(testExecutableFolder()).filePath(QStringLiteral("gx10.int"));
-    ASSERT_TRUE(SaveInterfaceFile(path, *selector()));
-    ASSERT_TRUE(LoadInterfaceFile(path, *selector()));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (!datalogger())
-        MainForm->Datalogger1Click();
-    ASSERT_NE(datalogger(), nullptr);
+    ASSERT_TRUE(reloadThroughInterfaceFile(QStringLiteral("gx10.int")));
     scriptedDialogs().clear();
     recorder = dynamic_cast<TGP10EthernetWindow*>(MainForm->findChildByCaption(QStringLiteral("Yokogawa GX10 on Ethernet")));
     ASSERT_NE(recorder, nullptr);

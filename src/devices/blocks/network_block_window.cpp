@@ -32,6 +32,15 @@ NetworkScheme::Options schemeOptions(const NetworkBlockWindow::Profile& profile)
             .errorsInStatus = true};
 }
 
+InstrumentFrameNames frameNamesOf(const NetworkBlockWindow::Profile& profile)
+{
+    InstrumentFrameNames names = SetpointSourceWindow::startDeviceNames(QStringLiteral("WatchdogTimer"));
+    if (!profile.takesSetpoints)
+        for (QString* name : {&names.setpointLabel, &names.setpointEdit, &names.sendButton})
+            name->clear();
+    return names;
+}
+
 // "<52><54><0>...": each byte as its decimal value.
 QString byteList(const QByteArray& bytes)
 {
@@ -44,7 +53,7 @@ QString byteList(const QByteArray& bytes)
 }
 
 NetworkBlockWindow::NetworkBlockWindow(const Profile& profile)
-    : SetpointSourceWindow(profile.className, profile.panelTitle, startDeviceNames(QStringLiteral("WatchdogTimer"))),
+    : SetpointSourceWindow(profile.className, profile.panelTitle, frameNamesOf(profile)),
       net_(session(), trafficLog(), bar, schemeOptions(profile),
            {.makeTimer = [this](const QString& name, int ms,
                                 std::function<void()> tick) { return addOwnTimer(name, ms, std::move(tick)); },

@@ -33,6 +33,8 @@ public:
         // Every read event hands the grid to the datalogger; false: every reply taken as an
         // answer does, after it stored its reading.
         bool handsOverAtReadEvent = true;
+        // false: no setpoint entry on the "Controls" page.
+        bool takesSetpoints = true;
     };
     // What Start connects to when there is no address file.
     static const QString defaultAddress;

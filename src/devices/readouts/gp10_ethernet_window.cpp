@@ -46,7 +46,8 @@ TGP10EthernetWindow::TGP10EthernetWindow()
                           .modbusTcp = true,
                           .replyLogPrefix = QStringLiteral("In: "),
                           .controlsButtonCaption = QStringLiteral("Configuration"),
-                          .handsOverAtReadEvent = false})
+                          .handsOverAtReadEvent = false,
+                          .takesSetpoints = false})
 {
     setStepCount(channelCount);
     setStepSkip([this](int step) { return !rowLogged(step + 1); });
