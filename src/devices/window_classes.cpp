@@ -69,6 +69,7 @@
     X(THartProtocolWindow)        \
     X(TGarvoltTransmitterWindow)  \
     X(TGarvoltReceiverWindow)     \
+    X(TGP10EthernetWindow)        \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

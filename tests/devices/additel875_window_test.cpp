@@ -6,7 +6,6 @@
 #include "app/text_tables.h"
 #include "devices/blocks/additel875_window.h"
 #include "forms/forms.h"
-#include "interface/interface_file.h"
 #include "interface/interface_window.h"
 #include "interface/setpoint_window.h"
 #include "locale_guard.h"
@@ -20,8 +19,6 @@
 #include "support/test_files.h"
 #include "support/wait_until.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -80,14 +77,7 @@ protected:
 TEST_F(Additel875WindowTest, FromAnInterfaceFileThePcBlockIdentifiesItselfOnceThenReadsItsFiveRows)
 {
     place(QStringLiteral("Additel 875 PC Block"));
-    const QString path = QDir(testExecutableFolder()).filePath(QStringLiteral("additel.int"));
-    ASSERT_TRUE(SaveInterfaceFile(path, *selector()));
-    ASSERT_TRUE(LoadInterfaceFile(path, *selector()));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // Loading closed every window; the datalogger is opened again from the menu.
-    if (!datalogger())
-        MainForm->Datalogger1Click();
-    ASSERT_NE(datalogger(), nullptr);
+    ASSERT_TRUE(reloadThroughInterfaceFile(QStringLiteral("additel.int")));
     scriptedDialogs().clear();
     block = dynamic_cast<TAdditel875Window*>(MainForm->findChildByCaption(QStringLiteral("Additel 875 PC Block on Ethernet")));
     ASSERT_NE(block, nullptr);

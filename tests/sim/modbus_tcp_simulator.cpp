@@ -52,3 +52,14 @@ QByteArray ModbusTcpSimulator::served(const QByteArray& request)
         return {};
     return answered(request, reply.mid(1, reply.size() - 3));
 }
+
+void ModbusTcpSimulator::setRegisterBytes(quint16 address, const QByteArray& fourBytes)
+{
+    setRegister(address, registerAt(fourBytes, 0));
+    setRegister(quint16(address + 1), registerAt(fourBytes, 2));
+}
+
+void ModbusTcpSimulator::setRecorderFloat(quint16 address, float value)
+{
+    setRegisterBytes(address, floatBytes(value, FloatOrder::ReversedLowWordFirst));
+}

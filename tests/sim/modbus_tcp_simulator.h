@@ -16,6 +16,11 @@ public:
     // An IEEE single over two registers, most significant byte first.
     void setFloat(quint16 address, float value) { registers_.setFloat(tableSlave, address, value); }
     float floatValue(quint16 address) const { return registers_.floatValue(tableSlave, address); }
+    // Two registers from address on holding these four bytes as a reply carries them.
+    void setRegisterBytes(quint16 address, const QByteArray& fourBytes);
+    // An IEEE single as a recorder keeps it: the lower register with its two bytes
+    // reversed, the upper one as it is.
+    void setRecorderFloat(quint16 address, float value);
     // Every read is answered with this exception code.
     void setReadException(std::optional<quint8> code) { registers_.readException = code; }
 

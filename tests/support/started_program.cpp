@@ -9,6 +9,7 @@
 #include "forms/forms.h"
 #include "interface/device_names.h"
 #include "interface/device_registry.h"
+#include "interface/interface_file.h"
 #include "interface/interface_window.h"
 #include "interface/select_units_window.h"
 #include "interface/setpoint_window.h"
@@ -20,6 +21,7 @@
 #include "support/wait_until.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMouseEvent>
 #include <QTimer>
 #include <optional>
@@ -69,6 +71,17 @@ TInterfaceWindow* StartedProgramTest::selector() const
 TDataloggerWindow* StartedProgramTest::datalogger() const
 {
     return dynamic_cast<TDataloggerWindow*>(MainForm->findChildByCaption(QStringLiteral("Datalogger")));
+}
+
+bool StartedProgramTest::reloadThroughInterfaceFile(const QString& fileName)
+{
+    const QString path = QDir(testExecutableFolder()).filePath(fileName);
+    if (!SaveInterfaceFile(path, *selector()) || !LoadInterfaceFile(path, *selector()))
+        return false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!datalogger())
+        MainForm->Datalogger1Click();
+    return datalogger() != nullptr;
 }
 
 Form* StartedProgramTest::place(const QString& deviceName, const QString& port, PtySimulator* sim)

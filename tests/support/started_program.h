@@ -42,6 +42,10 @@ protected:
     {
         return dynamic_cast<Window*>(place(deviceName, port, sim));
     }
+    // Saves the windows placed to an interface file beside the tests and loads it again, as a
+    // user brings a bench back: every window is made anew and the datalogger, which loading
+    // closes, is opened again from the menu. False when saving or loading failed.
+    bool reloadThroughInterfaceFile(const QString& fileName);
     // Gives the window its poll ticks for ms of program time, each tick after the
     // reply to what went out before it had a moment to arrive.
     void runWindow(InstrumentWindow* window, int ms, int tickMs = 1000);

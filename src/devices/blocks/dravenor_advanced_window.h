@@ -18,10 +18,7 @@ protected:
     void setUpStart() override;
     QByteArray pollCommand(int step) override;
     SetpointCommand setpointCommand(const QString& text) override;
-    QString replyText(const QByteArray& bytes) const override;
-    bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
-    void logReply(const QString& reply) override;
     // Label196 names the register block last read: rows 1 and 2 for block 0, else its channel row.
     bool markerOnRow(int row) const override;
 };

@@ -2,6 +2,8 @@
 
 #include "app/frame_state.h"
 #include "devices/common/link_feed.h"
+#include "devices/common/modbus_tcp.h"
+#include "devices/common/reply_values.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
 #include "forms/mdi_frame.h"
@@ -9,6 +11,7 @@
 #include "forms/panel.h"
 #include "forms/radio_button.h"
 #include "forms/timer.h"
+#include "platform/number_text.h"
 
 const QString NetworkBlockWindow::defaultAddress = QStringLiteral("127.0.0.1");
 
@@ -29,19 +32,40 @@ NetworkScheme::Options schemeOptions(const NetworkBlockWindow::Profile& profile)
             .errorsInStatus = true};
 }
 
+InstrumentFrameNames frameNamesOf(const NetworkBlockWindow::Profile& profile)
+{
+    InstrumentFrameNames names = SetpointSourceWindow::startDeviceNames(QStringLiteral("WatchdogTimer"));
+    if (!profile.takesSetpoints)
+        for (QString* name : {&names.setpointLabel, &names.setpointEdit, &names.sendButton})
+            name->clear();
+    return names;
+}
+
+// "<52><54><0>...": each byte as its decimal value.
+QString byteList(const QByteArray& bytes)
+{
+    QString text;
+    for (char byte : bytes)
+        text += QStringLiteral("<%1>").arg(quint8(byte));
+    return text;
+}
+
 }
 
 NetworkBlockWindow::NetworkBlockWindow(const Profile& profile)
-    : SetpointSourceWindow(profile.className, profile.panelTitle, startDeviceNames(QStringLiteral("WatchdogTimer"))),
+    : SetpointSourceWindow(profile.className, profile.panelTitle, frameNamesOf(profile)),
       net_(session(), trafficLog(), bar, schemeOptions(profile),
            {.makeTimer = [this](const QString& name, int ms,
                                 std::function<void()> tick) { return addOwnTimer(name, ms, std::move(tick)); },
             .showInterface = [this] { Panel1aClick(); },
             .restart = [this] { runStart(); },
             .nextRequest = [this] { Button11Click(); },
-            .handOver = [this] { handOverReadings(); },
+            .handOver = profile.handsOverAtReadEvent ? std::function<void()>([this] { handOverReadings(); })
+                                                     : std::function<void()>(),
             .feedLink = [this] { LinkFeed::feed(mdiFrame(), IAmTheServer, *StringGrid1, QStringLiteral("TollinBlock")); },
-            .addTrendPoint = [this] { addTrendPoint(); }})
+            .addTrendPoint = [this] { addTrendPoint(); }}),
+      modbusTcp_(profile.modbusTcp),
+      replyLogPrefix_(profile.replyLogPrefix)
 {
     modelTitle_ = profile.pageTitle;
     Panel1a = net_.statusPanel;
@@ -50,13 +74,25 @@ NetworkBlockWindow::NetworkBlockWindow(const Profile& profile)
     Timer1 = net_.pacingTimer;
     Timer2 = net_.connectTimer;
     Button11 = hiddenButton(QStringLiteral("Button11"), [this] { Button11Click(); });
-    Button10 = placed<Button>(Panel3, QStringLiteral("Button10"), QStringLiteral("Cal"), {423, 42, barButtonWidth, 25});
-    Button10->setVisible(LinkEnabled);
+    const bool ownCaption = !profile.controlsButtonCaption.isEmpty();
+    Button10 = placed<Button>(Panel3, QStringLiteral("Button10"),
+                              ownCaption ? profile.controlsButtonCaption : QStringLiteral("Cal"),
+                              {423, 42, barButtonWidth, 25});
+    Button10->setVisible(ownCaption || LinkEnabled);
     Button10->onClick = [this] { Button10Click(); };
     IAmTheServer = LinkFeed::buildServerBox(Panel5, {8, 32, 110, 17});
+    if (modbusTcp_) {
+        setCompletion(ReplyCompletion::KnownLength);
+        receiveBuffer().setCap(ModbusTcp::maxFrameLength);
+        // Bytes that can start no frame are cut off as one piece, which answers nothing.
+        receiveBuffer().setLengthRule([](const QByteArray& sofar) {
+            const int length = ModbusTcp::frameLength(sofar);
+            return length < 0 ? int(sofar.size()) : length;
+        });
+    }
 
-    // The read events pace the requests, hand over and trend; the replies only store.
-    handOverEveryReply_ = false;
+    // The read events pace the requests, trend and (unless the replies do) hand over.
+    handOverEveryReply_ = !profile.handsOverAtReadEvent;
     trendEvery_ = 0;
     // Silence after the first reply: "Restarted: ", the rows missing, asked again.
     NetworkScheme::useReplyPhase(watchdogPolicy_);
@@ -115,8 +151,48 @@ void NetworkBlockWindow::continueAfterReply()
 bool NetworkBlockWindow::replyFitsStep(int step, const QString& reply) const
 {
     Q_UNUSED(step);
-    Q_UNUSED(reply);
-    return awaitingReply();
+    if (!awaitingReply())
+        return false;
+    if (!modbusTcp_)
+        return true;
+    const QByteArray frame = reply.toLatin1();
+    return ModbusTcp::frameLength(frame) == frame.size()
+           && ModbusTcp::transactionOf(frame) == ModbusTcp::transactionOf(lastRequest());
+}
+
+QString NetworkBlockWindow::replyText(const QByteArray& bytes) const
+{
+    // Binary: every byte kept as it came.
+    return modbusTcp_ ? QString::fromLatin1(bytes) : SetpointSourceWindow::replyText(bytes);
+}
+
+void NetworkBlockWindow::logReply(const QString& reply)
+{
+    if (modbusTcp_)
+        trafficLog().add(replyLogPrefix_ + byteList(reply.toLatin1()));
+    else
+        SetpointSourceWindow::logReply(reply);
+}
+
+bool NetworkBlockWindow::takeReadAnswer(const QString& reply, const QList<int>& rowsOnException, QByteArray& registers)
+{
+    registers.clear();
+    const ModbusTcp::Reply answer = ModbusTcp::checkReply(reply.toLatin1(), lastRequest());
+    switch (answer.verdict) {
+    case ModbusTcp::Reply::Verdict::Accepted:
+        registers = answer.data;
+        return true;
+    case ModbusTcp::Reply::Verdict::Exception:
+        trafficLog().add(QStringLiteral("Exception %1").arg(answer.exceptionCode));
+        for (int row : rowsOnException)
+            storeReading(row, formatGeneral(missingReading));
+        return true;
+    case ModbusTcp::Reply::Verdict::Refused:
+    case ModbusTcp::Reply::Verdict::NotTheAnswer:
+        break;
+    }
+    trafficLog().add(QStringLiteral("Reply refused"));
+    return false;
 }
 
 void NetworkBlockWindow::logCommand(const QByteArray& command)

@@ -22,13 +22,26 @@ public:
         QString pageTitle;    // what the page titles begin with
         QString addressFile;
         const int* port;      // the instrument's TCP port (tests move it)
+        // Modbus/TCP: replies cut from the stream by their header's length, kept byte for
+        // byte, taken only as the answer to the read awaited (its transaction), and logged
+        // as their bytes after this prefix.
+        bool modbusTcp = false;
+        QString replyLogPrefix;
+        // The bar's button to the "Controls" page: empty, "Cal" shown only while the link
+        // is offered; else this caption, always shown.
+        QString controlsButtonCaption;
+        // Every read event hands the grid to the datalogger; false: every reply taken as an
+        // answer does, after it stored its reading.
+        bool handsOverAtReadEvent = true;
+        // false: no setpoint entry on the "Controls" page.
+        bool takesSetpoints = true;
     };
     // What Start connects to when there is no address file.
     static const QString defaultAddress;
 
     explicit NetworkBlockWindow(const Profile& profile);
 
-    // Button1 is "Set IP Address", Button10 "Cal".
+    // Button1 is "Set IP Address", Button10 "Cal" (or the window's own caption).
     Panel* Panel1a;            // connection status; a click shows the "Interface" page
     Button* Button11;          // hidden: the next request
     RadioButton* UnitAddressRB;   // "Add = FF", ticked by the connect watchdog only
@@ -37,7 +50,7 @@ public:
     Timer* Timer2;             // the connect watchdog
 
     void Button1Click() { net_.askAddress(); }
-    // "Cal": the "Controls" page, shown only while the link is offered.
+    // The "Controls" page.
     void Button10Click();
     void Button11Click();
     void Panel1aClick() { showInterfacePage(); }
@@ -65,9 +78,17 @@ protected:
     virtual void stepAfterReply() { advanceStep(); }
     // Only an awaited reply is the instrument's answer; another is logged and dropped.
     bool replyFitsStep(int step, const QString& reply) const override;
+    QString replyText(const QByteArray& bytes) const override;
+    void logReply(const QString& reply) override;
     // Every request as the count of bytes sent.
     void logCommand(const QByteArray& command) override;
+    // A Modbus read's answer checked against the read: registers := its register bytes when
+    // sound. An exception is logged and shows the rows missing, registers left empty; a frame
+    // that fails its checks is logged and answers nothing (false).
+    bool takeReadAnswer(const QString& reply, const QList<int>& rowsOnException, QByteArray& registers);
 
 private:
     NetworkScheme net_;
+    bool modbusTcp_;
+    QString replyLogPrefix_;
 };
