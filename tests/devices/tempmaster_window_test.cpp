@@ -294,9 +294,12 @@ TEST_P(TwoInputUnitsTest, TheUnitsDialogSetsTheInputsUnitsCommandAndUnitsText)
     EXPECT_EQ(SelectUnitsWindow->Label1->caption(), window->caption());
     EXPECT_EQ(SelectUnitsWindow->Label2->caption(), c.row == 1 ? QStringLiteral("A0") : QStringLiteral("B0"));
 
-    sim.clearRecords();
-    runCommands(passLength());
-    EXPECT_TRUE(sim.receivedText().contains(c.sent)) << sim.receivedText().constData();
+    // A pass may have begun while the dialog was open: the next whole pass is within two.
+    answered(sim, *window);
+    const qsizetype mark = sim.receivedText().size();
+    runCommands(2 * passLength());
+    const QByteArray heard = sim.receivedText().mid(mark);
+    EXPECT_TRUE(heard.contains(c.sent)) << heard.constData();
     EXPECT_EQ(window->StringGrid1->cells(2, c.row), QString::fromLatin1(c.cell));
     EXPECT_EQ(window->StringGrid1->cells(2, 3 - c.row), QStringLiteral("CEL"));
     // Opened again, the dialog starts from the row's units.
