@@ -1,14 +1,16 @@
-// The serial dry blocks as a technician uses them: each placed as the palette places it,
-// started against its simulator, its rows collected by the datalogger, a setpoint typed
+// The serial dry blocks as a technician uses them: each placed from the palette or, when
+// the palette does not offer it, opened from an interface file, started against its simulator, its rows collected by the datalogger, a setpoint typed
 // into the setpoint dialog and one sent by a running test.
 
 #include "app/main_form.h"
 #include "devices/common/instrument_window.h"
 #include "forms/forms.h"
+#include "interface/interface_window.h"
 #include "logger/datalogger_window.h"
 #include "sim/jofra_simulator.h"
 #include "sim/tecal700_simulator.h"
 #include "sim/text_block_simulator.h"
+#include "support/bench_file.h"
 #include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
@@ -22,7 +24,8 @@ namespace {
 
 struct BlockCase {
     const char* name;
-    const char* deviceName;   // the palette's device name
+    const char* deviceName;   // the device name the palette or an interface file gives
+    bool onPalette;           // else it opens only from an interface file
     const char* className;
     const char* groupPrefix;  // the datalogger's group label
     bool tipsFollowFrame;     // the frame's tips button builds and removes its tips
@@ -30,27 +33,27 @@ struct BlockCase {
 };
 
 const BlockCase blockCases[] = {
-    {"Selbryn", "Dravenor Selbryn", "TSelbrynWindow", " Block  ", true,
+    {"Selbryn", "Dravenor Selbryn", true, "TSelbrynWindow", " Block  ", true,
      [] {
          auto sim = std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::Selbryn, 21.5, 20);
          sim->setAcknowledges(true);
          return sim;
      }},
-    {"Techne", "Techne Block", "TTechneBlockWindow", " Block  ", true,
+    {"Techne", "Techne Block", false, "TTechneBlockWindow", " Block  ", true,
      [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::Techne, 21.5, 20); }},
-    {"AslB", "ASL Bxxx Block", "TASLBxxxWindow", " ASL Block  ", false,
+    {"AslB", "ASL Bxxx Block", true, "TASLBxxxWindow", " ASL Block  ", false,
      [] {
          auto sim = std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::AslB, 21.5, 20);
          sim->setAcknowledges(true);
          return sim;
      }},
-    {"Tecal700", "Techne Tecal 700", "TTecal700Window", " Block  ", false,
+    {"Tecal700", "Techne Tecal 700", false, "TTecal700Window", " Block  ", false,
      [] { return std::make_unique<Tecal700Simulator>(21.5, 20); }},
-    {"Jofra", "Jofra ETC/CTC/ITC Calibration Block", "TJofraCTCWindow", " Block  ", false,
+    {"Jofra", "Jofra ETC/CTC/ITC Calibration Block", false, "TJofraCTCWindow", " Block  ", false,
      [] { return std::make_unique<JofraSimulator>(21.5, 20); }},
-    {"WikaCtd9300", "WIKA CTD9300", "TWIKACTD9300Window", " Bath  ", false,
+    {"WikaCtd9300", "WIKA CTD9300", false, "TWIKACTD9300Window", " Bath  ", false,
      [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::WikaCtd9300, 21.5, 20); }},
-    {"Druck", "Druck DBC Calibration Block", "TDruckDBCWindow", " Block  ", false,
+    {"Druck", "Druck DBC Calibration Block", false, "TDruckDBCWindow", " Block  ", false,
      [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::DruckDbc, 21.5, 20); }},
 };
 
@@ -77,6 +80,17 @@ protected:
         }
         return done();
     }
+    // The block's window on COM5, its line served by the simulator.
+    InstrumentWindow* open(const BlockCase& c)
+    {
+        const QString device = QString::fromLatin1(c.deviceName);
+        if (c.onPalette)
+            return dynamic_cast<InstrumentWindow*>(place(device, QStringLiteral("COM5"), sim.get()));
+        if (!loadBenchFile(*selector(), QStringLiteral("block.int"), {{c.deviceName, "COM5", sim.get()}}))
+            return nullptr;
+        MainForm->Datalogger1Click();
+        return dynamic_cast<InstrumentWindow*>(MainForm->findChildByCaption(device + QStringLiteral(" on COM5")));
+    }
     std::unique_ptr<SetpointSimulator> sim;
 };
 
@@ -85,7 +99,7 @@ TEST_P(SerialBlockEndToEndTest, RowsReachTheDataloggerAndSetpointsReachTheBlock)
     const BlockCase& c = GetParam();
     sim = c.simulator();
     ASSERT_TRUE(sim->isOpen());
-    auto* window = dynamic_cast<InstrumentWindow*>(place(QString::fromLatin1(c.deviceName), QStringLiteral("COM5"), sim.get()));
+    InstrumentWindow* window = open(c);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->className(), QString::fromLatin1(c.className));
     // A setpoint's acknowledgement is in the port before the window's wait for it ends.
@@ -128,7 +142,7 @@ TEST_P(SerialBlockEndToEndTest, LateRepliesInPiecesAreAssembled)
     // In two or three pieces: the program's clock runs a tick ahead of each, and the
     // quickest watchdog here is five seconds.
     sim->setReplySplit(8, 20);
-    auto* window = dynamic_cast<InstrumentWindow*>(place(QString::fromLatin1(c.deviceName), QStringLiteral("COM5"), sim.get()));
+    InstrumentWindow* window = open(c);
     ASSERT_NE(window, nullptr);
     answerDuringWaits(*sim, window);
     window->startClicked();
