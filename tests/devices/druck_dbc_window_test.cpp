@@ -146,15 +146,7 @@ TEST_F(DruckDbcWindowTest, TenSecondsOfSilenceShowMissingRowsAndAskAgain)
     window->Button1Click();
     pollUntilRequests(3);
     silence();
-    const QByteArray unanswered = sim->requests().last();
-    const int before = sim->requestCount();
-    Clock::advanceMs(10500);
-    window->BlockTimerTimer();
-    ASSERT_TRUE(sim->waitForRequests(before + 1));
-    EXPECT_EQ(sim->requests().last(), unanswered);
-    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
-    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
-    EXPECT_EQ(logLines().filter(QStringLiteral("Restarted: ")).size(), 1);
+    expectSilenceRestartsWithTheSameRequest();
 }
 
 }

@@ -22,17 +22,7 @@ protected:
     {
         StartedProgramTest::SetUp();
         placeInstrument(QStringLiteral("Jofra ETC/CTC/ITC Calibration Block"), std::make_unique<JofraSimulator>(37.5, 50));
-    }
-    // Frames end in EOT, which the harness's settle does not know.
-    void tick()
-    {
-        runWindow(window, 1000);
-        answered(*sim, *window);
-    }
-    void pollUntilRequests(int n)
-    {
-        for (int i = 0; i < 30 && sim->requestCount() < n; ++i)
-            tick();
+        framesEndInControlByte_ = true;
     }
     void fallSilent()
     {

@@ -27,17 +27,7 @@ protected:
                         std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::WikaCtd9300, 36.95, 37.5));
         // What the well says to "O1" and a setpoint is in the port before the window's waits end.
         answerDuringWaits(*sim, window);
-    }
-    // Frames end in ETX, which the harness's settle does not know.
-    void tick()
-    {
-        runWindow(window, 1000);
-        answered(*sim, *window);
-    }
-    void pollUntilRequests(int n)
-    {
-        for (int i = 0; i < 30 && sim->requestCount() < n; ++i)
-            tick();
+        framesEndInControlByte_ = true;
     }
 };
 

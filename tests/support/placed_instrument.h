@@ -29,17 +29,25 @@ protected:
         sim.reset();
     }
 
+    // A second of program time, then what it asked answered.
+    void tick()
+    {
+        runWindow(window, 1000);
+        settle();
+    }
     // Ticks once a second of program time until the simulator has heard n requests.
     void pollUntilRequests(int n)
     {
-        for (int i = 0; i < 30 && sim->requestCount() < n; ++i) {
-            runWindow(window, 1000);
-            settle();
-        }
+        for (int i = 0; i < 30 && sim->requestCount() < n; ++i)
+            tick();
     }
     // Waits until the simulator has heard the last command the window sent.
     void settle()
     {
+        if (framesEndInControlByte_) {
+            answered(*sim, *window);
+            return;
+        }
         QByteArray last = window->lastRequest();
         while (last.endsWith('\n') || last.endsWith('\r'))
             last.chop(1);
@@ -82,8 +90,26 @@ protected:
         window->pollTick();
         return sim->waitForRequests(before + 1, 3000);
     }
+    // The instrument fell silent and its last request stands unanswered: ten seconds on,
+    // the rows it feeds read -1000, the log tells of one restart and the same request goes
+    // out again.
+    void expectSilenceRestartsWithTheSameRequest()
+    {
+        const QByteArray unanswered = sim->requests().last();
+        const int before = sim->requestCount();
+        Clock::advanceMs(10500);
+        window->pollTick();
+        ASSERT_TRUE(sim->waitForRequests(before + 1));
+        EXPECT_EQ(sim->requests().last(), unanswered);
+        EXPECT_EQ(window->grid->cells(1, 1), QStringLiteral("-1000"));
+        EXPECT_EQ(window->grid->cells(1, 2), QStringLiteral("-1000"));
+        EXPECT_EQ(logLines().filter(QStringLiteral("Restarted: ")).size(), 1);
+    }
     QStringList logLines() const { return window->logMemo->lines().toStringList(); }
 
+    // Frames end in EOT or ETX rather than CR or LF, which settle() cannot tell from the
+    // request: it waits for every answer instead.
+    bool framesEndInControlByte_ = false;
     std::unique_ptr<Simulator> sim;
     Window* window = nullptr;
 };
