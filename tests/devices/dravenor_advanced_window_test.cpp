@@ -4,9 +4,9 @@
 
 #include "app/text_tables.h"
 #include "devices/blocks/dravenor_advanced_protocol.h"
-#include "devices/blocks/dravenor_advanced_window.h"
 #include "devices/common/modbus_rtu.h"
 #include "devices/common/modbus_tcp.h"
+#include "dravenor_advanced_test_support.h"
 #include "forms/forms.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
@@ -32,65 +32,7 @@ QByteArray hex(const char* text)
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
 
-class DravenorAdvancedWindowTest : public StartedProgramTest {
-protected:
-    void SetUp() override
-    {
-        StartedProgramTest::SetUp();
-        savedPort = TDravenorAdvancedWindow::instrumentPort;
-        QFile::remove(addressFile());
-        // Every register a read asks for is there: unknown ones would be refused.
-        for (quint16 address = 0x8200; address < 0x8218; address += 2)
-            sim.setFloat(address, 0.0f);
-        for (quint16 address = 0x8400; address < 0x8408; address += 2)
-            sim.setFloat(address, 0.0f);
-        for (const auto& [address, value] :
-             {std::pair{0x8400, 100.0f}, {0x8404, 101.0f}, {0x8200, 21.5f}, {0x8208, 22.5f}, {0x8210, 23.5f}})
-            sim.setFloat(quint16(address), value);
-    }
-    void TearDown() override
-    {
-        StartedProgramTest::TearDown();
-        TDravenorAdvancedWindow::instrumentPort = savedPort;
-        QFile::remove(addressFile());
-    }
-    static QString addressFile() { return besideExecutable(TDravenorAdvancedWindow::addressFileName); }
-
-    void place(quint16 port)
-    {
-        TDravenorAdvancedWindow::instrumentPort = port;
-        block = placeWindow<TDravenorAdvancedWindow>(QStringLiteral("Dravenor Advanced"), QStringLiteral("Ethernet"));
-        ASSERT_NE(block, nullptr);
-        block->Timer1->setInterval(3600 * 1000);
-    }
-    void connect()
-    {
-        block->Button9Click();
-        ASSERT_TRUE(processEventsUntil([&] { return block->connection().isOpen(); }));
-    }
-    // The pause before the next request is over.
-    void pace()
-    {
-        ASSERT_TRUE(block->Timer1->enabled());
-        block->Timer1Timer();
-    }
-    // The next request, and its answer handled.
-    void poll()
-    {
-        pace();
-        ASSERT_TRUE(processEventsUntil([&] { return !block->awaitingReply(); }));
-    }
-    QString cell(int col, int row) const { return block->StringGrid1->cells(col, row); }
-    bool logged(const QString& start) const
-    {
-        const QStringList lines = block->Memo1->lines().toStringList();
-        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(start); });
-    }
-
-    ModbusTcpSimulator sim;
-    TDravenorAdvancedWindow* block = nullptr;
-    int savedPort = 0;
-};
+using DravenorAdvancedWindowTest = DravenorAdvancedTest;
 
 TEST_F(DravenorAdvancedWindowTest, PlacedFromThePaletteItReadsTheFourBlocksInTurnAndTheDataloggerCollectsTheRows)
 {

@@ -1,6 +1,5 @@
-#include "devices/precision/ombrel_window.h"
+#include "dravenor_advanced_test_support.h"
 #include "link_test_support.h"
-#include "ombrel_test_support.h"
 #include "support/link_peer.h"
 
 #include <QElapsedTimer>
@@ -8,23 +7,31 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-// Two copies of the program on one PC: this test's program, where an Ombrel polled by its
-// simulator feeds the link server, and copies started as other processes with the link
+// Two copies of the program on one PC: this test's program, where a Dravenor Advanced
+// block polled by its Modbus/TCP peer feeds the link server, and copies started as other processes with the link
 // switch, whose client windows show the readings and log them.
 namespace {
 
-class LinkTwoCopiesTest : public WithLink<OmbrelTest> {
+class LinkTwoCopiesTest : public WithLink<DravenorAdvancedTest> {
 protected:
-    // The Ombrel polling with its box ticked, the server opened from its button.
+    // The block polling with its box ticked, the server opened from its button.
     void startFeeding()
     {
         server = openServer();
         ASSERT_NE(server, nullptr);
-        ombrel->IAmTheServer->setChecked(true);
-        ombrel->Button1Click();
-        runUntil([&] { return !ombrel->StringGrid1->cells(1, 2).isEmpty(); });
-        ASSERT_FALSE(ombrel->StringGrid1->cells(1, 2).isEmpty());
-        ASSERT_TRUE(server->ombrel->checked());
+        place(sim.port());
+        block->IAmTheServer->setChecked(true);
+        connect();
+        poll();
+        ASSERT_FALSE(cell(1, 1).isEmpty());
+        ASSERT_TRUE(server->TollinBlock->checked());
+    }
+    // Polls until the block's setpoint row reads something other than before.
+    void pollUntilSetpointChanges()
+    {
+        const QString before = cell(1, 1);
+        for (int i = 0; i < 10 && cell(1, 1) == before; ++i)
+            poll();
     }
     // One round of the server: discovery, then publishing.
     void serve()
@@ -66,9 +73,9 @@ TEST_F(LinkTwoCopiesTest, ReadingsOfOneCopyAreShownAndLoggedInAnother)
 
     startFeeding();
     QStringList grid = serveUntil(copy, QStringLiteral("grid"), [&](const QStringList& rows) {
-        return cellsOf(rows, 1).value(1) == ombrel->StringGrid1->cells(1, 1);
+        return cellsOf(rows, 1).value(1) == cell(1, 1);
     });
-    EXPECT_EQ(MainForm->caption(), MainTitle + QStringLiteral(" Server: Dravenor Ombrel"));
+    EXPECT_EQ(MainForm->caption(), MainTitle + QStringLiteral(" Server: Dravenor Block"));
     EXPECT_EQ(server->clients().handle(1), copy.pid());
     EXPECT_EQ(server->Memo1->lines().toStringList().value(0), QString::number(copy.pid()));
 
@@ -77,12 +84,10 @@ TEST_F(LinkTwoCopiesTest, ReadingsOfOneCopyAreShownAndLoggedInAnother)
     ASSERT_EQ(stat(QFile::encodeName(linkBlockPath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    ASSERT_EQ(grid.size(), ombrel->StringGrid1->rowCount());
+    ASSERT_EQ(grid.size(), block->StringGrid1->rowCount());
     for (int row = 1; row < grid.size(); ++row) {
         const QStringList cells = cellsOf(grid, row);
-        EXPECT_EQ(cells.mid(0, 5), (QStringList{ombrel->StringGrid1->cells(0, row), ombrel->StringGrid1->cells(1, row),
-                                               ombrel->StringGrid1->cells(2, row), ombrel->StringGrid1->cells(3, row),
-                                               ombrel->StringGrid1->cells(4, row)}));
+        EXPECT_EQ(cells.mid(0, 5), (QStringList{cell(0, row), cell(1, row), cell(2, row), cell(3, row), cell(4, row)}));
     }
     EXPECT_EQ(cellsOf(grid, 1).value(5), QStringLiteral("TRUE"));
     EXPECT_EQ(cellsOf(grid, 2).value(5), QString());
@@ -92,18 +97,18 @@ TEST_F(LinkTwoCopiesTest, ReadingsOfOneCopyAreShownAndLoggedInAnother)
     const QStringList logged
         = serveUntil(copy, QStringLiteral("logged"), [](const QStringList& rows) { return rows.size() == 2; });
     ASSERT_EQ(logged.size(), 2);
-    EXPECT_EQ(logged[0].section(QLatin1Char('\t'), 0, 0), ombrel->StringGrid1->cells(0, 1));
-    EXPECT_EQ(logged[1].section(QLatin1Char('\t'), 0, 0), ombrel->StringGrid1->cells(0, 2));
+    EXPECT_EQ(logged[0].section(QLatin1Char('\t'), 0, 0), cell(0, 1));
+    EXPECT_EQ(logged[1].section(QLatin1Char('\t'), 0, 0), cell(0, 2));
     EXPECT_FALSE(logged[0].section(QLatin1Char('\t'), 1).isEmpty());
 
-    // Unticked, the Ombrel unticks its button at its next reading: publishing stops and
+    // Unticked, the block unticks its button at its next reading: publishing stops and
     // the frame's caption is the main title again.
     const QString shown = cellsOf(copy.ask(QStringLiteral("grid")), 1).value(1);
-    ombrel->IAmTheServer->setChecked(false);
-    sim.change([](OmbrelInstrument& o) { o.texts[1] = "30.000"; o.texts[10] = "30.000"; });
-    const QString before = ombrel->StringGrid1->cells(1, 1);
-    runUntil([&] { return ombrel->StringGrid1->cells(1, 1) != before; });
-    EXPECT_FALSE(server->ombrel->checked());
+    block->IAmTheServer->setChecked(false);
+    sim.setFloat(0x8404, 30.0f);
+    pollUntilSetpointChanges();
+    EXPECT_EQ(cell(1, 1), QStringLiteral("30.000"));
+    EXPECT_FALSE(server->TollinBlock->checked());
     serve();
     EXPECT_EQ(MainForm->caption(), MainTitle);
     EXPECT_EQ(cellsOf(copy.ask(QStringLiteral("grid")), 1).value(1), shown);
@@ -120,7 +125,7 @@ TEST_F(LinkTwoCopiesTest, ClientsAreFoundByTheirOwnNumbers)
     EXPECT_EQ(ten.ask(QStringLiteral("caption")), QStringList{MainTitle + QStringLiteral("10")});
 
     startFeeding();
-    const QString reading = ombrel->StringGrid1->cells(1, 1);
+    const QString reading = cell(1, 1);
     const auto showsReading = [&](const QStringList& rows) { return cellsOf(rows, 1).value(1) == reading; };
     EXPECT_TRUE(showsReading(serveUntil(one, QStringLiteral("grid"), showsReading)));
     EXPECT_TRUE(showsReading(serveUntil(ten, QStringLiteral("grid"), showsReading)));
@@ -156,9 +161,10 @@ TEST_F(LinkTwoCopiesTest, AStoppedClientDelaysTheServerByNoMoreThanTheTimeOut)
     EXPECT_LT(next, 250);
 
     // Going on, it takes the newest block.
-    sim.change([](OmbrelInstrument& o) { o.texts[1] = "31.000"; });
-    runUntil([&] { return ombrel->StringGrid1->cells(1, 1).startsWith(QStringLiteral("31")); });
-    const QString reading = ombrel->StringGrid1->cells(1, 1);
+    sim.setFloat(0x8404, 31.0f);
+    pollUntilSetpointChanges();
+    const QString reading = cell(1, 1);
+    ASSERT_EQ(reading, QStringLiteral("31.000"));
     const QStringList grid = serveUntil(copy, QStringLiteral("grid"), [&](const QStringList& rows) {
         return cellsOf(rows, 1).value(1) == reading;
     });
@@ -169,12 +175,12 @@ TEST_F(LinkTwoCopiesTest, TheServerButtonWarnsWhileAnotherCopyServes)
 {
     LinkPeer copy(linkName);
     ASSERT_TRUE(copy.started());
-    copy.ask(QStringLiteral("serve ombrel"));
-    ASSERT_EQ(copy.ask(QStringLiteral("caption")), QStringList{MainTitle + QStringLiteral(" Server: Dravenor Ombrel")});
+    copy.ask(QStringLiteral("serve TollinBlock"));
+    ASSERT_EQ(copy.ask(QStringLiteral("caption")), QStringList{MainTitle + QStringLiteral(" Server: Dravenor Block")});
 
     interfaceWindow()->Button3Click();
     EXPECT_EQ(scriptedDialogs().texts("warning"),
-              QStringList{MainTitle + QStringLiteral(" Server: Dravenor Ombrel is already running.")});
+              QStringList{MainTitle + QStringLiteral(" Server: Dravenor Block is already running.")});
     EXPECT_TRUE(scriptedDialogs().texts("question").isEmpty());
     EXPECT_TRUE(MainForm->childrenOfClass(QStringLiteral("TGarvoltTransmitterWindow")).isEmpty());
 }
