@@ -555,6 +555,12 @@ void TDataloggerWindow::buildTestParametersPage(TabSheet* page)
     CalCoeffGrid->setBounds(8, 84, 300, 150);
     WaitLabel = makeLabel(Panel19, QStringLiteral("WaitLabel"), QStringLiteral("Wait......"), 8, 238);
     WaitLabel->setVisible(false);
+    SendButton = new Button(Panel19, QStringLiteral("SendButton"), QStringLiteral("Send"), QRect(140, 54, 50, 25),
+                            [this] { SendButtonClick(SendButton); });
+    RequestButton = new Button(Panel19, QStringLiteral("RequestButton"), QStringLiteral("Request"),
+                               QRect(194, 54, 56, 25), [this] { RequestButtonClick(RequestButton); });
+    CalCoeffsButton = new Button(Panel19, QStringLiteral("CalCoeffsButton"), QStringLiteral("Cal Coeffs"),
+                                 QRect(254, 54, 62, 25), [this] { CalCoeffsButtonClick(CalCoeffsButton); });
 }
 
 void TDataloggerWindow::buildDecimalPlacesPage(TabSheet* page)

@@ -172,6 +172,14 @@ public:
     Edit* Edit40;
     StringGrid* CalCoeffGrid;
     Label* WaitLabel;
+    Button* RequestButton;     // "Request"
+    Button* SendButton;        // "Send"
+    Button* CalCoeffsButton;   // "Cal Coeffs"
+    // Each ticks a request box, the controller's or the indicator's as the radio buttons
+    // say, of every Dravenor block window; the window carries it out in its next cycle.
+    void RequestButtonClick(QObject* sender = nullptr);
+    void SendButtonClick(QObject* sender = nullptr);
+    void CalCoeffsButtonClick(QObject* sender = nullptr);
 
     // "Default Decimal Places"
     ComboBox* ComboBox5;

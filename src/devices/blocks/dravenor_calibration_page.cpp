@@ -1,8 +1,50 @@
 #include "devices/blocks/dravenor_calibration_page.h"
 
+#include "app/window_captions.h"
+#include "devices/common/instrument_connection.h"
+#include "devices/common/modbus_rtu.h"
+#include "devices/common/traffic_log.h"
 #include "forms/forms.h"
+#include "platform/dialogs.h"
+#include "platform/number_text.h"
+#include "platform/waits.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
+
+constexpr quint8 controllerUnit = 1;
+constexpr quint8 indicatorUnit = 2;
+// The serial number: two holding registers of four decimal digits each.
+constexpr quint16 serialNumberRegister = 4096;
+constexpr int serialNumberDigits = 8;
+constexpr quint16 userCalibrationSwitch = 533;
+// Parameter n of a unit is the single in the two registers from here + 2 n.
+constexpr quint16 floatArea = 0x8000;
+constexpr int answerBufferBytes = 101;
+constexpr int registerWritesShown = 50;
+
+// What a refused or broken answer leaves in the datalogger instead of a value, so a
+// reading of an earlier request or unit never stands there as this one's.
+const QString invalidAnswer = QStringLiteral("-1000");
+// A sound answer whose four bytes make no number.
+const QString notANumber = QStringLiteral("-274");
+
+struct CalibrationParameter {
+    const char* name;
+    quint16 number;
+};
+
+constexpr CalibrationParameter calibrationParameters[] = {
+    {"Adjust Point 1", 563}, {"Adjust Point 2", 562}, {"Adjust Point 3", 67},   {"Adjust Point 4", 66},
+    {"Adjust Point 5", 12559}, {"Offset Point 1", 561}, {"Offset Point 2", 560}, {"Offset Point 3", 12558},
+    {"Offset Point 4", 564}, {"Offset Point 5", 565}, {"CJC Offset", 204},     {"PV Offset", 141},
+    {"Proportional Band;", 6}, {"Integral Time", 8},  {"Derivative Time", 9},
+};
 
 CheckBox* box(QWidget* page, const QString& name, const QString& caption, int top, bool enabled)
 {
@@ -11,6 +53,124 @@ CheckBox* box(QWidget* page, const QString& name, const QString& caption, int to
     check->setBounds(16, top, 120, 17);
     check->setEnabled(enabled);
     return check;
+}
+
+// Clears a ticked box; true when it was ticked.
+bool take(CheckBox* check)
+{
+    if (!check->checked())
+        return false;
+    check->setChecked(false);
+    return true;
+}
+
+QString byteCodes(const QByteArray& bytes)
+{
+    QString text;
+    for (char byte : bytes)
+        text += QStringLiteral(" <") + QString::number(quint8(byte)) + QLatin1Char('>');
+    return text;
+}
+
+QList<QPointer<Form>> dataloggers(MdiFrame* frame)
+{
+    QList<QPointer<Form>> found;
+    if (!frame)
+        return found;
+    for (Form* child : frame->mdiChildren())
+        if (child->caption() == DataloggerCaption)
+            found << child;
+    return found;
+}
+
+// One request and its answer at a time on the block's line. Every request starts on
+// empty queues, so an answer that came late to an earlier request is never read as
+// this one's.
+class Exchange {
+public:
+    Exchange(InstrumentConnection& link, TrafficLog& log) : link_(link), log_(log) {}
+
+    bool lineWorks() const { return lineWorks_; }
+
+    void send(const QByteArray& request)
+    {
+        link_.purge(true, true);
+        if (!link_.writeEachByte(request))
+            lineWorks_ = false;
+        for (char byte : request)
+            log_.add(byteCodes(QByteArray(1, byte)));
+    }
+    // The bytes waiting, as many as the answer buffer holds (the rest is dropped).
+    QByteArray answer()
+    {
+        const QByteArray bytes = takeWaiting(link_, answerBufferBytes);
+        log_.add(bytes.isEmpty() ? QStringLiteral("NOTHING") : byteCodes(bytes));
+        return bytes;
+    }
+    // Register bytes of a sound answer to a read; none when it was silent or refused.
+    enum class Outcome { Silent, Refused, Accepted };
+    Outcome readAnswer(const QByteArray& request, QByteArray& registers)
+    {
+        const QByteArray bytes = answer();
+        if (bytes.isEmpty())
+            return Outcome::Silent;
+        const ModbusRtu::Reply reply = ModbusRtu::checkReply(bytes, request);
+        if (reply.verdict != ModbusRtu::Reply::Verdict::Accepted)
+            return Outcome::Refused;
+        registers = reply.data;
+        return Outcome::Accepted;
+    }
+
+private:
+    InstrumentConnection& link_;
+    TrafficLog& log_;
+    bool lineWorks_ = true;
+};
+
+QByteArray serialNumberRead(quint8 unit)
+{
+    return ModbusRtu::readRegisters(unit, ModbusRtu::ReadHoldingRegisters, serialNumberRegister, 2);
+}
+
+// Each register is four digits of the number: 12 and 3456 are 00123456.
+QString serialNumberText(const QByteArray& registers)
+{
+    return QStringLiteral("%1%2")
+        .arg(ModbusRtu::registerAt(registers, 0), 4, 10, QLatin1Char('0'))
+        .arg(ModbusRtu::registerAt(registers, 2), 4, 10, QLatin1Char('0'));
+}
+
+// The two registers of the number the datalogger holds, "123456" and "78" joined;
+// none unless the joined text is exactly eight digits.
+std::optional<std::pair<quint16, quint16>> serialNumberRegisters(const Form& datalogger)
+{
+    const auto* whole = datalogger.component<Edit>(QStringLiteral("Edit39"));
+    const auto* fraction = datalogger.component<Edit>(QStringLiteral("Edit40"));
+    if (!whole || !fraction)
+        return std::nullopt;
+    const QString joined = whole->text().trimmed() + fraction->text().trimmed();
+    if (joined.size() != serialNumberDigits)
+        return std::nullopt;
+    for (QChar c : joined)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    return std::pair{quint16(joined.left(4).toUInt()), quint16(joined.mid(4).toUInt())};
+}
+
+QString parameterText(Exchange::Outcome outcome, const QByteArray& registers)
+{
+    switch (outcome) {
+    case Exchange::Outcome::Silent:
+        return formatNumber(QStringLiteral("0.00"), 0.0);
+    case Exchange::Outcome::Refused:
+        return invalidAnswer;
+    case Exchange::Outcome::Accepted:
+        break;
+    }
+    const std::optional<float> value = ModbusRtu::floatAt(registers, 0);
+    if (!value || !std::isfinite(*value))
+        return notANumber;
+    return formatNumber(QStringLiteral("0.00"), double(*value));
 }
 
 }
@@ -34,17 +194,142 @@ DravenorCalibrationPage::DravenorCalibrationPage(QWidget* page, Model model) : m
     Edit2->setBounds(16, 266, 60, 21);
     Edit3 = new Edit(page, QStringLiteral("Edit3"));
     Edit3->setBounds(80, 266, 60, 21);
+    if (model_ == Model::SModel) {
+        Label4 = new Label(page, QStringLiteral("Label4"));
+        Label4->setCaption(QStringLiteral("Setpoint"));
+        Label4->setBounds(16, 296, 60, 13);
+        StringGrid2 = new StringGrid(page, QStringLiteral("StringGrid2"));
+        StringGrid2->setColCount(3);
+        StringGrid2->setRowCount(6);
+        StringGrid2->setFixedRows(1);
+        StringGrid2->setFixedCols(0);
+        StringGrid2->setBounds(16, 312, 250, 130);
+        StringGrid2->setCell(0, 0, QStringLiteral("Point"));
+        StringGrid2->setCell(1, 0, QStringLiteral("Setpoint"));
+        StringGrid2->setCell(2, 0, QStringLiteral("Value"));
+    }
 }
 
 bool DravenorCalibrationPage::requestsTicked() const
 {
-    return false;
+    const bool indicatorBoxes = model_ == Model::SModel && (CheckBox2->checked() || CheckBox4->checked());
+    return CheckBox1->checked() || CheckBox3->checked() || CheckBox6->checked() || CheckBox7->checked()
+        || CheckBox8->checked() || indicatorBoxes;
 }
 
 bool DravenorCalibrationPage::runRequests(InstrumentConnection& link, TrafficLog& log, MdiFrame* frame)
 {
-    Q_UNUSED(link);
-    Q_UNUSED(log);
-    Q_UNUSED(frame);
-    return true;
+    Exchange exchange(link, log);
+    const bool sModel = model_ == Model::SModel;
+    bool serialNumberRefused = false;
+
+    const auto readSerialNumber = [&](quint8 unit) {
+        const QByteArray request = serialNumberRead(unit);
+        exchange.send(request);
+        sleepMs(500);
+        // The answer is taken even with no datalogger to show it, so it never lies in
+        // the queue for the window's next reading.
+        QByteArray registers;
+        QString text;
+        switch (exchange.readAnswer(request, registers)) {
+        case Exchange::Outcome::Silent:
+            text = QStringLiteral("00");
+            break;
+        case Exchange::Outcome::Refused:
+            text = invalidAnswer;
+            break;
+        case Exchange::Outcome::Accepted:
+            text = serialNumberText(registers);
+            break;
+        }
+        for (const QPointer<Form>& datalogger : dataloggers(frame))
+            if (datalogger)
+                if (auto* shown = datalogger->component<Edit>(QStringLiteral("Edit38")))
+                    shown->setText(text);
+    };
+
+    const auto writeSerialNumber = [&](quint8 unit) {
+        for (const QPointer<Form>& datalogger : dataloggers(frame)) {
+            if (!datalogger)
+                continue;
+            const auto registers = serialNumberRegisters(*datalogger);
+            if (!registers) {
+                serialNumberRefused = true;
+                continue;
+            }
+            exchange.send(ModbusRtu::writeRegisters(unit, serialNumberRegister,
+                                                    ModbusRtu::registerBytes(registers->first)
+                                                        + ModbusRtu::registerBytes(registers->second)));
+            sleepMs(250);
+            exchange.send(serialNumberRead(unit));
+            sleepMs(500);
+            exchange.answer();
+        }
+    };
+
+    const auto switchUserCalibrationOn = [&](quint8 unit, const QString& which) {
+        exchange.send(ModbusRtu::writeRegisters(unit, userCalibrationSwitch, ModbusRtu::registerBytes(1)));
+        if (Memo2->lines().count() > registerWritesShown)
+            Memo2->lines().clear();
+        Memo2->lines().add(QStringLiteral("Setting %1 %2 to 1 (ON)").arg(which).arg(userCalibrationSwitch));
+        sleepMs(200);
+    };
+
+    const auto readParameterTable = [&](quint8 unit) {
+        QStringList values;
+        for (const CalibrationParameter& parameter : calibrationParameters) {
+            const QByteArray request = ModbusRtu::readRegisters(unit, ModbusRtu::ReadInputRegisters,
+                                                                quint16(floatArea + 2 * parameter.number), 2);
+            exchange.send(request);
+            sleepMs(200);
+            QByteArray registers;
+            const Exchange::Outcome outcome = exchange.readAnswer(request, registers);
+            values << parameterText(outcome, registers);
+        }
+        const int column = unit == controllerUnit ? 2 : 3;
+        for (const QPointer<Form>& datalogger : dataloggers(frame)) {
+            if (!datalogger)
+                continue;
+            if (auto* grid = datalogger->component<StringGrid>(QStringLiteral("CalCoeffGrid"))) {
+                grid->setRowCount(16);
+                for (int row = 1; row <= values.size(); ++row) {
+                    const CalibrationParameter& parameter = calibrationParameters[row - 1];
+                    grid->setCell(0, row, QString::fromLatin1(parameter.name));
+                    grid->setCell(1, row, QString::number(parameter.number));
+                    grid->setCell(column, row, values.at(row - 1));
+                }
+            }
+            if (auto* wait = datalogger->component<Label>(QStringLiteral("WaitLabel")))
+                wait->setVisible(false);
+        }
+    };
+
+    if (take(CheckBox1))
+        readSerialNumber(controllerUnit);
+    if (sModel && take(CheckBox2))
+        readSerialNumber(indicatorUnit);
+    if (take(CheckBox3))
+        writeSerialNumber(controllerUnit);
+    if (sModel && take(CheckBox4))
+        writeSerialNumber(indicatorUnit);
+    if (take(CheckBox6)) {
+        if (sModel)
+            switchUserCalibrationOn(indicatorUnit, QStringLiteral("Indicator"));
+        switchUserCalibrationOn(controllerUnit, QStringLiteral("Controller"));
+        link.purge(true, true);
+    }
+    // Both boxes ticked read the indicator.
+    const bool indicatorTable = CheckBox8->checked();
+    const bool controllerTable = CheckBox7->checked();
+    if (indicatorTable || controllerTable) {
+        CheckBox7->setChecked(false);
+        CheckBox8->setChecked(false);
+        readParameterTable(indicatorTable ? indicatorUnit : controllerUnit);
+    }
+
+    // Told after the line's work, so no box holds a request and its answer apart.
+    if (serialNumberRefused)
+        dialogs().warning(QStringLiteral("The serial number was not written: it must have 8 digits, "
+                                         "6 before and 2 after the point (123456.78)."));
+    return exchange.lineWorks();
 }

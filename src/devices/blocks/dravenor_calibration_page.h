@@ -48,8 +48,10 @@ public:
     // Carries out the ticked requests in their order on `link` (Modbus RTU at 9600 8N1,
     // open), logging the traffic into `log` and the register writes into Memo2. The waits
     // are plain sleeps, as the instrument needs them. What is read goes to every child of
-    // `frame` captioned exactly "Datalogger". False when a request was refused and the
-    // window's cycle must not go on in this tick.
+    // `frame` captioned exactly "Datalogger". A serial number the datalogger does not
+    // hold as 8 digits is not written; the user is told and the cycle goes on. False
+    // when the line took no request (the port is gone): the window's cycle must not go
+    // on in this tick.
     bool runRequests(InstrumentConnection& link, TrafficLog& log, MdiFrame* frame);
 
 private:

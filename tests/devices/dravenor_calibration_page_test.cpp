@@ -1,0 +1,454 @@
+#include "devices/blocks/dravenor_calibration_page.h"
+
+#include "devices/common/instrument_connection.h"
+#include "devices/common/modbus_rtu.h"
+#include "devices/common/traffic_log.h"
+#include "forms/forms.h"
+#include "locale_guard.h"
+#include "logger/datalogger_window.h"
+#include "platform/manual_wait_hook.h"
+#include "platform/port_names.h"
+#include "sim/dravenor_block_simulator.h"
+#include "support/scripted_dialogs.h"
+#include "support/started_program.h"
+#include "support/wait_until.h"
+
+#include <QPointer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using Model = DravenorCalibrationPage::Model;
+
+// The user-calibration parameters in the order the page reads them.
+const quint16 parameterNumbers[] = {563, 562, 67, 66, 12559, 561, 560, 12558, 564, 565, 204, 141, 6, 8, 9};
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+class ListLines : public TrafficLog::Lines {
+public:
+    explicit ListLines(QStringList& lines) : lines_(lines) {}
+    int count() const override { return int(lines_.size()); }
+    void clear() override { lines_.clear(); }
+    void append(const QString& line) override { lines_.append(line); }
+    void insertFirst(const QString& line) override { lines_.prepend(line); }
+
+private:
+    QStringList& lines_;
+};
+
+// The page on a form of its own, captioned as a block window, talking to a simulated
+// block in Modbus mode through the program's serial connection; the program (frame and
+// datalogger) is the real one.
+class DravenorCalibrationPageTest : public StartedProgramTest {
+protected:
+    void SetUp() override
+    {
+        StartedProgramTest::SetUp();
+        sim = std::make_unique<DravenorBlockSimulator>(DravenorBlockSimulator::Protocol::ModbusRtu);
+        mapComNameForTest(QStringLiteral("COM7"), sim->devicePath());
+        link.setSetup(SerialSetup{LineSettings{9600, 8, 'N', 1}});
+        ASSERT_TRUE(link.open(QStringLiteral("COM7")));
+        // A wait of the program lasts long enough for the block to hear and answer.
+        setManualWaitHook([this] { blockAnswered(); });
+    }
+    void TearDown() override
+    {
+        setManualWaitHook({});
+        link.close();
+        StartedProgramTest::TearDown();
+        sim.reset();
+    }
+
+    void makePage(Model model, const QString& caption = QStringLiteral("Dravenor Tollin-Block on COM7"))
+    {
+        window = new Form(QStringLiteral("TBlockPageTestWindow"));
+        window->setCaption(caption);
+        page = std::make_unique<DravenorCalibrationPage>(window, model);
+    }
+    bool run() { return page->runRequests(link, log, mdiFrame()); }
+
+    bool blockAnswered()
+    {
+        SerialPort& port = link.port();
+        if (!sim->waitUntilAnswered(port.bytesWritten()))
+            return false;
+        return waitUntil([&] { return port.bytesTaken() + std::max(port.bytesWaiting(), 0) >= sim->bytesSentInAll(); });
+    }
+    QList<QByteArray> frames() { return sim->modbusFrames(); }
+    void setFloat(quint8 unit, quint16 parameter, float value)
+    {
+        const QByteArray b = ModbusRtu::floatBytes(value);
+        const quint16 address = quint16(0x8000 + 2 * parameter);
+        sim->setModbusRegister(unit, address, ModbusRtu::registerAt(b, 0));
+        sim->setModbusRegister(unit, quint16(address + 1), ModbusRtu::registerAt(b, 2));
+    }
+    void setSerialNumber(quint8 unit, quint16 high, quint16 low)
+    {
+        sim->setModbusRegister(unit, 4096, high);
+        sim->setModbusRegister(unit, 4097, low);
+    }
+    QString calCell(int col, int row) const { return datalogger()->CalCoeffGrid->cells(col, row); }
+
+    std::unique_ptr<DravenorBlockSimulator> sim;
+    SerialConnection link;
+    QStringList lines;
+    TrafficLog log{std::make_unique<ListLines>(lines), TrafficLog::hardCap};
+    QPointer<Form> window;
+    std::unique_ptr<DravenorCalibrationPage> page;
+};
+
+TEST_F(DravenorCalibrationPageTest, ComponentsAreNamedCaptionedAndEnabledForEachModel)
+{
+    makePage(Model::SModel, QStringLiteral("Dravenor Sarnel-Block on COM7"));
+    struct Box {
+        const char* name;
+        const char* caption;
+        bool enabled;
+    };
+    const Box boxes[] = {{"CheckBox1", "Controller", false}, {"CheckBox2", "Indicator", false},
+                         {"CheckBox3", "WriteC", false},     {"CheckBox4", "WriteI", false},
+                         {"CheckBox5", "UserCal", false},    {"CheckBox6", "Send533=1", true},
+                         {"CheckBox7", "CalCoeffs C", true}, {"CheckBox8", "CalCoeffs I", true}};
+    for (const Box& b : boxes) {
+        // The datalogger finds the boxes by name on the block window.
+        auto* box = window->component<CheckBox>(QString::fromLatin1(b.name));
+        ASSERT_TRUE(box) << b.name;
+        EXPECT_EQ(box->caption(), QString::fromLatin1(b.caption)) << b.name;
+        EXPECT_EQ(box->isEnabled(), b.enabled) << b.name;
+    }
+    ASSERT_TRUE(page->StringGrid2);
+    EXPECT_EQ(page->Label4->caption(), QStringLiteral("Setpoint"));
+    EXPECT_EQ(page->StringGrid2->cells(0, 0), QStringLiteral("Point"));
+    EXPECT_EQ(page->StringGrid2->cells(1, 0), QStringLiteral("Setpoint"));
+    EXPECT_EQ(page->StringGrid2->cells(2, 0), QStringLiteral("Value"));
+    EXPECT_EQ(page->Label3->caption(), QStringLiteral("Point n         PV"));
+
+    DravenorCalibrationPage bModel(new Form(QStringLiteral("TBlockPageTestWindow")), Model::BModel);
+    EXPECT_EQ(bModel.Label4, nullptr);
+    EXPECT_EQ(bModel.StringGrid2, nullptr);
+}
+
+TEST_F(DravenorCalibrationPageTest, RequestsTickedCountOnlyWhatTheModelCarriesOut)
+{
+    makePage(Model::BModel);
+    DravenorCalibrationPage sModel(new Form(QStringLiteral("TBlockPageTestWindow")), Model::SModel);
+    EXPECT_FALSE(page->requestsTicked());
+    struct Case {
+        int box;
+        bool bModel;
+        bool sModel;
+    };
+    const Case cases[] = {{1, true, true}, {2, false, true}, {3, true, true}, {4, false, true},
+                          {5, false, false}, {6, true, true}, {7, true, true}, {8, true, true}};
+    for (const Case& c : cases) {
+        for (DravenorCalibrationPage* p : {page.get(), &sModel}) {
+            CheckBox* boxes[] = {p->CheckBox1, p->CheckBox2, p->CheckBox3, p->CheckBox4,
+                                 p->CheckBox5, p->CheckBox6, p->CheckBox7, p->CheckBox8};
+            boxes[c.box - 1]->setChecked(true);
+            EXPECT_EQ(p->requestsTicked(), p == page.get() ? c.bModel : c.sModel) << "CheckBox" << c.box;
+            boxes[c.box - 1]->setChecked(false);
+        }
+    }
+}
+
+TEST_F(DravenorCalibrationPageTest, SerialNumberReadShowsFourDigitsPerRegisterInTheDatalogger)
+{
+    makePage(Model::BModel);
+    struct Case {
+        quint16 high, low;
+        const char* shown;
+    };
+    const Case cases[] = {{1234, 5678, "12345678"}, {12, 3456, "00123456"}, {0, 7, "00000007"}};
+    for (const Case& c : cases) {
+        setSerialNumber(1, c.high, c.low);
+        sim->clearRecords();
+        lines.clear();
+        page->CheckBox1->setChecked(true);
+        EXPECT_TRUE(run());
+        EXPECT_FALSE(page->CheckBox1->checked());
+        EXPECT_EQ(datalogger()->Edit38->text(), QString::fromLatin1(c.shown));
+    }
+    // The request, byte by byte in the log, then the answer on one line.
+    const QByteArray request = bytes({0x01, 0x03, 0x10, 0x00, 0x00, 0x02, 0xC0, 0xCB});
+    EXPECT_EQ(sim->receivedText(), request);
+    QStringList expected;
+    for (char b : request)
+        expected << QStringLiteral(" <%1>").arg(quint8(b));
+    const QByteArray answer = ModbusRtu::withCrc(bytes({0x01, 0x03, 0x04, 0x00, 0x00, 0x00, 0x07}));
+    QString answerLine;
+    for (char b : answer)
+        answerLine += QStringLiteral(" <%1>").arg(quint8(b));
+    expected << answerLine;
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(DravenorCalibrationPageTest, IndicatorSerialNumberOnlyOnTheSModelAndFailedAnswersShowNoNumber)
+{
+    makePage(Model::BModel);
+    page->CheckBox2->setChecked(true);
+    page->CheckBox4->setChecked(true);
+    EXPECT_TRUE(run());
+    // The B model has no indicator: its boxes stay ticked and nothing goes out.
+    EXPECT_TRUE(frames().isEmpty());
+    EXPECT_TRUE(page->CheckBox2->checked());
+    EXPECT_TRUE(page->CheckBox4->checked());
+
+    makePage(Model::SModel, QStringLiteral("Dravenor Sarnel-Block on COM7"));
+    setSerialNumber(2, 42, 9001);
+    page->CheckBox1->setChecked(true);
+    page->CheckBox2->setChecked(true);
+    EXPECT_TRUE(run());
+    ASSERT_EQ(frames().size(), 2);
+    EXPECT_EQ(frames()[0], ModbusRtu::withCrc(bytes({0x01, 0x03, 0x10, 0x00, 0x00, 0x02})));
+    EXPECT_EQ(frames()[1], ModbusRtu::withCrc(bytes({0x02, 0x03, 0x10, 0x00, 0x00, 0x02})));
+    EXPECT_EQ(datalogger()->Edit38->text(), QStringLiteral("00429001"));
+
+    struct Fault {
+        const char* what;
+        std::function<void()> make;
+        const char* shown;
+        const char* logged;
+    };
+    const Fault faults[] = {
+        {"silent", [&] { sim->setSilent(true); }, "00", "NOTHING"},
+        // Unit 1 has no serial number registers in the simulator: an exception answer.
+        {"exception", [&] { sim->setSilent(false); }, "-1000", nullptr},
+        {"bad CRC", [&] { setSerialNumber(1, 1, 2); sim->setBadCheck(true); }, "-1000", nullptr},
+    };
+    sim->change([](DravenorBlockInstrument& m) { m.modbus = ModbusRtuInstrument(); m.modbus.addSlave(1); });
+    for (const Fault& f : faults) {
+        f.make();
+        lines.clear();
+        datalogger()->Edit38->setText(QStringLiteral("11112222"));
+        page->CheckBox1->setChecked(true);
+        EXPECT_TRUE(run()) << f.what;
+        EXPECT_EQ(datalogger()->Edit38->text(), QString::fromLatin1(f.shown)) << f.what;
+        if (f.logged) {
+            EXPECT_EQ(lines.last(), QString::fromLatin1(f.logged)) << f.what;
+        }
+    }
+}
+
+TEST_F(DravenorCalibrationPageTest, AnEarlierAnswerWaitingOrAnOverlongOneIsNeverTakenForTheSerialNumber)
+{
+    makePage(Model::BModel);
+    setSerialNumber(1, 1234, 5678);
+    // A sound answer of another request lies in the queue when the request goes.
+    const QByteArray stale = ModbusRtu::withCrc(bytes({0x01, 0x03, 0x04, 0x00, 0x63, 0x00, 0x63}));
+    sim->send(stale);
+    ASSERT_TRUE(waitUntil([&] { return link.bytesWaiting() >= stale.size(); }));
+    page->CheckBox1->setChecked(true);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(datalogger()->Edit38->text(), QStringLiteral("12345678"));
+
+    // An answer longer than the buffer is cut, refused, and leaves nothing behind.
+    sim->setGarbage(QByteArray(150, char(0x01)));
+    lines.clear();
+    page->CheckBox1->setChecked(true);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(datalogger()->Edit38->text(), QStringLiteral("-1000"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last().count(QLatin1Char('<')), 101);
+    EXPECT_EQ(link.bytesWaiting(), 0);
+}
+
+TEST_F(DravenorCalibrationPageTest, Register533IsSwitchedOnPerModelWithItsLines)
+{
+    struct Case {
+        Model model;
+        QList<QByteArray> frames;
+        QStringList memo;
+    };
+    const QByteArray controller = bytes({0x01, 0x10, 0x02, 0x15, 0x00, 0x01, 0x02, 0x00, 0x01, 0x46, 0x95});
+    const QByteArray indicator = ModbusRtu::withCrc(bytes({0x02, 0x10, 0x02, 0x15, 0x00, 0x01, 0x02, 0x00, 0x01}));
+    const Case cases[] = {
+        {Model::BModel, {controller}, {QStringLiteral("Setting Controller 533 to 1 (ON)")}},
+        {Model::SModel, {indicator, controller},
+         {QStringLiteral("Setting Indicator 533 to 1 (ON)"), QStringLiteral("Setting Controller 533 to 1 (ON)")}},
+    };
+    for (const Case& c : cases) {
+        sim->change([](DravenorBlockInstrument& m) { m.modbus.frames.clear(); });
+        sim->setModbusRegister(1, 533, 0);
+        sim->setModbusRegister(2, 533, 0);
+        makePage(c.model);
+        page->CheckBox6->setChecked(true);
+        EXPECT_TRUE(run());
+        EXPECT_FALSE(page->CheckBox6->checked());
+        EXPECT_EQ(frames(), c.frames);
+        EXPECT_EQ(page->Memo2->lines().toStringList(), c.memo);
+        EXPECT_EQ(sim->modbusRegister(1, 533), 1);
+        EXPECT_EQ(sim->modbusRegister(2, 533), c.model == Model::SModel ? 1 : 0);
+        // The write answers are not left for the window's next reading.
+        EXPECT_EQ(link.bytesWaiting(), 0);
+    }
+}
+
+TEST_F(DravenorCalibrationPageTest, ParameterTablesFillTheirOwnColumnOfTheDatalogger)
+{
+    makePage(Model::SModel, QStringLiteral("Dravenor Sarnel-Block on COM7"));
+    for (int i = 0; i < 15; ++i) {
+        setFloat(1, parameterNumbers[i], float(i) * 1.25f - 2.5f);
+        setFloat(2, parameterNumbers[i], float(i) + 100.125f);
+    }
+    // Bytes that make no number.
+    sim->setModbusRegister(1, quint16(0x8000 + 2 * 204), 0x7FC0);
+    sim->setModbusRegister(1, quint16(0x8000 + 2 * 204 + 1), 0x0000);
+    TDataloggerWindow* logger = datalogger();
+    logger->Panel19->setVisible(true);
+    logger->Controller->setChecked(true);
+    // The datalogger asks: its box ticked on the block window, the wait shown.
+    logger->CalCoeffsButton->click();
+    EXPECT_TRUE(page->CheckBox7->checked());
+    EXPECT_TRUE(logger->WaitLabel->visible());
+    logger->CalCoeffGrid->setCell(3, 5, QStringLiteral("kept"));
+    {
+        LocaleGuard comma(QLatin1Char(','));
+        EXPECT_TRUE(run());
+    }
+    EXPECT_FALSE(page->CheckBox7->checked());
+    EXPECT_FALSE(logger->WaitLabel->visible());
+    EXPECT_EQ(logger->CalCoeffGrid->rowCount(), 16);
+    QList<quint16> asked;
+    for (const QByteArray& f : frames()) {
+        EXPECT_EQ(f.left(2), bytes({0x01, 0x04}));
+        EXPECT_EQ(ModbusRtu::registerAt(f, 4), 2);
+        asked << quint16((ModbusRtu::registerAt(f, 2) - 0x8000) / 2);
+    }
+    EXPECT_EQ(asked, QList<quint16>(std::begin(parameterNumbers), std::end(parameterNumbers)));
+    const char* const names[] = {"Adjust Point 1", "Adjust Point 2", "Adjust Point 3", "Adjust Point 4",
+                                 "Adjust Point 5", "Offset Point 1", "Offset Point 2", "Offset Point 3",
+                                 "Offset Point 4", "Offset Point 5", "CJC Offset", "PV Offset",
+                                 "Proportional Band;", "Integral Time", "Derivative Time"};
+    for (int row = 1; row <= 15; ++row) {
+        EXPECT_EQ(calCell(0, row), QString::fromLatin1(names[row - 1]));
+        EXPECT_EQ(calCell(1, row), QString::number(parameterNumbers[row - 1]));
+    }
+    EXPECT_EQ(calCell(2, 1), QStringLiteral("-2,50"));
+    EXPECT_EQ(calCell(2, 15), QStringLiteral("15,00"));
+    EXPECT_EQ(calCell(2, 11), QStringLiteral("-274"));
+    EXPECT_EQ(calCell(3, 5), QStringLiteral("kept"));
+
+    // The indicator's table goes beside it; ticking both reads the indicator only.
+    sim->clearRecords();
+    sim->change([](DravenorBlockInstrument& m) { m.modbus.frames.clear(); });
+    page->CheckBox7->setChecked(true);
+    page->CheckBox8->setChecked(true);
+    EXPECT_TRUE(run());
+    EXPECT_FALSE(page->CheckBox7->checked());
+    EXPECT_FALSE(page->CheckBox8->checked());
+    ASSERT_EQ(frames().size(), 15);
+    for (const QByteArray& f : frames())
+        EXPECT_EQ(quint8(f.at(0)), 2);
+    EXPECT_EQ(calCell(3, 1), QStringLiteral("100.13"));
+    EXPECT_EQ(calCell(3, 5), QStringLiteral("104.13"));
+    EXPECT_EQ(calCell(2, 1), QStringLiteral("-2,50"));
+}
+
+TEST_F(DravenorCalibrationPageTest, ASilentOrRefusingUnitGivesNoValueFromAnotherAnswer)
+{
+    // The B model's "CalCoeffs I" asks unit 2, which a B block does not have.
+    makePage(Model::BModel);
+    for (int i = 0; i < 15; ++i)
+        setFloat(1, parameterNumbers[i], 50.0f);
+    sim->change([](DravenorBlockInstrument& m) { m.modbus.setSlaveSilent(2, true); });
+    datalogger()->CalCoeffGrid->setCell(3, 3, QStringLiteral("9.99"));
+    page->CheckBox8->setChecked(true);
+    EXPECT_TRUE(run());
+    for (int row = 1; row <= 15; ++row)
+        EXPECT_EQ(calCell(3, row), QStringLiteral("0.00")) << row;
+    EXPECT_EQ(lines.count(QStringLiteral("NOTHING")), 15);
+
+    // A unit that refuses (an exception) or answers with a broken frame.
+    sim->change([](DravenorBlockInstrument& m) { m.modbus.setSlaveSilent(2, false); });
+    page->CheckBox8->setChecked(true);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(calCell(3, 1), QStringLiteral("-1000"));
+    sim->setBadCheck(true);
+    page->CheckBox7->setChecked(true);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(calCell(2, 1), QStringLiteral("-1000"));
+}
+
+TEST_F(DravenorCalibrationPageTest, ASerialNumberOfEightDigitsIsWrittenAndReadBack)
+{
+    makePage(Model::BModel);
+    setSerialNumber(1, 1, 1);
+    TDataloggerWindow* logger = datalogger();
+    logger->Edit39->setText(QStringLiteral("123456"));
+    logger->Edit40->setText(QStringLiteral("78"));
+    page->CheckBox3->setChecked(true);
+    EXPECT_TRUE(run());
+    EXPECT_FALSE(page->CheckBox3->checked());
+    ASSERT_EQ(frames().size(), 2);
+    EXPECT_EQ(frames()[0], ModbusRtu::withCrc(bytes({0x01, 0x10, 0x10, 0x00, 0x00, 0x02, 0x04, 0x04, 0xD2, 0x16, 0x2E})));
+    EXPECT_EQ(frames()[1], bytes({0x01, 0x03, 0x10, 0x00, 0x00, 0x02, 0xC0, 0xCB}));
+    EXPECT_EQ(sim->modbusRegister(1, 4096), 1234);
+    EXPECT_EQ(sim->modbusRegister(1, 4097), 5678);
+    EXPECT_TRUE(scriptedDialogs().shown.empty());
+
+    page->CheckBox1->setChecked(true);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(logger->Edit38->text(), QStringLiteral("12345678"));
+}
+
+TEST_F(DravenorCalibrationPageTest, ASerialNumberNotOfEightDigitsIsRefusedOnceAndTheRestGoesOn)
+{
+    makePage(Model::SModel, QStringLiteral("Dravenor Sarnel-Block on COM7"));
+    setSerialNumber(1, 1, 1);
+    setSerialNumber(2, 1, 1);
+    TDataloggerWindow* logger = datalogger();
+    const std::pair<const char*, const char*> refused[] = {
+        {"12345", "78"}, {"1234567", "89"}, {"12a456", "78"}, {"-12345", "78"}, {"", ""}, {"123456", "7.8"},
+    };
+    for (const auto& [whole, fraction] : refused) {
+        sim->change([](DravenorBlockInstrument& m) { m.modbus.frames.clear(); });
+        scriptedDialogs().clear();
+        logger->Edit39->setText(QString::fromLatin1(whole));
+        logger->Edit40->setText(QString::fromLatin1(fraction));
+        page->CheckBox3->setChecked(true);
+        page->CheckBox4->setChecked(true);
+        page->CheckBox6->setChecked(true);
+        // Refused, and the window's cycle goes on.
+        EXPECT_TRUE(run()) << whole << fraction;
+        EXPECT_FALSE(page->CheckBox3->checked());
+        EXPECT_FALSE(page->CheckBox4->checked());
+        EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")).size(), 1) << whole << fraction;
+        // Only register 533 was written, to both units.
+        ASSERT_EQ(frames().size(), 2) << whole << fraction;
+        for (const QByteArray& f : frames())
+            EXPECT_EQ(ModbusRtu::registerAt(f, 2), 533);
+        EXPECT_EQ(sim->modbusRegister(1, 4096), 1);
+        EXPECT_EQ(sim->modbusRegister(2, 4097), 1);
+    }
+
+    // With no datalogger open there is no number to write.
+    delete logger;
+    ASSERT_EQ(datalogger(), nullptr);
+    sim->change([](DravenorBlockInstrument& m) { m.modbus.frames.clear(); });
+    page->CheckBox3->setChecked(true);
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(frames().isEmpty());
+    EXPECT_EQ(sim->modbusRegister(1, 4096), 1);
+}
+
+TEST_F(DravenorCalibrationPageTest, ADeadLineStopsTheCycleForThisTick)
+{
+    makePage(Model::BModel);
+    // Nothing answers a dead line, so the waits give no time for an answer.
+    setManualWaitHook({});
+    sim->hangUp();
+    page->CheckBox6->setChecked(true);
+    EXPECT_FALSE(run());
+    EXPECT_FALSE(page->CheckBox6->checked());
+}
+
+}
