@@ -130,14 +130,18 @@ TEST_F(DravenorBlockWindowTest, TollinPollsProcessValueAndSetpointInTurn)
     EXPECT_TRUE(logLines(w).last().startsWith(QStringLiteral("SL30.00") + QString(12, QLatin1Char(' '))))
         << logLines(w).last().toStdString();
 
-    // A reply whose check byte is wrong stores nothing; the polls go on.
+    // A reply whose check byte is wrong stores nothing; the polls go on. (The reply to the
+    // poll out when the block changes was sound.)
+    ASSERT_TRUE(answered(sim, *w));
     sim.setController(31, 24.5);
     sim.setBadCheck(true);
-    cycle(w, 2);
+    cycle(w, 3);
     EXPECT_EQ(cell(w, 1, 1), QStringLiteral("30.00"));
     EXPECT_EQ(cell(w, 1, 2), QStringLiteral("23.50"));
+    EXPECT_TRUE(log(w).contains(QStringLiteral("Check byte wrong, not stored: ")));
+    ASSERT_TRUE(answered(sim, *w));
     sim.setBadCheck(false);
-    cycle(w, 2);
+    cycle(w, 3);
     EXPECT_EQ(cell(w, 1, 1), QStringLiteral("31.00"));
     EXPECT_EQ(cell(w, 1, 2), QStringLiteral("24.50"));
 }
