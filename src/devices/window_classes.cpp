@@ -70,6 +70,9 @@
     X(TGarvoltTransmitterWindow)  \
     X(TGarvoltReceiverWindow)     \
     X(TGP10EthernetWindow)        \
+    X(TDravenorBathWindow)        \
+    X(TDravenorBathWindowS)       \
+    X(TDravenorBlackBodyWindow)   \
     X(TVideoWindow)
 
 #define DECLARE_REGISTRATION(Class) void registerWindowClass_##Class();

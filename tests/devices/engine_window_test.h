@@ -9,14 +9,14 @@
 
 #include <QByteArray>
 
-// Windows of the EI-Bisynch and Modbus RTU engine in the started program, their
-// timers run on the program's clock.
+// Windows whose instrument speaks EI-Bisynch or Modbus RTU (the engine's windows and the
+// Dravenor blocks) in the started program, their timers run on the program's clock.
 class EngineWindowTest : public StartedProgramTest {
 protected:
     // Moves the clock by the timer's interval and runs its tick when it is enabled, once
     // an answer to what went out before has begun to arrive (or waitMs of real time passed:
     // 0 where the instrument is silent).
-    static bool fire(BisynchModbusWindow* window, Timer* timer, int waitMs = 1500)
+    static bool fire(InstrumentWindow* window, Timer* timer, int waitMs = 1500)
     {
         if (!timer->enabled())
             return false;
@@ -27,15 +27,16 @@ protected:
         return true;
     }
     // Ticks of the timer that runs the window's cycle.
-    static void cycle(BisynchModbusWindow* window, int ticks, int waitMs = 1500)
+    template <class Window>
+    static void cycle(Window* window, int ticks, int waitMs = 1500)
     {
         for (int i = 0; i < ticks; ++i)
             fire(window, cycleTimer(window), waitMs);
     }
-    static Timer* cycleTimer(BisynchModbusWindow* window)
+    template <class Window>
+    static Timer* cycleTimer(Window* window)
     {
-        return window->protocol() == BisynchModbusWindow::Protocol::ModbusRtu ? window->ModbusTimer
-                                                                              : window->BlockTimer;
+        return window->protocol() == DetectedProtocol::ModbusRtu ? window->ModbusTimer : window->BlockTimer;
     }
     // Cycle ticks against libmodbus's server until the condition holds (a few at most).
     static void tickUntil(BisynchModbusWindow* window, LibmodbusRtuServer& server, const std::function<bool()>& done)
@@ -48,7 +49,7 @@ protected:
             window->ModbusTimerTimer();
         }
     }
-    static QStringList logLines(const BisynchModbusWindow* window) { return window->Memo1->lines().toStringList(); }
-    static QString log(const BisynchModbusWindow* window) { return logLines(window).join(QLatin1Char('\n')); }
+    static QStringList logLines(const InstrumentWindow* window) { return window->logMemo->lines().toStringList(); }
+    static QString log(const InstrumentWindow* window) { return logLines(window).join(QLatin1Char('\n')); }
     static QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 };

@@ -4,7 +4,6 @@
 #include "devices/blocks/emissivity.h"
 #include "devices/window_class_registration.h"
 #include "forms/forms.h"
-#include "platform/dialogs.h"
 
 namespace {
 
@@ -67,14 +66,8 @@ TFluke4180IRWindow::TFluke4180IRWindow() : FlukeWellWindow(fluke4180Profile())
 
 void TFluke4180IRWindow::Button6Click()
 {
-    const Emissivity::Compensation results =
-        Emissivity::compensate({Edit2->text(), Edit3->text(), Edit6->text(), Edit7->text()});
-    Label15->setCaption(results.sourceSignal);
-    Label20->setCaption(results.reflectedSignal);
-    Label16->setCaption(results.combinedSignal);
-    Label13->setCaption(results.compensatedTemperature);
-    if (results.failedEntry)
-        dialogs().error(results.message());
+    Emissivity::showCompensation({Edit2->text(), Edit3->text(), Edit6->text(), Edit7->text()},
+                                 {Label15, Label20, Label16, Label13});
 }
 
 REGISTER_WINDOW_CLASS(TFluke4180IRWindow)

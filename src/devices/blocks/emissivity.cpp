@@ -1,5 +1,7 @@
 #include "devices/blocks/emissivity.h"
 
+#include "forms/label.h"
+#include "platform/dialogs.h"
 #include "platform/number_text.h"
 
 #include <cmath>
@@ -96,6 +98,17 @@ Compensation compensate(const Entries& entries)
         return stop(entries.uutEmissivity);
     result.compensatedTemperature = formatNumber(QStringLiteral("0.000"), *compensated);
     return result;
+}
+
+void showCompensation(const Entries& entries, const ResultLabels& labels)
+{
+    const Compensation results = compensate(entries);
+    labels.sourceSignal->setCaption(results.sourceSignal);
+    labels.reflectedSignal->setCaption(results.reflectedSignal);
+    labels.combinedSignal->setCaption(results.combinedSignal);
+    labels.compensatedTemperature->setCaption(results.compensatedTemperature);
+    if (results.failedEntry)
+        dialogs().error(results.message());
 }
 
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+class Label;
+
 // Compensation of a required source temperature for an infrared thermometer whose
 // emissivity setting differs from the source's: temperatures become radiance signals
 // by the Sakuma-Hattori equation in its Planck form, the signals are mixed by the two
@@ -44,5 +46,17 @@ struct Compensation {
 };
 
 Compensation compensate(const Entries& entries);
+
+// The labels of an "emissivity" page that show the four results.
+struct ResultLabels {
+    Label* sourceSignal;
+    Label* reflectedSignal;
+    Label* combinedSignal;
+    Label* compensatedTemperature;
+};
+
+// "Calculate": the results shown in their labels and, when the computation stopped, the
+// error box naming the entry read last. Nothing else of the window changes.
+void showCompensation(const Entries& entries, const ResultLabels& labels);
 
 }

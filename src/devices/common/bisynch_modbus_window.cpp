@@ -1,5 +1,6 @@
 #include "devices/common/bisynch_modbus_window.h"
 
+#include "devices/common/byte_values.h"
 #include "devices/common/command_chain.h"
 #include "devices/common/ei_bisynch.h"
 #include "devices/common/modbus_rtu.h"
@@ -18,25 +19,21 @@ namespace {
 constexpr quint8 slave = 1;
 constexpr int watchdogMs = 10000;
 
-// " <1> <4> <128>": each byte as its decimal value.
-QString byteList(const QByteArray& bytes)
-{
-    QString text;
-    for (char byte : bytes)
-        text += QStringLiteral(" <%1>").arg(quint8(byte));
-    return text;
-}
-
 }
 
 BisynchModbusWindow::BisynchModbusWindow(const QString& className, const QString& title,
                                          const BisynchModbusProfile& profile)
     : SetpointSourceWindow(className, title, startDeviceNames()),
-      Timer1(addOwnTimer(QStringLiteral("Timer1"), 100, {})), profile_(profile), detection_(session(), trafficLog()),
+      Timer1(addOwnTimer(QStringLiteral("Timer1"), 100, {})), profile_(profile),
       eiWrite_(session(), trafficLog(), Timer1,
                {.digits = profile.setpointDigits, .logLineShowsText = profile.writeLineShowsSetpoint,
                 .logsOtherAnswers = profile.logsOtherWriteAnswers},
-               [this] { return Edit1->text(); }, [this](const QString& text) { return setpointToWrite(text); })
+               [this] { return Edit1->text(); }, [this](const QString& text) { return setpointToWrite(text); }),
+      start_(session(), trafficLog(), eiWrite_,
+             {.use = [this](Protocol protocol) { useProtocol(protocol); },
+              .startEiBisynch = [this] { Button1Click(); },
+              .startModbus = [this] { Button6Click(); },
+              .openFailed = [this] { reportOpenFailure(); }})
 {
     Button1 = hiddenButton(QStringLiteral("Button1"), [this] { Button1Click(); });
     Button6 = hiddenButton(QStringLiteral("Button6"), [this] { Button6Click(); });
@@ -46,12 +43,11 @@ BisynchModbusWindow::BisynchModbusWindow(const QString& className, const QString
     if (profile.controlsOnBarDoubleClick)
         showControlsOnBarDoubleClick();
     setStepCount(2);
-    useProtocol(profile.protocolAtCreation);
+    start_.setProtocol(profile.protocolAtCreation);
 }
 
 void BisynchModbusWindow::useProtocol(Protocol protocol)
 {
-    protocol_ = protocol;
     const bool modbus = protocol == Protocol::ModbusRtu;
     serialSetup_ = modbus ? SerialSetup{ProtocolDetection::modbusLine, true, false, true}
                           : SerialSetup{ProtocolDetection::eiBisynchLine};
@@ -90,21 +86,7 @@ ModbusRegisters BisynchModbusWindow::modbusRegisters() const
 
 void BisynchModbusWindow::startClicked()
 {
-    if (detection_.running() || eiWrite_.pausing())
-        return;
-    // A start ends a write whose answer was still awaited.
-    eiWrite_.cancel();
-    switch (protocol_) {
-    case Protocol::EiBisynch:
-        Button1Click();
-        return;
-    case Protocol::ModbusRtu:
-        Button6Click();
-        return;
-    case Protocol::Unknown:
-        detectProtocol();
-        return;
-    }
+    start_.start();
 }
 
 void BisynchModbusWindow::Button1Click()
@@ -125,7 +107,7 @@ void BisynchModbusWindow::prepareStart()
 
 void BisynchModbusWindow::startCycle()
 {
-    if (protocol_ == Protocol::ModbusRtu && !profile_.framesBeforeCycle.isEmpty()) {
+    if (protocol() == Protocol::ModbusRtu && !profile_.framesBeforeCycle.isEmpty()) {
         CommandChain frames;
         for (const QByteArray& frame : profile_.framesBeforeCycle)
             frames.write(frame).wait(100);
@@ -139,29 +121,9 @@ void BisynchModbusWindow::reportOpenFailure()
 {
     SetpointSourceWindow::reportOpenFailure();
     // The Modbus cycle goes on restarting until the port opens.
-    if (protocol_ == Protocol::ModbusRtu && pollTimer) {
+    if (protocol() == Protocol::ModbusRtu && pollTimer) {
         watchdog().stamp();
         pollTimer->setEnabled(true);
-    }
-}
-
-void BisynchModbusWindow::detectProtocol()
-{
-    switch (detection_.run()) {
-    case ProtocolDetection::Result::EiBisynch:
-        useProtocol(Protocol::EiBisynch);
-        Button1Click();
-        return;
-    case ProtocolDetection::Result::ModbusRtu:
-        useProtocol(Protocol::ModbusRtu);
-        Button6Click();
-        return;
-    case ProtocolDetection::Result::PortFailed:
-        reportOpenFailure();
-        return;
-    case ProtocolDetection::Result::NotFound:
-    case ProtocolDetection::Result::Ended:
-        return;
     }
 }
 
@@ -170,7 +132,7 @@ void BisynchModbusWindow::detectProtocol()
 void BisynchModbusWindow::pollTick()
 {
     // An EI-Bisynch write owns the line until its answer has been read.
-    if (detection_.running() || eiWrite_.busy())
+    if (start_.detecting() || eiWrite_.busy())
         return;
     SetpointSourceWindow::pollTick();
 }
@@ -178,7 +140,7 @@ void BisynchModbusWindow::pollTick()
 QByteArray BisynchModbusWindow::pollCommand(int step)
 {
     ++pollsSent_;
-    if (protocol_ != Protocol::ModbusRtu) {
+    if (protocol() != Protocol::ModbusRtu) {
         lastPollAskedSetpoint_ = askSetpointNext_;
         askSetpointNext_ = !askSetpointNext_;
         return EiBisynch::poll(lastPollAskedSetpoint_ ? "SL" : "PV");
@@ -209,7 +171,7 @@ QString BisynchModbusWindow::replyText(const QByteArray& bytes) const
 void BisynchModbusWindow::parseReply(int step, const QString& reply)
 {
     pollsAtReply_ = pollsSent_;
-    if (protocol_ == Protocol::ModbusRtu)
+    if (protocol() == Protocol::ModbusRtu)
         parseModbusReply(step, reply.toLatin1());
     else
         parseEiReply(reply.toLatin1());
@@ -246,7 +208,7 @@ void BisynchModbusWindow::parseEiReply(const QByteArray& frame)
 
 void BisynchModbusWindow::parseModbusReply(int step, const QByteArray& reply)
 {
-    logBeyondLimit(byteList(reply));
+    logBeyondLimit(byteValuesText(reply));
     if (writeAnswerAwaited_) {
         // Whatever it says, the read that the write stood in for follows.
         writeAnswerAwaited_ = false;
@@ -277,7 +239,7 @@ void BisynchModbusWindow::continueAfterReply()
     // A setpoint handled meanwhile (from the hand-over) has sent its own poll.
     if (pollsSent_ != pollsAtReply_)
         return;
-    if (protocol_ != Protocol::ModbusRtu) {
+    if (protocol() != Protocol::ModbusRtu) {
         if (!eiWrite_.busy())
             SendNextPollCommand();
         return;
@@ -297,28 +259,28 @@ void BisynchModbusWindow::continueAfterReply()
 
 void BisynchModbusWindow::logCommand(const QByteArray& command)
 {
-    if (protocol_ == Protocol::ModbusRtu && profile_.logsRequests)
-        logBeyondLimit(QStringLiteral("Send: ") + byteList(command));
+    if (protocol() == Protocol::ModbusRtu && profile_.logsRequests)
+        logBeyondLimit(QStringLiteral("Send: ") + byteValuesText(command));
 }
 
 void BisynchModbusWindow::logReply(const QString& reply)
 {
     Q_UNUSED(reply);
-    if (protocol_ != Protocol::ModbusRtu)
+    if (protocol() != Protocol::ModbusRtu)
         trafficLog().addStamped(replyLine_);
 }
 
 bool BisynchModbusWindow::byteRead(char byte)
 {
     Q_UNUSED(byte);
-    if (protocol_ != Protocol::ModbusRtu)
+    if (protocol() != Protocol::ModbusRtu)
         Label198->setCaption(QString::fromLatin1(receiveBuffer().contents()));
     return true;
 }
 
 void BisynchModbusWindow::replyTimedOut()
 {
-    if (protocol_ != Protocol::ModbusRtu || profile_.watchdog) {
+    if (protocol() != Protocol::ModbusRtu || profile_.watchdog) {
         SetpointSourceWindow::replyTimedOut();
         return;
     }
@@ -331,7 +293,7 @@ void BisynchModbusWindow::replyTimedOut()
 
 void BisynchModbusWindow::restartAfterSilence()
 {
-    if (protocol_ == Protocol::EiBisynch && !profile_.watchdog) {
+    if (protocol() == Protocol::EiBisynch && !profile_.watchdog) {
         // The poll that went unanswered is asked again.
         askSetpointNext_ = lastPollAskedSetpoint_;
         SendNextPollCommand();
@@ -342,7 +304,7 @@ void BisynchModbusWindow::restartAfterSilence()
 
 void BisynchModbusWindow::lateReplyDropped(const QByteArray& bytes)
 {
-    logBeyondLimit(byteList(bytes));
+    logBeyondLimit(byteValuesText(bytes));
 }
 
 void BisynchModbusWindow::logBeyondLimit(const QString& line)
@@ -380,7 +342,7 @@ std::optional<QByteArray> BisynchModbusWindow::modbusWrite(double value) const
 void BisynchModbusWindow::Button8Click(QObject* sender)
 {
     Q_UNUSED(sender);
-    if (protocol_ == Protocol::ModbusRtu)
+    if (protocol() == Protocol::ModbusRtu)
         writePending_ = true;
     else
         eiWrite_.send();

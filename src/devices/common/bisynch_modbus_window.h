@@ -14,7 +14,7 @@ struct ModbusRegisters {
 
 // What sets apart the windows that run the EI-Bisynch and Modbus RTU engine.
 struct BisynchModbusProfile {
-    enum class Protocol { Unknown, EiBisynch, ModbusRtu };
+    using Protocol = DetectedProtocol;
     Protocol protocolAtCreation = Protocol::Unknown;   // Unknown: detected at the first start
     bool controlsOnBarDoubleClick = false;             // a double click on the bar shows "Controls"
     // A cycle silent for 10 s after its last poll or request restarts, and quiet
@@ -57,7 +57,7 @@ public:
     Timer* Timer1;     // the answer to an EI-Bisynch write
     Timer* ModbusTimer;
 
-    Protocol protocol() const { return protocol_; }
+    Protocol protocol() const { return start_.protocol(); }
     bool writePending() const { return writePending_; }
 
     // Start Device (`Button9`): the known protocol's start, or detection while none is known.
@@ -91,7 +91,6 @@ private:
     enum class After { NextStep, SameStep, Wait };
 
     void useProtocol(Protocol protocol);
-    void detectProtocol();
     std::optional<double> setpointToWrite(const QString& text) const;
     std::optional<QByteArray> modbusWrite(double value) const;
     void parseEiReply(const QByteArray& frame);
@@ -99,9 +98,8 @@ private:
     void logBeyondLimit(const QString& line);
 
     BisynchModbusProfile profile_;
-    Protocol protocol_ = Protocol::Unknown;
-    ProtocolDetection detection_;
     EiBisynchSetpointWrite eiWrite_;
+    ProtocolStart start_;
     bool askSetpointNext_ = false;
     bool lastPollAskedSetpoint_ = false;
     bool writePending_ = false;

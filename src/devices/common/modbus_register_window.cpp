@@ -1,5 +1,6 @@
 #include "devices/common/modbus_register_window.h"
 
+#include "devices/common/byte_values.h"
 #include "devices/common/modbus_rtu.h"
 #include "forms/edit.h"
 #include "forms/timer.h"
@@ -60,10 +61,7 @@ ModbusRegisterWindow::ModbusRegisterWindow(const QString& className, const QStri
 
 QString ModbusRegisterWindow::byteList(const QByteArray& bytes)
 {
-    QString text;
-    for (char byte : bytes)
-        text += QStringLiteral(" <%1>").arg(quint8(byte));
-    return text;
+    return byteValuesText(bytes);
 }
 
 void ModbusRegisterWindow::handOverReading()

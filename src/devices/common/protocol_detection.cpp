@@ -1,9 +1,12 @@
 #include "devices/common/protocol_detection.h"
 
 #include "devices/common/ei_bisynch.h"
+#include "devices/common/ei_bisynch_setpoint_write.h"
 #include "devices/common/modbus_rtu.h"
 #include "devices/common/poll_session.h"
 #include "devices/common/traffic_log.h"
+
+#include <utility>
 
 namespace {
 
@@ -62,4 +65,54 @@ ProtocolDetection::Result ProtocolDetection::probe()
         log_.addBeyondLimit(QString::number(quint8(byte)));
     log_.addBeyondLimit(QStringLiteral("=> Modbus found - starting interface"));
     return Result::ModbusRtu;
+}
+
+ProtocolStart::ProtocolStart(PollSession& session, TrafficLog& log, EiBisynchSetpointWrite& write, Actions actions)
+    : detection_(session, log), write_(write), actions_(std::move(actions))
+{
+}
+
+void ProtocolStart::setProtocol(DetectedProtocol protocol)
+{
+    protocol_ = protocol;
+    actions_.use(protocol);
+}
+
+void ProtocolStart::start()
+{
+    if (detection_.running() || write_.pausing())
+        return;
+    // A start ends a write whose answer was still awaited.
+    write_.cancel();
+    switch (protocol_) {
+    case DetectedProtocol::EiBisynch:
+        actions_.startEiBisynch();
+        return;
+    case DetectedProtocol::ModbusRtu:
+        actions_.startModbus();
+        return;
+    case DetectedProtocol::Unknown:
+        detect();
+        return;
+    }
+}
+
+void ProtocolStart::detect()
+{
+    switch (detection_.run()) {
+    case ProtocolDetection::Result::EiBisynch:
+        setProtocol(DetectedProtocol::EiBisynch);
+        actions_.startEiBisynch();
+        return;
+    case ProtocolDetection::Result::ModbusRtu:
+        setProtocol(DetectedProtocol::ModbusRtu);
+        actions_.startModbus();
+        return;
+    case ProtocolDetection::Result::PortFailed:
+        actions_.openFailed();
+        return;
+    case ProtocolDetection::Result::NotFound:
+    case ProtocolDetection::Result::Ended:
+        return;
+    }
 }
