@@ -9,6 +9,7 @@
 #include "platform/manual_wait_hook.h"
 #include "platform/port_names.h"
 #include "sim/dravenor_block_simulator.h"
+#include "support/memory_line.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 #include "support/wait_until.h"
@@ -32,18 +33,6 @@ QByteArray bytes(std::initializer_list<int> values)
         out.append(char(v));
     return out;
 }
-
-class ListLines : public TrafficLog::Lines {
-public:
-    explicit ListLines(QStringList& lines) : lines_(lines) {}
-    int count() const override { return int(lines_.size()); }
-    void clear() override { lines_.clear(); }
-    void append(const QString& line) override { lines_.append(line); }
-    void insertFirst(const QString& line) override { lines_.prepend(line); }
-
-private:
-    QStringList& lines_;
-};
 
 // The page on a form of its own, captioned as a block window, talking to a simulated
 // block in Modbus mode through the program's serial connection; the program (frame and

@@ -61,6 +61,8 @@ DravenorBlockWindow::DravenorBlockWindow(const DravenorBlockProfile& profile)
     BlockTimer->setInterval(2000);
     ModbusTimer = addOwnTimer(QStringLiteral("ModbusTimer"), 500, [this] { ModbusTimerTimer(); });
     ownTimers_ << BlockTimer;
+    // BlockTimer names whichever timer reads the instrument once the protocol is known.
+    eiTimer_ = BlockTimer;
     if (profile.repeatsModbusSetpoint) {
         Timer2 = addOwnTimer(QStringLiteral("Timer2"), 2000, [this] { Timer2Timer(); });
         Label4 = placed<Label>(Panel5, QStringLiteral("Label4"), QStringLiteral("NONE"), {130, 34, 60, 13});
@@ -91,23 +93,7 @@ DravenorBlockWindow::~DravenorBlockWindow() = default;
 
 void DravenorBlockWindow::useProtocol(Protocol protocol)
 {
-    const bool modbus = protocol == Protocol::ModbusRtu;
-    serialSetup_ = modbus ? SerialSetup{.line = ProtocolDetection::modbusLine, .raiseRts = true, .setQueueSizes = true}
-                          : SerialSetup{.line = ProtocolDetection::eiBisynchLine};
-    sendStyle_.eachByte = modbus;
-    pollTimer = modbus ? ModbusTimer : BlockTimer;
-    // Modbus readings make a trend point every tenth, counted here.
-    trendEvery_ = modbus ? 0 : 1;
-    if (modbus) {
-        setCompletion(ReplyCompletion::KnownLength);
-        receiveBuffer().setLengthRule(
-            [this](const QByteArray& sofar) { return ModbusRtu::replyLength(sofar, lastRequest()); });
-    } else {
-        // A reply starts at its STX wherever that comes; a late ACK before it is no reply.
-        setCompletion(ReplyCompletion::StxEtxCheck);
-        receiveBuffer().setLoneAnswers(false);
-        receiveBuffer().setCap(190);
-    }
+    speakEiBisynchOrModbus(protocol == Protocol::ModbusRtu, eiTimer_, ModbusTimer);
 }
 
 // ---------------------------------------------------------------- starts

@@ -91,6 +91,7 @@ private:
     std::unique_ptr<DravenorCalibrationPage> calibration_;
     EiBisynchSetpointWrite eiWrite_;
     ProtocolStart start_;
+    Timer* eiTimer_ = nullptr;   // reads an EI-Bisynch instrument
     After after_ = After::NextStep;
     QString replyLine_;
     int modbusReadings_ = 0;

@@ -40,6 +40,8 @@ BisynchModbusWindow::BisynchModbusWindow(const QString& className, const QString
     BlockTimer->setInterval(2000);
     ModbusTimer = addOwnTimer(QStringLiteral("ModbusTimer"), profile.modbusTimerMs, [this] { ModbusTimerTimer(); });
     ownTimers_ << BlockTimer;
+    // BlockTimer names whichever timer reads the instrument once the protocol is known.
+    eiTimer_ = BlockTimer;
     if (profile.controlsOnBarDoubleClick)
         showControlsOnBarDoubleClick();
     setStepCount(2);
@@ -49,21 +51,7 @@ BisynchModbusWindow::BisynchModbusWindow(const QString& className, const QString
 void BisynchModbusWindow::useProtocol(Protocol protocol)
 {
     const bool modbus = protocol == Protocol::ModbusRtu;
-    serialSetup_ = modbus ? SerialSetup{ProtocolDetection::modbusLine, true, false, true}
-                          : SerialSetup{ProtocolDetection::eiBisynchLine};
-    sendStyle_.eachByte = modbus;
-    pollTimer = modbus ? ModbusTimer : BlockTimer;
-    // Modbus readings advance the trend at every tenth reading, counted here.
-    trendEvery_ = modbus ? 0 : 1;
-    if (modbus) {
-        setCompletion(ReplyCompletion::KnownLength);
-        receiveBuffer().setLengthRule(
-            [this](const QByteArray& sofar) { return ModbusRtu::replyLength(sofar, lastRequest()); });
-    } else {
-        setCompletion(ReplyCompletion::StxEtxCheck);
-        receiveBuffer().setLoneAnswers(false);
-        receiveBuffer().setCap(190);
-    }
+    speakEiBisynchOrModbus(modbus, eiTimer_, ModbusTimer);
     // Silence shows in the rows; a Modbus cycle that restarts at every quiet tick keeps them.
     if (profile_.watchdog)
         watchdogPolicy_ = {.ms = watchdogMs, .action = TimeoutAction::Own, .countdownLines = true,

@@ -100,6 +100,7 @@ private:
     BisynchModbusProfile profile_;
     EiBisynchSetpointWrite eiWrite_;
     ProtocolStart start_;
+    Timer* eiTimer_ = nullptr;   // reads an EI-Bisynch instrument
     bool askSetpointNext_ = false;
     bool lastPollAskedSetpoint_ = false;
     bool writePending_ = false;

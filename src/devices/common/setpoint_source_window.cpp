@@ -1,6 +1,8 @@
 #include "devices/common/setpoint_source_window.h"
 
 #include "devices/common/command_chain.h"
+#include "devices/common/modbus_rtu.h"
+#include "devices/common/protocol_detection.h"
 #include "devices/common/setpoint_correction_group.h"
 #include "forms/button.h"
 #include "forms/label.h"
@@ -138,4 +140,24 @@ Button* SetpointSourceWindow::hiddenButton(const QString& name, std::function<vo
     button->setVisible(false);
     button->onClick = std::move(click);
     return button;
+}
+
+void SetpointSourceWindow::speakEiBisynchOrModbus(bool modbus, Timer* eiTimer, Timer* modbusTimer)
+{
+    serialSetup_ = modbus ? SerialSetup{.line = ProtocolDetection::modbusLine, .raiseRts = true, .setQueueSizes = true}
+                          : SerialSetup{.line = ProtocolDetection::eiBisynchLine};
+    sendStyle_.eachByte = modbus;
+    pollTimer = modbus ? modbusTimer : eiTimer;
+    // Modbus readings make a trend point every tenth, counted by the window.
+    trendEvery_ = modbus ? 0 : 1;
+    if (modbus) {
+        setCompletion(ReplyCompletion::KnownLength);
+        receiveBuffer().setLengthRule(
+            [this](const QByteArray& sofar) { return ModbusRtu::replyLength(sofar, lastRequest()); });
+    } else {
+        // A reply starts at its STX wherever that comes; a late ACK before it is no reply.
+        setCompletion(ReplyCompletion::StxEtxCheck);
+        receiveBuffer().setLoneAnswers(false);
+        receiveBuffer().setCap(190);
+    }
 }

@@ -89,6 +89,9 @@ protected:
     void useCorrections(QWidget* page, const QString& fileName, int top);
     // The setpoint to write for a typed one: corrected where the window corrects.
     double corrected(double typed) const;
+    // The line, sending, reply completion and trend pace of an instrument found speaking
+    // EI-Bisynch (read by eiTimer) or Modbus RTU (read by modbusTimer).
+    void speakEiBisynchOrModbus(bool modbus, Timer* eiTimer, Timer* modbusTimer);
     // Logged with the time whenever the cycle starts; empty: nothing.
     QString startLine_;
     // Written before the first poll of every start (what wakes an instrument up), with a
