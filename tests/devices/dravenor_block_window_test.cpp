@@ -433,6 +433,15 @@ TEST_F(DravenorBlockWindowTest, AModbusSetpointIsRepeatedUntilTheRowShowsIt)
     for (int i = 0; i < 8; ++i)
         fire(w, w->ModbusTimer, 300);
     EXPECT_EQ(sim.modbusFrames().count(write), 3);
+
+    // The block holds the single written: 0.615 is held as 0.61500001 and shows as 0.62,
+    // which is the setpoint taken, not one to write again every 2 s.
+    const QByteArray small = ModbusRtu::writeRegisters(1, 0x8004, ModbusRtu::floatBytes(0.615f));
+    typeSetpointInDialog(w, QStringLiteral("0.615"));
+    ASSERT_TRUE(modbusUntil(w, [&] { return cell(w, 1, 1) == QStringLiteral("0.62"); }));
+    fire(w, w->Timer2, 0);
+    EXPECT_FALSE(w->Timer2->enabled());
+    EXPECT_EQ(sim.modbusFrames().count(small), 1);
 }
 
 TEST_F(DravenorBlockWindowTest, AModbusSetpointThatIsNoNumberIsRefusedAndTheReadStillGoesOut)

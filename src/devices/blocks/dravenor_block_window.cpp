@@ -345,8 +345,9 @@ void DravenorBlockWindow::Timer2Timer()
         return;
     }
     // The row shows the block's setpoint as "0.00": the write is done once it shows the
-    // wanted one so, not merely its whole degrees.
-    if (formatNumber(QStringLiteral("0.00"), wanted) == StringGrid1->cells(1, 1)) {
+    // wanted one so, not merely its whole degrees. The block holds the single written, so
+    // that is what the row can show (0.615 is held as 0.61500001).
+    if (formatNumber(QStringLiteral("0.00"), double(float(wanted))) == StringGrid1->cells(1, 1)) {
         Timer2->setEnabled(false);
         return;
     }
