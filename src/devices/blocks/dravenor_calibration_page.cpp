@@ -1,6 +1,7 @@
 #include "devices/blocks/dravenor_calibration_page.h"
 
 #include "app/window_captions.h"
+#include "devices/common/byte_values.h"
 #include "devices/common/instrument_connection.h"
 #include "devices/common/modbus_rtu.h"
 #include "devices/common/traffic_log.h"
@@ -64,14 +65,6 @@ bool take(CheckBox* check)
     return true;
 }
 
-QString byteCodes(const QByteArray& bytes)
-{
-    QString text;
-    for (char byte : bytes)
-        text += QStringLiteral(" <") + QString::number(quint8(byte)) + QLatin1Char('>');
-    return text;
-}
-
 QList<QPointer<Form>> dataloggers(MdiFrame* frame)
 {
     QList<QPointer<Form>> found;
@@ -98,13 +91,13 @@ public:
         if (!link_.writeEachByte(request))
             lineWorks_ = false;
         for (char byte : request)
-            log_.add(byteCodes(QByteArray(1, byte)));
+            log_.add(byteValuesText(QByteArray(1, byte)));
     }
     // The bytes waiting, as many as the answer buffer holds (the rest is dropped).
     QByteArray answer()
     {
         const QByteArray bytes = takeWaiting(link_, answerBufferBytes);
-        log_.add(bytes.isEmpty() ? QStringLiteral("NOTHING") : byteCodes(bytes));
+        log_.add(bytes.isEmpty() ? QStringLiteral("NOTHING") : byteValuesText(bytes));
         return bytes;
     }
     // Register bytes of a sound answer to a read; none when it was silent or refused.
