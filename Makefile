@@ -20,8 +20,10 @@ $(RELEASE_DIR)/.configured: $(CONFIGURE_INPUTS)
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELMAR_TESTS=OFF >/dev/null
 	@touch $@
 
-$(TEST_DIR)/.configured: $(CONFIGURE_INPUTS)
-	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
+# The test build compiles the benchmarks too (running them stays with `make bench`), so a
+# change to an interface they use cannot leave them broken unseen.
+$(TEST_DIR)/.configured: $(CONFIGURE_INPUTS) bench/CMakeLists.txt
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMAR_SANITIZE=ON -DKELMAR_BENCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
 	@touch $@
 
 $(BENCH_DIR)/.configured: $(CONFIGURE_INPUTS) bench/CMakeLists.txt

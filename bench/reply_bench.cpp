@@ -34,6 +34,7 @@ public:
         return {};
     }
     std::optional<QString> chooseFolder(const QString&, const QString&) override { return {}; }
+    int choice(const QString&, const QString&, const QStringList&, int selected) override { return selected; }
 };
 
 double processSeconds()
