@@ -128,6 +128,7 @@ TEST_F(AccuTemp2Test, ConfigurationStringsFollowTheExpansionsPage)
 
 TEST_F(AccuTemp2Test, StartIdentifiesThenSelectsConfiguresAndMeasuresWithPumpedWaits)
 {
+    EXPECT_EQ(window->Label11->caption(), QStringLiteral("Port Closed"));
     window->Button1Click();
     EXPECT_EQ(*window->port().lineSettings(), (LineSettings{9600, 8, 'N', 1}));
     EXPECT_EQ(window->Label11->caption(), QStringLiteral("COM5 Port OPEN"));

@@ -168,6 +168,27 @@ TEST_F(F150Test, TheF150sUnitsDialogSetsAChannelsUnitsThePhp601sChangesNothing)
     EXPECT_FALSE(window->UnitLabel->isVisible());
 }
 
+TEST_F(F150Test, AUnitChosenWhileAMeasurementIsOnItsWayLabelsOnlyTheNextOne)
+{
+    ASSERT_NE(open<TF150Window>("ASL F150 Precision Thermometer"), nullptr);
+    EXPECT_EQ(window->Label11->caption(), QStringLiteral("Port Closed"));
+    window->Button1Click();
+    ASSERT_TRUE(runUntil([&] { return !cell(1, 1).isEmpty(); }));
+    // A0 asked in Celsius again; Kelvin chosen before its answer has come.
+    ASSERT_TRUE(runUntil([&] { return window->lastRequest() != "MEASURE:CHANNEL? A0\n\n"; }));
+    sim.setReplyDelay(300);
+    ASSERT_TRUE(runUntil([&] { return window->lastRequest() == "MEASURE:CHANNEL? A0\n\n"; }));
+    window->StringGrid1->setCell(1, 1, QString());
+    EXPECT_EQ(chooseUnitsInDialog(window, 1, 2), 0);
+    sim.setReplyDelay(0);
+    ASSERT_TRUE(runUntil([&] { return !cell(1, 1).isEmpty(); }));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("C"));
+    // The next measurement is asked, and labelled, in Kelvin.
+    window->StringGrid1->setCell(1, 1, QString());
+    ASSERT_TRUE(runUntil([&] { return !cell(1, 1).isEmpty(); }));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("K"));
+}
+
 TEST_F(F150Test, FifteenSecondsOfSilenceShowTheRowsMissingAndMeasureTheOtherChannel)
 {
     ASSERT_NE(open<TF150Window>("ASL F150 Precision Thermometer"), nullptr);
@@ -185,6 +206,8 @@ TEST_F(F150Test, FifteenSecondsOfSilenceShowTheRowsMissingAndMeasureTheOtherChan
     EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(cell(1, 2), QStringLiteral("-1000"));
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
+    // Once the answer given up on can no longer come, A0 is measured.
+    ASSERT_TRUE(runUntil([&] { return sim.receivedText().contains("MEASURE:CHANNEL? A0\n\n"); }));
     ASSERT_TRUE(answered(sim, *window));
     EXPECT_EQ(sim.receivedText(), QByteArray("SENSE:TEMP:UNIT C\n\nMEASURE:CHANNEL? A0\n\n"));
     EXPECT_EQ(window->channel(), 0);

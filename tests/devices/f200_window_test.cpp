@@ -150,6 +150,21 @@ TEST_F(F200Test, AReplyFillsTheRowItNamesAndReachesTheDatalogger)
     EXPECT_TRUE(readUntil([&] { return window->Label196->caption() != QStringLiteral("?"); }));
 }
 
+TEST_F(F200Test, AnAcknowledgedRemoteCommandLeavesOneMeasurementInFlight)
+{
+    place("ASL F200 2-Chan");
+    sim->setAcknowledgement("OK\r\n");
+    window->Button1Click();
+    for (int i = 0; i < 4; ++i)
+        readReply();
+    // One request per answer: the channels in turn, each asked once per reading.
+    const QList<int> asked = askedChannels();
+    EXPECT_EQ(asked.mid(0, 4), (QList<int>{1, 2, 1, 2}));
+    EXPECT_LE(asked.size(), 5);
+    EXPECT_EQ(cell(1, 1).isEmpty(), false);
+    EXPECT_EQ(cell(1, 2).isEmpty(), false);
+}
+
 TEST_F(F200Test, AReplySplitOverTwoTicksIsStoredOnceAndItsLineEndEndsOneReply)
 {
     place("ASL F200 2-Chan");
@@ -198,6 +213,7 @@ TEST_F(F200Test, SilenceRestartsTheRequestAndStartAlwaysStartsAgain)
     const int before = sim->requestCount();
     Clock::advanceMs(10001);
     window->pollTick();
+    passLateAnswerWait();
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_FALSE(logLines().filter(QRegularExpression(QStringLiteral("^Restarted: \\d"))).isEmpty());
     EXPECT_EQ(sim->requests().last(), awaited);
@@ -209,6 +225,9 @@ TEST_F(F200Test, SilenceRestartsTheRequestAndStartAlwaysStartsAgain)
     sim->setSilent(false);
     sim->clearRecords();
     window->Button1Click();
+    // Once the answer awaited at Start can no longer come.
+    for (int i = 0; i < 5 && !sim->waitForRequests(2, 200); ++i)
+        runWindow(window, 1000);
     ASSERT_TRUE(sim->waitForRequests(2));
     EXPECT_EQ(sim->requests(), (QList<QByteArray>{"SYSTEM:REMOTE", "MEASURE:CHANNEL? 1"}));
     readReply();

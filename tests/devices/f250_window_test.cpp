@@ -196,7 +196,8 @@ TEST_F(F250Test, AloneItAlternatesItsInputsEachAfterTheUnitOfTheInputMeasuredLas
     sim->clearRecords();
     start();
     EXPECT_EQ(*window->port().lineSettings(), (LineSettings{9600, 8, 'N', 1}));
-    EXPECT_TRUE(wire().startsWith("M@\r\nQ_\r\n"));
+    // Once the answer still on its way at Start has come.
+    EXPECT_TRUE(tickUntil([&] { return wire().startsWith("M@\r\nQ_\r\n"); }));
 }
 
 TEST_F(F250Test, ABoxOnInputACyclesItsLoggedChannelsWithTheirUnitsInputsAndSwitches)
@@ -255,7 +256,7 @@ TEST_F(F250Test, ABoxOnInputACyclesItsLoggedChannelsWithTheirUnitsInputsAndSwitc
     ASSERT_EQ(logger->liveChannelCount(), 1);
     EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 F250  B00 COM5"));
 
-    // Silence: after 10 s the logged rows read -1000 and the entry is asked for again.
+    // Silence: after 10 s the logged rows read -1000 and the cycle goes on.
     tickUntil([&] { return wire().endsWith("SB00\n"); });
     sim->setSilent(true);
     tick();
@@ -263,10 +264,64 @@ TEST_F(F250Test, ABoxOnInputACyclesItsLoggedChannelsWithTheirUnitsInputsAndSwitc
     sim->clearRecords();
     Clock::advanceMs(10000);
     tick();
-    EXPECT_EQ(wire(), QByteArray("U0\r\nMI\r\nMISA00\n"));
+    // Once the answer given up on can no longer come, the next logged entry: an entry
+    // whose box died is never asked for good.
+    Clock::advanceMs(2000);
+    tick();
+    EXPECT_EQ(wire(), QByteArray("U3\r\nMI\r\nMJSB00\n"));
     EXPECT_FALSE(logLinesOf(window).filter(QRegularExpression(QStringLiteral("^Restarted: \\d"))).isEmpty());
     EXPECT_EQ(cell(1, 9), QStringLiteral("-1000"));
     EXPECT_DOUBLE_EQ(logger->DataGrid->cells(1, 1).toDouble(), -1000);
+}
+
+TEST_F(F250Test, AcknowledgedUnitAndSwitchCommandsAreNeverTakenForMeasurements)
+{
+    // Alone: both inputs read in turn, B00 never written empty.
+    placeF250();
+    sim->setAcknowledgement("OK\r\n");
+    start();
+    ASSERT_TRUE(tickUntil([&] { return wire().count("MI\r\n") >= 3; }));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("+20.000"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("+30.000"));
+    sim->change([](F250Instrument& m) { m.values["A0"] = "+21.000"; m.values["B0"] = "+31.000"; });
+    ASSERT_TRUE(tickUntil([&] { return cell(1, 1) == QStringLiteral("+21.000") && cell(1, 2) == QStringLiteral("+31.000"); }));
+
+    // With a box on input A: each logged entry read, B00 too.
+    drop(DeviceNames[DeviceNameIndex::SB250Eight], f250Node->item(0));
+    sim->change([](F250Instrument& m) { m.boxA = 8; m.values.clear(); });
+    clickFlag(3);
+    start();
+    ASSERT_TRUE(tickUntil([&] { return !cell(1, 3).isEmpty() && !cell(1, 9).isEmpty(); }));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("+20.200"));
+    EXPECT_EQ(cell(1, 9), QStringLiteral("+30.000"));
+}
+
+TEST_F(F250Test, ARestartAfterABoxDiedGoesOnWithTheNextLoggedEntry)
+{
+    placeF250();
+    drop(DeviceNames[DeviceNameIndex::SB250Eight], f250Node->item(0));
+    sim->change([](F250Instrument& m) { m.boxA = 8; });
+    start();
+    ASSERT_TRUE(tickUntil([&] { return !cell(1, 9).isEmpty(); }));
+    // The box on A dies: the F250 says nothing more on that input.
+    sim->change([](F250Instrument& m) { m.deadInput = 'A'; });
+    const auto restarts = [&] { return logLinesOf(window).filter(QStringLiteral("Restarted: ")).size(); };
+    for (int i = 0; i < 3 && restarts() == 0; ++i) {
+        tickUntil([&] { return false; });
+        Clock::advanceMs(10000);
+        tick();
+    }
+    ASSERT_GE(restarts(), 1);
+    EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    // The entry on input B is still read, between the restarts the dead entry costs.
+    sim->change([](F250Instrument& m) { m.values["B0"] = "+31.000"; });
+    bool read = false;
+    for (int silence = 0; silence < 3 && !read; ++silence) {
+        read = tickUntil([&] { return cell(1, 9) == QStringLiteral("+31.000"); });
+        Clock::advanceMs(10000);
+        tick();
+    }
+    EXPECT_TRUE(read);
 }
 
 }

@@ -10,6 +10,7 @@
 #include "logger/datalogger_window.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
+#include "platform/number_text.h"
 #include "sim/modbus_tcp_simulator.h"
 #include "support/calibration_run.h"
 #include "support/grid_clicks.h"
@@ -282,9 +283,45 @@ TEST_F(GP10EthernetWindowTest, SilenceAfterTheFirstReplyShowsTheLoggedRowsMissin
     EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(cell(1, 9), QStringLiteral("-1000"));
     EXPECT_EQ(cell(1, 10), QString());
+    // Asked again on a new connection, where no answer given up on can come.
+    ASSERT_TRUE(processEventsUntil([&] { return sim.connections == 2; }));
+    pace();
     ASSERT_TRUE(processEventsUntil([&] { return sim.requests.size() == 3 && !recorder->awaitingReply(); }));
     EXPECT_EQ(registersAsked().last(), 1002);
     EXPECT_EQ(cell(1, 2), QStringLiteral("1.250"));
+}
+
+TEST_F(GP10EthernetWindowTest, AnAnswerTheWatchdogGaveUpOnIsNeverStored)
+{
+    place();
+    start();
+    poll();
+    poll();
+    ASSERT_EQ(cell(1, 2), QStringLiteral("1.250"));
+    // Chan 3's answers come only after the watchdog has given up on them.
+    sim.holdReplies = true;
+    pace();
+    ASSERT_TRUE(processEventsUntil([&] { return sim.requests.size() == 3; }));
+    Clock::advanceMs(10001);
+    recorder->pollTick();
+    EXPECT_TRUE(loggedStarting(QStringLiteral("Restarted: ")));
+    processEventsUntil([&] { return sim.connections == 2 || sim.requests.size() == 4; }, 1000);
+    sim.holdReplies = false;
+    // The first late answer, then the next request, then the second late answer.
+    sim.releaseHeldReplies(1);
+    processEventsUntil([&] { return !recorder->awaitingReply(); }, 1000);
+    pace();
+    processEventsUntil([&] { return sim.requests.size() >= 5; }, 1000);
+    sim.releaseHeldReplies();
+    const auto shown = [](int row) { return formatNumber(QStringLiteral("0.000"), double(recorded(0, row - 1))); };
+    for (int i = 0; i < 4 && cell(1, 5) != shown(5); ++i) {
+        processEventsUntil([&] { return !recorder->awaitingReply(); }, 1000);
+        pace();
+        processEventsUntil([&] { return !recorder->awaitingReply(); }, 1000);
+    }
+    // Every channel shows its own value.
+    for (int row = 3; row <= 5; ++row)
+        EXPECT_EQ(cell(1, row), shown(row)) << row;
 }
 
 TEST_F(GP10EthernetWindowTest, ARecorderAnsweringOnlyUnit255IsAskedAsUnit255AfterTenSeconds)

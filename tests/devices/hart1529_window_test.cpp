@@ -185,4 +185,62 @@ TEST_F(Hart1529Test, AnInstrumentNotYetIdentifiedIsGivenTheTenSecondTimeOut)
     EXPECT_TRUE(window->identified());
 }
 
+// ---------------------------------------------------------------- an instrument that answers as real ones do
+
+TEST_F(Hart1529Test, AcknowledgedUnitCommandsLeaveEveryReadingInItsOwnRow)
+{
+    sim.setAcknowledgement("OK\r\n");
+    window->Button1Click();
+    tick();
+    EXPECT_TRUE(window->identified());
+    for (int i = 0; i < 8; ++i)
+        tick();
+    for (int row = 1; row <= 4; ++row) {
+        EXPECT_EQ(cell(1, row), QStringLiteral("%1.000").arg(20 + row)) << row;
+        EXPECT_EQ(cell(2, row), QStringLiteral("C")) << row;
+    }
+    EXPECT_FALSE(window->Memo1->lines().toStringList().contains(QStringLiteral("OK")));
+}
+
+TEST_F(Hart1529Test, AReadingSlowerThanTheTickIsNeverFiledUnderTheNextChannel)
+{
+    window->Button1Click();
+    tick();
+    tick();   // CH 1 read, CH 2 asked
+    ASSERT_TRUE(answered(sim, *window));
+    sim.setReplyDelay(300);
+    sim.clearRecords();
+    tick();   // CH 2 read, CH 3 asked: its reading comes after the next tick
+    ASSERT_TRUE(sim.waitForRequests(2));
+    Clock::advanceMs(2000);
+    window->Timer1Timer();   // silent: CH 3 missing, CH 4 asked
+    EXPECT_EQ(cell(1, 3), QStringLiteral("-1000"));
+    ASSERT_TRUE(sim.waitForReplies(2));
+    ASSERT_TRUE(answered(sim, *window));
+    Clock::advanceMs(2000);
+    window->Timer1Timer();   // CH 3's late reading, then CH 4's
+    EXPECT_EQ(cell(1, 3), QStringLiteral("-1000"));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("24.000"));
+    EXPECT_EQ(window->Label196->caption(), QStringLiteral("4"));
+}
+
+TEST_F(Hart1529Test, AProbeOutputChannelAskedForATemperatureAfterASilentTickShowsThatTemperature)
+{
+    window->Button1Click();
+    chooseUnitsInDialog(window, 2, 3);   // CH 2 on probe output
+    ASSERT_TRUE(answered(sim, *window));
+    sim.setSilent(true);
+    tick();   // identified; CH 1 asked, and its reading lost
+    sim.setSilent(false);
+    sim.clearRecords();
+    Clock::advanceMs(2000);
+    window->Timer1Timer();   // CH 1 silent: CH 2 asked "MEAS? 2"
+    ASSERT_TRUE(answered(sim, *window));
+    EXPECT_EQ(sim.requests().last(), QByteArray("MEAS? 2"));
+    tick();
+    // The reading's value and unit, never its channel number as a resistance.
+    EXPECT_EQ(cell(1, 2), QStringLiteral("22.000"));
+    EXPECT_EQ(cell(2, 2), QStringLiteral("C"));
+}
+
 }

@@ -8,6 +8,7 @@
 #include "sim/fluke_well_simulator.h"
 #include "support/placed_instrument.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait_until.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -139,6 +140,34 @@ TEST_F(HartWellTest, ASetpointTextTooLongForTheCommandBufferIsRefusedOnceAndPoll
     typeSetpointInDialog(window, QStringLiteral("1.000000000000000"));    // 17 fit
     pollPast("s=1.000000000000000", 1);
     EXPECT_DOUBLE_EQ(sim->setpoint(), 1.0);
+}
+
+TEST_F(HartWellTest, AStartWhileAnAnswerIsOnItsWayBeginsWithNothingOfTheOldCycle)
+{
+    placeWell();
+    window->CheckBox2->setChecked(true);   // the reference probe is read each cycle
+    window->Button1Click();
+    ASSERT_FALSE(pollPast("CALC1:DATA?", 2).isEmpty());
+    for (int i = 0; i < 10 && sim->requests().last() != "t"; ++i)
+        tick();
+    ASSERT_EQ(sim->requests().last(), QByteArray("t"));
+    // The reference probe's answer is late: Start is pressed while it is on its way.
+    sim->setSilent(true);
+    for (int i = 0; i < 10 && sim->requests().last() != "CALC1:DATA?"; ++i)
+        tick();
+    ASSERT_EQ(sim->requests().last(), QByteArray("CALC1:DATA?"));
+    const int before = sim->requestCount();
+    window->Button1Click();
+    sim->send("13.300\r\n");
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() > 0; }));
+    sim->setSilent(false);
+    for (int i = 0; i < 4; ++i) {
+        tick();
+        EXPECT_NE(cell(1, 1), QStringLiteral("13.300")) << i;
+        EXPECT_NE(cell(1, 2), QStringLiteral("13.300")) << i;
+    }
+    EXPECT_EQ(sim->requests().value(before), QByteArray("s"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("30.000"));
 }
 
 }

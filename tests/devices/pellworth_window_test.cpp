@@ -230,6 +230,73 @@ TEST_F(PellworthTest, ASilentAddressShowsMissingWhileTheOthersKeepTheirReadings)
     EXPECT_EQ(w->currentAddress(), 1);
 }
 
+TEST_F(PellworthTest, ASilentAddressDoesNotKeepTheLaterOnesFromBeingAsked)
+{
+    for (int slave : {1, 2, 3}) {
+        sim.setFloat(quint8(slave), 80, 10.0f * float(slave));
+        sim.setFloat(quint8(slave), 82, 10.0f * float(slave) + 1);
+    }
+    auto* w = openFromFile<TPellworthWindow>(QStringLiteral("FFi2"), QStringLiteral("COM31"), sim.devicePath());
+    ASSERT_NE(w, nullptr);
+    selectAddresses(w, 3, {1, 2, 3});
+    sim.setSlaveSilent(2, true);
+    w->Button9Click();
+    for (int i = 0; i < 40 && w->StringGrid1->cells(1, 6).isEmpty(); ++i)
+        tick(w);
+    // Address 3 is read after address 2 fell silent, and again after the next silence.
+    EXPECT_EQ(w->StringGrid1->cells(1, 5), QStringLiteral("30.0000000"));
+    EXPECT_EQ(w->StringGrid1->cells(1, 6), QStringLiteral("31.0000000"));
+    EXPECT_EQ(w->StringGrid1->cells(1, 3), QStringLiteral("-1000"));
+    sim.setFloat(3, 82, 32.0f);
+    for (int i = 0; i < 40 && w->StringGrid1->cells(1, 6) != QStringLiteral("32.0000000"); ++i)
+        tick(w);
+    EXPECT_EQ(w->StringGrid1->cells(1, 6), QStringLiteral("32.0000000"));
+    EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("10.0000000"));
+}
+
+TEST_F(PellworthTest, AnAddressAnsweringOnlyFaultyFramesShowsMissing)
+{
+    sim.setFloat(1, 80, 42.0f);
+    sim.setFloat(1, 82, 43.0f);
+    auto* w = openFromFile<TPellworthWindow>(QStringLiteral("FFi2"), QStringLiteral("COM31"), sim.devicePath());
+    ASSERT_NE(w, nullptr);
+    selectAddresses(w, 1, {1});
+    w->Button9Click();
+    ticks(w, 2);
+    ASSERT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("42.0000000"));
+    answered(sim, *w);
+    sim.change([](ModbusRtuInstrument& m) { m.badCheck = true; });
+    ticks(w, 3);
+    EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+}
+
+TEST_F(PellworthTest, AnAnswerLaterThanTheTickIsNeverFiledUnderTheNextRegister)
+{
+    sim.setFloat(1, 80, 42.0f);
+    sim.setFloat(1, 82, 43.0f);
+    auto* w = openFromFile<TPellworthWindow>(QStringLiteral("FFi2"), QStringLiteral("COM31"), sim.devicePath());
+    ASSERT_NE(w, nullptr);
+    selectAddresses(w, 1, {1});
+    w->Button9Click();
+    ticks(w, 2);
+    ASSERT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("43.0000000"));
+    answered(sim, *w);
+    // Each answer comes after the tick that would read it.
+    sim.setReplyDelay(300);
+    QStringList shown;
+    for (int i = 0; i < 12; ++i) {
+        Clock::advanceMs(w->ModbusTimer->interval());
+        w->ModbusTimerTimer();
+        waitUntil([&] { return w->port().bytesWaiting() > 0; }, 400);
+        shown << w->StringGrid1->cells(1, 1) + QLatin1Char('/') + w->StringGrid1->cells(1, 2);
+    }
+    for (const QString& rows : shown) {
+        EXPECT_FALSE(rows.startsWith(QStringLiteral("43.0000000"))) << rows.toStdString();
+        EXPECT_FALSE(rows.endsWith(QStringLiteral("/42.0000000"))) << rows.toStdString();
+    }
+}
+
 TEST_F(PellworthTest, APortThatCannotBeOpenedIsReportedOnceWhileTheCycleKeepsTrying)
 {
     auto* w = openFromFile<TPellworthWindow>(QStringLiteral("FFi2"), QStringLiteral("COM31"),

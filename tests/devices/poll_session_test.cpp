@@ -9,6 +9,7 @@
 #include "support/memory_line.h"
 #include "support/test_environment.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <gtest/gtest.h>
 #include <memory>
@@ -120,10 +121,13 @@ public:
             row = QStringLiteral("-1000");
     }
     static QList<int> rowsOf(int address) { return address == 1 ? QList<int>{1, 2} : QList<int>{3}; }
-    // Silence: the watchdog's time passes with nothing read.
+    // Silence: the watchdog's time passes with nothing read, then the wait for an answer
+    // that may still come.
     void fallSilent()
     {
         Clock::advanceMs(10001);
+        session.tick();
+        Clock::advanceMs(2000);
         session.tick();
     }
 
@@ -189,9 +193,13 @@ TEST_F(PollSessionTest, WatchdogActionsAfterSilence)
         EXPECT_EQ(o.line->written.size(), 1);
         Clock::advanceMs(1);
         o.session.tick();
-        EXPECT_EQ(o.line->written, c.written) << int(c.action);
         EXPECT_EQ(o.ownRestarts, c.ownRestarts);
         EXPECT_EQ(o.rowsMissing, 1);
+        // What goes out next waits until the answer given up on can no longer come.
+        EXPECT_EQ(o.line->written.size(), 1);
+        Clock::advanceMs(2000);
+        o.session.tick();
+        EXPECT_EQ(o.line->written, c.written) << int(c.action);
         EXPECT_EQ(o.logLines.join('|').contains("Restarted: "), c.restartLine) << o.logLines.join(QLatin1Char('|')).toStdString();
     }
 }
@@ -204,6 +212,8 @@ TEST_F(PollSessionTest, AResendWhereTheStepMovesOnBeforeItsCommandRepeatsTheAwai
     owner.session.start();
     owner.session.setpointRequested();
     Clock::advanceMs(10001);
+    owner.session.tick();
+    Clock::advanceMs(2000);
     owner.session.tick();
     EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P1\r", "S25\r", "P1\r"}));
 }
@@ -387,6 +397,8 @@ TEST_F(PollSessionTest, TheRestartLineIsTheWindowsOwn)
     owner.session.start();
     Clock::advanceMs(5001);
     owner.session.tick();
+    Clock::advanceMs(2000);
+    owner.session.tick();
     EXPECT_EQ(owner.logLines, (QStringList{"P0", "Interface re-started  10:00:05", "P0"}));
 }
 
@@ -560,4 +572,132 @@ TEST_F(PollSessionTest, AChainReadsALineAtThePortOutsideThePoll)
     const qint64 before = Clock::monotonicMs();
     EXPECT_EQ(owner.session.readLine(50), QByteArray("PART"));
     EXPECT_EQ(Clock::monotonicMs() - before, 50);
+}
+
+// ---------------------------------------------------------------- the reply-matching defaults
+// A window that sets no option of its own: its answers are not checked against any form.
+
+TEST_F(PollSessionTest, AnAnswerAfterATimeOutIsDroppedAndTheNextRequestWaitsForIt)
+{
+    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::MoveOn};
+    owner.session.start();
+    Clock::advanceMs(10001);
+    owner.session.tick();
+    // P0 was given up on, but its answer may still come: P1 is not sent yet.
+    EXPECT_EQ(owner.line->written, QList<QByteArray>{"P0\r"});
+    Clock::advanceMs(1500);
+    owner.answer("10.0\r\n");
+    EXPECT_TRUE(owner.parsed.isEmpty());
+    EXPECT_TRUE(owner.logLines.contains("10.0\r\n")) << owner.logLines.join('|').toStdString();
+    // A tick that finds nothing more: the answer is in, P1 goes out and gets its own.
+    owner.session.tick();
+    EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "P1\r"}));
+    owner.answer("20.0\r\n");
+    EXPECT_EQ(owner.parsed, QStringList{"1:20.0"});
+
+    // An instrument that stays silent is asked again once its answer can no longer come.
+    Clock::advanceMs(10001);
+    owner.session.tick();
+    Clock::advanceMs(1000);
+    owner.session.tick();
+    EXPECT_EQ(owner.line->written.size(), 3);
+    Clock::advanceMs(1000);
+    owner.session.tick();
+    EXPECT_EQ(owner.line->written.size(), 4);
+}
+
+TEST_F(PollSessionTest, EveryWayOfAskingWaitsForTheAnswerGivenUpOn)
+{
+    struct Case {
+        const char* name;
+        TimeoutAction action;
+        std::function<void(Owner&)> restart;
+        QByteArray sent;
+    } cases[] = {
+        {"resend", TimeoutAction::Resend, {}, "P0\r"},
+        {"start", TimeoutAction::Restart, {}, "P0\r"},
+        {"request", TimeoutAction::Own, [](Owner& o) { o.session.send("Q?\r"); }, "Q?\r"},
+        {"chain", TimeoutAction::Own, [](Owner& o) { CommandChain().send("U").request("Q?").run(o.session); }, "U\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner o;
+        o.session.settings().watchdog = {.ms = 10000, .action = c.action};
+        o.session.start();
+        Clock::advanceMs(10001);
+        o.session.tick();
+        if (c.restart)
+            c.restart(o);
+        EXPECT_EQ(o.line->written, QList<QByteArray>{"P0\r"});
+        o.answer("10.0\r\n");
+        o.session.tick();
+        EXPECT_EQ(o.line->written.value(1), c.sent);
+        EXPECT_TRUE(o.parsed.isEmpty());
+    }
+}
+
+TEST_F(PollSessionTest, AStartWhileAnAnswerIsOnItsWayBeginsWithNothingOfTheOldCycle)
+{
+    owner.session.start();
+    owner.answer("10.0\r\n");
+    // P1 is on its way when Start is pressed again.
+    owner.session.start();
+    EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "P1\r"}));
+    owner.answer("20.0\r\n");
+    owner.session.tick();
+    EXPECT_EQ(owner.line->written.last(), "P0\r");
+    owner.answer("11.0\r\n");
+    EXPECT_EQ(owner.parsed, (QStringList{"0:10.0", "0:11.0"}));
+    // A Start once nothing more can come begins at once.
+    owner.session.stop();
+    Clock::advanceMs(2001);
+    const qsizetype sent = owner.line->written.size();
+    owner.session.start();
+    EXPECT_EQ(owner.line->written.size(), sent + 1);
+    EXPECT_EQ(owner.line->written.last(), "P0\r");
+}
+
+// A line whose instrument answers a moment after the port was last looked at.
+class SlowLine : public MemoryLine {
+public:
+    int bytesWaiting() const override
+    {
+        if (!later.isEmpty() && ++looks >= 5)
+            const_cast<SlowLine*>(this)->incoming += std::exchange(later, QByteArray());
+        return MemoryLine::bytesWaiting();
+    }
+    mutable QByteArray later;
+    mutable int looks = 0;
+};
+
+TEST_F(PollSessionTest, TheAnswerToACommandThatAwaitsNoneIsConsumedBeforeTheNextRequest)
+{
+    auto slow = std::make_unique<SlowLine>();
+    SlowLine* line = slow.get();
+    owner.line = line;
+    owner.session.useConnection(std::move(slow));
+    owner.session.start();
+    QStringList routed;
+    auto route = [&](const QString& reply) { routed << reply; };
+    owner.session.send("Q?\r", true, route);
+    owner.answer("1.0\r\n");
+    // Acknowledged before the next request goes out, or while the request waits to go.
+    owner.session.send("UNIT C\r", false);
+    owner.answer("OK\r\n");
+    owner.session.send("REM\r", false);
+    line->later = "OK\r\n";
+    owner.session.send("Q?\r", true, route);
+    EXPECT_TRUE(line->later.isEmpty());
+    owner.answer("21.5\r\n");
+    EXPECT_EQ(routed, (QStringList{"1.0", "21.5"}));
+    EXPECT_TRUE(owner.parsed.isEmpty());
+    EXPECT_EQ(owner.logLines.count("OK"), 2) << owner.logLines.join('|').toStdString();
+    // An instrument that never answers such commands costs the request a short wait only.
+    QElapsedTimer waited;
+    waited.start();
+    owner.session.send("UNIT F\r", false);
+    owner.session.send("Q?\r", true, route);
+    EXPECT_LT(waited.elapsed(), 2000);
+    owner.answer("70.7\r\n");
+    EXPECT_EQ(routed, (QStringList{"1.0", "21.5", "70.7"}));
 }

@@ -39,7 +39,9 @@ protected:
     void duringWait() override
     {
         waitLog.record(window->port().bytesWritten());
-        StartedProgramTest::duringWait();
+        // An instrument slower than the window's waits answers after them.
+        if (!slowInstrument)
+            StartedProgramTest::duringWait();
     }
     bool runUntil(const std::function<bool()>& done) { return stepper->runUntil(done); }
     int readings() { return int(sim.read([](const Prema3040Instrument& m) { return m.readings.size(); })); }
@@ -54,6 +56,7 @@ protected:
     TPrema3040Window* window = nullptr;
     std::unique_ptr<TimerStepper> stepper;
     WaitLog waitLog;
+    bool slowInstrument = false;
 };
 
 TEST_F(Prema3040Test, ApplyBuildsThirtyFourOrEighteenRows)
@@ -183,8 +186,39 @@ TEST_F(Prema3040Test, FiveSecondsOfSilenceAskAgainAndAnAnswerBeforeAnyChannelIsO
     ASSERT_TRUE(runUntil([&] { return log().filter(QStringLiteral("Restarted: ")).size() == 2; }));
     EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
-    ASSERT_TRUE(sim.waitForRequests(1));
+    // Once the answer given up on can no longer come.
+    ASSERT_TRUE(runUntil([&] { return sim.requestCount() >= 1; }));
     EXPECT_EQ(sim.requests(), Commands{"RD?"});
+}
+
+TEST_F(Prema3040Test, AcknowledgementsAndSlowRepliesLeaveEachReadingUnderItsOwnChannel)
+{
+    sim.change([](Prema3040Instrument& m) {
+        m.values["MAR"] = "11.0010";
+        m.values["MBR"] = "22.0020";
+    });
+    sim.setAcknowledgement("OK\r\n");
+    window->Button7Click();
+    clickGridCell(*window, 6, 2);   // MBR logged too
+    window->Button1Click();
+    ASSERT_TRUE(runUntil([&] { return readings() >= 4; }));
+    ASSERT_TRUE(runUntil([&] { return !cell(1, 2).isEmpty(); }));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("11.0010"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("22.0020"));
+
+    // Acknowledgements and readings 0.7 s late, after the window's own waits.
+    slowInstrument = true;
+    sim.setReplyDelay(700);
+    stepper->beforeFiring = [this] { waitUntil([this] { return window->port().bytesWaiting() > 0; }, 50); };
+    for (int row : {1, 2})
+        window->StringGrid1->setCell(1, row, QString());
+    const int before = readings();
+    ASSERT_TRUE(runUntil([&] { return readings() >= before + 4 && !cell(1, 1).isEmpty() && !cell(1, 2).isEmpty(); }));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("11.0010"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("22.0020"));
+    EXPECT_TRUE(log().filter(QStringLiteral("Restarted: ")).isEmpty());
+    // No acknowledgement was ever read as a reading.
+    EXPECT_FALSE(log().contains(QStringLiteral("Received: OK")));
 }
 
 }

@@ -144,6 +144,21 @@ TEST_F(SuperDaqWindowTest, ANonNumberReadsMissingAndAReplyToTheSelectionIsNotTak
     EXPECT_GE(logLinesWith(QStringLiteral("20,1010  regional ( ,   <44>)")), 1);
 }
 
+TEST_F(SuperDaqWindowTest, ASelectionAnsweredAfterTheReadingWasAskedIsNeverTakenForTheReading)
+{
+    placeScanner(true, false, [](FlukeReadingInstrument& m) { m.answersEverything = true; });
+    // Every answer comes 150 ms late, after the window's own 100 ms before "READ?".
+    sim->setReplyDelay(150);
+    window->Button1Click();
+    pollUntil(10);
+    for (int i = 0; i < 6; ++i) {
+        runWindow(window, 1000);
+        heard();
+        EXPECT_EQ(cell(1, 1), QStringLiteral("20.001"));
+        EXPECT_EQ(cell(1, 2), QStringLiteral("20.101"));
+    }
+}
+
 TEST_F(SuperDaqWindowTest, WithEveryRowOffTheFrontChannelIsStillReadIntoRowOneButNotCollected)
 {
     placeScanner(true, false);
@@ -182,7 +197,8 @@ TEST_F(SuperDaqWindowTest, SilenceResendsTheReadingQueryAloneAndEveryRestartShow
     runWindow(window, 15000);
     EXPECT_EQ(sim->requestCount(), asked);
     EXPECT_EQ(logLinesWith(QStringLiteral("Restarted: ")), 0);
-    runWindow(window, 2000);
+    // The time-out, then the wait for the answer given up on.
+    runWindow(window, 4000);
     ASSERT_TRUE(sim->waitForRequests(asked + 1));
     EXPECT_EQ(sim->requests().mid(asked), QList<QByteArray>{"READ?"});
     EXPECT_EQ(logLinesWith(QStringLiteral("Restarted: ")), 1);
@@ -252,7 +268,8 @@ TEST_F(SuperDaqWindowTest, ASecondStartIdentifiesAgainWithRowsOneAndTwoEnabled)
     heard();
     sim->clearRecords();
     window->Button1Click();
-    ASSERT_TRUE(sim->waitForRequests(1));
+    // The answer still unread at Start is no answer to the new start's first request.
+    pollUntil(1);
     EXPECT_EQ(sim->requests().value(0), QByteArray("*IDN?"));
     QStringList flags;
     for (int row = 1; row <= 6; ++row)

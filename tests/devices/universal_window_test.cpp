@@ -410,7 +410,8 @@ TEST_F(UniversalWindowTest, WithRepeatASilentInstrumentShowsMissingRowsAndGetsTh
     }
     EXPECT_FALSE(sim.waitForRequests(heard + 1, 100));
     EXPECT_EQ(cell(1, 1), QStringLiteral("1.5"));
-    for (int t = 0; t < 500 && sim.requestCount() == heard; t += 100) {
+    // The time-out, then the wait for an answer that may still come.
+    for (int t = 0; t < 2500 && sim.requestCount() == heard; t += 100) {
         Clock::advanceMs(100);
         window->Timer1Timer();
     }
@@ -429,6 +430,32 @@ TEST_F(UniversalWindowTest, WithRepeatASilentInstrumentShowsMissingRowsAndGetsTh
         window->Timer1Timer();
     }
     EXPECT_FALSE(sim.waitForRequests(now + 1, 100));
+}
+
+TEST_F(UniversalWindowTest, WithRepeatAnAnswerAfterTheTimeOutIsNeverFiledUnderTheNextString)
+{
+    window->CheckBox3->setChecked(true);
+    prepare(window, {"1.5", "2.5"});
+    sim.setReplyDelay(300);
+    window->Button2Click();
+    ASSERT_TRUE(sim.waitForRequests(1));
+    // The ten seconds pass before "1.5" is echoed.
+    for (int t = 0; t <= 10000; t += 100) {
+        Clock::advanceMs(100);
+        window->Timer1Timer();
+    }
+    EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    ASSERT_TRUE(sim.waitForReplies(1));
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() > 0; }));
+    for (int t = 0; t < 3000 && cell(1, 2) != QStringLiteral("2.5"); t += 100) {
+        Clock::advanceMs(100);
+        window->Timer1Timer();
+        EXPECT_NE(cell(1, 2), QStringLiteral("1.5"));
+        if (sim.requestCount() == 2)
+            waitUntil([&] { return window->port().bytesWaiting() > 0; }, 1000);
+    }
+    EXPECT_EQ(cell(1, 2), QStringLiteral("2.5"));
+    EXPECT_EQ(sim.requests().mid(0, 2), (QList<QByteArray>{"1.5", "2.5"}));
 }
 
 TEST_F(UniversalWindowTest, ReceivedTextStaysWithinItsBuffersAndAnOverlongReplyIsDroppedWhole)

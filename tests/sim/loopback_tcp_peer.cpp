@@ -26,8 +26,23 @@ LoopbackTcpPeer::LoopbackTcpPeer()
     });
 }
 
+void LoopbackTcpPeer::releaseHeldReplies(int count)
+{
+    const bool holding = std::exchange(holdReplies, false);
+    for (int i = 0; !late_.isEmpty() && (count < 0 || i < count); ++i) {
+        const auto [peer, bytes] = late_.takeFirst();
+        if (peer && peer->state() == QAbstractSocket::ConnectedState)
+            reply(peer, bytes);
+    }
+    holdReplies = holding;
+}
+
 void LoopbackTcpPeer::reply(QTcpSocket* peer, const QByteArray& bytes)
 {
+    if (holdReplies) {
+        late_.append({peer, bytes});
+        return;
+    }
     ++replies;
     if (mergeReplies && held_.isEmpty()) {
         held_ = bytes;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <utility>
 
 // An instrument reached over TCP, served on the loopback address by the test's own
 // thread: it records what it hears, lets the instrument cut requests from it and
@@ -29,6 +30,11 @@ public:
     bool mergeReplies = false;
     // The instrument closes each connection once it has sent this many replies on it (0: never).
     int closeAfterReplies = 0;
+    // Replies are kept back, each for the connection it answers, until released: an
+    // instrument answering later than the program waits.
+    bool holdReplies = false;
+    // Sends the first `count` replies kept back (all when negative), on connections still open.
+    void releaseHeldReplies(int count = -1);
 
     // Everything heard since the start or the last clear(), the requests the instrument
     // cut from it, replies made (sent or still held back), connections accepted.
@@ -59,5 +65,6 @@ private:
     QPointer<QTcpSocket> peer_;
     QByteArray pending_;
     QByteArray held_;
+    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> late_;
     int repliesSent_ = 0;
 };

@@ -138,6 +138,12 @@ void PtySimulator::setGarbage(const QByteArray& bytes)
     garbage_ = bytes;
 }
 
+void PtySimulator::setAcknowledgement(const QByteArray& bytes)
+{
+    std::lock_guard lock(stateMutex_);
+    acknowledgement_ = bytes;
+}
+
 void PtySimulator::send(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
@@ -322,6 +328,10 @@ void PtySimulator::handleIncoming(const QByteArray& bytes)
             if (!terminator.isEmpty() && request.endsWith(terminator))
                 request.chop(terminator.size());
             reply = answer(request);
+        }
+        if (reply.isEmpty()) {
+            std::lock_guard lock(stateMutex_);
+            reply = acknowledgement_;
         }
         queueReply(reply);
         sendDueParts();

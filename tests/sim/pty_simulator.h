@@ -54,6 +54,9 @@ public:
     void setReplyDelay(int ms);                   // each reply starts this late
     void setReplySplit(int partBytes, int pauseMs);   // 0 bytes: in one piece
     void setGarbage(const QByteArray& bytes);     // non-empty: sent instead of each reply
+    // Non-empty: what a request the instrument gives no reply to is answered with, as real
+    // instruments acknowledge set-up commands ("OK" and the line end).
+    void setAcknowledgement(const QByteArray& bytes);
     void send(const QByteArray& bytes);           // unsolicited bytes, now
 
     // What has come and gone since the start or the last clearRecords().
@@ -133,6 +136,7 @@ private:
     int splitPartBytes_ = 0;
     int splitPauseMs_ = 0;
     QByteArray garbage_;
+    QByteArray acknowledgement_;
     std::deque<OutgoingPart> outgoing_;
     std::vector<ReceivedByte> received_;
     size_t unanswered_ = 0;   // received bytes whose requests are still being answered

@@ -97,6 +97,8 @@ QByteArray F250Instrument::answer(const QByteArray& request)
 
 QByteArray F250Instrument::reading(char input, int channel) const
 {
+    if (input == deadInput)
+        return {};
     if (!line.isEmpty())
         return line;
     const QByteArray key = QByteArray(1, input) + QByteArray::number(channel);

@@ -58,6 +58,8 @@ public:
     QHash<QByteArray, QByteArray> values;
     char unitLetter = 'C';   // of the measurements, set by the unit commands
     QByteArray line;   // replaces every measurement answer
+    // The input whose box has died: its measurements are never answered. 0: none.
+    char deadInput = 0;
 
     qsizetype requestLength(const QByteArray& pending) const override;
     QByteArray answer(const QByteArray& request) override;

@@ -88,6 +88,7 @@ protected:
         const int before = sim->requestCount();
         Clock::advanceMs(ms);
         window->pollTick();
+        passLateAnswerWait();
         return sim->waitForRequests(before + 1, 3000);
     }
     // The instrument fell silent and its last request stands unanswered: ten seconds on,
@@ -99,6 +100,7 @@ protected:
         const int before = sim->requestCount();
         Clock::advanceMs(10500);
         window->pollTick();
+        passLateAnswerWait();
         ASSERT_TRUE(sim->waitForRequests(before + 1));
         EXPECT_EQ(sim->requests().last(), unanswered);
         EXPECT_EQ(window->grid->cells(1, 1), QStringLiteral("-1000"));
@@ -106,6 +108,14 @@ protected:
         EXPECT_EQ(logLines().filter(QStringLiteral("Restarted: ")).size(), 1);
     }
     QStringList logLines() const { return window->logMemo->lines().toStringList(); }
+    // After a time-out the window waits for the answer it gave up on: the wait runs out.
+    void passLateAnswerWait()
+    {
+        if (!window->session().holdingForLateAnswer())
+            return;
+        Clock::advanceMs(window->session().settings().matching.lateAnswerMs);
+        window->pollTick();
+    }
 
     // Frames end in EOT or ETX rather than CR or LF, which settle() cannot tell from the
     // request: it waits for every answer instead.

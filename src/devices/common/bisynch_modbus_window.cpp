@@ -60,8 +60,10 @@ void BisynchModbusWindow::useProtocol(Protocol protocol)
         watchdogPolicy_ = {.ms = watchdogMs, .action = TimeoutAction::Own, .restartOnEmptyTick = true};
     else
         watchdogPolicy_ = {.ms = watchdogMs, .action = TimeoutAction::Own, .silenceMarksRowsMissing = true};
-    // A Modbus read reply does not say what was read: never two reads in flight.
-    matching_ = {.requestStartsClean = true, .lateAnswerMs = modbus ? ModbusRtu::lateAnswerLimitMs : 0};
+    // A Modbus read reply does not say what was read: its answers may come later still.
+    matching_ = {};
+    if (modbus)
+        matching_.lateAnswerMs = ModbusRtu::lateAnswerLimitMs;
     cycle_.timerStopsAtTick = modbus && !profile_.watchdog;
 }
 

@@ -66,12 +66,21 @@ CommandChain& CommandChain::call(std::function<void()> handler)
 bool CommandChain::run(PollSession& session) const
 {
     const PollSession::Guard guard = session.guard();
-    for (const Step& step : steps_) {
+    for (auto it = steps_.begin(); it != steps_.end(); ++it) {
+        const Step& step = *it;
         if (!guard.valid())
             return false;
         switch (step.kind) {
         case Step::Kind::Send:
         case Step::Kind::Request: {
+            if (session.holdingForLateAnswer()) {
+                // The answer to a request given up on may still come: the rest of the chain
+                // goes on once it has come or can no longer come.
+                CommandChain rest;
+                rest.steps_.assign(it, steps_.end());
+                session.afterLateAnswer([rest = std::move(rest), &session] { rest.run(session); });
+                return true;
+            }
             const QByteArray bytes = toWindows1252(step.text) + session.settings().terminator;
             const bool replyExpected = step.kind == Step::Kind::Request;
             const bool sent = step.address ? session.sendTo(*step.address, bytes, replyExpected, step.route)

@@ -40,7 +40,8 @@ public:
 
     bool empty() const { return steps_.empty(); }
     // Runs every step in order; false when the session ended the chain before its end
-    // or a text could not be sent.
+    // or a text could not be sent. While the session waits for the answer to a request it
+    // gave up on, the steps from the next text on run once that wait is over.
     bool run(PollSession& session) const;
 
 private:

@@ -14,8 +14,9 @@ constexpr quint8 WriteSingleRegister = 0x06;
 constexpr quint8 WriteMultipleRegisters = 0x10;
 constexpr quint8 ExceptionBit = 0x80;
 
-// An answer that comes later than this after its request is taken for none: until then
-// a request that timed out may still be answered, so the next one waits.
+// An answer that comes later than this after its request was given up on (or, for a
+// request sent twice, after it went out) is taken for none: until then it may still come,
+// so the next request waits.
 constexpr int lateAnswerLimitMs = 3000;
 
 // CRC-16/MODBUS: from FFFFh, each byte XORed into the low bits, then eight right

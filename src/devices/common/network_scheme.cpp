@@ -212,6 +212,11 @@ void NetworkScheme::askAgainOrReconnect(const std::function<void()>& ask)
     reconnect();
 }
 
+void NetworkScheme::reconnectAfterSilence()
+{
+    reconnect();
+}
+
 void NetworkScheme::reconnect()
 {
     // The connect watchdog runs again once the attempt is under way (connecting()).

@@ -117,6 +117,11 @@ public:
     // The reply watchdog's restart: ask runs on a live line; a dropped one is connected
     // again (the conversation starts over once the instrument accepts).
     void askAgainOrReconnect(const std::function<void()>& ask);
+    // The reply watchdog's restart for an instrument whose answers do not say which request
+    // they answer: the line is connected again, so an answer given up on never comes on the
+    // connection the next request goes out on (the cycle goes on where it was once the
+    // instrument accepts).
+    void reconnectAfterSilence();
     // The session's reply watchdog for the reply phase: armed from the first read on,
     // ten seconds, the rows shown missing, the window's own restart (askAgainOrReconnect).
     static void useReplyPhase(WatchdogPolicy& policy);

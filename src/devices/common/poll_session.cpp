@@ -6,12 +6,21 @@
 #include "platform/records.h"
 #include "platform/waits.h"
 
+#include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace {
 // A pumped wait reads the clock this often, so a start or a close ends it soon after.
 constexpr int pumpSliceMs = 50;
+
+// The time an instrument at the far end of the line lives in, which no test moves.
+qint64 instrumentTimeMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 }
 
 PollSession::PollSession(Owner& owner) : owner_(owner) {}
@@ -39,6 +48,11 @@ void PollSession::useConnection(std::unique_ptr<InstrumentConnection> connection
     other_->onConnected = [this] {
         if (!running_)
             return;
+        // Nothing said on a connection that ended comes on this one: nothing is awaited
+        // from it, and what waited for it begins anew with the cycle.
+        lateUntilMs_ = 0;
+        afterHold_.clear();
+        sendHeld_ = false;
         openFailureShown_ = false;
         owner_.portStateChanged(PortState::Open);
         startCycle();
@@ -65,6 +79,7 @@ void PollSession::wait(int ms, bool pumped)
 void PollSession::endInFlight()
 {
     ++*life_;
+    sentTwice_ = false;
     framing_.clear();
     unread_.clear();
     awaitingReply_ = false;
@@ -123,6 +138,11 @@ bool PollSession::pump(int ms)
 
 void PollSession::start()
 {
+    // What the instrument still has to say to the cycle that ends (an answer on its way,
+    // an acknowledgement) must not be taken for the first answer of the new one.
+    if (awaitingReply_ || unansweredCommands_ > 0)
+        holdForLateAnswer(Clock::monotonicMs());
+    unansweredCommands_ = 0;
     endInFlight();
     owner_.prepareStart();
     running_ = false;
@@ -142,7 +162,9 @@ void PollSession::start()
     }
     watchdog_.setTimeoutMs(settings_.watchdog.ms);
     if (link.eventDriven()) {
-        // Connecting: the cycle starts when the instrument accepts.
+        // Connecting: the cycle starts when the instrument accepts. Nothing said on the
+        // connection that ended comes on the new one.
+        lateUntilMs_ = 0;
         running_ = true;
         watchdog_.stamp();
         owner_.pollTimerEnabled(true);
@@ -151,11 +173,18 @@ void PollSession::start()
     openFailureShown_ = false;
     owner_.portStateChanged(PortState::Open);
     running_ = true;
+    if (lateAnswerPossible()) {
+        afterLateAnswer([this] { startCycle(); });
+        return;
+    }
     startCycle();
 }
 
 void PollSession::stop()
 {
+    if (awaitingReply_ || unansweredCommands_ > 0)
+        holdForLateAnswer(Clock::monotonicMs());
+    unansweredCommands_ = 0;
     endInFlight();
     owner_.pollTimerEnabled(false);
     connection().close();
@@ -194,11 +223,23 @@ void PollSession::sendNext()
         return;
     if (lateAnswerPossible()) {
         // Sent once the late answer has come or can no longer come.
-        sendHeld_ = true;
+        if (!std::exchange(sendHeld_, true))
+            afterLateAnswer([this] {
+                if (std::exchange(sendHeld_, false))
+                    sendNext();
+            });
         owner_.pollTimerEnabled(true);
         return;
     }
-    lateUntilMs_ = 0;
+    // A wait that ran out before a tick saw it end: what it put off goes first, and a
+    // request it sent stands for this one.
+    if (std::exchange(lateUntilMs_, 0) > 0 && !afterHold_.empty()) {
+        const std::shared_ptr<const int> held = life_;
+        const int requests = requestsWritten_;
+        runAfterHold();
+        if (!*held || requestsWritten_ != requests)
+            return;
+    }
     sendHeld_ = false;
     const std::shared_ptr<const int> life = life_;
     inSend_ = true;
@@ -218,6 +259,9 @@ void PollSession::sendNext()
         // Nothing goes out: the log must not show it as sent. The watchdog reconnects.
         owner_.trafficLog().add(QStringLiteral("not connected"));
     } else if (!command.isEmpty()) {
+        consumeAcknowledgements();
+        if (!*life)
+            return;
         if (settings_.matching.requestStartsClean)
             startRequestClean();
         owner_.writePollCommand(command);
@@ -255,6 +299,21 @@ bool PollSession::sendRequest(const QByteArray& command, bool replyExpected, Rou
 {
     if (!running_)
         return false;
+    if (lateAnswerPossible()) {
+        // Goes out once the answer to the request given up on has come or can no longer come.
+        afterLateAnswer([this, command, replyExpected, route = std::move(route), address] {
+            sendRequest(command, replyExpected, route, address);
+        });
+        owner_.pollTimerEnabled(true);
+        return true;
+    }
+    if (std::exchange(lateUntilMs_, 0) > 0) {
+        // A wait that ran out before a tick saw it end: what it put off goes first.
+        const std::shared_ptr<const int> life = life_;
+        runAfterHold();
+        if (!*life || !running_)
+            return false;
+    }
     if (!connection().isOpen()) {
         owner_.trafficLog().add(QStringLiteral("not connected"));
         return false;
@@ -263,10 +322,16 @@ bool PollSession::sendRequest(const QByteArray& command, bool replyExpected, Rou
     // expects none, or the reply of a step that ended, is dropped first (read and logged
     // where the window does not purge before its requests).
     if (replyExpected) {
+        const std::shared_ptr<const int> life = life_;
+        consumeAcknowledgements();
+        if (!*life)
+            return false;
         if (settings_.matching.requestStartsClean)
             startRequestClean();
         else
             discardUnasked();
+    } else {
+        commandMayBeAnswered();
     }
     writeCommand(command);
     owner_.logCommand(command);
@@ -285,6 +350,12 @@ bool PollSession::sendRequest(const QByteArray& command, bool replyExpected, Rou
 bool PollSession::sendText(const QString& text, bool replyExpected, Route route)
 {
     return send(toWindows1252(text) + settings_.terminator, replyExpected, std::move(route));
+}
+
+void PollSession::commandMayBeAnswered()
+{
+    ++unansweredCommands_;
+    lastCommandMs_ = instrumentTimeMs();
 }
 
 QString PollSession::lastRequestText() const
@@ -343,21 +414,81 @@ bool PollSession::lateAnswerPossible() const
 void PollSession::noteLateRequest()
 {
     if (awaitingReply_)
-        awaitLateAnswer();
+        holdForLateAnswer(Clock::monotonicMs());
 }
 
 void PollSession::awaitLateAnswer()
 {
-    if (settings_.matching.lateAnswerMs <= 0 || requestSentMs_ < 0)
+    if (requestSentMs_ >= 0)
+        holdForLateAnswer(requestSentMs_);
+}
+
+void PollSession::holdForLateAnswer(qint64 fromMs)
+{
+    if (settings_.matching.lateAnswerMs <= 0)
         return;
-    lateUntilMs_ = std::max(lateUntilMs_, requestSentMs_ + settings_.matching.lateAnswerMs);
+    lateUntilMs_ = std::max(lateUntilMs_, fromMs + settings_.matching.lateAnswerMs);
     lateAnswerCame_ = false;
 }
 
-void PollSession::tickWhileLate(int queued)
+void PollSession::afterLateAnswer(std::function<void()> work)
+{
+    if (!lateAnswerPossible()) {
+        work();
+        return;
+    }
+    afterHold_.push_back([guard = guard(), work = std::move(work)] {
+        if (guard.valid())
+            work();
+    });
+    owner_.pollTimerEnabled(true);
+}
+
+void PollSession::runAfterHold()
+{
+    const std::shared_ptr<const int> life = life_;
+    while (!afterHold_.empty() && !lateAnswerPossible()) {
+        const std::function<void()> work = afterHold_.front();
+        afterHold_.erase(afterHold_.begin());
+        work();
+        if (!*life)
+            return;
+    }
+}
+
+void PollSession::consumeAcknowledgements()
+{
+    const int expected = std::exchange(unansweredCommands_, 0);
+    InstrumentConnection& link = connection();
+    if (expected <= 0 || !link.isOpen() || link.eventDriven() || framing_.completion() != ReplyCompletion::Line)
+        return;
+    // A read at the port with a time-out, as long as the instrument takes to answer: the
+    // time the instrument has had since the command counts, whatever the program did.
+    const qint64 untilMs = lastCommandMs_ + settings_.matching.acknowledgementMs;
+    framing_.clear();
+    unread_.clear();
+    int lines = 0;
+    while (lines < expected) {
+        // A line for each command, read a byte at a time so the next request's answer is not touched.
+        for (int waiting = std::max(link.bytesWaiting(), 0); waiting > 0 && lines < expected; --waiting) {
+            const QByteArray byte = link.read(1);
+            if (byte.isEmpty())
+                break;
+            if (const auto line = framing_.feed(byte.at(0)); line && !line->isEmpty()) {
+                ++lines;
+                owner_.logReply(owner_.replyText(*line));
+            }
+        }
+        if (lines >= expected || instrumentTimeMs() >= untilMs)
+            break;
+        QThread::msleep(1);
+    }
+    framing_.clear();
+}
+
+void PollSession::tickWhileLate(int queued, bool arrived)
 {
     InstrumentConnection& link = connection();
-    const bool arrived = queued > 0 || !unread_.isEmpty();
     if (arrived) {
         // The answer to the request that timed out: what it says belongs to no request now.
         // Its rest (a part, the answer to a second copy) may follow: the next request waits
@@ -368,12 +499,20 @@ void PollSession::tickWhileLate(int queued)
         if (link.isOpen())
             link.purge(true, false);
         lateAnswerCame_ = true;
-        owner_.lateReplyDropped(bytes);
+        // What was given up on is answered: a copy sent after it is answered once.
+        sentTwice_ = false;
+        // A connection that hands its bytes over as they come has shown them already.
+        if (!bytes.isEmpty())
+            owner_.lateReplyDropped(bytes);
     }
     if (!lateAnswerPossible() || (lateAnswerCame_ && !arrived))
         lateUntilMs_ = 0;
-    if (lateUntilMs_ == 0 && std::exchange(sendHeld_, false))
-        sendNext();
+    if (lateUntilMs_ == 0) {
+        // The restart or request put off comes a whole watchdog time before its silence counts.
+        if (!afterHold_.empty())
+            watchdog_.stamp();
+        runAfterHold();
+    }
 }
 
 void PollSession::resend()
@@ -426,7 +565,7 @@ void PollSession::tick()
     const bool nothing = link.eventDriven() ? !std::exchange(bytesSinceTick_, false)
                                             : queued == 0 && unread_.isEmpty();
     if (lateUntilMs_ > 0) {
-        tickWhileLate(queued);
+        tickWhileLate(queued, !nothing);
     } else if (armed && watchdog_.expired()) {
         noteLateRequest();
         owner_.replyTimedOut();
@@ -496,6 +635,14 @@ void PollSession::bytesArrived()
         return;
     firstByteRead_ = true;
     bytesSinceTick_ = true;
+    if (lateUntilMs_ > 0) {
+        // The answer to a request given up on: the tick that finds it says whether more may come.
+        lateAnswerCame_ = true;
+        sentTwice_ = false;
+        framing_.clear();
+        owner_.lateReplyDropped(bytes);
+        return;
+    }
     if (framing_.completion() == ReplyCompletion::ReadEvent) {
         completeReply(framing_.takeReadEvent(bytes, framing_.cap()));
         return;
@@ -508,12 +655,23 @@ void PollSession::completeReply(const QByteArray& bytes)
     const std::shared_ptr<const int> life = life_;
     const int generation = *life;
     const QString reply = owner_.replyText(bytes);
+    if (!awaitingReply_ && unansweredCommands_ > 0 && !bytes.isEmpty()) {
+        // The acknowledgement of a command sent without awaiting one: no answer to a request.
+        --unansweredCommands_;
+        owner_.logReply(reply);
+        framing_.clear();
+        return;
+    }
     if (!route_ && !owner_.replyFitsStep(steps_.step(), reply)) {
         owner_.logReply(reply);
         framing_.clear();
         return;
     }
     awaitingReply_ = false;
+    // A request that went out again after a time-out may be answered twice: the next
+    // request waits for the second answer.
+    if (std::exchange(sentTwice_, false))
+        awaitLateAnswer();
     if (settings_.cycle.timerWhileAwaiting)
         owner_.pollTimerEnabled(false);
     if (settings_.watchdog.stampedByReplies)
@@ -576,9 +734,11 @@ void PollSession::timedOut()
         return;
     case TimeoutAction::Resend:
         resendLastStep();
+        sentTwice_ = true;
         return;
     case TimeoutAction::ResendRequest:
         resend();
+        sentTwice_ = true;
         return;
     case TimeoutAction::Restart:
         restartUnattended([this] { owner_.restartWithStart(); });

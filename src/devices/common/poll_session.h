@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TrafficLog;
 
@@ -22,6 +23,12 @@ class TrafficLog;
 // channel-list rebuild begins a new generation. An awaited reply of an older generation
 // is never handed on, a wait that ends in a newer generation does not resume its chain,
 // and nothing more is sent for an older one.
+//
+// One request is in flight at a time, and what the instrument says is taken only as the
+// answer to the request that asked for it (ReplyMatching): a request starts clean, an
+// answer that comes after the window gave up on its request is dropped while the next
+// request waits for it, and an answer to a command that awaits none is read and dropped
+// before the next request goes out.
 class PollSession {
 public:
     // Where a reply goes: the request that asked for it names its handler.
@@ -179,6 +186,12 @@ public:
     // The request last sent may still be answered (once more, when it went out twice):
     // the next request waits for that answer as for one that comes after a time-out.
     void awaitLateAnswer();
+    // Whether the session waits for the answer to a request it gave up on: no request
+    // goes out until it has come or can no longer come.
+    bool holdingForLateAnswer() const { return lateAnswerPossible(); }
+    // Runs work once the wait for a late answer is over (at once when there is none),
+    // unless a new generation has begun meanwhile.
+    void afterLateAnswer(std::function<void()> work);
     // The open failure is reported unless an unattended restart already did.
     bool openFailureToReport();
     // False when the port took the bytes not (a line gone dead).
@@ -225,8 +238,16 @@ private:
     void requestWritten(bool replyExpected);
     // The request that has just timed out may still be answered for a while.
     void noteLateRequest();
+    // A request given up on at `fromMs` may still be answered until lateAnswerMs after it.
+    void holdForLateAnswer(qint64 fromMs);
+    // The work put off while a late answer may come, run in order once it can no longer.
+    void runAfterHold();
+    // A command sent without awaiting an answer may still be answered.
+    void commandMayBeAnswered();
+    // Reads and drops the answers to commands sent without awaiting one, before a request.
+    void consumeAcknowledgements();
     // A tick while a request that timed out may still be answered.
-    void tickWhileLate(int queued);
+    void tickWhileLate(int queued, bool arrived);
     bool lateAnswerPossible() const;
     void completeReply(const QByteArray& bytes);
     void writePendingSetpoint();
@@ -273,6 +294,12 @@ private:
     qint64 lateUntilMs_ = 0;       // a request that timed out may be answered until then; 0: none
     bool lateAnswerCame_ = false;  // then the next request waits for a tick with nothing
     bool sendHeld_ = false;        // the cycle's next send waits for that
+    std::vector<std::function<void()>> afterHold_;   // what else waits for it, in order
+    // Commands sent without awaiting an answer since the last request, and when the last went.
+    int unansweredCommands_ = 0;
+    qint64 lastCommandMs_ = -1;
+    // The request awaited went out again after a time-out: it may be answered twice.
+    bool sentTwice_ = false;
     // The next send repeats the step last sent where the step moves on before its command.
     bool repeatStep_ = false;
 };

@@ -80,17 +80,25 @@ struct CycleOptions {
     bool sendStartsPollTimer = false;
 };
 
-// How replies are matched to the requests that asked for them.
+// How replies are matched to the requests that asked for them. Every window gets the
+// safe rule: whatever an instrument says is taken only as the answer to the request that
+// asked for it. A window that needs otherwise says so in its profile, with the reason.
 struct ReplyMatching {
     // A request is answered only by what arrives after it: the driver's input and the
     // receive buffer are emptied before each request, and what is left of a tick once a
     // reply has sent the next request is dropped. So at most one request goes out per tick.
-    bool requestStartsClean = false;
-    // After a time-out the unanswered request may still be answered this long after it
-    // was sent. Meanwhile no other request goes out, and an answer that comes is logged
-    // and dropped: replies that carry nothing of their request (Modbus reads) are never
-    // matched to the wrong one. 0: a time-out ends the request.
-    int lateAnswerMs = 0;
+    bool requestStartsClean = true;
+    // Once the window gave up on a request (a time-out, a quiet tick, a Start or a restart
+    // while it was awaited), its answer may still come this long after. Meanwhile no request
+    // goes out, and an answer that comes is logged and dropped: a slow instrument's answer
+    // is never filed under the request after it. The hold ends early once that answer has
+    // come and a tick finds nothing more. 0: a give-up ends the request.
+    int lateAnswerMs = 2000;
+    // A command sent without awaiting a reply (a unit, remote, scan or set-up command) may
+    // still be answered: the next request first reads and drops a line for each such
+    // command, waiting for it until this long after the command went out. 0: the
+    // instrument never answers them.
+    int acknowledgementMs = 200;
 };
 
 // How a setpoint typed into the setpoint edit reaches the instrument.

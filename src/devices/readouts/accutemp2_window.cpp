@@ -2,6 +2,7 @@
 
 #include "devices/switchbox/expansion_settings_page.h"
 #include "devices/window_class_registration.h"
+#include "forms/label.h"
 
 TAccuTemp2Window::TAccuTemp2Window()
     : TCropico3001Window(Model{.className = "TAccuTemp2Window",
@@ -9,6 +10,7 @@ TAccuTemp2Window::TAccuTemp2Window()
                                .feedsLinkServer = false,
                                .aCardStandardOnlyExternal = true})
 {
+    Label11->setCaption(QStringLiteral("Port Closed"));
 }
 
 REGISTER_WINDOW_CLASS(TAccuTemp2Window,

@@ -40,6 +40,7 @@ F150ReadoutWindow::F150ReadoutWindow(const Model& model)
     Label16 = addStatusLabel(labels, QStringLiteral("Label16"), 8, 4);
     Label1 = addStatusLabel(labels, QStringLiteral("Label1"), 224, 4);
     Label3 = addStatusLabel(labels, QStringLiteral("Label3"), 116, 26);
+    Label11->setCaption(QStringLiteral("Port Closed"));
     FormCreate();
 }
 
@@ -74,8 +75,9 @@ void F150ReadoutWindow::Timer2Timer()
 void F150ReadoutWindow::otherChannel()
 {
     channel_ = channel_ == 1 ? 0 : 1;
+    unitsAsked_ = unitsOf(channel_);
     CommandChain units;
-    if (const QString command = unitsCommand(unitsOf(channel_)); !command.isEmpty())
+    if (const QString command = unitsCommand(unitsAsked_); !command.isEmpty())
         units.send(command);
     units.call([this] { Timer2->setEnabled(true); }).run(session());
 }
@@ -84,8 +86,9 @@ void F150ReadoutWindow::restartAfterSilence()
 {
     // The session has logged the restart and shown the logged rows missing.
     channel_ = channel_ == 1 ? 0 : 1;
+    unitsAsked_ = unitsOf(channel_);
     CommandChain again;
-    again.send(unitsCommand(unitsOf(channel_), true)).wait(unitsSettleAfterSilenceMs);
+    again.send(unitsCommand(unitsAsked_, true)).wait(unitsSettleAfterSilenceMs);
     again.request(measureRequest(), [this](const QString& reply) { measured(reply); }).run(session());
 }
 
@@ -115,9 +118,11 @@ void F150ReadoutWindow::measured(const QString& reply)
     replyRead(reply);
     const QString field = valueField(reply);
     Label3->setCaption(field);
+    const int asked = channel_;
     channel_ = channelNamedIn(ChannelNames, reply, channel_);
     Label2->setCaption(QString::number(channel_));
-    const int units = unitsOf(channel_);
+    // A units choice made while the measurement was on its way takes effect with the next.
+    const int units = channel_ == asked ? unitsAsked_ : unitsOf(channel_);
     if (units != probeOutput) {
         storeReading(channel_ + 1, F150Protocol::measuredValue(field, model_.measureLimit), unitsText(units));
         const PollSession::Guard guard = session().guard();

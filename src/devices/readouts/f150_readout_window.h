@@ -51,4 +51,7 @@ private:
 
     Model model_;
     int channel_ = 0;
+    // The units the channel's measurement is taken in: those of the last units command,
+    // whatever the user has chosen since.
+    int unitsAsked_ = 0;
 };

@@ -245,6 +245,11 @@ void TF250Window::startCycle()
 
 bool TF250Window::replyFitsStep(int, const QString& reply) const
 {
+    // A measurement begins with the input it names and ends with its unit and channel; it
+    // is filed under the row it names. An "OK" acknowledges a unit or switch command.
+    const QString last = session().lastRequestText();
+    if (last == QStringLiteral("MI") || last == QStringLiteral("MJ"))
+        return reply.size() >= 4 && (reply.at(0) == QLatin1Char('A') || reply.at(0) == QLatin1Char('B'));
     return !reply.isEmpty();
 }
 
@@ -357,7 +362,8 @@ void TF250Window::restartAfterSilence()
     if (last.contains(QStringLiteral("Q_")) || configuration() == Configuration::Single)
         session().resend();
     else
-        measureEntry(index_);
+        // An entry behind a box that died would be asked for good: the others go on.
+        measureNext();
 }
 
 bool TF250Window::markerOnRow(int row) const

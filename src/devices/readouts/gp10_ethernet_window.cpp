@@ -99,6 +99,13 @@ void TGP10EthernetWindow::parseReply(int step, const QString& reply)
     storeReading(step + 1, valueText(value));
 }
 
+void TGP10EthernetWindow::restartAfterSilence()
+{
+    // Every read carries the same transaction number, so a late answer would pass for the
+    // answer to the next read.
+    network().reconnectAfterSilence();
+}
+
 void TGP10EthernetWindow::stepAfterReply()
 {
     if (loggedRows().empty())

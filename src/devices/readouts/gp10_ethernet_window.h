@@ -38,6 +38,7 @@ protected:
     void parseReply(int step, const QString& reply) override;
     // The next channel whose row is logged; the first channel when none is.
     void stepAfterReply() override;
+    void restartAfterSilence() override;
     // Silence shows only the logged rows missing: the others show nothing.
     std::vector<int> rowsMissingAfterSilence() const override { return loggedRows(); }
 };

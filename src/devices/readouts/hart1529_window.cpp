@@ -32,6 +32,15 @@ QStringList fieldsOf(const QString& reply)
     return fields;
 }
 
+const QString measureQuery = QStringLiteral("MEAS? ");
+const QString probeQuery = QStringLiteral("SENS");
+
+// A probe-output query asks for the raw value alone.
+bool asksProbeOutput(const QString& query)
+{
+    return query.startsWith(probeQuery);
+}
+
 }
 
 THART1529Window::THART1529Window()
@@ -45,6 +54,10 @@ THART1529Window::THART1529Window()
     handOverEveryReply_ = false;
     logStyle_.commands = TrafficLogStyle::Commands::None;
     watchHartIdentification();
+    // A silent tick asks the next channel at once, as the instrument's cycle expects: a
+    // reading names its channel, so one that comes after its tick fails the reply check
+    // rather than being held for.
+    matching_.lateAnswerMs = 0;
     Timer1->setInterval(2000);
 
     Panel* answers = addAnswerStrip(64);
@@ -96,9 +109,23 @@ void THART1529Window::query(bool probeOutputAsData)
     CommandChain next;
     if (code >= 0 && code < probeOutput)
         next.send(QString::fromLatin1(unitCommands[code])).wait(commandGapMs);
-    next.request(code == probeOutput && probeOutputAsData ? QStringLiteral("SENS") + n + QStringLiteral(":DATA?")
-                                                         : QStringLiteral("MEAS? ") + n);
+    next.request(code == probeOutput && probeOutputAsData ? probeQuery + n + QStringLiteral(":DATA?") : measureQuery + n);
     next.run(session());
+}
+
+bool THART1529Window::replyFitsStep(int, const QString& reply) const
+{
+    // A reading names the channel asked in its first field; the raw value of a probe-output
+    // query is one number. Anything else (an acknowledgement, a reading of another channel
+    // that came late) answers another request.
+    const QString asked = session().lastRequestText();
+    if (asked.startsWith(measureQuery))
+        return fieldsOf(reply).value(0) == asked.mid(measureQuery.size()).trimmed();
+    if (asksProbeOutput(asked)) {
+        double value = 0;
+        return !reply.contains(QLatin1Char(',')) && parseNumber(withLocaleDecimal(reply), value);
+    }
+    return true;
 }
 
 void THART1529Window::parseReply(int, const QString& reply)
@@ -106,8 +133,8 @@ void THART1529Window::parseReply(int, const QString& reply)
     identificationRead(reply);
     Label1->setCaption(reply);
     const QString asked = session().lastRequestText();
-    if (asked.contains(QLatin1String("MEAS? ")) || asked.contains(QLatin1String("SENS"))) {
-        showReading(reply);
+    if (asked.contains(measureQuery) || asked.contains(probeQuery)) {
+        showReading(reply, asksProbeOutput(asked));
         return;
     }
     if (asked.contains(QLatin1String("*IDN?"))) {
@@ -116,15 +143,16 @@ void THART1529Window::parseReply(int, const QString& reply)
     }
 }
 
-void THART1529Window::showReading(const QString& reply)
+void THART1529Window::showReading(const QString& reply, bool rawValue)
 {
     trafficLog().add(reply);
     const QStringList fields = fieldsOf(reply);
     for (int row = 1; row < StringGrid2->rowCount(); ++row)
         StringGrid2->setCell(1, row, row <= fields.size() ? withLocaleDecimal(fields[row - 1]) : QString());
-    const bool probe = ChannelUnits[std::size_t(pollStep_)] == probeOutput;
-    const QString value = withLocaleDecimal(fields.value(probe ? 0 : 2));
-    storeReading(pollStep_ + 1, value, probe ? QStringLiteral("Probe") : fields.value(3));
+    // Read as what was asked: after a silent tick a probe-output channel is asked for a
+    // reading in its temperature form.
+    const QString value = withLocaleDecimal(fields.value(rawValue ? 0 : 2));
+    storeReading(pollStep_ + 1, value, rawValue ? QStringLiteral("Probe") : fields.value(3));
     const PollSession::Guard guard = session().guard();
     if (!handOverReadings() || !guard.valid())
         return;

@@ -38,6 +38,7 @@ protected:
     void unitsApplied() override;
     void prepareStart() override;
     void startCycle() override;
+    bool replyFitsStep(int, const QString& reply) const override;
     void parseReply(int, const QString& reply) override;
     void logReply(const QString&) override {}
     void continueAfterReply() override {}
@@ -46,7 +47,7 @@ protected:
     bool markerOnRow(int row) const override { return row == pollStep_ + 1; }
 
 private:
-    void showReading(const QString& reply);
+    void showReading(const QString& reply, bool rawValue);
     // The channel's unit command (none for probe output or none chosen), 50 ms, its query.
     void query(bool probeOutputAsData);
 

@@ -173,7 +173,9 @@ void TPellworthWindow::prepareStart()
     StringGrid1->invalidate();
     // The FFi3's test registers are read on an even-parity line.
     serialSetup_.line.parity = options_.model == FfiProtocol::Model::FFi3 && CheckBox1->checked() ? 'E' : 'N';
-    address_ = nextSelected(0);
+    // A restart after silence goes on with the address after the silent one, so one silent
+    // address never keeps the later ones from being asked.
+    address_ = nextSelected(restartIsUnattended() ? silentAddress_ : 0);
     readings_ = 0;
 }
 
@@ -186,6 +188,7 @@ void TPellworthWindow::reportOpenFailure()
 
 void TPellworthWindow::restartAfterSilence()
 {
+    silentAddress_ = address_;
     sleepMs(250);
     if (connection().isOpen())
         connection().purge(true, true);
@@ -262,8 +265,10 @@ void TPellworthWindow::parseReply(int step, const QString& reply)
         break;
     case FfiProtocol::Reading::Verdict::Refused:
     case FfiProtocol::Reading::Verdict::NotTheAnswer:
+        // No sound answer: the register's last value must not stay live.
         trafficLog().add(QStringLiteral("Reply refused: not the sound answer from address %1").arg(address_));
-        return;
+        storeReading(row, formatGeneral(missingReading), units);
+        break;
     }
     if (!handOverReadings())
         return;

@@ -77,6 +77,8 @@ private:
     Options options_;
     std::vector<bool> addressFlags_;
     int address_ = 1;
+    // The address whose silence restarted the cycle; 0 for the user's Start.
+    int silentAddress_ = 0;
     int readings_ = 0;
     FfiProtocol::Quantity asked_ = FfiProtocol::Quantity::Temperature;
 };

@@ -17,6 +17,8 @@
 #include "forms/string_grid.h"
 #include "forms/timer.h"
 
+#include <algorithm>
+
 using namespace Prema3040Protocol;
 
 namespace {
@@ -169,6 +171,22 @@ int TPrema3040Window::nextLoggedChannel() const
         if (rowLogged(i + 1))
             return i;
     return 0;
+}
+
+bool TPrema3040Window::replyFitsStep(int, const QString& reply) const
+{
+    // A reading is its value and "M", or an error: an "OK" answers a set-up command. One
+    // that names a channel of the list names the channel read, or it answers an earlier "RD?".
+    if (!session().lastRequestText().startsWith(QLatin1String("RD?")) || reply.contains(QLatin1String("ERROR")))
+        return true;
+    const qsizetype m = reply.indexOf(QLatin1Char('M'));
+    if (m < 0)
+        return false;
+    if (channelIndex_ < 0 || channelIndex_ >= int(Channels.size()))
+        return true;
+    const QString named = reply.mid(m + 1).trimmed();
+    const auto isNamed = [&](const Channel& channel) { return channel.name == named; };
+    return std::none_of(Channels.begin(), Channels.end(), isNamed) || named == Channels[std::size_t(channelIndex_)].name;
 }
 
 void TPrema3040Window::parseReply(int, const QString& reply)

@@ -54,6 +54,7 @@ protected:
     void restartChannelCycle() override { startCycle(); }
     bool channelListBuilt() const override { return !Channels.empty(); }
     QString replyText(const QByteArray& bytes) const override;
+    bool replyFitsStep(int, const QString& reply) const override;
     void parseReply(int, const QString& reply) override;
     void flagCellClicked(int row) override;
     void unitsCellClicked(int row) override;

@@ -516,8 +516,10 @@ bool TUniversalWindow::sendString(const QString& text)
     reportOutOfRange(before.outOfRange + after.outOfRange, QStringLiteral("sent"));
     if (!alive || !line.isOpen())
         return false;
-    // What a repeat delay was counting towards is superseded by this send.
+    // What a repeat delay, or the wait for a late answer, was counting towards is
+    // superseded by this send.
     Timer2->setEnabled(false);
+    lateUntilMs_ = 0;
     Label13->setCaption(QString());
 
     const QByteArray string = toWindows1252(text);
@@ -643,10 +645,12 @@ void TUniversalWindow::Timer1Timer()
     const QByteArray bytes = waiting > 0 ? line.read(waiting) : QByteArray();
     const Terminator choice = terminatorChoice();
     const char terminator = terminatorByte(choice);
+    const bool late = lateUntilMs_ > 0;
     QString received;
     bool completed = false;
     for (char byte : bytes) {
-        completed = takeByte(byte) || completed;
+        if (!late)
+            completed = takeByte(byte) || completed;
         if (!alive)
             return;
         received += receivedText(QByteArray(1, byte));
@@ -665,12 +669,30 @@ void TUniversalWindow::Timer1Timer()
         discardingReply_ = true;
     }
 
-    if (completed)
+    if (late)
+        tickWhileLate(!bytes.isEmpty());
+    else if (completed)
         repeatAfterReply();
     else if (CheckBox3->checked() && replyAwaited_ && watchdog().expired())
         silenceTimedOut();
     if (alive)
         reading_ = false;
+}
+
+void TUniversalWindow::tickWhileLate(bool arrived)
+{
+    const bool inTime = Clock::monotonicMs() < lateUntilMs_;
+    if (arrived) {
+        lineBuffer_.clear();
+        discardingReply_ = false;
+        lateAnswerCame_ = true;
+        if (inTime)
+            return;
+    } else if (inTime && !lateAnswerCame_) {
+        return;
+    }
+    lateUntilMs_ = 0;
+    sendFromLastSource();
 }
 
 void TUniversalWindow::repeatAfterReply()
@@ -701,6 +723,12 @@ void TUniversalWindow::silenceTimedOut()
     if (!handOverReadings())
         return;
     advanceStringIndex();
+    // The answer given up on may still come: it must not be taken for the next string's.
+    if (matching_.lateAnswerMs > 0) {
+        lateUntilMs_ = Clock::monotonicMs() + matching_.lateAnswerMs;
+        lateAnswerCame_ = false;
+        return;
+    }
     sendFromLastSource();
 }
 

@@ -159,6 +159,9 @@ private:
     void reportOutOfRange(const QStringList& values, const QString& what);
     void refuseString(const QString& text);
     qint64 repeatDelayMs() const;
+    // A tick while the answer given up on may still come; the next string goes out once
+    // it came (and a tick found nothing more) or can no longer come.
+    void tickWhileLate(bool arrived);
 
     QByteArray rawText_;
     QByteArray lineBuffer_;
@@ -169,6 +172,10 @@ private:
     int stringIndex_ = 0;
     qint64 repeatStartMs_ = 0;
     bool replyAwaited_ = false;
+    // After a time-out the answer given up on may still come until then (0: it can't):
+    // the next string waits, and what comes meanwhile is shown and filed nowhere.
+    qint64 lateUntilMs_ = 0;
+    bool lateAnswerCame_ = false;
     bool reading_ = false;
     QStringList reportedOutOfRange_;
     QString refusedString_;
