@@ -9,7 +9,6 @@
 
 #include "app/main_form.h"
 #include "app/program.h"
-#include "app/screen_width.h"
 #include "devices/baths/accutherm_ftb_window.h"
 #include "devices/baths/fluke6109_window.h"
 #include "devices/baths/haake_bath_window.h"
@@ -42,6 +41,7 @@
 #include "logger/datalogger_window.h"
 #include "platform/app_paths.h"
 #include "reply_bench.h"
+#include "services/screen_width.h"
 #include "sim/bisynch_modbus_models.h"
 #include "sim/in_process_line.h"
 #include "sim/julabo_bath_model.h"

@@ -2,15 +2,11 @@
 
 #include "app/about_box.h"
 #include "app/frame_hooks.h"
-#include "app/frame_state.h"
 #include "app/help_html_window.h"
 #include "app/no_devices.h"
 #include "app/running_test_guard.h"
-#include "app/screen_width.h"
-#include "app/text_tables.h"
 #include "app/tips_switch.h"
 #include "app/translation_files.h"
-#include "app/window_captions.h"
 #include "devices/common/instrument_window_host.h"
 #include "forms/image.h"
 #include "forms/main_menu.h"
@@ -30,6 +26,10 @@
 #include "platform/dialogs.h"
 #include "platform/instance_marker.h"
 #include "platform/shell.h"
+#include "services/frame_state.h"
+#include "services/screen_width.h"
+#include "services/text_tables.h"
+#include "services/window_captions.h"
 
 #include <QBitmap>
 #include <QDir>

@@ -1,6 +1,5 @@
 #include "interface/interface_file.h"
 
-#include "app/text_tables.h"
 #include "forms/form.h"
 #include "forms/tree_node.h"
 #include "interface/device_names.h"
@@ -9,6 +8,7 @@
 #include "interface/interface_file_host.h"
 #include "platform/dialogs.h"
 #include "platform/file_access.h"
+#include "services/text_tables.h"
 
 #include <QPointer>
 #include <algorithm>

@@ -1,9 +1,5 @@
 #include "interface/interface_window.h"
 
-#include "app/frame_state.h"
-#include "app/screen_width.h"
-#include "app/text_tables.h"
-#include "app/window_captions.h"
 #include "devices/common/balloon_tip_window.h"
 #include "devices/common/instrument_window_host.h"
 #include "devices/link/link_channel.h"
@@ -28,6 +24,10 @@
 #include "interface/palette_tab.h"
 #include "interface/window_creation.h"
 #include "platform/dialogs.h"
+#include "services/frame_state.h"
+#include "services/screen_width.h"
+#include "services/text_tables.h"
+#include "services/window_captions.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,8 +1,6 @@
 // What a scan and a completed point leave behind: the channel records updated at
 // every scan, the store file line, and the result files written at each point.
 
-#include "app/text_tables.h"
-#include "app/window_captions.h"
 #include "forms/forms.h"
 #include "logger/comparison_file.h"
 #include "logger/datalogger_window.h"
@@ -13,6 +11,8 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
+#include "services/text_tables.h"
+#include "services/window_captions.h"
 
 #include <QDir>
 #include <QPointer>

@@ -2,7 +2,6 @@
 // scans on the logging interval, evaluates the reference's stability and steps the
 // setpoint source through the points of a test.
 
-#include "app/text_tables.h"
 #include "forms/forms.h"
 #include "logger/datalogger_window.h"
 #include "logger/results_folder_window.h"
@@ -11,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "platform/waits.h"
+#include "services/text_tables.h"
 
 #include <QFileInfo>
 #include <cmath>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/text_tables.h"
 #include "devices/common/reading_collector.h"
 #include "forms/check_box.h"
 #include "forms/form.h"
@@ -9,6 +8,7 @@
 #include "logger/reference_standard.h"
 #include "logger/trace_history.h"
 #include "platform/dialogs.h"
+#include "services/text_tables.h"
 
 #include <QColor>
 #include <QHash>

@@ -4,12 +4,12 @@
 
 #include "logger/datalogger_window.h"
 
-#include "app/frame_state.h"
-#include "app/text_tables.h"
 #include "forms/forms.h"
 #include "interface/device_registry.h"
-#include "logger/setpoint_receiver.h"
 #include "platform/number_text.h"
+#include "services/frame_state.h"
+#include "services/setpoint_receiver.h"
+#include "services/text_tables.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,7 +3,6 @@
 // long and its handler called by hand.
 
 #include "app/main_form.h"
-#include "app/text_tables.h"
 #include "devices/blocks/additel875_window.h"
 #include "forms/forms.h"
 #include "interface/interface_window.h"
@@ -12,6 +11,7 @@
 #include "logger/datalogger_window.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
+#include "services/text_tables.h"
 #include "sim/additel875_simulator.h"
 #include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"

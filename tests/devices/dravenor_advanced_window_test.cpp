@@ -2,7 +2,6 @@
 // a loopback peer (and once to libmodbus's own server). The test paces the requests
 // itself: the pacing timer's pause is made long and its handler called by hand.
 
-#include "app/text_tables.h"
 #include "devices/blocks/dravenor_advanced_protocol.h"
 #include "devices/common/modbus_rtu.h"
 #include "devices/common/modbus_tcp.h"
@@ -13,6 +12,7 @@
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/file_access.h"
+#include "services/text_tables.h"
 #include "sim/libmodbus_tcp_peer.h"
 #include "sim/modbus_tcp_simulator.h"
 #include "support/calibration_run.h"

@@ -1,8 +1,6 @@
 // The Dravenor block windows against the block simulator: protocol detection, both
 // cycles, setpoints, silence and the faults of the line.
 
-#include "app/frame_state.h"
-#include "app/text_tables.h"
 #include "devices/blocks/dravenor_bath_window.h"
 #include "devices/blocks/dravenor_bath_window_s.h"
 #include "devices/blocks/dravenor_black_body_window.h"
@@ -11,6 +9,8 @@
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
 #include "platform/port_names.h"
+#include "services/frame_state.h"
+#include "services/text_tables.h"
 #include "sim/dravenor_block_simulator.h"
 #include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"

@@ -1,4 +1,3 @@
-#include "app/text_tables.h"
 #include "devices/blocks/jofra_ctc_window.h"
 #include "devices/blocks/jofra_protocol.h"
 #include "devices/common/modbus_rtu.h"
@@ -6,6 +5,7 @@
 #include "locale_guard.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "sim/jofra_simulator.h"
 #include "support/placed_instrument.h"
 #include "support/scripted_dialogs.h"

@@ -1,4 +1,3 @@
-#include "app/text_tables.h"
 #include "devices/blocks/wika_ctd9300_protocol.h"
 #include "devices/blocks/wika_ctd9300_window.h"
 #include "devices/common/setpoint_correction_group.h"
@@ -7,6 +6,7 @@
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "sim/text_block_simulator.h"
 #include "support/placed_instrument.h"
 #include "support/scripted_dialogs.h"

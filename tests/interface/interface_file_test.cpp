@@ -1,4 +1,3 @@
-#include "app/text_tables.h"
 #include "forms/check_box.h"
 #include "forms/combo_box.h"
 #include "forms/edit.h"
@@ -9,10 +8,11 @@
 #include "interface/interface_file.h"
 #include "interface/interface_file_commands.h"
 #include "interface/interface_file_host.h"
+#include "services/text_tables.h"
 #include "support/file_size_limit.h"
 #include "support/scripted_dialogs.h"
-#include "support/test_files.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>

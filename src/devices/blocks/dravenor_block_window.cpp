@@ -1,7 +1,6 @@
 #include "devices/blocks/dravenor_block_window.h"
 
 #include "devices/common/byte_values.h"
-#include "app/frame_state.h"
 #include "devices/common/ei_bisynch.h"
 #include "devices/common/link_feed.h"
 #include "devices/common/modbus_rtu.h"
@@ -9,6 +8,7 @@
 #include "forms/forms.h"
 #include "platform/number_text.h"
 #include "platform/waits.h"
+#include "services/frame_state.h"
 
 #include <cmath>
 

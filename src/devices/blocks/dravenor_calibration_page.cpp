@@ -1,6 +1,5 @@
 #include "devices/blocks/dravenor_calibration_page.h"
 
-#include "app/window_captions.h"
 #include "devices/common/byte_values.h"
 #include "devices/common/instrument_connection.h"
 #include "devices/common/modbus_rtu.h"
@@ -9,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "platform/waits.h"
+#include "services/window_captions.h"
 
 #include <QPointer>
 #include <QStringList>

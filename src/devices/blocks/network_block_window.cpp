@@ -1,6 +1,5 @@
 #include "devices/blocks/network_block_window.h"
 
-#include "app/frame_state.h"
 #include "devices/common/link_feed.h"
 #include "devices/common/modbus_tcp.h"
 #include "devices/common/reply_values.h"
@@ -12,6 +11,7 @@
 #include "forms/radio_button.h"
 #include "forms/timer.h"
 #include "platform/number_text.h"
+#include "services/frame_state.h"
 
 const QString NetworkBlockWindow::defaultAddress = QStringLiteral("127.0.0.1");
 

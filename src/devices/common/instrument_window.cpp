@@ -1,7 +1,5 @@
 #include "devices/common/instrument_window.h"
 
-#include "app/text_tables.h"
-#include "app/window_captions.h"
 #include "devices/common/instrument_window_host.h"
 #include "devices/common/reply_values.h"
 #include "forms/button.h"
@@ -18,6 +16,8 @@
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "platform/records.h"
+#include "services/text_tables.h"
+#include "services/window_captions.h"
 
 #include <QPointer>
 #include <algorithm>

@@ -1,6 +1,5 @@
 #include "devices/readouts/universal_window.h"
 
-#include "app/text_tables.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
@@ -22,6 +21,7 @@
 #include "platform/file_access.h"
 #include "platform/number_text.h"
 #include "platform/records.h"
+#include "services/text_tables.h"
 
 #include <QFileInfo>
 #include <QPainter>

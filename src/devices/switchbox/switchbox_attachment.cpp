@@ -1,6 +1,5 @@
 #include "devices/switchbox/switchbox_attachment.h"
 
-#include "app/text_tables.h"
 #include "devices/switchbox/switchbox_window.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
@@ -18,6 +17,7 @@
 #include "interface/device_names.h"
 #include "interface/interface_window.h"
 #include "platform/dialogs.h"
+#include "services/text_tables.h"
 
 
 namespace {
