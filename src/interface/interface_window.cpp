@@ -29,6 +29,7 @@
 #include "services/text_tables.h"
 #include "services/window_captions.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTabBar>
@@ -39,6 +40,24 @@ QString DraggedDeviceName;
 
 namespace {
 
+// The palette is taller than its place; a turn of the mouse wheel anywhere over it moves
+// its scroll bar, as it does over the bar itself.
+class WheelToScrollBar : public QObject {
+public:
+    WheelToScrollBar(QObject* parent, ScrollBar* bar) : QObject(parent), bar_(bar) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        QCoreApplication::sendEvent(bar_, event);
+        return true;
+    }
+
+private:
+    ScrollBar* bar_;
+};
 
 constexpr int ComputerImage = 0;
 constexpr int PortImage = 1;
@@ -214,6 +233,7 @@ void TInterfaceWindow::buildPalette()
     ScrollBar1->setWidth(17);
     ScrollBar1->setAlign(Align::Right);
     ScrollBar1->onChange = [this] { ScrollBar1Change(ScrollBar1); };
+    Panel2->installEventFilter(new WheelToScrollBar(Panel2, ScrollBar1));
 
     // The page control is taller than the palette; it moves up inside this clip as the
     // scroll bar moves down.

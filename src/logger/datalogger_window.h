@@ -520,6 +520,8 @@ private:
     void setCellIfChanged(StringGrid* grid, int col, int row, const QString& text);
 
     void putStopDown();
+    // Tells the user, as a test starts, which chosen channel has no reading yet.
+    void tellChannelsWithoutReading();
     // Columns 0 to 3 of every live-grid row into the last-scan grid; with the log
     // time and date too when stamped.
     void copyToLastScanGrid(bool stamped);

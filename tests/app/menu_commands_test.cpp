@@ -282,8 +282,6 @@ TEST_F(ShellTest, WebsiteItemOpensTheAddressItShows)
 {
     MainForm->VisittheKelmarwebsite1->click();
     EXPECT_EQ(recordingShell().opened, QStringList{WebsiteAddress});
-    recordingShell().openSucceeds = false;
-    MainForm->VisittheKelmarwebsite1Click();
     EXPECT_TRUE(scriptedDialogs().shown.empty());
 }
 

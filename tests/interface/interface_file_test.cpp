@@ -438,7 +438,13 @@ TEST_F(InterfaceFileTest, LoadingSkipsMissingPortsAndEmptyDevicesAndMatchesPorts
     Form* window = bench.windowCaptioned(Vexa7 + " on COM1");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(part<Edit>(window, "SBoxA")->text(), "kept");
-    EXPECT_EQ(texts(scriptedDialogs().texts()), (Texts{MessageTexts[11].current.toStdString()}));
+    const QStringList shown = scriptedDialogs().texts();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], MessageTexts[11].current);
+    // The instrument left out is named, with why; the record without a device is not.
+    EXPECT_TRUE(shown[1].contains(Julabo + " on COM5")) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].contains("port is not on this computer"));
+    EXPECT_EQ(shown[1].count(" on "), 1);
 }
 
 TEST_F(InterfaceFileTest, OptionsAreRestoredOnlyForTheDeviceNamesThatKeepThem)

@@ -75,12 +75,20 @@ QRect placeOf(const QWidget* widget)
     return widget->geometry();
 }
 
+// A page of a notebook or page control: it clips what it holds at its edges, named
+// component or not.
+bool isPage(const QWidget* widget)
+{
+    return widget && qobject_cast<const QStackedWidget*>(widget->parentWidget());
+}
+
 // Inside a scrolled area, or a clipping frame the window moves it in (a container of
 // its own making, not a component), a control may stand beyond what shows at a time.
 bool insideScrolledArea(const QWidget* widget, const QWidget* form)
 {
     const QWidget* parent = widget->parentWidget();
-    if (parent != form && !isNamedComponent(parent) && !qobject_cast<const QStackedWidget*>(parent))
+    if (parent != form && !isNamedComponent(parent) && !qobject_cast<const QStackedWidget*>(parent)
+        && !isPage(parent))
         return true;
     for (const QWidget* w = parent; w && w != form; w = w->parentWidget())
         if (qobject_cast<const QAbstractScrollArea*>(w))
@@ -144,11 +152,15 @@ void check(QWidget* container, const QWidget* form, const QString& where, QStrin
     QList<const QWidget*> shown;
     for (QObject* child : container->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget || widget->isWindow() || dynamic_cast<const Form*>(widget) || hiddenByItsWindow(widget)
-            || qobject_cast<const QMenuBar*>(widget))
+        if (!widget || widget->isWindow() || dynamic_cast<const Form*>(widget) || qobject_cast<const QMenuBar*>(widget))
             continue;
+        // A control the window hides now shows when the user makes a choice: what it holds
+        // must then fit. Where it stands among its siblings is judged only while it shows,
+        // since the window may hide another in its place.
+        const bool hidden = hiddenByItsWindow(widget);
         if (isNamedComponent(widget)) {
-            shown.append(widget);
+            if (!hidden)
+                shown.append(widget);
             QString caption;
             const int needs = captionNeeds(widget, &caption);
             if (needs > widget->width())
