@@ -286,8 +286,9 @@ TEST_F(DravenorAdvancedWindowTest, ALineClosedAfterTheFirstReplyIsReconnectedAtT
     poll();
     ASSERT_TRUE(processEventsUntil([&] { return block->Panel1a->caption() == QStringLiteral("Status: Disconnected."); }));
     sim.closeAfterReplies = 0;
+    // A request while the line is down sends nothing, and the log says so.
     pace();
-    EXPECT_TRUE(logged(QStringLiteral("not connected")));
+    EXPECT_TRUE(logged(QStringLiteral("0 bytes sent")));
     Clock::advanceMs(10001);
     block->pollTick();
     EXPECT_TRUE(logged(QStringLiteral("Restarted: ")));

@@ -117,6 +117,28 @@ TEST_F(WikaCtd9300WindowTest, TenSilentSecondsShowMissingRowsAndPollAgain)
     EXPECT_EQ(logLines().filter(QStringLiteral("Restarted: ")).size(), 1);
 }
 
+// A reply that holds neither reading ("E07") is logged and answered by the next poll at
+// once: no row changes, nothing waits for the watchdog, no -1000 reaches the datalogger.
+TEST_F(WikaCtd9300WindowTest, AReplyWithNeitherReadingIsLoggedAndTheNextPollFollowsAtOnce)
+{
+    window->Button9Click();
+    pollUntilRequests(4);
+    ASSERT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("37.50"));
+    sim->answerWith(pollFrame(), "\x02" "E07\x03");
+    pollUntilRequests(sim->requestCount() + 2);
+    EXPECT_TRUE(logLines().contains(QStringLiteral("E07")));
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("37.50"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("36.95"));
+
+    sim->answerWith(pollFrame(), {});
+    sim->setSetpoint(40);
+    for (int i = 0; i < 6 && window->StringGrid1->cells(1, 1) != QLatin1String("40.00"); ++i)
+        tick();
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("40.00"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("36.95"));
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Restarted: ")).isEmpty());
+}
+
 TEST_F(WikaCtd9300WindowTest, APortThatCannotBeOpenedIsReported)
 {
     mapComNameForTest(QStringLiteral("COM5"), QStringLiteral("/nonexistent/tty"));
