@@ -157,7 +157,7 @@ std::vector<Placement> setUpInstruments()
     julabo.setpoint = 1000;
     instrumentOn<HaakeInstrument>(QStringLiteral("COM2"));
     instrumentOn<Hart7012Instrument>(QStringLiteral("COM3"));
-    instrumentOn<Fluke6109Instrument>(QStringLiteral("COM4"));
+    instrumentOn<FlukeWellInstrument>(QStringLiteral("COM4"));
     auto& eurotherm = instrumentOn<EiBisynchInstrument>(QStringLiteral("COM5"));
     eurotherm.setValue(EiBisynch::defaultAddress, "PV", "23.5");
     eurotherm.setValue(EiBisynch::defaultAddress, "SL", "25.0");
