@@ -233,7 +233,6 @@ void TInterfaceWindow::buildPalette()
     ScrollBar1->setWidth(17);
     ScrollBar1->setAlign(Align::Right);
     ScrollBar1->onChange = [this] { ScrollBar1Change(ScrollBar1); };
-    Panel2->installEventFilter(new WheelToScrollBar(Panel2, ScrollBar1));
 
     // The page control is taller than the palette; it moves up inside this clip as the
     // scroll bar moves down.
@@ -271,6 +270,14 @@ void TInterfaceWindow::buildPalette()
     Button3->setBounds(90, contentHeight - 30, 75, 25);
     Button3->setVisible(false);
     Button3->onClick = [this] { Button3Click(Button3); };
+
+    // A wheel event reaches only the control under the pointer: each part of the palette
+    // passes it on to the scroll bar.
+    auto* wheel = new WheelToScrollBar(Panel2, ScrollBar1);
+    Panel2->installEventFilter(wheel);
+    for (QWidget* part : Panel2->findChildren<QWidget*>())
+        if (part != ScrollBar1)
+            part->installEventFilter(wheel);
 
     // Only these tabs carry the status-panel handler; the icons of every tab do.
     for (TabSheet* sheet : {TabSheet2, TabSheet1, TabSheet4})

@@ -77,9 +77,12 @@ protected:
         return path;
     }
 
-    static int boxesSaying(const QString& text)
+    // Boxes telling a port cannot be opened: the program's message, or the switchboxes'
+    // own warning.
+    static int openFailureBoxes()
     {
-        return int(scriptedDialogs().texts().count(text));
+        const QStringList shown = scriptedDialogs().texts();
+        return int(shown.count(MessageTexts[14].current) + shown.count(QStringLiteral("Cannot open serial port")));
     }
 };
 
@@ -288,7 +291,7 @@ TEST_F(FirstUseTest, OneMissingSwitchboxRaisesOneBoxInALoad)
 
     auto* switchbox = instrument(DeviceNames[DeviceNameIndex::PrtSwitch] + QStringLiteral(" on COM9"));
     ASSERT_NE(switchbox, nullptr);
-    EXPECT_EQ(boxesSaying(MessageTexts[14].current), 1) << scriptedDialogs().texts().join(u'|').toStdString();
+    EXPECT_EQ(openFailureBoxes(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
     EXPECT_EQ(scriptedDialogs().texts().last(), MessageTexts[11].current);
     EXPECT_TRUE(logOf(switchbox).contains(QStringLiteral("COM9 cannot be opened: ") + MissingDevice
                                           + QStringLiteral(": No such file or directory")));
@@ -296,7 +299,7 @@ TEST_F(FirstUseTest, OneMissingSwitchboxRaisesOneBoxInALoad)
     // Outside a load, a start the user asks for is answered with its box again.
     scriptedDialogs().clear();
     switchbox->startButton->click();
-    EXPECT_EQ(boxesSaying(MessageTexts[14].current), 1);
+    EXPECT_EQ(openFailureBoxes(), 1);
 }
 
 // ---------------------------------------------------------------- the interface window on the screen

@@ -444,7 +444,7 @@ TEST_F(InterfaceFileTest, LoadingSkipsMissingPortsAndEmptyDevicesAndMatchesPorts
     // The instrument left out is named, with why; the record without a device is not.
     EXPECT_TRUE(shown[1].contains(Julabo + " on COM5")) << shown[1].toStdString();
     EXPECT_TRUE(shown[1].contains("port is not on this computer"));
-    EXPECT_EQ(shown[1].count(" on "), 1);
+    EXPECT_FALSE(shown[1].contains("on COM1"));
 }
 
 TEST_F(InterfaceFileTest, OptionsAreRestoredOnlyForTheDeviceNamesThatKeepThem)

@@ -342,8 +342,11 @@ TEST_P(SilentChannelTest, IsNamedAtStartAndLoggedAsMissing)
     scriptedDialogs().clear();
     datalogger->SpeedButton2->click();
     ASSERT_EQ(datalogger->StoreFileBase, base());
-    const QStringList told = scriptedDialogs().texts(QStringLiteral("information"));
-    ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+    const auto tellings = [] {
+        return scriptedDialogs().texts(QStringLiteral("information")).filter(QStringLiteral("No reading has come yet"));
+    };
+    const QStringList told = tellings();
+    ASSERT_EQ(told.size(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("the ") + QString::fromLatin1(c.named) + QStringLiteral(" channel ")
                                  + silentName))
         << told[0].toStdString();
@@ -351,7 +354,7 @@ TEST_P(SilentChannelTest, IsNamedAtStartAndLoggedAsMissing)
     // Told once, not at every scan.
     for (int scan = 0; scan < 6; ++scan)
         run(15000);
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")).size(), 1);
+    EXPECT_EQ(tellings().size(), 1);
 
     // Every store line after the header carries the mark for both silent rows, never 0:
     // time, date, then name, value, units and time of each row.

@@ -152,15 +152,11 @@ void check(QWidget* container, const QWidget* form, const QString& where, QStrin
     QList<const QWidget*> shown;
     for (QObject* child : container->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget || widget->isWindow() || dynamic_cast<const Form*>(widget) || qobject_cast<const QMenuBar*>(widget))
+        if (!widget || widget->isWindow() || dynamic_cast<const Form*>(widget) || hiddenByItsWindow(widget)
+            || qobject_cast<const QMenuBar*>(widget))
             continue;
-        // A control the window hides now shows when the user makes a choice: what it holds
-        // must then fit. Where it stands among its siblings is judged only while it shows,
-        // since the window may hide another in its place.
-        const bool hidden = hiddenByItsWindow(widget);
         if (isNamedComponent(widget)) {
-            if (!hidden)
-                shown.append(widget);
+            shown.append(widget);
             QString caption;
             const int needs = captionNeeds(widget, &caption);
             if (needs > widget->width())

@@ -202,7 +202,7 @@ DravenorCalibrationPage::DravenorCalibrationPage(QWidget* page, Model model) : m
     CheckBox7 = box(page, QStringLiteral("CheckBox7"), QStringLiteral("CalCoeffs C"), 200, true);
     CheckBox8 = box(page, QStringLiteral("CheckBox8"), QStringLiteral("CalCoeffs I"), 220, true);
     Memo2 = new Memo(page, QStringLiteral("Memo2"));
-    Memo2->setBounds(150, 80, 300, 160);
+    Memo2->setBounds(150, 80, 240, 160);
     Label3 = new Label(page, QStringLiteral("Label3"));
     Label3->setCaption(QStringLiteral("Point n         PV"));
     Label3->setBounds(16, 250, 120, 13);
