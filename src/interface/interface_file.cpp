@@ -110,6 +110,19 @@ std::optional<std::vector<InterfaceFileRecord>> readInterfaceFile(const QString&
 }
 
 // Port nodes are the children of the root, whatever their text.
+} // namespace
+
+QStringList InterfaceFileHost::portNames() const
+{
+    QStringList names;
+    if (const TreeNode* root = rootNode())
+        for (int i = 0; i < root->count(); ++i)
+            names << root->item(i)->text();
+    return names;
+}
+
+namespace {
+
 TreeNode* portNodeFor(const InterfaceFileHost& host, const QString& port)
 {
     const TreeNode* root = host.rootNode();
@@ -271,10 +284,13 @@ bool LoadInterfaceFile(const QString& path, InterfaceFileHost& host, const Devic
     // A file none of whose instruments could be placed would only empty the interface.
     QStringList notPlaced;
     bool anyPlaceable = false;
+    const QStringList ports = host.portNames();
     for (const InterfaceFileRecord& record : *records) {
         if (record.device.isEmpty())
             continue;
-        if (portNodeFor(host, record.port) != nullptr)
+        // The ports the tree will list once the interface is cleared, which may be more
+        // than it shows now (a device that appeared since the tree was last listed).
+        if (ports.contains(record.port, Qt::CaseInsensitive))
             anyPlaceable = true;
         else
             notPlaced << captionOf(record.device, record.port);

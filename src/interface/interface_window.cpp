@@ -405,11 +405,17 @@ TreeNode* TInterfaceWindow::root() const
     return TreeView1->topLevelItemCount() > 0 ? static_cast<TreeNode*>(TreeView1->topLevelItem(0)) : nullptr;
 }
 
+QStringList TInterfaceWindow::portNames() const
+{
+    QStringList ports = serialPortNames(portScanPlaces);
+    ports << deviceName(DeviceNameIndex::Webcam) << deviceName(DeviceNameIndex::Ethernet);
+    return ports;
+}
+
 void TInterfaceWindow::RefreshPortTree()
 {
     ComboBox1->clear();
-    QStringList ports = serialPortNames(portScanPlaces);
-    ports << deviceName(DeviceNameIndex::Webcam) << deviceName(DeviceNameIndex::Ethernet);
+    const QStringList ports = portNames();
     ComboBox1->addItems(ports);
 
     TreeView1->clear();

@@ -107,7 +107,11 @@ TEST_F(DravenorBlockWindowTest, APortThatCannotBeOpenedIsReportedAndNotProbed)
     mapComNameForTest(QStringLiteral("COM3"), QStringLiteral("/nonexistent/tty"));
     w->Button9Click();
     EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current});
-    EXPECT_EQ(logLines(w), QStringList{QStringLiteral("=> Checking for BiSync")});
+    // The box names no port; the log says which device failed and why.
+    const QStringList lines = logLines(w);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("=> Checking for BiSync"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("COM3 cannot be opened: /nonexistent/tty"))) << lines[1].toStdString();
     EXPECT_EQ(sim.received().size(), 0u);
 }
 

@@ -341,10 +341,9 @@ TEST_F(TempmasterWindowTest, WhatAMeasurementReplyLeavesInRowA0)
         EXPECT_EQ(window->Label16->caption(), QString::fromLatin1(c.lastGoodReply)) << c.reply;
         EXPECT_EQ(window->Label2->caption(), QStringLiteral("0")) << c.reply;
         const QString collected = datalogger()->DataGrid->cells(1, 1);
-        if (*c.value)
-            EXPECT_EQ(readingFromCell(collected), readingFromCell(QString::fromLatin1(c.value))) << c.reply;
-        else
-            EXPECT_EQ(collected, QString()) << c.reply;
+        // An empty row holds no reading: the datalogger takes it as a missing one.
+        const QString expected = *c.value ? QString::fromLatin1(c.value) : QStringLiteral("-1000");
+        EXPECT_EQ(readingFromCell(collected), readingFromCell(expected)) << c.reply;
         // The cycle goes on whatever the reply.
         runCommands(1);
         EXPECT_EQ(window->lastRequest(), QByteArray("INPUT B\n\r")) << c.reply;
