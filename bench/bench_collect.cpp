@@ -2,10 +2,10 @@
 // after every reading of every window, so it must stay far below the time of one
 // serial reply (about 10 ms at 9600 baud).
 
-#include "app/text_tables.h"
 #include "forms/forms.h"
 #include "interface/device_registry.h"
 #include "logger/datalogger_window.h"
+#include "services/text_tables.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

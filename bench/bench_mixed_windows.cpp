@@ -4,12 +4,13 @@
 // the real event loop, with the datalogger open. Each window talks to the model of
 // its instrument on the port it was placed on, answered at once on the program's
 // thread, so the figures are what the program costs per reply and per second of
-// polling. The same windows before Start give the idle cost, which the net figure
-// per reply leaves out.
+// polling. Every window polls at the pace its own timers set, so core_percent is the
+// share of one core at the instruments' own rates; the run prints each window's
+// running timers and the replies per second its instrument gave. The same windows
+// before Start give the idle cost, which the net figure per reply leaves out.
 
 #include "app/main_form.h"
 #include "app/program.h"
-#include "app/screen_width.h"
 #include "devices/baths/accutherm_ftb_window.h"
 #include "devices/baths/fluke6109_window.h"
 #include "devices/baths/haake_bath_window.h"
@@ -37,11 +38,13 @@
 #include "forms/button.h"
 #include "forms/combo_box.h"
 #include "forms/forms.h"
+#include "forms/timer.h"
 #include "interface/device_registry.h"
 #include "interface/interface_window.h"
 #include "logger/datalogger_window.h"
 #include "platform/app_paths.h"
 #include "reply_bench.h"
+#include "services/screen_width.h"
 #include "sim/bisynch_modbus_models.h"
 #include "sim/in_process_line.h"
 #include "sim/julabo_bath_model.h"
@@ -50,7 +53,9 @@
 #include "sim/setpoint_models.h"
 #include "sim/switchbox_models.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <memory>
@@ -157,7 +162,7 @@ std::vector<Placement> setUpInstruments()
     julabo.setpoint = 1000;
     instrumentOn<HaakeInstrument>(QStringLiteral("COM2"));
     instrumentOn<Hart7012Instrument>(QStringLiteral("COM3"));
-    instrumentOn<Fluke6109Instrument>(QStringLiteral("COM4"));
+    instrumentOn<FlukeWellInstrument>(QStringLiteral("COM4"));
     auto& eurotherm = instrumentOn<EiBisynchInstrument>(QStringLiteral("COM5"));
     eurotherm.setValue(EiBisynch::defaultAddress, "PV", "23.5");
     eurotherm.setValue(EiBisynch::defaultAddress, "SL", "25.0");
@@ -212,6 +217,37 @@ const std::pair<const char*, const char*> boxAdds[] = {{"Dravenor Vexa-7 on COM1
                                                        {"Martel 3001 on COM12", "COM22"}};
 
 // ---------------------------------------------------------------- measuring
+
+// The rates the figures stand for: each window's running timers as the window set them
+// up, and the replies its instrument gave per second while polling.
+void printPollRates(const std::vector<Placement>& placements, const std::map<QString, long long>& before,
+                    const std::map<QString, long long>& after, double seconds)
+{
+    const auto repliesOn = [](const std::map<QString, long long>& replies, const QString& port) {
+        const auto found = replies.find(port);
+        return found == replies.end() ? 0 : found->second;
+    };
+    std::vector<Placement> shown = placements;
+    for (const auto& [master, port] : boxAdds)
+        shown.push_back({QStringLiteral("Dravenor PRT Switch"), QString::fromLatin1(port)});
+    std::fprintf(stderr, "%-34s %-6s %-9s %s\n", "window", "port", "replies/s", "running timers (ms)");
+    double total = 0;
+    for (const Placement& placement : shown) {
+        const Form* window = MainForm->findChildByCaption(placement.device + QStringLiteral(" on ") + placement.port);
+        QStringList timers;
+        if (window) {
+            // Timer has no meta-object of its own, so the children are told apart by type.
+            for (const QObject* child : window->findChildren<QObject*>())
+                if (const auto* timer = dynamic_cast<const Timer*>(child); timer && timer->isActive())
+                    timers << timer->objectName() + QLatin1Char(' ') + QString::number(timer->interval());
+        }
+        const double rate = double(repliesOn(after, placement.port) - repliesOn(before, placement.port)) / seconds;
+        total += rate;
+        std::fprintf(stderr, "%-34s %-6s %9.2f %s\n", qPrintable(placement.device), qPrintable(placement.port), rate,
+                     qPrintable(timers.join(QStringLiteral(", "))));
+    }
+    std::fprintf(stderr, "%-34s %-6s %9.2f\n", "all windows", "", total);
+}
 
 // Replies given on each port so far.
 std::map<QString, long long> repliesByPort()
@@ -310,8 +346,12 @@ void BM_MixedWindows(benchmark::State& state)
     runEventsFor(5000);
 
     const std::map<QString, long long> before = repliesByPort();
+    QElapsedTimer polling;
+    polling.start();
     figures.poll(state, stretchMs, repliesSoFar);
+    const double pollingSeconds = double(polling.nsecsElapsed()) * 1e-9;
     const std::map<QString, long long> after = repliesByPort();
+    printPollRates(placements, before, after, pollingSeconds);
     const auto repliesOn = [](const std::map<QString, long long>& replies, const QString& port) {
         const auto found = replies.find(port);
         return found == replies.end() ? 0 : found->second;

@@ -7,13 +7,13 @@
 
 #include "app/main_form.h"
 #include "app/program.h"
-#include "app/screen_width.h"
 #include "devices/baths/julabo_bath_window.h"
 #include "forms/forms.h"
 #include "interface/device_registry.h"
 #include "interface/interface_window.h"
 #include "logger/datalogger_window.h"
 #include "reply_bench.h"
+#include "services/screen_width.h"
 #include "sim/julabo_line.h"
 
 #include <memory>

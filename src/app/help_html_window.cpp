@@ -1,12 +1,12 @@
 #include "app/help_html_window.h"
 
-#include "app/frame_state.h"
 #include "app/main_form.h"
 #include "forms/bevel.h"
 #include "forms/label.h"
 #include "forms/panel.h"
 #include "platform/app_paths.h"
 #include "platform/file_access.h"
+#include "services/frame_state.h"
 
 #include <QTextBrowser>
 #include <QUrl>

@@ -2,15 +2,11 @@
 
 #include "app/about_box.h"
 #include "app/frame_hooks.h"
-#include "app/frame_state.h"
 #include "app/help_html_window.h"
 #include "app/no_devices.h"
 #include "app/running_test_guard.h"
-#include "app/screen_width.h"
-#include "app/text_tables.h"
 #include "app/tips_switch.h"
 #include "app/translation_files.h"
-#include "app/window_captions.h"
 #include "devices/common/instrument_window_host.h"
 #include "forms/image.h"
 #include "forms/main_menu.h"
@@ -30,6 +26,10 @@
 #include "platform/dialogs.h"
 #include "platform/instance_marker.h"
 #include "platform/shell.h"
+#include "services/frame_state.h"
+#include "services/screen_width.h"
+#include "services/text_tables.h"
+#include "services/window_captions.h"
 
 #include <QBitmap>
 #include <QDir>
@@ -169,8 +169,18 @@ TMainForm::TMainForm()
     runAboutBox = [](TAboutBox& box) { box.showModal(); };
     onCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
     onClose = [this](CloseAction& action) { FormClose(action); };
+    // The window manager may maximise the frame after the interface window took its
+    // height, or the user may resize it later: the interface window follows, so the foot of
+    // its palette never lies under the status panel.
+    onResize = [this] { fitInterfaceWindowHeight(); };
 
     FormCreate();
+}
+
+void TMainForm::fitInterfaceWindowHeight()
+{
+    if (interfaceWindow_ && interfaceWindow_->height() != childWindowHeight())
+        interfaceWindow_->setHeight(childWindowHeight());
 }
 
 TMainForm::~TMainForm()
@@ -290,8 +300,10 @@ void TMainForm::Timer1Timer()
     Timer1->setEnabled(false);
     if (!interfaceWindow_ && frameHooks().createInterfaceWindow)
         interfaceWindow_ = frameHooks().createInterfaceWindow();
-    if (interfaceWindow_)
+    if (interfaceWindow_) {
         interfaceWindow_->show();
+        fitInterfaceWindowHeight();
+    }
 
     auto* backdrop = new TNoDevices();
     backdrop_ = backdrop;
@@ -414,8 +426,10 @@ void TMainForm::Interface1Click()
             child->sendToBack();
         }
     }
-    if (interfaceWindow_)
+    if (interfaceWindow_) {
         interfaceWindow_->show();
+        fitInterfaceWindowHeight();
+    }
 }
 
 void TMainForm::UpdateResultFileMenu(int view)
@@ -569,7 +583,11 @@ void TMainForm::AboutKelmar1Click()
 
 void TMainForm::VisittheKelmarwebsite1Click()
 {
-    shell().openDocument(VisittheKelmarwebsite1->caption());
+    // Without a browser the item would seem to do nothing at all.
+    const QString address = VisittheKelmarwebsite1->caption();
+    if (!shell().openDocument(address))
+        dialogs().information(QStringLiteral("The web site ") + address
+                              + QStringLiteral(" could not be opened: no web browser could be started on this computer."));
 }
 
 void TMainForm::ToolButton6Click()

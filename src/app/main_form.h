@@ -141,6 +141,8 @@ private:
     TDataloggerWindow* firstDatalogger() const;
     void installInstrumentWindowHost();
     void loadTranslationFiles();
+    // The interface window takes the child height of the frame as it now is.
+    void fitInterfaceWindowHeight();
 
     QPointer<Form> interfaceWindow_;
     QPointer<Form> backdrop_;

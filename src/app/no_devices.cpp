@@ -1,11 +1,11 @@
 #include "app/no_devices.h"
 
-#include "app/frame_state.h"
 #include "app/main_form.h"
-#include "app/text_tables.h"
-#include "app/window_captions.h"
 #include "forms/image.h"
 #include "platform/dialogs.h"
+#include "services/frame_state.h"
+#include "services/text_tables.h"
+#include "services/window_captions.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "app/placeholder_interface_window.h"
 
-#include "app/frame_state.h"
 #include "app/main_form.h"
-#include "app/screen_width.h"
-#include "app/window_captions.h"
 #include "forms/button.h"
 #include "forms/panel.h"
+#include "services/frame_state.h"
+#include "services/screen_width.h"
+#include "services/window_captions.h"
 
 PlaceholderInterfaceWindow::PlaceholderInterfaceWindow()
     : Form(QStringLiteral("TInterfaceWindow"))

@@ -1,7 +1,7 @@
 #include "app/test_switches.h"
 
-#include "app/frame_state.h"
 #include "devices/link/link_channel.h"
+#include "services/frame_state.h"
 
 void applyTestSwitches(const QStringList& arguments)
 {

@@ -1,9 +1,9 @@
 #include "app/tips_switch.h"
 
-#include "forms/named_handler.h"
-#include "app/window_captions.h"
 #include "forms/form.h"
+#include "forms/named_handler.h"
 #include "interface/device_registry.h"
+#include "services/window_captions.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
 #include "app/translation_files.h"
 
-#include "app/text_tables.h"
 #include "platform/app_paths.h"
 #include "platform/dialogs.h"
 #include "platform/file_access.h"
 #include "platform/records.h"
+#include "services/text_tables.h"
 
 #include <QAbstractButton>
 #include <QAction>

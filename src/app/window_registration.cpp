@@ -1,16 +1,14 @@
 #include "app/window_registration.h"
 
+#include "app/interface_window_registration.h"
 #include "app/tips_switch.h"
-#include "app/window_captions.h"
 #include "devices/common/instrument_window.h"
-#include "devices/window_classes.h"
 #include "devices/common/instrument_window_host.h"
-#include "forms/mdi_frame.h"
+#include "devices/window_classes.h"
 #include "interface/device_registry.h"
-#include "interface/interface_window_registration.h"
 #include "interface/select_units_window.h"
 #include "interface/setpoint_window.h"
-#include "logger/datalogger_window.h"
+#include "logger/datalogger_setpoint_listener.h"
 #include "logger/viewer_form.h"
 
 void registerWindowClasses()
@@ -29,14 +27,6 @@ void registerWindowClasses()
         if (SelectUnitsWindow)
             SelectUnitsWindow->openFor(&window, channel, TSelectUnitsWindow::unitChoiceFor(units));
     };
-    // A typed setpoint becomes the test's setpoint only for the window the datalogger
-    // steps; a value typed for another instrument must never reach it.
-    dataloggerTakesSetpointFrom = [](Form* window) {
-        auto* frame = mdiFrame();
-        auto* logger = frame ? dynamic_cast<TDataloggerWindow*>(
-                                   frame->findChildByCaption(DataloggerCaption))
-                             : nullptr;
-        return !logger || logger->setpointChannelWindow() == window;
-    };
+    registerDataloggerSetpointListener();
     registerInstrumentWindowClasses();
 }

@@ -215,8 +215,10 @@ ModalResult Form::showModal()
         return result;
     result = modalResult_;
     modalLoop_ = nullptr;
-    setWindowModality(Qt::NonModal);
+    // Hidden while still modal: only then does the system unblock the windows the form
+    // held. Made non-modal while shown, it would leave the frame deaf to the mouse.
     hide();
+    setWindowModality(Qt::NonModal);
     return result;
 }
 

@@ -1,6 +1,6 @@
 #include "interface/creation_key.h"
 
-#include "app/text_tables.h"
+#include "services/text_tables.h"
 
 QString CaptionText::current() const
 {

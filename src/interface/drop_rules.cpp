@@ -1,7 +1,7 @@
 #include "interface/drop_rules.h"
 
-#include "app/text_tables.h"
 #include "interface/device_names.h"
+#include "services/text_tables.h"
 
 #include <algorithm>
 #include <initializer_list>

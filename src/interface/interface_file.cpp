@@ -1,6 +1,6 @@
 #include "interface/interface_file.h"
 
-#include "app/text_tables.h"
+#include "devices/common/port_open_failures.h"
 #include "forms/form.h"
 #include "forms/tree_node.h"
 #include "interface/device_names.h"
@@ -9,6 +9,7 @@
 #include "interface/interface_file_host.h"
 #include "platform/dialogs.h"
 #include "platform/file_access.h"
+#include "services/text_tables.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -109,6 +110,19 @@ std::optional<std::vector<InterfaceFileRecord>> readInterfaceFile(const QString&
 }
 
 // Port nodes are the children of the root, whatever their text.
+} // namespace
+
+QStringList InterfaceFileHost::portNames() const
+{
+    QStringList names;
+    if (const TreeNode* root = rootNode())
+        for (int i = 0; i < root->count(); ++i)
+            names << root->item(i)->text();
+    return names;
+}
+
+namespace {
+
 TreeNode* portNodeFor(const InterfaceFileHost& host, const QString& port)
 {
     const TreeNode* root = host.rootNode();
@@ -141,11 +155,15 @@ void placeF250Switchbox(InterfaceFileHost& host, TreeNode* channel, const QStrin
     host.openDeviceForSelectedNode({});
 }
 
-void placeRecord(InterfaceFileHost& host, const DeviceRegistry& registry, const InterfaceFileRecord& record)
+enum class Placing { Placed, PortMissing, NoDevice };
+
+Placing placeRecord(InterfaceFileHost& host, const DeviceRegistry& registry, const InterfaceFileRecord& record)
 {
+    if (record.device.isEmpty())
+        return Placing::NoDevice;
     TreeNode* port = portNodeFor(host, record.port);
-    if (port == nullptr || record.device.isEmpty())
-        return;
+    if (port == nullptr)
+        return Placing::PortMissing;
     host.setDraggedDeviceName(record.device);
     TreeNode* node = host.addNode(port, record.device);
     host.expandNode(port);
@@ -163,6 +181,22 @@ void placeRecord(InterfaceFileHost& host, const DeviceRegistry& registry, const 
         placeF250Switchbox(host, channelA, F250SwitchboxChannelA, record.flags[0], record.values[0]);
         placeF250Switchbox(host, channelB, F250SwitchboxChannelB, record.flags[1], record.values[1]);
     }
+    return Placing::Placed;
+}
+
+// Records of ports this computer lacks are skipped; the user is told which, and that
+// comports.txt is where a port name is given a device.
+QString notPlacedText(const QStringList& notPlaced, bool nothingPlaced)
+{
+    QString text = nothingPlaced ? QStringLiteral("Your instrument interface has not been loaded: none of its "
+                                                  "instruments could be placed, so the instruments placed now "
+                                                  "stay as they are.\n\n")
+                                 : QString();
+    text += QStringLiteral("These instruments were not placed, because their port is not on this computer:\n");
+    text += notPlaced.join(u'\n');
+    text += QStringLiteral("\n\nTo use such a port, map its name to a serial device in comports.txt beside the "
+                           "program (a line such as \"COM3 /dev/ttyUSB0\") and load the interface again.");
+    return text;
 }
 
 // Masters attach their switchboxes only once every window of the file exists.
@@ -247,12 +281,36 @@ bool LoadInterfaceFile(const QString& path, InterfaceFileHost& host, const Devic
         dialogs().information(MessageTexts[OpenFailedMessage].current);
         return false;
     }
+    // A file none of whose instruments could be placed would only empty the interface.
+    QStringList notPlaced;
+    bool anyPlaceable = false;
+    const QStringList ports = host.portNames();
+    for (const InterfaceFileRecord& record : *records) {
+        if (record.device.isEmpty())
+            continue;
+        // The ports the tree will list once the interface is cleared, which may be more
+        // than it shows now (a device that appeared since the tree was last listed).
+        if (ports.contains(record.port, Qt::CaseInsensitive))
+            anyPlaceable = true;
+        else
+            notPlaced << captionOf(record.device, record.port);
+    }
+    if (!anyPlaceable && !notPlaced.isEmpty()) {
+        dialogs().information(notPlacedText(notPlaced, true));
+        return false;
+    }
     if (!host.mayReplaceInterface())
         return false;
     host.clearInterface();
-    for (const InterfaceFileRecord& record : *records)
-        placeRecord(host, registry, record);
+    const PortOpenFailures::OncePerPort onePortBoxEach;
+    notPlaced.clear();
+    for (const InterfaceFileRecord& record : *records) {
+        if (placeRecord(host, registry, record) == Placing::PortMissing)
+            notPlaced << captionOf(record.device, record.port);
+    }
     reattachSwitchboxes(host, registry);
     dialogs().information(MessageTexts[LoadedMessage].current);
+    if (!notPlaced.isEmpty())
+        dialogs().information(notPlacedText(notPlaced, false));
     return true;
 }

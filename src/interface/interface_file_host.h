@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <QList>
 #include <QString>
 
@@ -26,6 +28,8 @@ public:
     // Closes every window but the interface window and the backdrop, empties the port
     // tree and rebuilds it with the ports, "Webcam Video" and "Ethernet".
     virtual void clearInterface() = 0;
+    // The port nodes clearInterface would list: by default those the tree shows now.
+    virtual QStringList portNames() const;
     // Adds a node as the last child of parent, image and selected image 2.
     virtual TreeNode* addNode(TreeNode* parent, const QString& text) = 0;
     virtual void expandNode(TreeNode* node) = 0;

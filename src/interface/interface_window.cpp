@@ -1,9 +1,5 @@
 #include "interface/interface_window.h"
 
-#include "app/frame_state.h"
-#include "app/screen_width.h"
-#include "app/text_tables.h"
-#include "app/window_captions.h"
 #include "devices/common/balloon_tip_window.h"
 #include "devices/common/instrument_window_host.h"
 #include "devices/link/link_channel.h"
@@ -28,7 +24,12 @@
 #include "interface/palette_tab.h"
 #include "interface/window_creation.h"
 #include "platform/dialogs.h"
+#include "services/frame_state.h"
+#include "services/screen_width.h"
+#include "services/text_tables.h"
+#include "services/window_captions.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTabBar>
@@ -39,6 +40,24 @@ QString DraggedDeviceName;
 
 namespace {
 
+// The palette is taller than its place; a turn of the mouse wheel anywhere over it moves
+// its scroll bar, as it does over the bar itself.
+class WheelToScrollBar : public QObject {
+public:
+    WheelToScrollBar(QObject* parent, ScrollBar* bar) : QObject(parent), bar_(bar) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        QCoreApplication::sendEvent(bar_, event);
+        return true;
+    }
+
+private:
+    ScrollBar* bar_;
+};
 
 constexpr int ComputerImage = 0;
 constexpr int PortImage = 1;
@@ -252,6 +271,14 @@ void TInterfaceWindow::buildPalette()
     Button3->setVisible(false);
     Button3->onClick = [this] { Button3Click(Button3); };
 
+    // A wheel event reaches only the control under the pointer: each part of the palette
+    // passes it on to the scroll bar.
+    auto* wheel = new WheelToScrollBar(Panel2, ScrollBar1);
+    Panel2->installEventFilter(wheel);
+    for (QWidget* part : Panel2->findChildren<QWidget*>())
+        if (part != ScrollBar1)
+            part->installEventFilter(wheel);
+
     // Only these tabs carry the status-panel handler; the icons of every tab do.
     for (TabSheet* sheet : {TabSheet2, TabSheet1, TabSheet4})
         sheet->onMouseMove = [this, sheet](Qt::KeyboardModifiers, int x, int y) { Panel4MouseMove(sheet, x, y); };
@@ -378,11 +405,17 @@ TreeNode* TInterfaceWindow::root() const
     return TreeView1->topLevelItemCount() > 0 ? static_cast<TreeNode*>(TreeView1->topLevelItem(0)) : nullptr;
 }
 
+QStringList TInterfaceWindow::portNames() const
+{
+    QStringList ports = serialPortNames(portScanPlaces);
+    ports << deviceName(DeviceNameIndex::Webcam) << deviceName(DeviceNameIndex::Ethernet);
+    return ports;
+}
+
 void TInterfaceWindow::RefreshPortTree()
 {
     ComboBox1->clear();
-    QStringList ports = serialPortNames(portScanPlaces);
-    ports << deviceName(DeviceNameIndex::Webcam) << deviceName(DeviceNameIndex::Ethernet);
+    const QStringList ports = portNames();
     ComboBox1->addItems(ports);
 
     TreeView1->clear();

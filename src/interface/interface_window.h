@@ -122,6 +122,7 @@ public:
     // Loading a file ends a running test only when the user agrees, as Clear All does.
     bool mayReplaceInterface() override;
     void clearInterface() override;
+    QStringList portNames() const override;
     TreeNode* addNode(TreeNode* parent, const QString& text) override;
     void expandNode(TreeNode* node) override;
     void selectNode(TreeNode* node) override;

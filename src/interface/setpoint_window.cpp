@@ -4,16 +4,15 @@
 #include "forms/edit.h"
 #include "forms/label.h"
 #include "interface/device_registry.h"
-#include "logger/datalogger_window.h"
-#include "logger/setpoint_receiver.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
+#include "services/setpoint_receiver.h"
+#include "services/typed_setpoint_listener.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 TSetpointWindow* SetpointWindow = nullptr;
-std::function<bool(Form* window)> dataloggerTakesSetpointFrom;
 
 namespace {
 
@@ -122,11 +121,13 @@ void TSetpointWindow::Button1Click(QObject*)
         else if (auto* receiver = dynamic_cast<SetpointReceiver*>(window.data()))
             receiver->Button8Click(this);
     }
-    // Only the datalogger's own setpoint window may change what it pushes, so a value
-    // typed for one instrument never reaches another.
+    // The datalogger decides whether the value becomes the test's setpoint: only its own
+    // setpoint window may change what it pushes, so a value typed for one instrument
+    // never reaches another.
     double value = 0;
-    if (parseNumber(text, value) && (!dataloggerTakesSetpointFrom || dataloggerTakesSetpointFrom(window)))
-        CurrentSetpoint = value;
+    TypedSetpointListener* listener = typedSetpointListener();
+    if (listener != nullptr && parseNumber(text, value))
+        listener->setpointTyped(window, value);
     setModalResult(ModalResult::Ok);
     close();
 }

@@ -3,7 +3,6 @@
 #include "forms/form.h"
 
 #include <QPointer>
-#include <functional>
 
 class Button;
 class Edit;
@@ -42,8 +41,3 @@ private:
 
 // Created hidden at program start; lives until the end.
 extern TSetpointWindow* SetpointWindow;
-
-// Whether a setpoint typed for `window` becomes the datalogger's CurrentSetpoint: the
-// datalogger answers true for the window of its current setpoint channel only. Unset
-// while there is no datalogger, and every setpoint then counts.
-extern std::function<bool(Form* window)> dataloggerTakesSetpointFrom;

@@ -1,14 +1,14 @@
 #include "interface/window_creation.h"
 
-#include "forms/named_handler.h"
-#include "app/text_tables.h"
 #include "forms/form.h"
 #include "forms/label.h"
 #include "forms/mdi_frame.h"
+#include "forms/named_handler.h"
 #include "forms/panel.h"
 #include "forms/string_grid.h"
 #include "forms/tab_sheet.h"
 #include "interface/device_registry.h"
+#include "services/text_tables.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

@@ -2,10 +2,10 @@
 
 #include "logger/datalogger_window.h"
 
-#include "app/text_tables.h"
 #include "forms/forms.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
+#include "services/text_tables.h"
 
 namespace {
 

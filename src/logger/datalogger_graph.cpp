@@ -3,13 +3,13 @@
 
 #include "logger/datalogger_window.h"
 
-#include "app/frame_state.h"
-#include "app/text_tables.h"
 #include "forms/forms.h"
 #include "logger/datalogger_graph_geometry.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
+#include "services/frame_state.h"
+#include "services/text_tables.h"
 
 #include <QPainter>
 #include <cmath>

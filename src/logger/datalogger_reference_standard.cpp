@@ -4,11 +4,11 @@
 #include "logger/datalogger_window.h"
 #include "logger/datalogger_page_parts.h"
 
-#include "app/text_tables.h"
 #include "forms/forms.h"
 #include "platform/dialogs.h"
 #include "platform/file_access.h"
 #include "platform/number_text.h"
+#include "services/text_tables.h"
 
 #include <QFileInfo>
 

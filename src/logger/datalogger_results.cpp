@@ -1,8 +1,7 @@
 // What a scan and a completed point leave behind: the channel records updated at
 // every scan, the store file line, and the result files written at each point.
 
-#include "app/text_tables.h"
-#include "app/window_captions.h"
+#include "devices/common/reply_values.h"
 #include "forms/forms.h"
 #include "logger/comparison_file.h"
 #include "logger/datalogger_window.h"
@@ -13,6 +12,8 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
+#include "services/text_tables.h"
+#include "services/window_captions.h"
 
 #include <QDir>
 #include <QPointer>
@@ -27,14 +28,18 @@ void moveDown(History& history)
 }
 
 // The mean of the n newest entries: an empty entry adds 0, one that does not convert
-// adds nothing, both still count.
+// adds nothing, both still count. A missing reading among them makes the mean missing
+// too: a mean over a reading nobody took would be a value nobody measured.
 double meanOfNewest(const ChannelResultRecord::TextHistory& history, int n)
 {
     double sum = 0;
     for (int i = 0; i < n && i < ChannelResultRecord::historyLength; ++i) {
         double value = 0;
-        if (parseNumber(history[std::size_t(i)], value))
+        if (parseNumber(history[std::size_t(i)], value)) {
+            if (value == missingReading)
+                return missingReading;
             sum += value;
+        }
     }
     return n > 0 ? sum / n : 0;
 }

@@ -2,7 +2,7 @@
 // scans on the logging interval, evaluates the reference's stability and steps the
 // setpoint source through the points of a test.
 
-#include "app/text_tables.h"
+#include "devices/common/reply_values.h"
 #include "forms/forms.h"
 #include "logger/datalogger_window.h"
 #include "logger/results_folder_window.h"
@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "platform/waits.h"
+#include "services/text_tables.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -163,6 +164,9 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
         Label85->setCaption(QStringLiteral("unspecified"));
     }
 
+    if (RunMode == RunModeKind::Test)
+        tellChannelsWithoutReading();
+
     Timer1->setEnabled(false);
     copyToLastScanGrid(false);
 
@@ -175,6 +179,28 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
     PointStartTime = LastScanTime;
     Timer1Timer();
     Timer1->setEnabled(true);
+}
+
+void TDataloggerWindow::tellChannelsWithoutReading()
+{
+    const auto hasNoReading = [this](int row) {
+        // The reference row shows its corrected value; its reading is the raw one.
+        const QString text = row == referenceRow() ? Label30->caption() : DataGrid->cells(1, row);
+        double value = 0;
+        return !parseNumber(text, value) || value == missingReading;
+    };
+    QStringList silent;
+    if (setpointRow() != 0 && !manualSetpoints() && hasNoReading(setpointRow()))
+        silent << QStringLiteral("the setpoint channel ") + DataGrid->cells(0, setpointRow());
+    const bool referenceSilent = referenceRow() != 0 && hasNoReading(referenceRow());
+    if (referenceSilent)
+        silent << QStringLiteral("the reference channel ") + DataGrid->cells(0, referenceRow());
+    if (silent.isEmpty())
+        return;
+    boxes().information(QStringLiteral("No reading has come yet from ") + silent.join(QStringLiteral(" nor from "))
+                        + QStringLiteral(" (is its instrument started and its port open?). Until one comes, its "
+                                         "readings are logged as -1000")
+                        + (referenceSilent ? QStringLiteral(" and no point is judged.") : QStringLiteral(".")));
 }
 
 // ---- Stop and Pause
@@ -346,6 +372,9 @@ std::optional<bool> TDataloggerWindow::judgeTolerances()
     double spreadTolerance = 0;
     double offsetLimit = 0;
     if (!parseNumber(first.referenceReadings[0], reading) || !parseNumber(first.referenceMeans[0], mean))
+        return std::nullopt;
+    // Without a reading of the reference there is nothing to judge, nor an error to show.
+    if (reading == missingReading)
         return std::nullopt;
     parseNumber(Label38->caption(), spreadTolerance);
     parseNumber(Label40->caption(), offsetLimit);

@@ -1,17 +1,17 @@
 #include "logger/datalogger_window.h"
-#include "app/window_captions.h"
-#include "logger/datalogger_page_parts.h"
 
-#include "app/frame_state.h"
 #include "app/main_form.h"
-#include "app/text_tables.h"
 #include "devices/common/balloon_tip_window.h"
 #include "forms/forms.h"
+#include "logger/datalogger_page_parts.h"
 #include "platform/app_paths.h"
 #include "platform/dialogs.h"
 #include "platform/file_access.h"
 #include "platform/number_text.h"
 #include "platform/shell.h"
+#include "services/frame_state.h"
+#include "services/text_tables.h"
+#include "services/window_captions.h"
 
 #include <QColorDialog>
 #include <QComboBox>

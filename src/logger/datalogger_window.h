@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/text_tables.h"
 #include "devices/common/reading_collector.h"
 #include "forms/check_box.h"
 #include "forms/form.h"
@@ -9,6 +8,7 @@
 #include "logger/reference_standard.h"
 #include "logger/trace_history.h"
 #include "platform/dialogs.h"
+#include "services/text_tables.h"
 
 #include <QColor>
 #include <QHash>
@@ -520,6 +520,8 @@ private:
     void setCellIfChanged(StringGrid* grid, int col, int row, const QString& text);
 
     void putStopDown();
+    // Tells the user, as a test starts, which chosen channel has no reading yet.
+    void tellChannelsWithoutReading();
     // Columns 0 to 3 of every live-grid row into the last-scan grid; with the log
     // time and date too when stamped.
     void copyToLastScanGrid(bool stamped);

@@ -4,12 +4,13 @@
 
 #include "logger/datalogger_window.h"
 
-#include "app/frame_state.h"
-#include "app/text_tables.h"
+#include "devices/common/reply_values.h"
 #include "forms/forms.h"
 #include "interface/device_registry.h"
-#include "logger/setpoint_receiver.h"
 #include "platform/number_text.h"
+#include "services/frame_state.h"
+#include "services/setpoint_receiver.h"
+#include "services/text_tables.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -368,6 +369,11 @@ void TDataloggerWindow::collectWindow(QPointer<Form> window, const WindowParts& 
             if (!converted.isEmpty())
                 cells[1] = converted;
         }
+        // A row its instrument never filled (its port never opened, say) holds no reading:
+        // it goes in with the missing-reading mark, so no file and no mean takes a value
+        // nobody measured.
+        if (cells[1].isEmpty())
+            cells[1] = formatGeneral(missingReading);
         cells[2] = grid->cells(2, i);
         cells[3] = grid->cells(3, i);
         if (row.copiesDate)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logger/conversions.h"
+#include "services/conversions.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,5 @@
 #include "logger/results_folder_window.h"
 
-#include "app/text_tables.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
 #include "forms/edit.h"
@@ -8,6 +7,7 @@
 #include "platform/app_paths.h"
 #include "platform/dialogs.h"
 #include "platform/file_access.h"
+#include "services/text_tables.h"
 
 #include <QDir>
 #include <QFile>

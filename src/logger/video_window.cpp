@@ -1,7 +1,5 @@
 #include "logger/video_window.h"
 
-#include "app/text_tables.h"
-#include "app/window_captions.h"
 #include "devices/common/instrument_window_host.h"
 #include "devices/window_class_registration.h"
 #include "forms/bevel.h"
@@ -24,6 +22,8 @@
 #include "platform/dialogs.h"
 #include "platform/jpeg_file.h"
 #include "platform/number_text.h"
+#include "services/text_tables.h"
+#include "services/window_captions.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,10 +1,7 @@
 #include "logger/viewer_form.h"
 
 #include "app/frame_hooks.h"
-#include "app/frame_state.h"
 #include "app/main_form.h"
-#include "app/text_tables.h"
-#include "app/window_captions.h"
 #include "devices/common/balloon_tip_window.h"
 #include "forms/button.h"
 #include "forms/label.h"
@@ -16,6 +13,9 @@
 #include "platform/file_access.h"
 #include "platform/number_text.h"
 #include "platform/waits.h"
+#include "services/frame_state.h"
+#include "services/text_tables.h"
+#include "services/window_captions.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -99,18 +100,28 @@ bool SerialPort::open(const QString& comName)
 {
     close();
     const QString device = deviceForComName(comName);
-    if (device.isEmpty())
+    if (device.isEmpty()) {
+        openFailure_ = QStringLiteral("no serial device stands for this name");
         return false;
+    }
+    const auto failed = [this, &device](int error) {
+        const QString reason = error == EWOULDBLOCK ? QStringLiteral("in use by another program")
+                                                    : QString::fromLocal8Bit(std::strerror(error));
+        openFailure_ = device + QStringLiteral(": ") + reason;
+        return false;
+    };
     const int fd = ::open(QFile::encodeName(device).constData(),
                           O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return failed(errno);
     // TIOCEXCL keeps other users out but not root; the lock is held per open file
     // description, so it also stops root and a second opener in this process.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        return failed(error);
     }
+    openFailure_.clear();
     fd_ = fd;
     devicePath_ = device;
     settings_.reset();

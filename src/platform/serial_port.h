@@ -28,6 +28,9 @@ public:
     bool close();
     bool isOpen() const { return fd_ >= 0; }
     QString devicePath() const { return devicePath_; }
+    // Why the last open failed, in the system's words, with the device it tried; empty
+    // after an open that succeeded.
+    QString openFailure() const { return openFailure_; }
 
     // Raw mode with every kind of flow control off and DTR and RTS lowered.
     bool configure(const LineSettings& settings);
@@ -67,6 +70,7 @@ private:
 
     int fd_ = -1;
     QString devicePath_;
+    QString openFailure_;
     std::optional<LineSettings> settings_;
     bool rts_ = false;
     bool dtr_ = false;

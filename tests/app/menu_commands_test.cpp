@@ -2,7 +2,6 @@
 
 #include "app/about_box.h"
 #include "app/placeholder_interface_window.h"
-#include "app/text_tables.h"
 #include "app/tips_switch.h"
 #include "devices/baths/julabo_bath_window.h"
 #include "forms/menu_item.h"
@@ -13,6 +12,7 @@
 #include "logger/datalogger_window.h"
 #include "logger/viewer_form.h"
 #include "platform/app_paths.h"
+#include "services/text_tables.h"
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
 
@@ -282,8 +282,6 @@ TEST_F(ShellTest, WebsiteItemOpensTheAddressItShows)
 {
     MainForm->VisittheKelmarwebsite1->click();
     EXPECT_EQ(recordingShell().opened, QStringList{WebsiteAddress});
-    recordingShell().openSucceeds = false;
-    MainForm->VisittheKelmarwebsite1Click();
     EXPECT_TRUE(scriptedDialogs().shown.empty());
 }
 

@@ -3,9 +3,9 @@
 #include "app/frame_hooks.h"
 #include "app/main_form.h"
 #include "app/program.h"
-#include "app/screen_width.h"
 #include "forms/button.h"
 #include "forms/form.h"
+#include "services/screen_width.h"
 #include "support/test_environment.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "app/translation_files.h"
 
-#include "app/text_tables.h"
 #include "platform/app_paths.h"
+#include "services/text_tables.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
 

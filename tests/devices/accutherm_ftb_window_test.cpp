@@ -1,4 +1,3 @@
-#include "app/text_tables.h"
 #include "devices/baths/accutherm_ftb_window.h"
 #include "devices/common/modbus_rtu.h"
 #include "devices/common/setpoint_correction_group.h"
@@ -7,6 +6,7 @@
 #include "modbus_register_bath_test.h"
 #include "platform/app_paths.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_files.h"
 

@@ -3,7 +3,6 @@
 // long and its handler called by hand.
 
 #include "app/main_form.h"
-#include "app/text_tables.h"
 #include "devices/blocks/additel875_window.h"
 #include "forms/forms.h"
 #include "interface/interface_window.h"
@@ -12,6 +11,7 @@
 #include "logger/datalogger_window.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
+#include "services/text_tables.h"
 #include "sim/additel875_simulator.h"
 #include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"
@@ -20,6 +20,7 @@
 #include "support/wait_until.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,9 +91,11 @@ TEST_F(Additel875WindowTest, FromAnInterfaceFileThePcBlockIdentifiesItselfOnceTh
     for (int i = 0; i < 5; ++i)
         poll();
     EXPECT_EQ(sim.heard, QByteArray("*IDN?\r\nTEMP:TARG?\r\nMEAS:CONT?\r\nMEAS:CH? PV\r\nMEAS:TEMP?\r\nTEMP:TARG?\r\n"));
-    const QStringList log = block->Memo1->lines().toStringList();
-    for (const char* count : {"7 bytes sent", "12 bytes sent", "13 bytes sent"})
-        EXPECT_TRUE(log.contains(QLatin1String(count))) << count;
+    // Each request as its text, then the count of bytes sent.
+    const QString log = block->Memo1->lines().toStringList().join(QLatin1Char('\n'));
+    for (const char* request : {"\\*IDN\\?\\s*\\n7 bytes sent", "TEMP:TARG\\?\\s*\\n12 bytes sent",
+                                "MEAS:CONT\\?\\s*\\n12 bytes sent", "MEAS:CH\\? PV\\s*\\n13 bytes sent"})
+        EXPECT_TRUE(log.contains(QRegularExpression(QLatin1String(request)))) << request;
     EXPECT_EQ(block->Label199->caption(), QStringLiteral("Additel,ADT875-660,875A12345,1.02"));
     EXPECT_EQ(block->Label200->caption(), QStringLiteral("33°C to 660°C"));
     EXPECT_EQ(block->Label198->caption(), QStringLiteral("660"));
@@ -225,6 +228,49 @@ TEST_F(Additel875WindowTest, RepliesAreCutAtLineEndsAndFillTheirRows)
     ASSERT_TRUE(processEventsUntil([&] { return block->Memo1->lines().toStringList() != before; }));
     for (int row = 1; row <= 5; ++row)
         EXPECT_NE(cell(1, row), QStringLiteral("99,00")) << row;
+}
+
+// A request the pacing timer sends before the connection is up goes nowhere: the log shows
+// its text and that no byte of it was sent; once connected the requests go out as usual.
+TEST_F(Additel875WindowTest, ARequestBeforeTheConnectionIsUpIsLoggedWithNoBytesSent)
+{
+    place(QStringLiteral("Additel 875 Block"));
+    block->Button9Click();
+    ASSERT_FALSE(block->connection().isOpen());
+    block->Button11Click();
+    const QStringList before = block->Memo1->lines().toStringList();
+    EXPECT_TRUE(before.contains(QStringLiteral("0 bytes sent"))) << before.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(before.contains(QStringLiteral("not connected")));
+    ASSERT_TRUE(processEventsUntil([&] { return block->connection().isOpen(); }));
+    poll();
+    EXPECT_TRUE(block->Memo1->lines().toStringList().contains(QStringLiteral("7 bytes sent")));
+    EXPECT_EQ(sim.heard.left(7), QByteArray("*IDN?\r\n"));
+}
+
+// A block that answers the setpoint command with "OK": that line answers no query, so the
+// setpoint row never shows -1000 for it, in the grid or the datalogger, and the reply to
+// "TEMP:TARG?" that follows it lands in its row.
+TEST_F(Additel875WindowTest, TheBlocksOkToASetpointIsNoReading)
+{
+    place(QStringLiteral("Additel 875 Block"));
+    start();
+    pollThrough("MEAS:CONT?");
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 ABlock  Setpoint"));
+    sim.setpointAnswer = "OK";
+    QStringList wrong;
+    for (const char* setpoint : {"50", "51", "52", "53", "54", "55"}) {
+        typeSetpointInDialog(block, QLatin1String(setpoint));
+        for (int i = 0; i < 4; ++i) {
+            poll();
+            if (cell(1, 1) == QStringLiteral("-1000") || logger->DataGrid->cells(1, 1).toDouble() == -1000
+                || cell(1, 2) != QStringLiteral("24.98"))
+                wrong << cell(1, 1) + QStringLiteral(" / ") + cell(1, 2);
+        }
+        EXPECT_EQ(cell(1, 1), QLatin1String(setpoint) + QStringLiteral(".00"));
+    }
+    EXPECT_EQ(sim.setpoints.size(), 6);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
 }
 
 }

@@ -67,3 +67,22 @@ TEST(AslBProtocol, TheShownReplyTextIsAfterTheColonLessTwoCharacters)
     EXPECT_EQ(replyText("12341X"), "1234");
     EXPECT_EQ(replyText("L01M:X"), "");
 }
+
+// A reply answers the query it names, or one it names none of; an echo of the setpoint
+// or its confirmation answers none. The line end the block sent after the last reply's
+// "*" leads the next.
+TEST(AslBProtocol, AReplyAnswersTheQueryItNamesAndNoEchoAnswersAny)
+{
+    const struct {
+        const char* reply;
+        const char* query;
+        bool answers;
+    } cases[] = {
+        {"L01S:015010", "L01S?*", true},      {"\r\nL01M:021510", "L01M?*", true},
+        {"L01S:015010", "L01M?*", false},     {"015010", "L01M?*", true},
+        {"L01S#15001", "L01S?*", false},      {"\r\nL01S#15001", "L01M?*", false},
+        {"L01SI", "L01S?*", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(answers(QString::fromLatin1(c.reply), c.query), c.answers) << c.reply << " to " << c.query;
+}

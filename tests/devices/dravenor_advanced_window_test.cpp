@@ -2,7 +2,6 @@
 // a loopback peer (and once to libmodbus's own server). The test paces the requests
 // itself: the pacing timer's pause is made long and its handler called by hand.
 
-#include "app/text_tables.h"
 #include "devices/blocks/dravenor_advanced_protocol.h"
 #include "devices/common/modbus_rtu.h"
 #include "devices/common/modbus_tcp.h"
@@ -13,6 +12,7 @@
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/file_access.h"
+#include "services/text_tables.h"
 #include "sim/libmodbus_tcp_peer.h"
 #include "sim/modbus_tcp_simulator.h"
 #include "support/calibration_run.h"
@@ -286,8 +286,9 @@ TEST_F(DravenorAdvancedWindowTest, ALineClosedAfterTheFirstReplyIsReconnectedAtT
     poll();
     ASSERT_TRUE(processEventsUntil([&] { return block->Panel1a->caption() == QStringLiteral("Status: Disconnected."); }));
     sim.closeAfterReplies = 0;
+    // A request while the line is down sends nothing, and the log says so.
     pace();
-    EXPECT_TRUE(logged(QStringLiteral("not connected")));
+    EXPECT_TRUE(logged(QStringLiteral("0 bytes sent")));
     Clock::advanceMs(10001);
     block->pollTick();
     EXPECT_TRUE(logged(QStringLiteral("Restarted: ")));

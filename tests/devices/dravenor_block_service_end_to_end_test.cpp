@@ -3,10 +3,10 @@
 // Modbus cycle after a setpoint reading, and what the blocks answer comes back into the
 // datalogger. A block speaking EI-Bisynch leaves its boxes ticked.
 
-#include "app/frame_state.h"
 #include "devices/blocks/dravenor_block_window.h"
 #include "forms/forms.h"
 #include "logger/datalogger_window.h"
+#include "services/frame_state.h"
 #include "sim/dravenor_block_simulator.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"

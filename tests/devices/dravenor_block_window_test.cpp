@@ -1,8 +1,6 @@
 // The Dravenor block windows against the block simulator: protocol detection, both
 // cycles, setpoints, silence and the faults of the line.
 
-#include "app/frame_state.h"
-#include "app/text_tables.h"
 #include "devices/blocks/dravenor_bath_window.h"
 #include "devices/blocks/dravenor_bath_window_s.h"
 #include "devices/blocks/dravenor_black_body_window.h"
@@ -10,10 +8,14 @@
 #include "engine_window_test.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
+#include "platform/clock.h"
 #include "platform/port_names.h"
+#include "services/frame_state.h"
+#include "services/text_tables.h"
 #include "sim/dravenor_block_simulator.h"
 #include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +107,11 @@ TEST_F(DravenorBlockWindowTest, APortThatCannotBeOpenedIsReportedAndNotProbed)
     mapComNameForTest(QStringLiteral("COM3"), QStringLiteral("/nonexistent/tty"));
     w->Button9Click();
     EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current});
-    EXPECT_EQ(logLines(w), QStringList{QStringLiteral("=> Checking for BiSync")});
+    // The box names no port; the log says which device failed and why.
+    const QStringList lines = logLines(w);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("=> Checking for BiSync"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("COM3 cannot be opened: /nonexistent/tty"))) << lines[1].toStdString();
     EXPECT_EQ(sim.received().size(), 0u);
 }
 
@@ -130,8 +136,9 @@ TEST_F(DravenorBlockWindowTest, TollinPollsProcessValueAndSetpointInTurn)
     EXPECT_TRUE(logLines(w).last().startsWith(QStringLiteral("SL30.00") + QString(12, QLatin1Char(' '))))
         << logLines(w).last().toStdString();
 
-    // A reply whose check byte is wrong stores nothing; the polls go on. (The reply to the
-    // poll out when the block changes was sound.)
+    // A reply whose check byte is wrong is no reply: it stores nothing and its poll's
+    // answer is still awaited, so no other poll goes out beside it. (The reply to the poll
+    // out when the block changes was sound.)
     ASSERT_TRUE(answered(sim, *w));
     sim.setController(31, 24.5);
     sim.setBadCheck(true);
@@ -139,9 +146,13 @@ TEST_F(DravenorBlockWindowTest, TollinPollsProcessValueAndSetpointInTurn)
     EXPECT_EQ(cell(w, 1, 1), QStringLiteral("30.00"));
     EXPECT_EQ(cell(w, 1, 2), QStringLiteral("23.50"));
     EXPECT_TRUE(log(w).contains(QStringLiteral("Check byte wrong, not stored: ")));
-    ASSERT_TRUE(answered(sim, *w));
+    const qsizetype polled = sim.polls().size();
+    cycle(w, 1, 100);
+    EXPECT_EQ(sim.polls().size(), polled);
+    // Sound again: the watchdog's restart asks anew.
     sim.setBadCheck(false);
-    cycle(w, 3);
+    for (int i = 0; i < 12 && cell(w, 1, 1) != QStringLiteral("31.00"); ++i)
+        cycle(w, 1);
     EXPECT_EQ(cell(w, 1, 1), QStringLiteral("31.00"));
     EXPECT_EQ(cell(w, 1, 2), QStringLiteral("24.50"));
 }
@@ -496,12 +507,52 @@ TEST_F(DravenorBlockWindowTest, ModbusRepliesAreCompleteByLengthAndChecked)
     ASSERT_TRUE(modbusUntil(w, [&] { return cell(w, 1, 3) == QStringLiteral("23.40"); }));
     sim.setBadCheck(true);
     sim.setController(40, 39.5);
-    const qsizetype heard = sim.modbusFrames().size();
-    ASSERT_TRUE(modbusUntil(w, [&] { return sim.modbusFrames().size() >= heard + 6; }));
+    for (int i = 0; i < 6; ++i)
+        fire(w, w->ModbusTimer, 300);
     EXPECT_NE(cell(w, 1, 1), QStringLiteral("40.00"));
     EXPECT_NE(cell(w, 1, 2), QStringLiteral("39.50"));
     sim.setBadCheck(false);
     EXPECT_TRUE(modbusUntil(w, [&] { return cell(w, 1, 2) == QStringLiteral("39.50"); }));
+}
+
+// A block that answers each request 0.4 s late, on the real clock: the user-calibration
+// table is read in step, each parameter in its own row, and the polling that follows
+// files every reply under the row it answers.
+TEST_F(DravenorBlockWindowTest, ASlowBlocksParameterTableAndReadingsStayInStep)
+{
+    Clock::setReal();
+    const quint16 parameters[] = {563, 562, 67, 66, 12559, 561, 560, 12558, 564, 565, 204, 141, 6, 8, 9};
+    DravenorBlockSimulator sim(Protocol::ModbusRtu);
+    sim.setController(31.25, 25.0);
+    for (int i = 0; i < 15; ++i) {
+        const QByteArray b = ModbusRtu::floatBytes(float(i) * 1.5f + 0.25f);
+        const quint16 address = quint16(0x8000 + 2 * parameters[i]);
+        sim.setModbusRegister(1, address, ModbusRtu::registerAt(b, 0));
+        sim.setModbusRegister(1, quint16(address + 1), ModbusRtu::registerAt(b, 2));
+    }
+    TDravenorBathWindow* w = tollin(sim);
+    w->Button9Click();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return cell(w, 1, 1) == QStringLiteral("31.25") && cell(w, 1, 2) == QStringLiteral("25.00");
+    }, 15000));
+
+    sim.setReplyDelay(400);
+    StringGrid* table = datalogger()->CalCoeffGrid;
+    w->calibrationPage().CheckBox7->setChecked(true);
+    ASSERT_TRUE(processEventsUntil([&] { return !w->calibrationPage().CheckBox7->checked(); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return !table->cells(2, 15).isEmpty(); }, 20000));
+    for (int row = 1; row <= 15; ++row)
+        EXPECT_EQ(table->cells(2, row), QString::number(double(row - 1) * 1.5 + 0.25, 'f', 2)) << row;
+
+    QStringList wrong;
+    processEventsUntil([&] {
+        for (const auto& [row, value] : {std::pair{1, "31.25"}, {2, "25.00"}})
+            if (cell(w, 1, row) != QLatin1String(value))
+                wrong << QStringLiteral("row %1: %2").arg(row).arg(cell(w, 1, row));
+        return false;
+    }, 3000);
+    wrong.removeDuplicates();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
 }
 
 // ---------------------------------------------------------------- link, page, emissivity

@@ -67,6 +67,26 @@ protected:
         MainForm->Datalogger1Click();
         return dynamic_cast<DravenorBlockWindow*>(MainForm->findChildByCaption(device + QStringLiteral(" on COM5")));
     }
+    // Started against the simulator, its rows live in the datalogger.
+    DravenorBlockWindow* startLive(const DravenorCase& c)
+    {
+        sim.setProtocol(c.protocol);
+        sim.setController(20, 21.5);
+        sim.setIndicator(21.25);
+        DravenorBlockWindow* window = open(c);
+        if (!window)
+            return nullptr;
+        answerDuringWaits(sim, window);
+        window->startClicked();
+        TDataloggerWindow* logger = datalogger();
+        if (!runUntil(window, [&] { return logger->liveChannelCount() == c.rows && logger->DataGrid->cells(1, 2).toDouble() == 21.5; }))
+            return nullptr;
+        return window;
+    }
+    static int restarts(DravenorBlockWindow* window)
+    {
+        return int(window->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size());
+    }
     double blockSetpoint(Protocol protocol)
     {
         return protocol == Protocol::ModbusRtu ? double(sim.modbusSetpoint()) : sim.bisynchSetpoint().toDouble();
@@ -114,7 +134,66 @@ TEST_P(DravenorBlocksEndToEndTest, RowsReachTheDataloggerAndSetpointsReachTheBlo
     EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("warning")).isEmpty());
 }
 
+// Every reply starts failing its check (EI-Bisynch BCC, Modbus CRC): none of them is a
+// reply, so after the time-out the rows go missing in the grid and the datalogger and the
+// window restarts; the readings the bad replies carry are never shown.
+TEST_P(DravenorBlocksEndToEndTest, RepliesThatFailTheirCheckAreNoRepliesAndTheRowsGoMissing)
+{
+    const DravenorCase& c = GetParam();
+    DravenorBlockWindow* window = startLive(c);
+    ASSERT_NE(window, nullptr);
+    TDataloggerWindow* logger = datalogger();
+    sim.setBadCheck(true);
+    sim.setController(25, 26.5);
+    EXPECT_TRUE(runUntil(window, [&] {
+        return restarts(window) > 0 && window->StringGrid1->cells(1, 2) == QStringLiteral("-1000")
+               && logger->DataGrid->cells(1, 2).toDouble() == -1000;
+    })) << window->StringGrid1->cells(1, 2).toStdString();
+    for (int row = 1; row <= c.rows; ++row)
+        EXPECT_EQ(window->StringGrid1->cells(1, row), QStringLiteral("-1000")) << row;
+
+    sim.setBadCheck(false);
+    EXPECT_TRUE(runUntil(window, [&] { return logger->DataGrid->cells(1, 2).toDouble() == 26.5; }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Blocks, DravenorBlocksEndToEndTest, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<DravenorCase>& info) { return std::string(info.param.name); });
+
+// The blocks with an indicator beside the controller.
+class IndicatorBlocksEndToEndTest : public DravenorBlocksEndToEndTest {};
+
+// Only the indicator falls silent: each time-out shows its row missing and restarts, while
+// the controller's rows keep the readings the controller goes on giving, in the grid and
+// in the datalogger.
+TEST_P(IndicatorBlocksEndToEndTest, OnlyTheSilentIndicatorsRowGoesMissing)
+{
+    const DravenorCase& c = GetParam();
+    DravenorBlockWindow* window = startLive(c);
+    ASSERT_NE(window, nullptr);
+    TDataloggerWindow* logger = datalogger();
+    sim.setIndicatorSilent(true);
+    sim.setController(22, 23.5);
+    QStringList controllerMissing;
+    for (int tick = 0; tick < 120 && restarts(window) < 2; ++tick) {
+        runWindow(window, 500, 500);
+        answered(sim, *window);
+        for (int row = 1; row <= 2; ++row)
+            if (window->StringGrid1->cells(1, row) == QStringLiteral("-1000")
+                || logger->DataGrid->cells(1, row).toDouble() == -1000)
+                controllerMissing << QStringLiteral("row %1 at tick %2").arg(row).arg(tick);
+    }
+    EXPECT_EQ(restarts(window), 2);
+    EXPECT_EQ(window->StringGrid1->cells(1, 3), QStringLiteral("-1000"));
+    EXPECT_EQ(logger->DataGrid->cells(1, 3).toDouble(), -1000);
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("22.00"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("23.50"));
+    EXPECT_TRUE(controllerMissing.isEmpty()) << controllerMissing.join(QLatin1String(", ")).toStdString();
+
+    sim.setIndicatorSilent(false);
+    EXPECT_TRUE(runUntil(window, [&] { return logger->DataGrid->cells(1, 3).toDouble() == 21.25; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, IndicatorBlocksEndToEndTest, ::testing::Values(cases[2], cases[3], cases[4], cases[5]),
                          [](const ::testing::TestParamInfo<DravenorCase>& info) { return std::string(info.param.name); });
 
 }

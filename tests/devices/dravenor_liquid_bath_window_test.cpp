@@ -1,10 +1,10 @@
-#include "app/text_tables.h"
 #include "devices/baths/dravenor_liquid_bath_window.h"
 #include "engine_window_test.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
 #include "platform/app_paths.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "sim/ei_bisynch_simulator.h"
 #include "sim/modbus_rtu_simulator.h"
 #include "support/scripted_dialogs.h"
@@ -61,7 +61,11 @@ TEST_F(DravenorBathTest, WithNoPortOrNoAnswerTheProtocolStaysUnknownUntilAStartF
     mapComNameForTest(QStringLiteral("COM3"), QStringLiteral("/nonexistent/tty"));
     w->Button9Click();
     EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current});
-    EXPECT_EQ(logLines(w), QStringList{QStringLiteral("=> Checking for BiSync")});
+    // The box names no port; the log says which device failed and why.
+    const QStringList lines = logLines(w);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("=> Checking for BiSync"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("COM3 cannot be opened: /nonexistent/tty"))) << lines[1].toStdString();
 
     mapComNameForTest(QStringLiteral("COM3"), sim.devicePath());
     sim.setSilent(true);

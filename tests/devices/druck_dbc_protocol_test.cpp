@@ -55,3 +55,21 @@ TEST(DruckDbcProtocol, TheValueIsAfterTheFirstEqualsUpToTheLf)
     LocaleGuard comma(',');
     EXPECT_EQ(replyValue("*00OP= 25.0\n\r"), "25,0");
 }
+
+// A reply that names a query before its "=" answers that query only, so the block's
+// answer to a setpoint ("*00OP=37.5") passes for no other reading; one naming none is read
+// from its start.
+TEST(DruckDbcProtocol, AReplyAnswersTheQueryItNames)
+{
+    const struct {
+        const char* reply;
+        int step;
+        bool answers;
+    } cases[] = {
+        {"*00SN=1234567\n\r", 0, true}, {"*00OP=37.50\n\r", 1, true}, {"*00OR=36.95\n\r", 2, true},
+        {"*00OP=37.5\n\r", 2, false},   {"*00OP=37.5\n\r", 0, false}, {"*00OR=36.95\n\r", 1, false},
+        {"36.95\n\r", 2, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(answers(QString::fromLatin1(c.reply), c.step), c.answers) << c.reply << " at step " << c.step;
+}

@@ -4,7 +4,6 @@
 // shared units dialog.
 
 #include "app/main_form.h"
-#include "app/text_tables.h"
 #include "devices/readouts/accutemp2_window.h"
 #include "devices/readouts/f150_window.h"
 #include "devices/readouts/hart1529_window.h"
@@ -19,6 +18,7 @@
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "sim/fform_simulators.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"

@@ -33,22 +33,36 @@ TEST(FlukeWellProtocolTest, EachRuleTakesItsValueAndUnitFromTheReplyAsStored)
     }
 }
 
-TEST(FlukeWellProtocolTest, AReplyAnswersTheQueryItNamesAndOnlyWithANumber)
+// A reply answers the query it names (by the query's letter, however it spells the name),
+// or none, whatever its value; only the echo of a set command answers no query.
+TEST(FlukeWellProtocolTest, AReplyAnswersTheQueryItNamesWhateverItsValueButNoSetCommandEchoDoes)
 {
     struct Case {
         ValueRule rule;
         const char* reply;
         const char* query;
+        const char* setPrefix;
         bool answers;
     };
     const Case cases[] = {
-        {ValueRule::LetterAndUnit, "t:25.00C\n", "t\r", true},  {ValueRule::LetterAndUnit, "t:25.00C\n", "s\r", false},
-        {ValueRule::LetterOrWhole, "s:30.0C\n", "s\r", true},   {ValueRule::LetterOrWhole, "s:30.0C\n", "t\r", false},
-        {ValueRule::LetterOrWhole, "25.125\n", "READ?\r", true}, {ValueRule::LetterOrWhole, "Error\n", "READ?\r", false},
-        {ValueRule::Whole, "25.125\n", "SOUR:SPO?\r\n", true},  {ValueRule::Whole, "SOUR:SPO50\n", "SOUR:SPO?\r\n", false},
+        {ValueRule::LetterAndUnit, "t:25.00C\n", "t\r", "s=", true},
+        {ValueRule::LetterAndUnit, "t:25.00C\n", "s\r", "s=", false},
+        {ValueRule::LetterAndUnit, "set:20.00C\n", "s\r", "s=", true},    // the name spelled out
+        {ValueRule::LetterAndUnit, "set:20.00C\n", "t\r", "s=", false},
+        {ValueRule::LetterAndUnit, "s:-----C\n", "s\r", "s=", true},      // no number: shown as received
+        {ValueRule::LetterAndUnit, "s=50\n", "s\r", "s=", false},         // the set command's echo
+        {ValueRule::LetterOrWhole, "s:30.0C\n", "s\r", "s ", true},
+        {ValueRule::LetterOrWhole, "s:30.0C\n", "t\r", "s ", false},
+        {ValueRule::LetterOrWhole, "set:30.0C\n", "s\r", "s ", true},
+        {ValueRule::LetterOrWhole, "25.125\n", "READ?\r", "s ", true},
+        {ValueRule::LetterOrWhole, "Error\n", "READ?\r", "s ", true},
+        {ValueRule::LetterOrWhole, "s50\n", "s\r", "s ", false},
+        {ValueRule::Whole, "25.125\n", "SOUR:SPO?\r\n", "SOUR:SPO ", true},
+        {ValueRule::Whole, "OFF\n", "SOUR:SPO?\r\n", "SOUR:SPO ", true},
+        {ValueRule::Whole, "SOUR:SPO50\n", "SOUR:SPO?\r\n", "SOUR:SPO ", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FlukeWellProtocol::answers(c.rule, QString::fromLatin1(c.reply), c.query), c.answers)
+        EXPECT_EQ(FlukeWellProtocol::answers(c.rule, QString::fromLatin1(c.reply), c.query, c.setPrefix), c.answers)
             << c.reply << " to " << c.query;
 }
 

@@ -1,4 +1,3 @@
-#include "app/text_tables.h"
 #include "devices/blocks/jofra_ctc_window.h"
 #include "devices/blocks/jofra_protocol.h"
 #include "devices/common/modbus_rtu.h"
@@ -6,6 +5,7 @@
 #include "locale_guard.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "sim/jofra_simulator.h"
 #include "support/placed_instrument.h"
 #include "support/scripted_dialogs.h"
@@ -75,12 +75,12 @@ TEST_F(JofraCtcWindowTest, OnlyCheckedCommandThreeFramesWriteTheRows)
     window->Button1Click();
     pollUntilRequests(3);
     ASSERT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("37.50"));
-    // Frames of other commands, unasked: no row changes and no poll is added.
+    // A frame of another command, unasked: no row changes and no poll is added.
     sim->setTemperature(40);
     fallSilent();
     const int before = sim->requestCount();
-    sim->send(frame(SingleValue, ModbusRtu::floatBytes(99)) + frame(Start));
-    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= 10; }));
+    sim->send(frame(Start));
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= 5; }));
     window->BlockTimerTimer();
     EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("50.00"));
     EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("37.50"));
@@ -98,6 +98,29 @@ TEST_F(JofraCtcWindowTest, OnlyCheckedCommandThreeFramesWriteTheRows)
     sim->setCorruptCrc(false);
     pollUntilRequests(sim->requestCount() + 3);
     EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("40.00"));
+}
+
+// A block that answers a poll with a frame of one value (command 29) has answered: its
+// value shows, the rows are emptied rather than left looking live, and the next poll
+// follows at once, with no restart.
+TEST_F(JofraCtcWindowTest, AOneValueFrameAnswersThePollAndThePollingGoesOn)
+{
+    window->Button1Click();
+    pollUntilRequests(3);
+    ASSERT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("37.50"));
+    sim->answerPollsWithOneValue(3);
+    sim->setTemperature(41.25);
+    const int before = sim->requestCount();
+    tick();
+    tick();
+    EXPECT_GE(sim->requestCount(), before + 2);
+    EXPECT_EQ(window->Label198->caption(), QStringLiteral("41.25"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QString());
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QString());
+    pollUntilRequests(sim->requestCount() + 3);
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("50.00"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("41.25"));
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Restarted: ")).isEmpty());
 }
 
 TEST_F(JofraCtcWindowTest, FiveSilentSecondsStartAgainWithMissingRows)

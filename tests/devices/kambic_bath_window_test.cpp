@@ -1,4 +1,3 @@
-#include "app/text_tables.h"
 #include "devices/baths/kambic_bath_window.h"
 #include "devices/baths/kambic_protocol.h"
 #include "forms/forms.h"
@@ -6,6 +5,7 @@
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "sim/kambic_simulator.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"

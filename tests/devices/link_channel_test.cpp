@@ -1,6 +1,6 @@
 #include "devices/link/link_channel.h"
 
-#include "app/frame_state.h"
+#include "services/frame_state.h"
 #include "support/wait_until.h"
 
 #include <QCoreApplication>

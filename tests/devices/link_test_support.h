@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/frame_state.h"
 #include "app/main_form.h"
 #include "app/test_switches.h"
 #include "devices/link/garvolt_receiver_window.h"
@@ -8,6 +7,7 @@
 #include "devices/link/link_channel.h"
 #include "forms/forms.h"
 #include "interface/interface_window.h"
+#include "services/frame_state.h"
 #include "support/scripted_dialogs.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,3 @@
-#include "app/frame_state.h"
 #include "app/main_form.h"
 #include "devices/switchbox/martel3001_protocol.h"
 #include "devices/switchbox/martel3001_window.h"
@@ -8,6 +7,7 @@
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
+#include "services/frame_state.h"
 #include "sim/martel3001_simulator.h"
 #include "support/grid_clicks.h"
 #include "support/scripted_dialogs.h"

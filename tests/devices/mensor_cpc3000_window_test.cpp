@@ -1,4 +1,3 @@
-#include "app/text_tables.h"
 #include "devices/common/instrument_connection.h"
 #include "devices/controllers/mensor_cpc3000_window.h"
 #include "devices/controllers/mensor_protocol.h"
@@ -8,6 +7,7 @@
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "sim/mensor_simulator.h"
 #include "support/placed_instrument.h"
 #include "support/scripted_dialogs.h"

@@ -2,7 +2,6 @@
 // that several FFi instruments share, each answering at its own Modbus address.
 
 #include "app/main_form.h"
-#include "app/text_tables.h"
 #include "devices/readouts/pellworth_window.h"
 #include "forms/forms.h"
 #include "interface/interface_file.h"
@@ -11,6 +10,7 @@
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "sim/libmodbus_rtu_server.h"
 #include "sim/modbus_rtu_simulator.h"
 #include "support/scripted_dialogs.h"

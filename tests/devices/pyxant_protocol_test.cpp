@@ -1,6 +1,6 @@
 #include "devices/precision/pyxant_protocol.h"
-#include "logger/conversions.h"
 #include "platform/number_text.h"
+#include "services/conversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 #include "app/main_form.h"
-#include "app/text_tables.h"
 #include "devices/precision/pyxant_sb_window.h"
 #include "forms/forms.h"
 #include "interface/interface_file.h"
@@ -7,6 +6,7 @@
 #include "logger/datalogger_window.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
+#include "services/text_tables.h"
 #include "sim/pyxant_simulator.h"
 #include "support/scripted_dialogs.h"
 #include "support/switchbox_bench.h"

@@ -3,7 +3,6 @@
 // the datalogger, the Dostmann units set through the units dialog.
 
 #include "app/main_form.h"
-#include "app/text_tables.h"
 #include "devices/readouts/anville415_window.h"
 #include "devices/readouts/dostmann4200_window.h"
 #include "devices/readouts/dostmann600_window.h"
@@ -16,6 +15,7 @@
 #include "logger/datalogger_window.h"
 #include "platform/app_paths.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "sim/anville_simulator.h"
 #include "sim/dostmann_simulator.h"
 #include "sim/jofra_dti_simulator.h"

@@ -2,10 +2,10 @@
 // decimal number goes out; anything else typed in the setpoint dialog is refused as
 // no number and never sent, so a text can't carry a second command to the instrument.
 
-#include "app/text_tables.h"
 #include "devices/common/instrument_window.h"
 #include "forms/forms.h"
 #include "locale_guard.h"
+#include "services/text_tables.h"
 #include "sim/fluke_well_simulator.h"
 #include "sim/hart7012_simulator.h"
 #include "sim/julabo_simulator.h"

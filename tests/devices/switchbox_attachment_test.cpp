@@ -2,17 +2,17 @@
 // boxes, the channel lists they give, the relay each channel selects and what a
 // channel whose box is missing reads.
 
-#include "app/text_tables.h"
+#include "app/main_form.h"
 #include "devices/switchbox/channel_configuration.h"
 #include "devices/switchbox/switchbox_attachment.h"
 #include "devices/switchbox/switchbox_window.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "forms/forms.h"
-#include "app/main_form.h"
 #include "interface/interface_file.h"
 #include "interface/interface_window.h"
 #include "logger/datalogger_window.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
 #include "support/test_files.h"

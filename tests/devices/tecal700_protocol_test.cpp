@@ -101,6 +101,23 @@ TEST(Tecal700Protocol, LineValuesAreHundredths)
     EXPECT_EQ(lineValue("A=37.5"), 0.375);
 }
 
+
+// A line that names a query before its "=" answers that step's query only: the block's
+// answer to a setpoint ("S=3712") is no reading. The identification names none.
+TEST(Tecal700Protocol, ALineAnswersTheQueryItNames)
+{
+    const struct {
+        const char* line;
+        int step;
+        bool answers;
+    } cases[] = {
+        {"TECAL 700 V2.10", 0, true}, {"s=4500", 1, true}, {"A=3712", 2, true}, {"S=3712", 1, false},
+        {"S=3712", 2, false},         {"A=3712", 1, false}, {"s=4500", 2, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(answers(QString::fromLatin1(c.line), c.step), c.answers) << c.line << " at step " << c.step;
+}
+
 class Tecal700SimulatorTest : public ProgramTest {};
 
 TEST_F(Tecal700SimulatorTest, AnswersTheQueriesInHundredthsAndTakesHexadecimalSetpoints)

@@ -1,5 +1,6 @@
 #include "app/main_form.h"
-#include "app/text_tables.h"
+#include "devices/common/instrument_window_host.h"
+#include "devices/common/reply_values.h"
 #include "devices/switchbox/labcal_plus_window.h"
 #include "devices/switchbox/tempmaster_protocol.h"
 #include "devices/switchbox/tempmaster_window.h"
@@ -9,10 +10,9 @@
 #include "interface/select_units_window.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
-#include "devices/common/instrument_window_host.h"
-#include "devices/common/reply_values.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "sim/tempmaster_simulator.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
@@ -341,10 +341,9 @@ TEST_F(TempmasterWindowTest, WhatAMeasurementReplyLeavesInRowA0)
         EXPECT_EQ(window->Label16->caption(), QString::fromLatin1(c.lastGoodReply)) << c.reply;
         EXPECT_EQ(window->Label2->caption(), QStringLiteral("0")) << c.reply;
         const QString collected = datalogger()->DataGrid->cells(1, 1);
-        if (*c.value)
-            EXPECT_EQ(readingFromCell(collected), readingFromCell(QString::fromLatin1(c.value))) << c.reply;
-        else
-            EXPECT_EQ(collected, QString()) << c.reply;
+        // An empty row holds no reading: the datalogger takes it as a missing one.
+        const QString expected = *c.value ? QString::fromLatin1(c.value) : QStringLiteral("-1000");
+        EXPECT_EQ(readingFromCell(collected), readingFromCell(expected)) << c.reply;
         // The cycle goes on whatever the reply.
         runCommands(1);
         EXPECT_EQ(window->lastRequest(), QByteArray("INPUT B\n\r")) << c.reply;

@@ -1,4 +1,5 @@
 #include "devices/baths/kambic_bath_window.h"
+#include "devices/blocks/druck_dbc_window.h"
 #include "devices/common/instrument_window.h"
 #include "devices/common/reply_values.h"
 #include "forms/forms.h"
@@ -12,6 +13,8 @@
 #include "sim/kambic_simulator.h"
 #include "sim/lauda_simulator.h"
 #include "sim/mensor_simulator.h"
+#include "sim/tecal700_simulator.h"
+#include "sim/text_block_simulator.h"
 #include "sim/vwr_simulator.h"
 #include "support/started_program.h"
 #include "support/wait_until.h"
@@ -36,6 +39,8 @@ struct TextBath {
     QByteArray answerTo50;          // the instrument's echo of the command that sets 50
     double setpointAfterStart = 30;   // the instruments answer 30 and 21.5 unless their start sets one
     bool linesEndCommands = true;     // commands end in CR or LF
+    // The window's own timers a tick of the test runs besides the poll timer.
+    std::function<void(InstrumentWindow*)> ownTimers = {};
 };
 
 const TextBath hart{"Hart7012", "Hart 7012 Calibration Bath",
@@ -58,6 +63,21 @@ const TextBath surfaceProbe{"SurfaceProbe", "Hart Surface Probe Calibrator",
                             [] { return std::make_unique<HartWellSimulator>(21.5, 30.0); }, "s=50\r\n"};
 const TextBath well9173{"Well9173", "Fluke 9173 Well", [] { return std::make_unique<HartWellSimulator>(21.5, 30.0); },
                         "s 50\r\n"};
+const TextBath furnace9150{"Furnace9150", "Fluke 9150 Furnace",
+                           [] { return std::make_unique<HartWellSimulator>(21.5, 30.0); }, "s=50\r\n"};
+// The blocks, whose answers to a setpoint look much like their readings.
+const TextBath druck{"DruckDbc", "Druck DBC Calibration Block",
+                     [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::DruckDbc, 21.5, 30.0); },
+                     "*00OP=50\n\r", 30, true, [](InstrumentWindow* w) {
+                         auto* block = static_cast<TDruckDBCWindow*>(w);
+                         if (block->Timer1->enabled())
+                             block->Timer1Timer();
+                     }};
+const TextBath tecal{"Tecal700", "Techne Tecal 700", [] { return std::make_unique<Tecal700Simulator>(21.5, 30.0); },
+                     "S=5000\r\n", 30, false};
+const TextBath aslB{"AslB", "ASL Bxxx Block",
+                    [] { return std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::AslB, 21.5, 30.0); },
+                    "L01S#05001*", 30, false};
 const TextBath infrared418x{"Infrared418x", "Fluke 418x IR Calibrator",
                             [] { return std::make_unique<FlukeWellSimulator>(21.5, 30.0); }, "SOUR:SPO 50\r\n"};
 
@@ -71,6 +91,7 @@ protected:
     }
     InstrumentWindow* startBath(const TextBath& bath)
     {
+        bath_ = &bath;
         sim = bath.simulator();
         // A wait on the program's clock lasts a moment of real time: a line instrument hears
         // the whole command written before it, as it would in the real wait, before a purge.
@@ -113,11 +134,14 @@ protected:
             if (near(setpoint, sp) && near(process, pv))
                 return true;
             runWindow(w, tickMs, tickMs);
+            if (bath_ && bath_->ownTimers)
+                bath_->ownTimers(w);
         }
         return false;
     }
 
     std::unique_ptr<PtySimulator> sim;
+    const TextBath* bath_ = nullptr;
 };
 
 struct SetpointAnswerCase {
@@ -159,7 +183,7 @@ std::vector<SetpointAnswerCase> setpointAnswerCases()
 {
     std::vector<SetpointAnswerCase> cases;
     for (const TextBath* bath : {&hart, &fluke, &furnace, &mensor, &haake, &lauda, &hartWell, &surfaceProbe, &well9173,
-                                 &infrared418x})
+                                 &infrared418x, &druck, &tecal, &aslB})
         for (SetpointAnswer when : {SetpointAnswer::AtOnce, SetpointAnswer::BeforeNextReply, SetpointAnswer::AfterNextReply})
             cases.push_back({bath, when});
     return cases;
@@ -241,6 +265,88 @@ INSTANTIATE_TEST_SUITE_P(Windows, SilenceTest,
                                            SilentCase{&surfaceProbe, 1000, true}, SilentCase{&well9173, 1000, true},
                                            SilentCase{&infrared418x, 1000, true}),
                          [](const ::testing::TestParamInfo<SilentCase>& info) {
+                             return std::string(info.param.bath->name);
+                         });
+
+// Some firmware spells the setpoint's name out before the colon ("set: 30.000 C" to "s"):
+// the reply names its query all the same, so it is stored, and the window never restarts.
+class SpelledNameTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<const TextBath*> {};
+
+TEST_P(SpelledNameTest, ASetpointReplyNamedSetIsStoredAndTheInstrumentNeverLooksSilent)
+{
+    const TextBath& bath = *GetParam();
+    sim = bath.simulator();
+    auto* instrument = dynamic_cast<SetpointSimulator*>(sim.get());
+    instrument->nameSetpoint("set");
+    InstrumentWindow* w = startWindow(bath);
+    ASSERT_NE(w, nullptr);
+    QStringList wrong;
+    ASSERT_TRUE(tickUntilRows(w, 30.0, 21.5, 30.0, wrong)) << w->logMemo->lines().toStringList().join(QLatin1Char('\n')).toStdString();
+    instrument->setSetpoint(35.0);
+    EXPECT_TRUE(tickUntilRows(w, 35.0, 21.5, 30.0, wrong));
+    for (int i = 0; i < 12; ++i)
+        runWindow(w, 1000);
+    const QStringList log = w->logMemo->lines().toStringList();
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString& line) { return line.startsWith(QStringLiteral("Restarted: ")); }));
+    EXPECT_EQ(rows(w), std::make_pair(35.0, 21.5));
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(LetterModels, SpelledNameTest,
+                         ::testing::Values(&hart, &hartWell, &furnace9150, &surfaceProbe, &well9173),
+                         [](const ::testing::TestParamInfo<const TextBath*>& info) { return std::string(info.param->name); });
+
+// A window, the query its instrument answers with text, and that text.
+struct OddReplyCase {
+    const TextBath* bath;
+    QByteArray query;   // without its end
+    QByteArray reply;   // with its line end
+};
+
+void PrintTo(const OddReplyCase& c, std::ostream* out)
+{
+    *out << c.bath->name;
+}
+
+class OddReplyTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<OddReplyCase> {};
+
+// An instrument whose display shows no number answers the setpoint query with text, again
+// and again: the row shows the text as received and the cycle goes on with the next query,
+// so the process value stays live and nothing restarts.
+TEST_P(OddReplyTest, AReplyThatIsNoNumberIsShownAsReceivedAndTheNextQueryFollows)
+{
+    const OddReplyCase& c = GetParam();
+    sim = c.bath->simulator();
+    auto* instrument = dynamic_cast<SetpointSimulator*>(sim.get());
+    instrument->answerWith(c.query, c.reply);
+    InstrumentWindow* w = startWindow(*c.bath);
+    ASSERT_NE(w, nullptr);
+    const auto shows = [w](const QString& setpoint, double process) {
+        const QString text = w->grid->cells(1, 2);
+        return w->grid->cells(1, 1) == setpoint && !text.isEmpty() && std::abs(readingFromCell(text) - process) < 1e-6;
+    };
+    const QString dashes = QStringLiteral("-----");
+    for (int i = 0; i < 12 && !shows(dashes, 21.5); ++i)
+        runWindow(w, 1000);
+    EXPECT_TRUE(shows(dashes, 21.5)) << w->grid->cells(1, 1).toStdString() << " / " << w->grid->cells(1, 2).toStdString();
+    instrument->setTemperature(22.25);
+    for (int i = 0; i < 12 && !shows(dashes, 22.25); ++i)
+        runWindow(w, 1000);
+    EXPECT_TRUE(shows(dashes, 22.25));
+    const QStringList log = w->logMemo->lines().toStringList();
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString& line) { return line.startsWith(QStringLiteral("Restarted: ")); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wells, OddReplyTest,
+                         ::testing::Values(OddReplyCase{&hart, "s", "s: ----- C\r\n"},
+                                           OddReplyCase{&hartWell, "s", "s: ----- C\r\n"},
+                                           OddReplyCase{&furnace9150, "s", "s: ----- C\r\n"},
+                                           OddReplyCase{&surfaceProbe, "s", "s: ----- C\r\n"},
+                                           OddReplyCase{&well9173, "s", "s: -----C\r\n"},
+                                           OddReplyCase{&fluke, "SOUR:SPO?", "-----\r\n"},
+                                           OddReplyCase{&furnace, "SOUR:SPO?", "-----\r\n"},
+                                           OddReplyCase{&infrared418x, "SOUR:SPO?", "-----\r\n"}),
+                         [](const ::testing::TestParamInfo<OddReplyCase>& info) {
                              return std::string(info.param.bath->name);
                          });
 

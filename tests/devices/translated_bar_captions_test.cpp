@@ -1,11 +1,11 @@
 // The bar buttons of the instrument windows under a translation file of the dynamic
 // captions: most windows take the translated "Interface", "Remove", "Start" and
 // "Graph", the Ombrel and Pyxant windows keep their own.
-#include "app/text_tables.h"
 #include "app/translation_files.h"
 #include "devices/common/instrument_window.h"
 #include "forms/button.h"
 #include "platform/app_paths.h"
+#include "services/text_tables.h"
 #include "support/started_program.h"
 
 #include <QFile>

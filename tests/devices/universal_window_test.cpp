@@ -2,7 +2,6 @@
 // instrument on a pseudo-terminal that echoes each string it hears.
 
 #include "app/main_form.h"
-#include "app/text_tables.h"
 #include "devices/readouts/universal_window.h"
 #include "forms/forms.h"
 #include "interface/interface_window.h"
@@ -12,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "sim/pty_simulator.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"

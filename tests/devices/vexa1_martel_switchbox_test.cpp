@@ -1,15 +1,15 @@
 // The Vexa-1 and the Martel 3001 reading through switchboxes added with their own Add,
 // on simulated boxes whose selected relay the instruments' simulators read.
-#include "app/text_tables.h"
+#include "app/main_form.h"
 #include "devices/switchbox/martel3001_window.h"
 #include "devices/switchbox/switchbox_attachment.h"
 #include "devices/switchbox/switchbox_window.h"
 #include "devices/switchbox/vexa1_window.h"
 #include "forms/forms.h"
-#include "app/main_form.h"
 #include "interface/interface_file.h"
 #include "interface/interface_window.h"
 #include "logger/datalogger_window.h"
+#include "services/text_tables.h"
 #include "sim/martel3001_simulator.h"
 #include "sim/vexa1_simulator.h"
 #include "support/grid_clicks.h"

@@ -1,9 +1,9 @@
-#include "app/text_tables.h"
 #include "devices/baths/wika_bath_window.h"
 #include "devices/common/modbus_rtu.h"
 #include "logger/datalogger_window.h"
 #include "modbus_register_bath_test.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "support/scripted_dialogs.h"
 
 #include <gtest/gtest.h>

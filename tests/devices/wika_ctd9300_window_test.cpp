@@ -1,4 +1,3 @@
-#include "app/text_tables.h"
 #include "devices/blocks/wika_ctd9300_protocol.h"
 #include "devices/blocks/wika_ctd9300_window.h"
 #include "devices/common/setpoint_correction_group.h"
@@ -7,6 +6,7 @@
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
+#include "services/text_tables.h"
 #include "sim/text_block_simulator.h"
 #include "support/placed_instrument.h"
 #include "support/scripted_dialogs.h"
@@ -115,6 +115,28 @@ TEST_F(WikaCtd9300WindowTest, TenSilentSecondsShowMissingRowsAndPollAgain)
     EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     EXPECT_EQ(logLines().filter(QStringLiteral("Restarted: ")).size(), 1);
+}
+
+// A reply that holds neither reading ("E07") is logged and answered by the next poll at
+// once: no row changes, nothing waits for the watchdog, no -1000 reaches the datalogger.
+TEST_F(WikaCtd9300WindowTest, AReplyWithNeitherReadingIsLoggedAndTheNextPollFollowsAtOnce)
+{
+    window->Button9Click();
+    pollUntilRequests(4);
+    ASSERT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("37.50"));
+    sim->answerWith(pollFrame(), "\x02" "E07\x03");
+    pollUntilRequests(sim->requestCount() + 2);
+    EXPECT_TRUE(logLines().contains(QStringLiteral("E07")));
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("37.50"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("36.95"));
+
+    sim->answerWith(pollFrame(), {});
+    sim->setSetpoint(40);
+    for (int i = 0; i < 6 && window->StringGrid1->cells(1, 1) != QLatin1String("40.00"); ++i)
+        tick();
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("40.00"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("36.95"));
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Restarted: ")).isEmpty());
 }
 
 TEST_F(WikaCtd9300WindowTest, APortThatCannotBeOpenedIsReported)

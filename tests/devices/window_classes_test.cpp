@@ -7,7 +7,7 @@
 #include "forms/named_handler.h"
 #include "interface/device_names.h"
 #include "interface/device_registry.h"
-#include "logger/setpoint_receiver.h"
+#include "services/setpoint_receiver.h"
 #include "sim/julabo_simulator.h"
 #include "support/started_program.h"
 

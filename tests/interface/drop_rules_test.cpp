@@ -1,6 +1,6 @@
-#include "app/text_tables.h"
 #include "interface/device_names.h"
 #include "interface/drop_rules.h"
+#include "services/text_tables.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>

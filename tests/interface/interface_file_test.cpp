@@ -1,4 +1,3 @@
-#include "app/text_tables.h"
 #include "forms/check_box.h"
 #include "forms/combo_box.h"
 #include "forms/edit.h"
@@ -9,10 +8,11 @@
 #include "interface/interface_file.h"
 #include "interface/interface_file_commands.h"
 #include "interface/interface_file_host.h"
+#include "services/text_tables.h"
 #include "support/file_size_limit.h"
 #include "support/scripted_dialogs.h"
-#include "support/test_files.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -438,7 +438,13 @@ TEST_F(InterfaceFileTest, LoadingSkipsMissingPortsAndEmptyDevicesAndMatchesPorts
     Form* window = bench.windowCaptioned(Vexa7 + " on COM1");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(part<Edit>(window, "SBoxA")->text(), "kept");
-    EXPECT_EQ(texts(scriptedDialogs().texts()), (Texts{MessageTexts[11].current.toStdString()}));
+    const QStringList shown = scriptedDialogs().texts();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], MessageTexts[11].current);
+    // The instrument left out is named, with why; the record without a device is not.
+    EXPECT_TRUE(shown[1].contains(Julabo + " on COM5")) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].contains("port is not on this computer"));
+    EXPECT_FALSE(shown[1].contains("on COM1"));
 }
 
 TEST_F(InterfaceFileTest, OptionsAreRestoredOnlyForTheDeviceNamesThatKeepThem)

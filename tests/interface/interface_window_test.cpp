@@ -1,5 +1,3 @@
-#include "app/screen_width.h"
-#include "app/text_tables.h"
 #include "devices/common/balloon_tip_window.h"
 #include "devices/common/instrument_window_host.h"
 #include "forms/forms.h"
@@ -9,6 +7,8 @@
 #include "interface/interface_frame_services.h"
 #include "interface/interface_window.h"
 #include "platform/port_names.h"
+#include "services/screen_width.h"
+#include "services/text_tables.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
 

@@ -7,9 +7,10 @@
 #include "interface/device_registry.h"
 #include "interface/select_units_window.h"
 #include "interface/setpoint_window.h"
+#include "logger/datalogger_setpoint_listener.h"
 #include "logger/datalogger_window.h"
-#include "logger/setpoint_receiver.h"
 #include "platform/number_text.h"
+#include "services/setpoint_receiver.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
 
@@ -111,6 +112,7 @@ protected:
         savedLocale_ = localeFormats();
         setLocaleFormats(LocaleFormats{});
         CurrentSetpoint = 25.0;
+        registerDataloggerSetpointListener();
         dataloggerTakesSetpointFrom = nullptr;
 
         auto sendHandler = [this](Form* window) {

@@ -4,8 +4,6 @@
 #include "app/frame_hooks.h"
 #include "app/main_form.h"
 #include "app/program.h"
-#include "app/screen_width.h"
-#include "app/text_tables.h"
 #include "devices/baths/julabo_bath_window.h"
 #include "devices/common/instrument_window_host.h"
 #include "forms/forms.h"
@@ -15,6 +13,8 @@
 #include "logger/results_folder_window.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
+#include "services/screen_width.h"
+#include "services/text_tables.h"
 #include "sim/julabo_simulator.h"
 #include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"
@@ -308,5 +308,79 @@ TEST_F(CalibrationRunChannelsTest, CallendarVanDusenGivesTheFailureValueForNoRes
     datalogger->Button7Click();
     EXPECT_EQ(datalogger->Label73->caption(), QStringLiteral("0"));
 }
+
+// A chosen channel whose instrument never reported (its port never opened): the program
+// says so as the test starts, logs the missing-reading mark instead of a value nobody
+// took, and judges no point on it.
+struct SilentChannelCase {
+    const char* name;
+    int setpointChannel;
+    int referenceChannel;
+    const char* named;   // the channel the start names
+};
+
+class SilentChannelTest : public CalibrationRunChannelsTest, public ::testing::WithParamInterface<SilentChannelCase> {};
+
+TEST_P(SilentChannelTest, IsNamedAtStartAndLoggedAsMissing)
+{
+    const SilentChannelCase& c = GetParam();
+    sims[QStringLiteral("COM5")]->setTemperature(30.0);
+    sims[QStringLiteral("COM5")]->setDriftStep(0);
+    // COM7 is listed, but its device is not there: its bath cannot open it.
+    mapComNameForTest(QStringLiteral("COM7"), QStringLiteral("/nonexistent-kelmar/ttyUSB7"));
+    dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow())->RefreshPortTree();
+    ASSERT_NE(placeBath(QStringLiteral("COM5")), nullptr);
+    ASSERT_NE(placeBath(QStringLiteral("COM7")), nullptr);
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
+    run(5000);
+    ASSERT_EQ(datalogger->liveChannelCount(), 4);
+    const QString silentName = datalogger->DataGrid->cells(0, c.setpointChannel == 3 ? 3 : 4);
+    ASSERT_TRUE(silentName.contains(QStringLiteral("COM7"))) << silentName.toStdString();
+    const QString offsetBefore = datalogger->Label36->caption();
+
+    prepareTest(c.setpointChannel, c.referenceChannel);
+    scriptedDialogs().clear();
+    datalogger->SpeedButton2->click();
+    ASSERT_EQ(datalogger->StoreFileBase, base());
+    const auto tellings = [] {
+        return scriptedDialogs().texts(QStringLiteral("information")).filter(QStringLiteral("No reading has come yet"));
+    };
+    const QStringList told = tellings();
+    ASSERT_EQ(told.size(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("the ") + QString::fromLatin1(c.named) + QStringLiteral(" channel ")
+                                 + silentName))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("-1000")));
+    // Told once, not at every scan.
+    for (int scan = 0; scan < 6; ++scan)
+        run(15000);
+    EXPECT_EQ(tellings().size(), 1);
+
+    // Every store line after the header carries the mark for both silent rows, never 0:
+    // time, date, then name, value, units and time of each row.
+    const QStringList lines =
+        QString::fromLatin1(readFile(base() + QStringLiteral(".txt"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 2);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].split(u'\t');
+        ASSERT_GT(cells.size(), 15) << lines[i].toStdString();
+        for (int row : {3, 4})
+            EXPECT_TRUE(cells[2 + (row - 1) * 4 + 1].trimmed().startsWith(QStringLiteral("-1000")))
+                << "row " << row << ": " << lines[i].toStdString();
+    }
+    for (int row : {3, 4})
+        EXPECT_TRUE(datalogger->DataGrid->cells(1, row).startsWith(QStringLiteral("-1000"))) << row;
+    if (QByteArrayView(c.named) == "reference") {
+        // Nothing to judge: no point completes and no offset is shown from a reading never taken.
+        EXPECT_EQ(datalogger->Panel17->caption(), QStringLiteral("Point 1 of 2"));
+        EXPECT_TRUE(resultFiles().isEmpty()) << resultFiles().join(u' ').toStdString();
+        EXPECT_EQ(datalogger->Label36->caption(), offsetBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramPath, SilentChannelTest,
+    ::testing::Values(SilentChannelCase{"Reference", 1, 4, "reference"}, SilentChannelCase{"Setpoint", 3, 2, "setpoint"}),
+    [](const ::testing::TestParamInfo<SilentChannelCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "datalogger_test_support.h"
 
 #include "app/window_registration.h"
-#include "interface/setpoint_window.h"
+#include "logger/datalogger_setpoint_listener.h"
 
 // A setpoint typed into the shared dialog becomes the test's setpoint only when it was
 // typed for the window the datalogger steps, never for a bath on a similar port.

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/frame_state.h"
-#include "app/text_tables.h"
 #include "forms/forms.h"
 #include "interface/device_registry.h"
 #include "logger/datalogger_window.h"
-#include "logger/setpoint_receiver.h"
+#include "services/frame_state.h"
+#include "services/setpoint_receiver.h"
+#include "services/text_tables.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
 #include "support/test_files.h"

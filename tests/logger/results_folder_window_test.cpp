@@ -1,11 +1,11 @@
 #include "logger/results_folder_window.h"
 
-#include "app/text_tables.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
 #include "forms/edit.h"
 #include "forms/label.h"
 #include "platform/app_paths.h"
+#include "services/text_tables.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
 

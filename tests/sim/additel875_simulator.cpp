@@ -27,7 +27,7 @@ QByteArray Additel875Simulator::lineFor(const QByteArray& command)
         const QByteArray value = command.mid(setpointCommand.size()).split(',').value(0);
         setpoints << value;
         setpoint = value;
-        return {};
+        return setpointAnswer;
     }
     if (overrides.contains(command))
         return overrides.value(command);

@@ -26,6 +26,9 @@ public:
     QByteArray unitCode = "1001";
     // A query answered with this line (without its CR LF) instead.
     QMap<QByteArray, QByteArray> overrides;
+    // The line the setpoint command gets (without its CR LF, "OK" as some firmware sends);
+    // empty: none.
+    QByteArray setpointAnswer;
 
     // The setpoint texts received since the start or the last clear; the commands
     // heard are the requests, without their CR LF.

@@ -50,6 +50,8 @@ QByteArray EiBisynchInstrument::answer(const QByteArray& request)
     if (request.size() == 8) {
         const QByteArray mnemonic = request.mid(5, 2);
         polls << address + mnemonic;
+        if (silentAddresses.contains(address))
+            return {};
         const QByteArray owed = ackOwed_ ? QByteArray(1, Ack) : QByteArray();
         ackOwed_ = false;
         if (!values.contains(mnemonic))

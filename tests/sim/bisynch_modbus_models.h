@@ -29,6 +29,8 @@ public:
     QList<QByteArray> writable{"SL"};
     // Replies carry a check byte that does not match.
     bool badCheck = false;
+    // Addresses that hear their polls and say nothing.
+    QList<QByteArray> silentAddresses;
     // Address and mnemonic of every poll ("0011PV"), and the value texts written, in order.
     QList<QByteArray> polls;
     QList<QByteArray> writes;

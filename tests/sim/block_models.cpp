@@ -32,6 +32,10 @@ QByteArray JofraInstrument::answerRequest(const QByteArray& request)
     }
     switch (frame.command) {
     case Poll:
+        if (oneValueAnswers > 0) {
+            --oneValueAnswers;
+            return reply(SingleValue, ModbusRtu::floatBytes(float(temperature)));
+        }
         return reply(Poll, ModbusRtu::floatBytes(float(setpoint)) + ModbusRtu::floatBytes(float(temperature)));
     case SetTemperature:
         if (const auto value = ModbusRtu::floatAt(frame.data, 0))

@@ -13,6 +13,8 @@ public:
     bool acknowledges = false;
     // Replies go out with a wrong CRC (still stuffed, so still framed).
     bool corruptCrc = false;
+    // The next polls are answered by a frame of one value (command 29): the block temperature.
+    int oneValueAnswers = 0;
     // Requests refused for a bad CRC or a broken escape.
     int refused = 0;
 

@@ -68,6 +68,17 @@ public:
     {
         change([&](DravenorBlockInstrument& m) { m.bisynch.badCheck = m.modbus.badCheck = bad; });
     }
+    // The indicator (EI-Bisynch "0022", Modbus unit 2) hears its requests and says nothing;
+    // the controller goes on answering.
+    void setIndicatorSilent(bool silent)
+    {
+        change([&](DravenorBlockInstrument& m) {
+            m.bisynch.silentAddresses.removeAll(DravenorBlockInstrument::indicator);
+            if (silent)
+                m.bisynch.silentAddresses << DravenorBlockInstrument::indicator;
+            m.modbus.setSlaveSilent(DravenorBlockInstrument::indicatorUnit, silent);
+        });
+    }
     // Modbus reads answered with this exception.
     void setReadException(std::optional<quint8> code)
     {

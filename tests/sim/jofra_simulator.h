@@ -20,6 +20,11 @@ public:
     {
         change([&](JofraInstrument& m) { m.corruptCrc = on; });
     }
+    // The next `count` polls are answered by a frame of one value (command 29).
+    void answerPollsWithOneValue(int count)
+    {
+        change([&](JofraInstrument& m) { m.oneValueAnswers = count; });
+    }
     // Requests refused for a bad CRC or a broken escape.
     int refused() { return read([](const JofraInstrument& m) { return m.refused; }); }
 };

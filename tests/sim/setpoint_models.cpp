@@ -32,6 +32,8 @@ QByteArray SetpointInstrument::answer(const QByteArray& request)
 {
     setpointTaken_ = false;
     QByteArray reply = answerRequest(request);
+    if (const auto odd = oddReplies.find(request); odd != oddReplies.end())
+        reply = odd->second;
     if (setpointTaken_ && setpointAnswer_ != SetpointAnswer::None) {
         if (setpointAnswer_ == SetpointAnswer::AtOnce)
             return reply + setpointAnswerText_;
@@ -64,7 +66,7 @@ QByteArray Hart7012Instrument::answerRequest(const QByteArray& request)
     if (request == "t")
         return "t: " + QByteArray::number(temperature, 'f', 3) + " C\r\n";
     if (request == "s")
-        return "s: " + QByteArray::number(setpoint, 'f', 3) + " C\r\n";
+        return setpointName + ": " + QByteArray::number(setpoint, 'f', 3) + " C\r\n";
     takeSetpoint(request, "s=");
     return {};
 }
@@ -100,8 +102,8 @@ QByteArray FlukeWellInstrument::answerRequest(const QByteArray& request)
     const auto line = [this](double value) {
         return QByteArray::number(value, 'f', 3) + (unit.isEmpty() ? QByteArray() : " " + unit) + "\r\n";
     };
-    const auto lettered = [this](char letter, double value) {
-        return QByteArray(1, letter) + ": " + QByteArray::number(value, 'f', 3) + " " + letterUnit + "\r\n";
+    const auto lettered = [this](const QByteArray& name, double value) {
+        return name + ": " + QByteArray::number(value, 'f', 3) + " " + letterUnit + "\r\n";
     };
     if (request == "SOUR:SPO?")
         return line(setpoint);
@@ -114,9 +116,9 @@ QByteArray FlukeWellInstrument::answerRequest(const QByteArray& request)
     if (request == "SENS1:DATA?" || request == "SENS2:DATA?")
         return line(probeOutput);
     if (request == "t")
-        return lettered('t', temperature);
+        return lettered("t", temperature);
     if (request == "s")
-        return lettered('s', setpoint);
+        return lettered(setpointName, setpoint);
     if (request == "READ?")
         return QByteArray::number(temperature + referenceOffset, 'f', 3) + "\r\n";
     if (request == "OUTP:STAT 1")

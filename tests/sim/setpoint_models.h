@@ -2,6 +2,8 @@
 
 #include "sim/instrument_model.h"
 
+#include <map>
+
 // An instrument with a temperature (or pressure) and a setpoint, which its protocol
 // reads and sets. A kind of instrument answers its own protocol in answerRequest().
 class SetpointInstrument : public InstrumentModel {
@@ -10,6 +12,12 @@ public:
 
     double temperature = 20.0;
     double setpoint = 20.0;
+    // The name the letter-command instruments give the setpoint before the colon of a
+    // reply: "s", or spelled out as some firmware does ("set").
+    QByteArray setpointName = "s";
+    // Requests answered with a fixed text (line end included) in place of the protocol's
+    // reply: a display that shows no number, an error word.
+    std::map<QByteArray, QByteArray> oddReplies;
 
     // When the instrument answers a setpoint command it took (most say nothing).
     enum class SetpointAnswer {

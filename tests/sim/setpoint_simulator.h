@@ -37,6 +37,23 @@ public:
         update([&] { setpointInstrument().answerSetpoints(when, text); });
     }
 
+    // The letter-command instruments name the setpoint so before a reply's colon.
+    void nameSetpoint(const QByteArray& name)
+    {
+        update([&] { setpointInstrument().setpointName = name; });
+    }
+    // `request` (without its end) is answered with `reply` (line end included) from now on;
+    // an empty reply gives the request back its protocol's answer.
+    void answerWith(const QByteArray& request, const QByteArray& reply)
+    {
+        update([&] {
+            if (reply.isEmpty())
+                setpointInstrument().oddReplies.erase(request);
+            else
+                setpointInstrument().oddReplies[request] = reply;
+        });
+    }
+
 protected:
     SetpointSimulator() : PtySimulator(QByteArray()) {}
     // The model the harness answers from; used under the harness's lock.

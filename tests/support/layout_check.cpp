@@ -75,12 +75,20 @@ QRect placeOf(const QWidget* widget)
     return widget->geometry();
 }
 
+// A page of a notebook or page control: it clips what it holds at its edges, named
+// component or not.
+bool isPage(const QWidget* widget)
+{
+    return widget && qobject_cast<const QStackedWidget*>(widget->parentWidget());
+}
+
 // Inside a scrolled area, or a clipping frame the window moves it in (a container of
 // its own making, not a component), a control may stand beyond what shows at a time.
 bool insideScrolledArea(const QWidget* widget, const QWidget* form)
 {
     const QWidget* parent = widget->parentWidget();
-    if (parent != form && !isNamedComponent(parent) && !qobject_cast<const QStackedWidget*>(parent))
+    if (parent != form && !isNamedComponent(parent) && !qobject_cast<const QStackedWidget*>(parent)
+        && !isPage(parent))
         return true;
     for (const QWidget* w = parent; w && w != form; w = w->parentWidget())
         if (qobject_cast<const QAbstractScrollArea*>(w))

@@ -3,7 +3,6 @@
 #include "app/frame_hooks.h"
 #include "app/main_form.h"
 #include "app/program.h"
-#include "app/screen_width.h"
 #include "devices/common/instrument_window.h"
 #include "devices/common/instrument_window_host.h"
 #include "forms/forms.h"
@@ -17,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/manual_wait_hook.h"
 #include "platform/port_names.h"
+#include "services/screen_width.h"
 #include "sim/pty_simulator.h"
 #include "support/wait_until.h"
 

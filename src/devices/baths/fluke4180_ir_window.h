@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/baths/fluke_well_window.h"
+#include "devices/blocks/emissivity_page.h"
 
 class Edit;
 
@@ -23,4 +24,7 @@ public:
     Label* Label13;   // compensated value
 
     void Button6Click();
+
+private:
+    EmissivityPage emissivity_;
 };

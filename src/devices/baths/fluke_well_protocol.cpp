@@ -12,13 +12,6 @@ QString withoutLineEnd(const QString& reply)
     return reply.endsWith(QLatin1Char('\n')) ? reply.chopped(1) : reply;
 }
 
-// The query's letter, where the reply names one before its colon.
-bool namesQuery(const QString& reply, const QByteArray& query)
-{
-    const qsizetype colon = reply.indexOf(QLatin1Char(':'));
-    return colon < 0 || reply.left(colon) == QString::fromLatin1(query.left(1));
-}
-
 }
 
 Reading parse(ValueRule rule, const QString& reply)
@@ -43,11 +36,11 @@ Reading parse(ValueRule rule, const QString& reply)
     return {};
 }
 
-bool answers(ValueRule rule, const QString& reply, const QByteArray& query)
+bool answers(ValueRule rule, const QString& reply, const QByteArray& query, const QByteArray& setPrefix)
 {
-    if (rule == ValueRule::LetterAndUnit)
-        return Hart7012Protocol::answers(reply, query);
-    return (rule == ValueRule::Whole || namesQuery(reply, query)) && startsWithNumber(parse(rule, reply).value);
+    if (Hart7012Protocol::echoesSetCommand(reply, setPrefix))
+        return false;
+    return rule == ValueRule::Whole || Hart7012Protocol::namesQuery(reply, query);
 }
 
 std::optional<QByteArray> setpointCommand(const QByteArray& prefix, const QString& setpointText, const QByteArray& end)

@@ -25,9 +25,10 @@ struct Reading {
 };
 // The reading of a reply that still ends in its LF.
 Reading parse(ValueRule rule, const QString& reply);
-// Whether a reply answers the query sent: its value begins with a number and, where the
-// reply names its query before a colon, that is the query's letter.
-bool answers(ValueRule rule, const QString& reply, const QByteArray& query);
+// Whether a reply answers the query sent: it is no echo of the set command (setPrefix and
+// a number) and, where the rule reads a letter before a colon, names that query or none.
+// Its value is not judged: one that is no number is shown as received.
+bool answers(ValueRule rule, const QString& reply, const QByteArray& query, const QByteArray& setPrefix);
 
 // prefix + text with "." as decimal point + end; nothing to write for an empty text,
 // none when it does not fit the command buffer.

@@ -138,7 +138,7 @@ QByteArray FlukeWellWindow::pollCommand(int step)
 bool FlukeWellWindow::replyFitsStep(int step, const QString& reply) const
 {
     const FlukeWellStep& s = profile_.steps.at(std::size_t(step));
-    return FlukeWellProtocol::answers(s.rule, reply, lastRequest());
+    return FlukeWellProtocol::answers(s.rule, reply, lastRequest(), profile_.setpoint.prefix);
 }
 
 void FlukeWellWindow::parseReply(int step, const QString& reply)

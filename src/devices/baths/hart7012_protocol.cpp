@@ -22,12 +22,22 @@ Reading parseReply(const QString& reply)
     return {withLocaleDecimal(reply.mid(colon, valueLength)), length >= 2 ? reply.mid(length - 2, 1) : QString()};
 }
 
-bool answers(const QString& reply, const QByteArray& query)
+bool namesQuery(const QString& reply, const QByteArray& query)
 {
     const qsizetype colon = reply.indexOf(QLatin1Char(':'));
-    if (colon >= 0 && reply.left(colon) != QString::fromLatin1(query.left(1)))
-        return false;
-    return startsWithNumber(parseReply(reply).value);
+    return colon < 0 || (!query.isEmpty() && reply.left(colon).startsWith(QLatin1Char(query.at(0))));
+}
+
+bool echoesSetCommand(const QString& reply, const QByteArray& setPrefix)
+{
+    QString prefix = QString::fromLatin1(setPrefix);
+    prefix.remove(QLatin1Char(' '));
+    return !prefix.isEmpty() && reply.startsWith(prefix) && startsWithNumber(reply.mid(prefix.size()));
+}
+
+bool answers(const QString& reply, const QByteArray& query)
+{
+    return namesQuery(reply, query) && !echoesSetCommand(reply, "s=");
 }
 
 }

@@ -23,8 +23,14 @@ struct Reading {
 };
 // The value between the first ":" and the unit letter.
 Reading parseReply(const QString& reply);
-// Whether a reply answers the query sent: its value begins with a number and, where the
-// reply names its query before the colon, that is the query's letter ("t:25.437C" answers "t").
+// Whether a reply names the query sent: without a colon it names none; with one, the text
+// before it starts with the query's letter ("t:25.437C" answers "t", "set:20.00C" answers "s").
+bool namesQuery(const QString& reply, const QByteArray& query);
+// Whether a reply as stored (blanks dropped) repeats a set command: the command's prefix,
+// blanks dropped too, and a number ("s=50" after "s=50", "SOUR:SPO50" after "SOUR:SPO 50").
+bool echoesSetCommand(const QString& reply, const QByteArray& setPrefix);
+// Whether a reply answers the query sent: it names that query, or none, and is no echo of
+// the set command. Its value is not judged: one that is no number is shown as received.
 bool answers(const QString& reply, const QByteArray& query);
 
 }

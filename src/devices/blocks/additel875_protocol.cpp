@@ -200,4 +200,9 @@ std::optional<ModelRange> modelRange(const QString& identification)
     return found;
 }
 
+bool isAcknowledgement(const QString& line)
+{
+    return line.trimmed().compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0;
+}
+
 }

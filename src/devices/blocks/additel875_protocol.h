@@ -72,4 +72,8 @@ struct ModelRange {
 };
 std::optional<ModelRange> modelRange(const QString& identification);
 
+// Whether a reply line is the block's acknowledgement of a command ("OK", as it answers
+// the setpoint command), which answers no query.
+bool isAcknowledgement(const QString& line);
+
 }

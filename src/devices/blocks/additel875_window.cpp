@@ -15,7 +15,8 @@ TAdditel875Window::TAdditel875Window()
                           .panelTitle = QStringLiteral("Additel Calibration Block"),
                           .pageTitle = QStringLiteral("Additel Block"),
                           .addressFile = addressFileName,
-                          .port = &instrumentPort})
+                          .port = &instrumentPort,
+                          .logsRequestText = true})
 {
     // A reply is a line ended LF; CRs are dropped, and a line longer than the block's
     // replies is dropped whole.
@@ -48,8 +49,9 @@ void TAdditel875Window::stepAfterReply()
 
 bool TAdditel875Window::replyFitsStep(int step, const QString& reply) const
 {
-    // A blank line answers nothing.
-    return NetworkBlockWindow::replyFitsStep(step, reply) && !reply.trimmed().isEmpty();
+    // A blank line answers nothing, nor does the acknowledgement of a setpoint.
+    return NetworkBlockWindow::replyFitsStep(step, reply) && !reply.trimmed().isEmpty()
+           && !Additel875::isAcknowledgement(reply);
 }
 
 void TAdditel875Window::parseReply(int step, const QString& reply)

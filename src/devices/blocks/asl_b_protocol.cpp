@@ -43,4 +43,13 @@ QString replyText(const QString& reply)
     return text.chopped(std::min<qsizetype>(2, text.size()));
 }
 
+bool answers(const QString& reply, const QByteArray& query)
+{
+    const QString text = reply.trimmed();
+    if (text.contains(QLatin1Char('#')) || text == QString::fromLatin1(confirmSetpoint.chopped(1)))
+        return false;
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    return colon < 0 || text.left(colon) == QString::fromLatin1(query.left(query.indexOf('?')));
+}
+
 }

@@ -30,4 +30,9 @@ QString decodeReply(const QString& reply);
 // is none), less its last two characters.
 QString replyText(const QString& reply);
 
+// Whether a reply (without its "*") answers a query: it repeats no command of ours (the
+// setpoint "L01S#..." or its confirmation "L01SI"), and one that names a query before its
+// ":" names that one ("L01M:02151 0" answers "L01M?*").
+bool answers(const QString& reply, const QByteArray& query);
+
 }

@@ -54,6 +54,11 @@ QByteArray TASLBxxxWindow::pollCommand(int step)
     return step == 0 ? AslBProtocol::setpointQuery : AslBProtocol::measureQuery;
 }
 
+bool TASLBxxxWindow::replyFitsStep(int step, const QString& reply) const
+{
+    return AslBProtocol::answers(reply, step == 0 ? AslBProtocol::setpointQuery : AslBProtocol::measureQuery);
+}
+
 void TASLBxxxWindow::parseReply(int step, const QString& reply)
 {
     storeReading(step + 1, AslBProtocol::decodeReply(reply), StringGrid1->cells(2, step + 1));

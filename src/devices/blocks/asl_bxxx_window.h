@@ -14,6 +14,7 @@ public:
 
 protected:
     QByteArray pollCommand(int step) override;
+    bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     void continueAfterReply() override;
     SetpointCommand setpointCommand(const QString& text) override;

@@ -1,6 +1,5 @@
 #include "devices/blocks/dravenor_black_body_window.h"
 
-#include "devices/blocks/emissivity.h"
 #include "devices/window_class_registration.h"
 #include "forms/forms.h"
 
@@ -12,44 +11,28 @@ TDravenorBlackBodyWindow::TDravenorBlackBodyWindow()
     Button12 = addBarButton(QStringLiteral("Button12"), QStringLiteral("Emissivity"), 352, barButtonWidth,
                             [this] { Button12Click(); });
 
-    NotebookPage* page = Notebook1->addPage(QStringLiteral("emissivity"));
-    auto* group = placed<GroupBox>(page, QStringLiteral("GroupBox1"),
-                                   QStringLiteral("Compensation for Emissivity Difference of Source and UUT"),
-                                   {8, 8, 380, 290});
-    int top = 24;
-    const auto entry = [&](const char* captionName, const char* caption, const char* name, const char* text) {
-        placed<Label>(group, captionName, caption, {12, top + 3, 160, 16});
-        auto* edit = placed<Edit>(group, name, "", {180, top, 80, 21});
-        edit->setText(QString::fromLatin1(text));
-        top += 28;
-        return edit;
-    };
-    Edit6 = entry("Label21", "Source Emissivity:", "Edit6", "0.95");
-    Edit7 = entry("Label22", "UUT Emissivity:", "Edit7", "0.99");
-    Edit8 = entry("Label23", "Reflected (Lab) Temp \u00B0C:", "Edit8", "23.0");
-    Edit9 = entry("Label24", "Required Temp \u00B0C:", "Edit9", "100");
-    Button11 = placed<Button>(group, "Button11", "Calculate", {180, top, 80, 25});
+    emissivity_ = EmissivityPage(
+        Notebook1->addPage(QStringLiteral("emissivity")),
+        {.entries = {{{"Label21", "Edit6"}, {"Label22", "Edit7"}, {"Label23", "Edit8"}, {"Label24", "Edit9"}}},
+         .calculate = "Button11",
+         .results = {{{"Label26", "Label15"}, {"Label27", "Label20"}, {"Label28", "Label16"}, {"Label25", "Label13"}}}},
+        {.left = 12, .top = 24, .frame = EmissivityPage::Frame{"GroupBox1", {8, 8, 380, 290}, "Panel6"}});
+    Edit6 = emissivity_.sourceEmissivity;
+    Edit7 = emissivity_.uutEmissivity;
+    Edit8 = emissivity_.reflectedTemperature;
+    Edit9 = emissivity_.requiredTemperature;
+    Button11 = emissivity_.calculateButton;
     Button11->onClick = [this] { Button11Click(); };
-    top += 36;
-    const auto result = [&](QWidget* parent, const char* captionName, const char* caption, const char* name) {
-        placed<Label>(parent, captionName, caption, {12, top, 160, 16});
-        auto* label = placed<Label>(parent, name, "", {180, top, 120, 16});
-        top += 22;
-        return label;
-    };
-    Label13 = result(group, "Label25", "Compensated Value \u00B0C", "Label13");
-    auto* signalPanel = placed<Panel>(group, QStringLiteral("Panel6"), QString(), {8, top + 4, 364, 76});
-    top = 6;
-    Label15 = result(signalPanel, "Label26", "Source Signal:", "Label15");
-    Label20 = result(signalPanel, "Label27", "Reflected Signal:", "Label20");
-    Label16 = result(signalPanel, "Label28", "Combined Signal:", "Label16");
+    Label15 = emissivity_.sourceSignal;
+    Label20 = emissivity_.reflectedSignal;
+    Label16 = emissivity_.combinedSignal;
+    Label13 = emissivity_.compensatedValue;
     FormCreate();
 }
 
 void TDravenorBlackBodyWindow::Button11Click()
 {
-    Emissivity::showCompensation({Edit6->text(), Edit7->text(), Edit8->text(), Edit9->text()},
-                                 {Label15, Label20, Label16, Label13});
+    emissivity_.calculate();
 }
 
 void TDravenorBlackBodyWindow::Button12Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/blocks/dravenor_bath_window_s.h"
+#include "devices/blocks/emissivity_page.h"
 
 class Edit;
 
@@ -23,4 +24,7 @@ public:
 
     void Button11Click();
     void Button12Click();
+
+private:
+    EmissivityPage emissivity_;
 };

@@ -1,7 +1,6 @@
 #include "devices/blocks/dravenor_block_window.h"
 
 #include "devices/common/byte_values.h"
-#include "app/frame_state.h"
 #include "devices/common/ei_bisynch.h"
 #include "devices/common/link_feed.h"
 #include "devices/common/modbus_rtu.h"
@@ -9,6 +8,7 @@
 #include "forms/forms.h"
 #include "platform/number_text.h"
 #include "platform/waits.h"
+#include "services/frame_state.h"
 
 #include <cmath>
 
@@ -173,6 +173,20 @@ void DravenorBlockWindow::parseReply(int step, const QString& reply)
         parseEiReply(step, reply.toLatin1());
 }
 
+bool DravenorBlockWindow::replyFitsStep(int step, const QString& reply) const
+{
+    Q_UNUSED(step);
+    const QByteArray bytes = reply.toLatin1();
+    // One byte changed on the line would pass for another reading.
+    if (!modbus())
+        return EiBisynch::bccMatches(bytes);
+    const ModbusRtu::Reply checked = ModbusRtu::checkReply(bytes, lastRequest());
+    // A refusal the block sent (an exception) is its sound answer; a garbled frame, or
+    // one that answers something else, is none.
+    return checked.verdict == ModbusRtu::Reply::Verdict::Accepted
+           || (checked.verdict == ModbusRtu::Reply::Verdict::Refused && ModbusRtu::exceptionCode(bytes, lastRequest()));
+}
+
 void DravenorBlockWindow::parseEiReply(int step, const QByteArray& frame)
 {
     const EiBisynch::ReplyTexts texts = EiBisynch::replyTexts(frame);
@@ -180,11 +194,6 @@ void DravenorBlockWindow::parseEiReply(int step, const QByteArray& frame)
     // The B model's polls alternate whatever the reply; the S model asks again for a row
     // that got no number.
     after_ = profile_.indicator ? After::SameStep : After::NextStep;
-    // One byte changed on the line would pass for another reading.
-    if (!EiBisynch::bccMatches(frame)) {
-        replyLine_ = QStringLiteral("Check byte wrong, not stored: ") + named;
-        return;
-    }
     const QString value = withLocaleDecimal(texts.value);
     if (!profile_.indicator)
         setCurrentRow(step + 1);
@@ -211,33 +220,38 @@ void DravenorBlockWindow::parseModbusReply(int step, const QByteArray& reply)
 {
     trafficLog().add(byteValuesText(reply));
     const ModbusRtu::Reply checked = ModbusRtu::checkReply(reply, lastRequest());
-    switch (checked.verdict) {
-    case ModbusRtu::Reply::Verdict::NotTheAnswer:
-        // The answer is still to come, or the watchdog restarts.
-        after_ = After::Stop;
+    after_ = After::NextStep;
+    // Only sound replies get here: an exception says the block has no reading there.
+    if (checked.verdict != ModbusRtu::Reply::Verdict::Accepted) {
+        showMissing(step + 1);
+        forwardModbusReading();
         return;
-    case ModbusRtu::Reply::Verdict::Refused:
-        after_ = After::NextStep;
-        // An instrument that refuses the read has no reading there; a garbled reply is no
-        // word from it at all.
-        if (ModbusRtu::exceptionCode(reply, lastRequest())) {
-            showMissing(step + 1);
-            forwardModbusReading();
-        }
-        return;
-    case ModbusRtu::Reply::Verdict::Accepted:
-        break;
     }
     const double value = double(ModbusRtu::floatFromBytes(checked.data));
     trafficLog().add(formatNumber(QStringLiteral("0.00"), value));
     storeReading(step + 1, formatNumber(QStringLiteral("0.00"), value), QStringLiteral("C"));
-    after_ = After::NextStep;
     forwardModbusReading();
 }
 
 void DravenorBlockWindow::showMissing(int row)
 {
     storeReading(row, formatGeneral(missingReading), modbus() ? QStringLiteral("C") : QString());
+}
+
+std::optional<int> DravenorBlockWindow::stepAddress(int step) const
+{
+    if (!profile_.indicator)
+        return std::nullopt;
+    return steps[step].unit;
+}
+
+std::vector<int> DravenorBlockWindow::rowsMissingAfterSilenceOf(int address) const
+{
+    // The indicator's silence is its row's alone. While the controller is silent the cycle
+    // never gets past it to the indicator, so no row holds a fresh reading.
+    if (profile_.indicator && address == indicatorUnit)
+        return {3};
+    return rowsMissingAfterSilence();
 }
 
 void DravenorBlockWindow::forwardModbusReading()
@@ -257,8 +271,6 @@ void DravenorBlockWindow::continueAfterReply()
     // A setpoint written from the hand-over owns the line: its answer timer sends the
     // next poll, so a reading is never filed under the row of a poll sent beside it.
     const After after = after_;
-    if (after == After::Stop)
-        return;
     const bool setpointRead = pollStep() == 0;
     if (after == After::NextStep)
         advanceStep();
@@ -284,9 +296,16 @@ void DravenorBlockWindow::logCommand(const QByteArray& command)
 
 void DravenorBlockWindow::logReply(const QString& reply)
 {
-    Q_UNUSED(reply);
-    if (!modbus())
-        trafficLog().addStamped(replyLine_);
+    // A sound Modbus reply logs its bytes as it is parsed; one that is no reply is logged here.
+    if (replyFitsStep(pollStep(), reply)) {
+        if (!modbus())
+            trafficLog().addStamped(replyLine_);
+    } else if (modbus()) {
+        trafficLog().add(byteValuesText(reply.toLatin1()));
+    } else {
+        trafficLog().addStamped(QStringLiteral("Check byte wrong, not stored: ")
+                                + withLocaleDecimal(EiBisynch::replyTexts(reply.toLatin1()).mnemonicAndValue));
+    }
 }
 
 void DravenorBlockWindow::lateReplyDropped(const QByteArray& bytes)

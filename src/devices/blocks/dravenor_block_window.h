@@ -65,6 +65,10 @@ public:
 protected:
     QByteArray pollCommand(int step) override;
     QString replyText(const QByteArray& bytes) const override;
+    // A reply that fails its check (EI-Bisynch BCC, Modbus CRC or frame) is no reply: it
+    // is logged and the request's answer is still awaited, so a block that only sends bad
+    // replies falls to the watchdog with its rows missing.
+    bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     void continueAfterReply() override;
     void logCommand(const QByteArray& command) override;
@@ -76,9 +80,12 @@ protected:
     void lateReplyDropped(const QByteArray& bytes) override;
     void prepareStart() override;
     void showMissing(int row) override;
+    // The S model's controller and indicator answer at their own addresses (units 1 and 2).
+    std::optional<int> stepAddress(int step) const override;
+    std::vector<int> rowsMissingAfterSilenceOf(int address) const override;
 
 private:
-    enum class After { NextStep, SameStep, Stop };
+    enum class After { NextStep, SameStep };
 
     void useProtocol(Protocol protocol);
     bool modbus() const { return protocol() == Protocol::ModbusRtu; }

@@ -1,14 +1,15 @@
 #include "devices/blocks/dravenor_calibration_page.h"
 
-#include "app/window_captions.h"
 #include "devices/common/byte_values.h"
 #include "devices/common/instrument_connection.h"
 #include "devices/common/modbus_rtu.h"
 #include "devices/common/traffic_log.h"
 #include "forms/forms.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "platform/waits.h"
+#include "services/window_captions.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -27,6 +28,10 @@ constexpr quint16 userCalibrationSwitch = 533;
 // Parameter n of a unit is the single in the two registers from here + 2 n.
 constexpr quint16 floatArea = 0x8000;
 constexpr int answerBufferBytes = 101;
+// A read whose answer has not come whole by the end of its wait is waited for until this
+// long after its request, a slice at a time: a block that answers slowly is read in step.
+constexpr int slowAnswerLimitMs = 1500;
+constexpr int slowAnswerSliceMs = 50;
 constexpr int registerWritesShown = 50;
 
 // What a refused or broken answer leaves in the datalogger instead of a value, so a
@@ -90,13 +95,29 @@ public:
         link_.purge(true, true);
         if (!link_.writeEachByte(request))
             lineWorks_ = false;
+        sentMs_ = Clock::monotonicMs();
         for (char byte : request)
             log_.add(byteValuesText(QByteArray(1, byte)));
     }
-    // The bytes waiting, as many as the answer buffer holds (the rest is dropped).
-    QByteArray answer()
+    // The bytes waiting, as many as the answer buffer holds (the rest is dropped). While
+    // they are no whole answer to a read, the answer is waited for up to the slow-answer
+    // limit, so it is never left to arrive after the next request, which it would pass
+    // for (a read's answer does not say which registers it holds). A block that let one
+    // read go unanswered that long is silent: the later reads wait only their own time.
+    QByteArray answer(const QByteArray& request = {})
     {
-        const QByteArray bytes = takeWaiting(link_, answerBufferBytes);
+        QByteArray bytes = takeWaiting(link_, answerBufferBytes);
+        if (!request.isEmpty() && !silent_) {
+            const auto whole = [&] {
+                const int length = ModbusRtu::replyLength(bytes, request);
+                return length > 0 && bytes.size() >= length;
+            };
+            while (!whole() && Clock::monotonicMs() - sentMs_ < slowAnswerLimitMs) {
+                sleepMs(slowAnswerSliceMs);
+                bytes += takeWaiting(link_, int(answerBufferBytes - bytes.size()));
+            }
+            silent_ = bytes.isEmpty();
+        }
         log_.add(bytes.isEmpty() ? QStringLiteral("NOTHING") : byteValuesText(bytes));
         return bytes;
     }
@@ -104,7 +125,7 @@ public:
     enum class Outcome { Silent, Refused, Accepted };
     Outcome readAnswer(const QByteArray& request, QByteArray& registers)
     {
-        const QByteArray bytes = answer();
+        const QByteArray bytes = answer(request);
         if (bytes.isEmpty())
             return Outcome::Silent;
         const ModbusRtu::Reply reply = ModbusRtu::checkReply(bytes, request);
@@ -118,6 +139,8 @@ private:
     InstrumentConnection& link_;
     TrafficLog& log_;
     bool lineWorks_ = true;
+    qint64 sentMs_ = 0;
+    bool silent_ = false;
 };
 
 QByteArray serialNumberRead(quint8 unit)
@@ -179,7 +202,7 @@ DravenorCalibrationPage::DravenorCalibrationPage(QWidget* page, Model model) : m
     CheckBox7 = box(page, QStringLiteral("CheckBox7"), QStringLiteral("CalCoeffs C"), 200, true);
     CheckBox8 = box(page, QStringLiteral("CheckBox8"), QStringLiteral("CalCoeffs I"), 220, true);
     Memo2 = new Memo(page, QStringLiteral("Memo2"));
-    Memo2->setBounds(150, 80, 300, 160);
+    Memo2->setBounds(150, 80, 240, 160);
     Label3 = new Label(page, QStringLiteral("Label3"));
     Label3->setCaption(QStringLiteral("Point n         PV"));
     Label3->setBounds(16, 250, 120, 13);
@@ -254,9 +277,10 @@ bool DravenorCalibrationPage::runRequests(InstrumentConnection& link, TrafficLog
                                                     ModbusRtu::registerBytes(registers->first)
                                                         + ModbusRtu::registerBytes(registers->second)));
             sleepMs(250);
-            exchange.send(serialNumberRead(unit));
+            const QByteArray readBack = serialNumberRead(unit);
+            exchange.send(readBack);
             sleepMs(500);
-            exchange.answer();
+            exchange.answer(readBack);
         }
     };
 

@@ -39,6 +39,17 @@ int replyLength(const QByteArray& sofar)
     return kept.endsWith("\n\r") ? int(sofar.size()) : 0;
 }
 
+bool answers(const QString& reply, int step)
+{
+    QString text = reply.trimmed();
+    text.remove(QLatin1Char(' '));
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return true;
+    const QByteArray asked = query(step);
+    return text.left(equals) == QString::fromLatin1(asked.left(asked.indexOf('?')));
+}
+
 QString replyValue(const QByteArray& reply)
 {
     QByteArray text = reply;

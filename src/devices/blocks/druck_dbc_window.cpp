@@ -46,6 +46,11 @@ QByteArray TDruckDBCWindow::pollCommand(int step)
     return DruckDbcProtocol::query(step);
 }
 
+bool TDruckDBCWindow::replyFitsStep(int step, const QString& reply) const
+{
+    return DruckDbcProtocol::answers(reply, step);
+}
+
 void TDruckDBCWindow::parseReply(int step, const QString& reply)
 {
     const QString value = DruckDbcProtocol::replyValue(toWindows1252(reply));

@@ -71,15 +71,26 @@ bool TJofraCTCWindow::replyFitsStep(int step, const QString& reply) const
     Q_UNUSED(step);
     // The answer to a start or set-temperature frame (or any other), and a frame that fails
     // its check, are logged and dropped: the poll's answer is still awaited, so no second
-    // poll goes out, and a line that only brings bad frames falls to the watchdog.
+    // poll goes out, and a line that only brings bad frames falls to the watchdog. A frame
+    // of one value is the block's answer to the poll in place of the two values.
     const JofraProtocol::Frame frame = JofraProtocol::parseFrame(reply.toLatin1());
-    return frame.verdict == JofraProtocol::Frame::Verdict::Accepted && frame.command == JofraProtocol::Poll;
+    return frame.verdict == JofraProtocol::Frame::Verdict::Accepted
+           && (frame.command == JofraProtocol::Poll || frame.command == JofraProtocol::SingleValue);
 }
 
 void TJofraCTCWindow::parseReply(int step, const QString& reply)
 {
     Q_UNUSED(step);
     const JofraProtocol::Frame frame = JofraProtocol::parseFrame(reply.toLatin1());
+    if (const std::optional<float> single = JofraProtocol::singleValue(frame)) {
+        // Its value is shown beside the log; the rows hold no reading of this answer, so
+        // they are emptied rather than left looking live.
+        Label198->setCaption(JofraProtocol::valueText(*single));
+        storeReading(1, QString());
+        storeReading(2, QString());
+        Label196->setCaption(QStringLiteral("1"));
+        return;
+    }
     const std::optional<JofraProtocol::Readings> values = JofraProtocol::readings(frame);
     // A poll's answer short of its two values stores nothing; the next poll asks again.
     if (!values)

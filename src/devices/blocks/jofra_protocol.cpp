@@ -125,6 +125,13 @@ std::optional<Readings> readings(const Frame& frame)
     return Readings{*setpoint, *block};
 }
 
+std::optional<float> singleValue(const Frame& frame)
+{
+    if (frame.verdict != Frame::Verdict::Accepted || frame.command != SingleValue)
+        return std::nullopt;
+    return ModbusRtu::floatAt(frame.data, 0);
+}
+
 QString valueText(float value)
 {
     return std::isfinite(value) ? formatNumber(QStringLiteral("0.00"), value) : QStringLiteral("-1000");

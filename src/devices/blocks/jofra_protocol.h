@@ -69,6 +69,8 @@ struct Readings {
 };
 // The two values of an accepted command-3 frame; none for any other frame.
 std::optional<Readings> readings(const Frame& frame);
+// The value of an accepted command-29 frame; none for any other frame.
+std::optional<float> singleValue(const Frame& frame);
 
 // A value as the grid shows it: two decimals with the locale separator, "-1000" when
 // it is no finite number.

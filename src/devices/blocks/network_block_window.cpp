@@ -1,6 +1,5 @@
 #include "devices/blocks/network_block_window.h"
 
-#include "app/frame_state.h"
 #include "devices/common/link_feed.h"
 #include "devices/common/modbus_tcp.h"
 #include "devices/common/reply_values.h"
@@ -12,6 +11,8 @@
 #include "forms/radio_button.h"
 #include "forms/timer.h"
 #include "platform/number_text.h"
+#include "platform/records.h"
+#include "services/frame_state.h"
 
 const QString NetworkBlockWindow::defaultAddress = QStringLiteral("127.0.0.1");
 
@@ -65,6 +66,7 @@ NetworkBlockWindow::NetworkBlockWindow(const Profile& profile)
             .feedLink = [this] { LinkFeed::feed(mdiFrame(), IAmTheServer, *StringGrid1, QStringLiteral("TollinBlock")); },
             .addTrendPoint = [this] { addTrendPoint(); }}),
       modbusTcp_(profile.modbusTcp),
+      logsRequestText_(profile.logsRequestText),
       replyLogPrefix_(profile.replyLogPrefix)
 {
     modelTitle_ = profile.pageTitle;
@@ -116,6 +118,13 @@ void NetworkBlockWindow::Button11Click()
     // the read event that completes it paces the next.
     if (awaitingReply())
         return;
+    // Nothing can go out before the connection is up: the log says none of the request's
+    // bytes were sent, and the connect watchdog goes on connecting.
+    if (!connection().isOpen()) {
+        if (running())
+            logCommand(pollCommand(pollStep()));
+        return;
+    }
     SendNextPollCommand();
 }
 
@@ -197,5 +206,7 @@ bool NetworkBlockWindow::takeReadAnswer(const QString& reply, const QList<int>& 
 
 void NetworkBlockWindow::logCommand(const QByteArray& command)
 {
+    if (logsRequestText_)
+        trafficLog().add(fromWindows1252(command));
     trafficLog().add(QString::number(connection().isOpen() ? command.size() : 0) + QStringLiteral(" bytes sent"));
 }

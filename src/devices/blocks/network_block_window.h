@@ -35,6 +35,8 @@ public:
         bool handsOverAtReadEvent = true;
         // false: no setpoint entry on the "Controls" page.
         bool takesSetpoints = true;
+        // A text protocol: each request is logged as its text before the count of bytes sent.
+        bool logsRequestText = false;
     };
     // What Start connects to when there is no address file.
     static const QString defaultAddress;
@@ -80,7 +82,8 @@ protected:
     bool replyFitsStep(int step, const QString& reply) const override;
     QString replyText(const QByteArray& bytes) const override;
     void logReply(const QString& reply) override;
-    // Every request as the count of bytes sent.
+    // Every request as the count of bytes sent (0 while the connection is not up), after
+    // its text where the profile logs it.
     void logCommand(const QByteArray& command) override;
     // A Modbus read's answer checked against the read: registers := its register bytes when
     // sound. An exception is logged and shows the rows missing, registers left empty; a frame
@@ -90,5 +93,6 @@ protected:
 private:
     NetworkScheme net_;
     bool modbusTcp_;
+    bool logsRequestText_;
     QString replyLogPrefix_;
 };

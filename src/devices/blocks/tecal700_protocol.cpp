@@ -23,6 +23,13 @@ int rowOfStep(int step)
     return step == 1 || step == 2 ? step : 0;
 }
 
+bool answers(const QString& line, int step)
+{
+    const QString text = line.trimmed();
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    return equals < 0 || text.left(equals) == QString::fromLatin1(queryFrame(step).mid(1, 1));
+}
+
 int nextStep(int step)
 {
     return step == 1 ? 2 : 1;

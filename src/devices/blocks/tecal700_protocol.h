@@ -51,5 +51,9 @@ QByteArray replyLine(const QByteArray& reply);
 // The value of a setpoint or temperature line: the text after its first "=" (all of it
 // when there is none) read as hundredths; none when it is no number.
 std::optional<double> lineValue(const QByteArray& line);
+// Whether a reply line answers the query of a step: one that names a query before its "="
+// names that step's letter ("s=4500" answers "s", "A=3712" answers "A"); one that names
+// none is read whole. So the block's answer to a setpoint ("S=3712") is no reading.
+bool answers(const QString& line, int step);
 
 }

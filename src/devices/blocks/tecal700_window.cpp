@@ -50,6 +50,11 @@ QString TTecal700Window::replyText(const QByteArray& bytes) const
     return fromWindows1252(Tecal700Protocol::replyLine(bytes));
 }
 
+bool TTecal700Window::replyFitsStep(int step, const QString& reply) const
+{
+    return Tecal700Protocol::answers(reply, step);
+}
+
 void TTecal700Window::parseReply(int step, const QString& reply)
 {
     Label197->setCaption(reply.mid(1));

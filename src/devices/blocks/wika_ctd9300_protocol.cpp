@@ -65,4 +65,9 @@ Reply parseReply(const QString& text)
     return reply;
 }
 
+bool echoesCommand(const QString& text)
+{
+    return text == QLatin1String("O1") || (text.startsWith(QLatin1Char('S')) && startsWithNumber(text.mid(1)));
+}
+
 }

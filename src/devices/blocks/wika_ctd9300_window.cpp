@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int frameGapMs = 100;
+constexpr int trendEveryRecognized = 10;
 
 }
 
@@ -29,7 +30,9 @@ TWIKACTD9300Window::TWIKACTD9300Window()
     // before the next poll.
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = frameGapMs, .purgeInputAfter = true};
     logStyle_.commands = TrafficLogStyle::Commands::None;
-    trendEvery_ = 10;
+    // Only a reply that holds a reading hands the rows over and counts towards the trend.
+    handOverEveryReply_ = false;
+    trendEvery_ = 0;
     tipsMode_ = TipsMode::AtCreationOnly;
     startLine_ = QStringLiteral("Starting Interface: ");
     // What the well says to "O1" is dropped: the first poll's answer is the first reading.
@@ -73,8 +76,9 @@ bool TWIKACTD9300Window::byteRead(char byte)
 bool TWIKACTD9300Window::replyFitsStep(int step, const QString& reply) const
 {
     Q_UNUSED(step);
-    // An echo of "O1" or of a setpoint answers no poll.
-    return WikaCtd9300Protocol::parseReply(reply).row != 0;
+    // An echo of "O1" or of a setpoint answers no poll; any other reply does, a reply the
+    // well's readings are not in too: it is logged and the next poll goes out at once.
+    return !WikaCtd9300Protocol::echoesCommand(reply);
 }
 
 void TWIKACTD9300Window::parseReply(int step, const QString& reply)
@@ -82,7 +86,15 @@ void TWIKACTD9300Window::parseReply(int step, const QString& reply)
     Q_UNUSED(step);
     const WikaCtd9300Protocol::Reply values = WikaCtd9300Protocol::parseReply(reply);
     trafficLog().add(values.value);
+    if (values.row == 0)
+        return;
     storeReading(values.row, values.value, QStringLiteral("C"));
+    if (!handOverReadings())
+        return;
+    if (++recognizedReplies_ >= trendEveryRecognized) {
+        recognizedReplies_ = 0;
+        addTrendPoint();
+    }
 }
 
 SetpointCommand TWIKACTD9300Window::setpointCommand(const QString& text)

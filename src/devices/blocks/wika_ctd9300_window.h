@@ -23,4 +23,7 @@ protected:
     void parseReply(int step, const QString& reply) override;
     SetpointCommand setpointCommand(const QString& text) override;
     void logReply(const QString& reply) override;
+
+private:
+    int recognizedReplies_ = 0;
 };

@@ -1,6 +1,5 @@
 #include "devices/common/instrument_window.h"
 
-#include "app/window_captions.h"
 #include "devices/common/instrument_window_style.h"
 #include "forms/button.h"
 #include "forms/combo_box.h"
@@ -15,6 +14,7 @@
 #include "forms/string_grid.h"
 #include "forms/timer.h"
 #include "platform/number_text.h"
+#include "services/window_captions.h"
 
 #include <QPainter>
 #include <algorithm>

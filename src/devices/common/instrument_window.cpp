@@ -1,8 +1,7 @@
 #include "devices/common/instrument_window.h"
 
-#include "app/text_tables.h"
-#include "app/window_captions.h"
 #include "devices/common/instrument_window_host.h"
+#include "devices/common/port_open_failures.h"
 #include "devices/common/reply_values.h"
 #include "forms/button.h"
 #include "forms/combo_box.h"
@@ -18,6 +17,8 @@
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "platform/records.h"
+#include "services/text_tables.h"
+#include "services/window_captions.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -288,13 +289,18 @@ void InstrumentWindow::reportOpenFailure()
     // A watchdog restart that keeps failing reports once, not at every time-out.
     if (!session_->openFailureToReport())
         return;
+    // The box names neither port nor cause; the log does, after whatever the start logged.
+    const QString where = connectionTarget();
+    log_.addBeyondLimit(PortOpenFailures::logLine(where, port()));
     switch (openFailure_) {
     case OpenFailureReport::MessageText14:
-        dialogs().information(currentText(MessageTexts[14]));
+        if (PortOpenFailures::boxDue(where))
+            dialogs().information(currentText(MessageTexts[14]));
         return;
     case OpenFailureReport::CannotOpenWarning:
         portStateChanged(PortState::Failed);
-        dialogs().warning(openFailureWarning_);
+        if (PortOpenFailures::boxDue(where))
+            dialogs().warning(openFailureWarning_);
         return;
     }
 }

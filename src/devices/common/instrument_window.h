@@ -2,15 +2,15 @@
 
 #include "devices/common/balloon_tip_window.h"
 #include "devices/common/instrument_connection.h"
-#include "devices/common/reply_framing.h"
 #include "devices/common/poll_cycle.h"
 #include "devices/common/poll_session.h"
+#include "devices/common/reply_framing.h"
 #include "devices/common/reply_watchdog.h"
 #include "devices/common/session_policies.h"
 #include "devices/common/traffic_log.h"
 #include "devices/common/trend_history.h"
 #include "forms/form.h"
-#include "logger/setpoint_receiver.h"
+#include "services/setpoint_receiver.h"
 
 #include <QStringList>
 #include <memory>

@@ -1,6 +1,5 @@
 #include "devices/common/instrument_window.h"
 
-#include "app/text_tables.h"
 #include "devices/common/instrument_window_style.h"
 #include "devices/common/reply_values.h"
 #include "devices/common/trend_graph_geometry.h"
@@ -12,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
+#include "services/text_tables.h"
 
 #include <QPainter>
 #include <cmath>

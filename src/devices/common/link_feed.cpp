@@ -1,11 +1,11 @@
 #include "devices/common/link_feed.h"
 
-#include "app/frame_state.h"
 #include "forms/check_box.h"
 #include "forms/form.h"
 #include "forms/mdi_frame.h"
 #include "forms/radio_button.h"
 #include "forms/string_grid.h"
+#include "services/frame_state.h"
 
 namespace LinkFeed {
 

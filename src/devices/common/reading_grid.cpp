@@ -1,6 +1,5 @@
 #include "devices/common/instrument_window.h"
 
-#include "app/window_captions.h"
 #include "devices/common/instrument_window_host.h"
 #include "devices/common/instrument_window_style.h"
 #include "devices/common/reading_collector.h"
@@ -8,12 +7,13 @@
 #include "forms/button.h"
 #include "forms/image.h"
 #include "forms/label.h"
-#include "forms/notebook.h"
 #include "forms/mdi_frame.h"
+#include "forms/notebook.h"
 #include "forms/notebook_page.h"
 #include "forms/string_grid.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
+#include "services/window_captions.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,9 +1,7 @@
 #include "devices/common/thermometer_window.h"
 
-#include "app/frame_state.h"
-#include "app/text_tables.h"
-#include "devices/common/link_feed.h"
 #include "devices/common/line_assembler.h"
+#include "devices/common/link_feed.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
 #include "forms/label.h"
@@ -13,6 +11,8 @@
 #include "forms/panel.h"
 #include "forms/radio_button.h"
 #include "forms/string_grid.h"
+#include "services/frame_state.h"
+#include "services/text_tables.h"
 
 #include <algorithm>
 

@@ -1,6 +1,5 @@
 #include "devices/link/garvolt_receiver_window.h"
 
-#include "app/frame_state.h"
 #include "devices/common/instrument_window_style.h"
 #include "devices/common/reading_collector.h"
 #include "devices/link/link_block.h"
@@ -14,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "platform/shared_block.h"
+#include "services/frame_state.h"
 
 #include <QPainter>
 

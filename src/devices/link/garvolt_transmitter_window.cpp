@@ -1,6 +1,5 @@
 #include "devices/link/garvolt_transmitter_window.h"
 
-#include "app/frame_state.h"
 #include "devices/link/link_block.h"
 #include "devices/window_class_registration.h"
 #include "forms/edit.h"
@@ -13,6 +12,7 @@
 #include "forms/timer.h"
 #include "platform/records.h"
 #include "platform/shared_block.h"
+#include "services/frame_state.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "forms/timer.h"
 #include "interface/interface_file_record.h"
 #include "interface/typed_interface_file_options.h"
-#include "app/frame_state.h"
 #include "platform/number_text.h"
 #include "platform/records.h"
+#include "services/frame_state.h"
 
 #include <QPointer>
 

@@ -1,6 +1,5 @@
 #include "devices/precision/pyxant_bridge_window.h"
 
-#include "app/text_tables.h"
 #include "devices/common/command_chain.h"
 #include "devices/common/reply_values.h"
 #include "forms/button.h"
@@ -18,6 +17,7 @@
 #include "forms/timer.h"
 #include "interface/interface_file_record.h"
 #include "platform/number_text.h"
+#include "services/text_tables.h"
 
 using namespace PyxantProtocol;
 

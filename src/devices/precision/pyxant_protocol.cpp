@@ -1,8 +1,8 @@
 #include "devices/precision/pyxant_protocol.h"
 
 #include "devices/common/reply_values.h"
-#include "logger/conversions.h"
 #include "platform/number_text.h"
+#include "services/conversions.h"
 
 #include <algorithm>
 #include <cmath>

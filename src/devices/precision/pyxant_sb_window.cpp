@@ -1,7 +1,5 @@
 #include "devices/precision/pyxant_sb_window.h"
 
-#include "app/frame_state.h"
-#include "app/text_tables.h"
 #include "devices/common/reply_values.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
@@ -18,6 +16,8 @@
 #include "interface/interface_file_record.h"
 #include "interface/window_handlers.h"
 #include "platform/number_text.h"
+#include "services/frame_state.h"
+#include "services/text_tables.h"
 
 using namespace PyxantProtocol;
 using Side = SwitchboxAttachment::Side;

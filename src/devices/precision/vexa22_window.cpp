@@ -1,12 +1,12 @@
 #include "devices/precision/vexa22_window.h"
 
-#include "app/frame_state.h"
 #include "devices/window_class_registration.h"
 #include "forms/combo_box.h"
 #include "forms/page_control.h"
 #include "forms/string_grid.h"
 #include "forms/tab_sheet.h"
 #include "forms/timer.h"
+#include "services/frame_state.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 #include "devices/precision/vexa2_window.h"
 
-#include "app/frame_state.h"
 #include "devices/common/command_chain.h"
-#include "app/text_tables.h"
 #include "devices/precision/vexa2_protocol.h"
 #include "devices/switchbox/switchbox_window.h"
 #include "devices/switchbox/vexa7_protocol.h"
@@ -24,6 +22,8 @@
 #include "interface/window_handlers.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
+#include "services/frame_state.h"
+#include "services/text_tables.h"
 
 using namespace Vexa2Protocol;
 

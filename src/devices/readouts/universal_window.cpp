@@ -1,6 +1,6 @@
 #include "devices/readouts/universal_window.h"
 
-#include "app/text_tables.h"
+#include "devices/common/port_open_failures.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
@@ -22,6 +22,7 @@
 #include "platform/file_access.h"
 #include "platform/number_text.h"
 #include "platform/records.h"
+#include "services/text_tables.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -196,11 +197,12 @@ void TUniversalWindow::buildPortSettingsPage()
     labelAt(page, QStringLiteral("Label5"), QStringLiteral("Stop Bits"), 16, 100);
     ComboBox6 = choiceBox(page, QStringLiteral("ComboBox6"), stopBitChoices, 100, 96, 80);
 
-    labelAt(page, QStringLiteral("Label6"), QStringLiteral("  ASCII Characters (decimal values)"), 220, 16);
-    labelAt(page, QStringLiteral("Label7"), QStringLiteral("Before"), 220, 40);
-    Memo3 = placed(new Memo(page, QStringLiteral("Memo3")), 220, 58, 90, 200);
-    labelAt(page, QStringLiteral("Label8"), QStringLiteral("After"), 320, 40);
-    Memo4 = placed(new Memo(page, QStringLiteral("Memo4")), 320, 58, 90, 200);
+    // Everything within the window's designed width.
+    labelAt(page, QStringLiteral("Label6"), QStringLiteral("  ASCII Characters (decimal values)"), 196, 16);
+    labelAt(page, QStringLiteral("Label7"), QStringLiteral("Before"), 200, 40);
+    Memo3 = placed(new Memo(page, QStringLiteral("Memo3")), 200, 58, 90, 200);
+    labelAt(page, QStringLiteral("Label8"), QStringLiteral("After"), 298, 40);
+    Memo4 = placed(new Memo(page, QStringLiteral("Memo4")), 298, 58, 90, 200);
 }
 
 void TUniversalWindow::buildStringsPage()
@@ -211,8 +213,10 @@ void TUniversalWindow::buildStringsPage()
     Edit1->setGeometry(52, 6, 200, 21);
     Edit1->setMaxLength(SerialSetupRecord::nameLength);
 
+    // Two columns within the window's designed width: the strings and their Send buttons,
+    // and right of them what came in.
     labelAt(page, QStringLiteral("Label11"), QStringLiteral("Type-in string and press Send (Max 20 saved)"), 8, 36);
-    Memo1 = placed(new Memo(page, QStringLiteral("Memo1")), 8, 54, 180, 150);
+    Memo1 = placed(new Memo(page, QStringLiteral("Memo1")), 8, 54, 180, 110);
     Memo1->setHint(QStringLiteral("Double-click to clear"));
     Memo1->onDblClick = [this] { Memo1->lines().clear(); };
     Memo1->onKeyDown = [this](int& key, Qt::KeyboardModifiers) { listKeyDown(key); };
@@ -221,26 +225,26 @@ void TUniversalWindow::buildStringsPage()
     Button2->setCaption(QStringLiteral("Send"));
     Button2->onClick = [this] { Button2Click(); };
 
-    labelAt(page, QStringLiteral("Label12"), QStringLiteral("Type-in or select and press Send (Max 20 saved)"), 268, 36);
-    ComboBox1 = placed(new ComboBox(page, QStringLiteral("ComboBox1")), 268, 54, 200, 21);
+    labelAt(page, QStringLiteral("Label12"), QStringLiteral("Type-in or select and press Send (Max 20 saved)"), 8, 172);
+    ComboBox1 = placed(new ComboBox(page, QStringLiteral("ComboBox1")), 8, 190, 180, 21);
     ComboBox1->setStyle(ComboStyle::DropDown);
-    Button4 = placed(new Button(page, QStringLiteral("Button4")), 476, 52, 60, 25);
+    Button4 = placed(new Button(page, QStringLiteral("Button4")), 196, 188, 60, 25);
     Button4->setCaption(QStringLiteral("Send"));
     Button4->onClick = [this] { Button4Click(); };
-    CheckBox2 = placed(new CheckBox(page, QStringLiteral("CheckBox2")), 268, 82, 280, 17);
+    CheckBox2 = placed(new CheckBox(page, QStringLiteral("CheckBox2")), 8, 218, 280, 17);
     CheckBox2->setCaption(QStringLiteral("Add string to list if not already there"));
     CheckBox2->setChecked(true);
     for (Button* send : {Button2, Button4})
         send->setEnabled(false);
 
-    Label13 = labelAt(page, QStringLiteral("Label13"), QString(), 268, 110);
-    labelAt(page, QStringLiteral("Label14"), QStringLiteral("Data In"), 268, 130);
-    Label1 = labelAt(page, QStringLiteral("Label1"), QString(), 330, 130);
-    Label10 = labelAt(page, QStringLiteral("Label10"), QString(), 330, 150);
-    Label196 = labelAt(page, QStringLiteral("Label196"), QString(), 268, 170);
+    labelAt(page, QStringLiteral("Label14"), QStringLiteral("Data In"), 264, 36);
+    Label1 = labelAt(page, QStringLiteral("Label1"), QString(), 264, 54);
+    Label10 = labelAt(page, QStringLiteral("Label10"), QString(), 264, 72);
+    Label13 = labelAt(page, QStringLiteral("Label13"), QString(), 264, 96);
+    Label196 = labelAt(page, QStringLiteral("Label196"), QString(), 264, 116);
 
-    Memo2 = placed(new Memo(page, QStringLiteral("Memo2")), 8, 212, 290, 180);
-    Memo5 = placed(new Memo(page, QStringLiteral("Memo5")), 306, 212, 290, 180);
+    Memo2 = placed(new Memo(page, QStringLiteral("Memo2")), 8, 242, 186, 136);
+    Memo5 = placed(new Memo(page, QStringLiteral("Memo5")), 202, 242, 186, 136);
     for (Memo* view : {Memo2, Memo5}) {
         view->setReadOnly(true);
         view->setWordWrap(false);
@@ -252,10 +256,10 @@ void TUniversalWindow::buildStringsPage()
 void TUniversalWindow::buildDataSettingsPage()
 {
     NotebookPage* page = Notebook1->addPage(DataSettingsPage);
-    auto* terminators = placed(new GroupBox(page, QStringLiteral("GroupBox1")), 8, 8, 200, 150);
+    auto* terminators = placed(new GroupBox(page, QStringLiteral("GroupBox1")), 8, 8, 170, 150);
     terminators->setCaption(QStringLiteral("Message Terminators (Stage 1)"));
     const auto radio = [](QWidget* parent, const QString& name, const QString& text, int top) {
-        auto* button = placed(new RadioButton(parent, name), 12, top, 170, 17);
+        auto* button = placed(new RadioButton(parent, name), 12, top, 150, 17);
         button->setCaption(text);
         return button;
     };
@@ -266,12 +270,12 @@ void TUniversalWindow::buildDataSettingsPage()
     RadioButton13 = radio(terminators, QStringLiteral("RadioButton13"), QStringLiteral("<LF><CR>"), 118);
     RadioButton11->setChecked(true);
 
-    auto* characters = placed(new GroupBox(page, QStringLiteral("GroupBox2")), 216, 8, 300, 150);
+    auto* characters = placed(new GroupBox(page, QStringLiteral("GroupBox2")), 184, 8, 204, 150);
     characters->setCaption(QStringLiteral("Characters to Include (Stage 2)"));
     RadioButton16 = radio(characters, QStringLiteral("RadioButton16"), QStringLiteral("Include all characters"), 22);
     RadioButton17 = radio(characters, QStringLiteral("RadioButton17"),
                           QStringLiteral("Numeric (\"0\"..\"9\", \"+\", \"-\",\".\")"), 46);
-    RadioButton17->setBounds(12, 46, 220, 17);
+    RadioButton17->setBounds(12, 46, 186, 17);
     RadioButton17->setChecked(true);
     CheckBox4 = placed(new CheckBox(characters, QStringLiteral("CheckBox4")), 32, 70, 40, 17);
     CheckBox4->setCaption(QStringLiteral("E"));
@@ -282,11 +286,11 @@ void TUniversalWindow::buildDataSettingsPage()
                          QStringLiteral("Note: termination characters (if any) will always be excluded"), 12, 100);
     note->setAutoSize(false);
     note->setWordWrap(true);
-    note->setGeometry(12, 96, 276, 34);
+    note->setGeometry(12, 94, 186, 52);
 
-    auto* separator = placed(new GroupBox(page, QStringLiteral("GroupBox3")), 8, 166, 508, 50);
+    auto* separator = placed(new GroupBox(page, QStringLiteral("GroupBox3")), 8, 166, 380, 50);
     separator->setCaption(QStringLiteral("Decimal Separator"));
-    CheckBox6 = placed(new CheckBox(separator, QStringLiteral("CheckBox6")), 12, 22, 300, 17);
+    CheckBox6 = placed(new CheckBox(separator, QStringLiteral("CheckBox6")), 12, 22, 260, 17);
     CheckBox6->setCaption(QStringLiteral("Change \".\" to Local Decimal Separator"));
 
     CheckBox3 = placed(new CheckBox(page, QStringLiteral("CheckBox3")), 8, 230, 80, 17);
@@ -417,7 +421,9 @@ void TUniversalWindow::Button1Click()
     const bool opened = line.open(Panel4->caption()) && line.configure(chosenLineSettings());
     if (!opened) {
         line.close();
-        dialogs().information(MessageTexts[14].current);
+        addLogLine(PortOpenFailures::logLine(Panel4->caption(), line));
+        if (PortOpenFailures::boxDue(Panel4->caption()))
+            dialogs().information(MessageTexts[14].current);
         return;
     }
     line.setRts(true);

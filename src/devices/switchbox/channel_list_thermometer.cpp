@@ -1,6 +1,5 @@
 #include "devices/switchbox/channel_list_thermometer.h"
 
-#include "app/frame_state.h"
 #include "devices/common/reply_watchdog.h"
 #include "devices/common/traffic_log.h"
 #include "forms/button.h"
@@ -12,6 +11,7 @@
 #include "forms/timer.h"
 #include "platform/records.h"
 #include "platform/waits.h"
+#include "services/frame_state.h"
 
 ChannelListThermometer::ChannelListThermometer(const QString& className, const QString& title,
                                                const InstrumentFrameNames& names)

@@ -1,6 +1,5 @@
 #include "devices/switchbox/cropico3001_window.h"
 
-#include "app/frame_state.h"
 #include "devices/switchbox/expansion_settings_page.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "devices/window_class_registration.h"
@@ -11,6 +10,7 @@
 #include "forms/panel.h"
 #include "forms/string_grid.h"
 #include "forms/timer.h"
+#include "services/frame_state.h"
 
 using namespace Vexa7Protocol;
 

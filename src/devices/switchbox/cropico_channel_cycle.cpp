@@ -1,10 +1,10 @@
 #include "devices/switchbox/cropico_channel_cycle.h"
 
-#include "app/frame_state.h"
 #include "devices/common/command_chain.h"
 #include "devices/common/traffic_log.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "forms/timer.h"
+#include "services/frame_state.h"
 
 #include <utility>
 

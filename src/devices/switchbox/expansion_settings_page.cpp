@@ -1,6 +1,5 @@
 #include "devices/switchbox/expansion_settings_page.h"
 
-#include "app/text_tables.h"
 #include "devices/switchbox/channel_configuration.h"
 #include "devices/switchbox/switchbox_protocol.h"
 #include "forms/check_box.h"
@@ -14,6 +13,7 @@
 #include "forms/radio_button.h"
 #include "forms/tab_sheet.h"
 #include "interface/interface_file_record.h"
+#include "services/text_tables.h"
 
 using namespace ChannelConfiguration;
 

@@ -1,7 +1,5 @@
 #include "devices/switchbox/martel3001_window.h"
 
-#include "app/frame_state.h"
-#include "app/text_tables.h"
 #include "devices/switchbox/master_side_names.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
@@ -21,6 +19,8 @@
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "platform/waits.h"
+#include "services/frame_state.h"
+#include "services/text_tables.h"
 
 using namespace Martel3001Protocol;
 using Side = SwitchboxAttachment::Side;

@@ -1,6 +1,6 @@
 #include "devices/switchbox/master_side_names.h"
 
-#include "app/text_tables.h"
+#include "services/text_tables.h"
 
 SwitchboxAttachment::AttachmentSideNames masterSideNames(SwitchboxAttachment::Side side, const QString& portList,
                                                          const QString& prtKind, const QString& thermocoupleKind)

@@ -1,6 +1,5 @@
 #include "devices/switchbox/switchbox_attachment.h"
 
-#include "app/text_tables.h"
 #include "devices/switchbox/switchbox_window.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
@@ -18,6 +17,7 @@
 #include "interface/device_names.h"
 #include "interface/interface_window.h"
 #include "platform/dialogs.h"
+#include "services/text_tables.h"
 
 
 namespace {
@@ -128,12 +128,14 @@ SwitchboxAttachment::SideComponents& SwitchboxAttachment::addSide(QWidget* paren
     c.slavePanel->setBevelOuter(BevelKind::None);
     c.slavePanel->setBounds(12, listTop + 28, 230, 28);
     c.slavePanel->setVisible(false);
+    // Each button as wide as its caption ("Thermocouple" is wider than "None").
     int left = 0;
     for (const SlaveChoice& choice : names.slaves) {
         auto* button = new RadioButton(c.slavePanel, choice.name);
         button->setCaption(choice.caption);
-        button->setBounds(left, 6, 76, 17);
-        left += 78;
+        const int width = button->sizeHint().width();
+        button->setBounds(left, 6, width, 17);
+        left += width + 4;
         c.slaves << button;
         if (choice.kind == SlaveKind::None)
             c.noSlave = button;

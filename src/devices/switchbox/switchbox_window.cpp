@@ -1,6 +1,5 @@
 #include "devices/switchbox/switchbox_window.h"
 
-#include "app/text_tables.h"
 #include "devices/switchbox/switchbox_protocol.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
@@ -19,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
+#include "services/text_tables.h"
 
 #include <QPainter>
 #include <algorithm>

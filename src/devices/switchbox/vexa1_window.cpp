@@ -1,6 +1,5 @@
 #include "devices/switchbox/vexa1_window.h"
 
-#include "app/frame_state.h"
 #include "devices/common/command_chain.h"
 #include "devices/switchbox/master_side_names.h"
 #include "devices/switchbox/vexa7_protocol.h"
@@ -19,6 +18,7 @@
 #include "forms/tab_sheet.h"
 #include "forms/timer.h"
 #include "platform/waits.h"
+#include "services/frame_state.h"
 
 using namespace Vexa1Protocol;
 using Side = SwitchboxAttachment::Side;

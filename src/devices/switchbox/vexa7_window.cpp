@@ -1,7 +1,5 @@
 #include "devices/switchbox/vexa7_window.h"
 
-#include "app/frame_state.h"
-#include "app/text_tables.h"
 #include "devices/common/command_chain.h"
 #include "devices/switchbox/channel_configuration.h"
 #include "devices/switchbox/master_side_names.h"
@@ -22,6 +20,8 @@
 #include "interface/interface_file_record.h"
 #include "platform/dialogs.h"
 #include "platform/waits.h"
+#include "services/frame_state.h"
+#include "services/text_tables.h"
 
 using namespace Vexa7Protocol;
 

@@ -1,4 +1,4 @@
-#include "interface/interface_window_registration.h"
+#include "app/interface_window_registration.h"
 
 #include "app/frame_hooks.h"
 #include "app/main_form.h"

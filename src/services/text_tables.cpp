@@ -1,4 +1,4 @@
-#include "app/text_tables.h"
+#include "services/text_tables.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

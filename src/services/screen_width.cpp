@@ -1,4 +1,4 @@
-#include "app/screen_width.h"
+#include "services/screen_width.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "logger/conversions.h"
+#include "services/conversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/frame_state.h"
+#include "services/frame_state.h"
 
 const QColor FormColour(254, 255, 249);
 const QColor PanelColour(128, 176, 236);

@@ -1,0 +1,357 @@
+// What a user meets in the first hour with the program, tried through the program as it
+// starts: the mouse after a modal form, interface files naming ports this computer lacks,
+// the start without a saved interface, ports that cannot be opened, the interface window
+// on a small screen and the website item without a browser.
+
+#include "app/about_box.h"
+#include "app/main_form.h"
+#include "app/program.h"
+#include "services/screen_width.h"
+#include "services/text_tables.h"
+#include "devices/common/instrument_window.h"
+#include "devices/common/instrument_window_host.h"
+#include "devices/precision/ombrel_channel_dialog.h"
+#include "forms/forms.h"
+#include "interface/device_names.h"
+#include "interface/interface_file.h"
+#include "interface/interface_file_record.h"
+#include "interface/interface_window.h"
+#include "interface/select_units_window.h"
+#include "interface/setpoint_window.h"
+#include "logger/results_folder_window.h"
+#include "platform/app_paths.h"
+#include "platform/port_names.h"
+#include "support/recording_shell.h"
+#include "support/scripted_dialogs.h"
+#include "support/started_program.h"
+#include "support/test_environment.h"
+#include "support/wait_until.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A device path no computer has, for a port name that is listed but cannot be opened.
+const QString MissingDevice = QStringLiteral("/nonexistent-kelmar/ttyUSB7");
+
+class FirstUseTest : public StartedProgramTest {
+protected:
+    // A port in the tree whose device is not there.
+    void listMissingPort(const QString& port)
+    {
+        mapComNameForTest(port, MissingDevice);
+        selector()->RefreshPortTree();
+    }
+
+    InstrumentWindow* instrument(const QString& caption) const
+    {
+        return dynamic_cast<InstrumentWindow*>(MainForm->findChildByCaption(caption));
+    }
+
+    static QStringList logOf(InstrumentWindow* window) { return window->logMemo->lines().toStringList(); }
+
+    static QByteArray record(const QString& port, const QString& device)
+    {
+        InterfaceFileRecord r;
+        r.port = port;
+        r.device = device;
+        return r.toBytes();
+    }
+
+    static QString writeDefaultInterface(const QByteArray& bytes)
+    {
+        const QString path = besideExecutable(QStringLiteral("default.int"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+    // Boxes telling a port cannot be opened: the program's message, or the switchboxes'
+    // own warning.
+    static int openFailureBoxes()
+    {
+        const QStringList shown = scriptedDialogs().texts();
+        return int(shown.count(MessageTexts[14].current) + shown.count(QStringLiteral("Cannot open serial port")));
+    }
+};
+
+// ---------------------------------------------------------------- the mouse after a modal form
+
+// Whether a press of the mouse on the frame's status panel reaches the frame, as the
+// system delivers it: a window still blocked by a modal form never sees it.
+bool frameTakesMouse()
+{
+    struct PressSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            seen = seen || event->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } press;
+    QWindow* window = MainForm->windowHandle();
+    if (window == nullptr)
+        return false;
+    window->installEventFilter(&press);
+    const QPoint at = MainForm->Panel7->mapTo(MainForm, MainForm->Panel7->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    window->removeEventFilter(&press);
+    return press.seen;
+}
+
+// Runs press once the form is up and modal (inside its modal loop).
+void whenModal(std::function<void(QWidget&)> press)
+{
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [press, attempt] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            press(*modal);
+            return;
+        }
+        QTimer::singleShot(10, *attempt);
+    };
+    QTimer::singleShot(0, *attempt);
+}
+
+void clickButton(QWidget& form, const char* name)
+{
+    auto* button = form.findChild<Button*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+}
+
+TEST_F(FirstUseTest, EveryModalFormLeavesTheFrameAnsweringTheMouse)
+{
+    ASSERT_TRUE(frameTakesMouse()) << "before any form";
+    auto* bath = dynamic_cast<InstrumentWindow*>(place(QStringLiteral("Julabo Calibration Bath"), QStringLiteral("COM7")));
+    auto* thermometer = dynamic_cast<InstrumentWindow*>(place(QStringLiteral("Labfacility Tempmaster"), QStringLiteral("COM8")));
+    ASSERT_NE(bath, nullptr);
+    ASSERT_NE(thermometer, nullptr);
+
+    struct Case {
+        const char* form;
+        std::function<void()> open;   // returns once the form is closed
+    };
+    const Case cases[] = {
+        {"About box, OK clicked",
+         [] {
+             whenModal([](QWidget& box) { clickButton(box, "OKButton"); });
+             MainForm->AboutKelmar1->click();
+         }},
+        {"About box, Enter pressed",
+         [] {
+             whenModal([](QWidget& box) {
+                 auto* ok = box.findChild<Button*>(QStringLiteral("OKButton"));
+                 ASSERT_NE(ok, nullptr);
+                 ok->setFocus();
+                 QTest::keyClick(ok, Qt::Key_Return);
+             });
+             MainForm->AboutKelmar1->click();
+         }},
+        {"setpoint dialog", [this, bath] { typeSetpointInDialog(bath, QStringLiteral("25")); }},
+        {"units dialog", [this, thermometer] { chooseUnitsInDialog(thermometer, 1, 1); }},
+        {"results folder dialog",
+         [] {
+             ResultsFolderWindow->modalRunner = {};
+             whenModal([](QWidget& dialog) { clickButton(dialog, "BitBtn3"); });
+             ResultsFolderWindow->execute();
+         }},
+        {"Ombrel channel dialog",
+         [] {
+             OmbrelChannelDialog dialog(OmbrelChannelDialog::Kind::Rtd, QStringLiteral("1"), {}, QString(), QString());
+             whenModal([](QWidget& form) {
+                 auto* ok = dynamic_cast<OmbrelChannelDialog&>(form).OkButton;
+                 ok->click();
+             });
+             dialog.execute();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        c.open();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(frameTakesMouse());
+    }
+}
+
+// ---------------------------------------------------------------- interface files
+
+TEST_F(FirstUseTest, AnInterfaceOfPortsThisComputerLacksIsNotReportedLoaded)
+{
+    // The README's example: a Julabo bath on COM3, loaded where COM3 is not a port.
+    ASSERT_NE(place(QStringLiteral("Labfacility Tempmaster"), QStringLiteral("COM7")), nullptr);
+    writeDefaultInterface(record(QStringLiteral("COM3"), QStringLiteral("Julabo Calibration Bath")));
+    scriptedDialogs().clear();
+
+    selector()->LoadDefaultInterface1Click();
+
+    const QStringList shown = scriptedDialogs().texts();
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(shown.contains(MessageTexts[11].current));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("has not been loaded")));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Julabo Calibration Bath on COM3")));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("port is not on this computer")));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("comports.txt")));
+    // What was placed stays.
+    EXPECT_NE(instrument(QStringLiteral("Labfacility Tempmaster on COM7")), nullptr);
+}
+
+TEST_F(FirstUseTest, TheInstrumentsALoadCouldNotPlaceAreNamedInOneMessage)
+{
+    listMissingPort(QStringLiteral("COM7"));
+    writeDefaultInterface(record(QStringLiteral("COM3"), QStringLiteral("Julabo Calibration Bath"))
+                          + record(QStringLiteral("COM7"), QStringLiteral("Labfacility Tempmaster"))
+                          + record(QStringLiteral("COM4"), QStringLiteral("Dravenor Vexa-1")));
+    scriptedDialogs().clear();
+
+    selector()->LoadDefaultInterface1Click();
+
+    EXPECT_NE(instrument(QStringLiteral("Labfacility Tempmaster on COM7")), nullptr);
+    const QStringList shown = scriptedDialogs().texts(QStringLiteral("information"));
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown[0], MessageTexts[11].current);
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("Julabo Calibration Bath on COM3\nDravenor Vexa-1 on COM4")))
+        << shown[1].toStdString();
+    EXPECT_FALSE(shown[1].contains(QStringLiteral("has not been loaded")));
+}
+
+TEST_F(FirstUseTest, AStartBringsNoSavedInterfaceBackUntilTheDefaultIsLoaded)
+{
+    listMissingPort(QStringLiteral("COM7"));
+    ASSERT_NE(place(QStringLiteral("Labfacility Tempmaster"), QStringLiteral("COM7")), nullptr);
+    QFile::remove(besideExecutable(QStringLiteral("default.int")));
+    MainForm->SaveAs1->click();
+    ASSERT_TRUE(QFile::exists(besideExecutable(QStringLiteral("default.int"))));
+
+    restartOnScreen(1920);
+    listMissingPort(QStringLiteral("COM7"));
+    // The start shows the ports and the backdrop saying "No Devices Connected", nothing else.
+    for (Form* child : MainForm->mdiChildren())
+        EXPECT_EQ(dynamic_cast<InstrumentWindow*>(child), nullptr) << child->caption().toStdString();
+    EXPECT_EQ(selector()->root()->count(), 3) << "COM7, the webcam and the network";
+    for (int i = 0; i < selector()->root()->count(); ++i)
+        EXPECT_EQ(selector()->root()->item(i)->count(), 0);
+    ASSERT_NE(MainForm->backdrop(), nullptr);
+    EXPECT_TRUE(MainForm->backdrop()->visible());
+
+    MainForm->LoadDefaultInterface1->click();
+    EXPECT_NE(instrument(QStringLiteral("Labfacility Tempmaster on COM7")), nullptr);
+}
+
+// ---------------------------------------------------------------- ports that cannot be opened
+
+TEST_F(FirstUseTest, APortThatCannotBeOpenedIsNamedWithItsDeviceAndReasonInTheLog)
+{
+    listMissingPort(QStringLiteral("COM9"));
+    // The second detects its protocol first, and logs that it is looking.
+    for (const char* device : {"Julabo Calibration Bath", "Eurotherm PID"}) {
+        SCOPED_TRACE(device);
+        auto* window = dynamic_cast<InstrumentWindow*>(place(QString::fromLatin1(device), QStringLiteral("COM9")));
+        ASSERT_NE(window, nullptr);
+        scriptedDialogs().clear();
+        window->startButton->click();
+        EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
+        const QStringList log = logOf(window);
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_EQ(log.last(), QStringLiteral("COM9 cannot be opened: ") + MissingDevice
+                                  + QStringLiteral(": No such file or directory"));
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(FirstUseTest, OneMissingSwitchboxRaisesOneBoxInALoad)
+{
+    listMissingPort(QStringLiteral("COM9"));
+    mapComNameForTest(QStringLiteral("COM8"), MissingDevice + QStringLiteral("b"));
+    selector()->RefreshPortTree();
+    // A Vexa-7 whose channel A master switchbox is the PRT switchbox on COM9.
+    InterfaceFileRecord vexa;
+    vexa.port = QStringLiteral("COM8");
+    vexa.device = QStringLiteral("Dravenor Vexa-7");
+    vexa.texts[0] = QStringLiteral("COM9");
+    vexa.texts[1] = DeviceNames[DeviceNameIndex::PrtSwitch] + QStringLiteral(" on COM9");
+    vexa.flags[0] = true;
+    writeDefaultInterface(vexa.toBytes() + record(QStringLiteral("COM9"), DeviceNames[DeviceNameIndex::PrtSwitch]));
+    scriptedDialogs().clear();
+
+    selector()->LoadDefaultInterface1Click();
+
+    auto* switchbox = instrument(DeviceNames[DeviceNameIndex::PrtSwitch] + QStringLiteral(" on COM9"));
+    ASSERT_NE(switchbox, nullptr);
+    EXPECT_EQ(openFailureBoxes(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
+    EXPECT_EQ(scriptedDialogs().texts().last(), MessageTexts[11].current);
+    EXPECT_TRUE(logOf(switchbox).contains(QStringLiteral("COM9 cannot be opened: ") + MissingDevice
+                                          + QStringLiteral(": No such file or directory")));
+
+    // Outside a load, a start the user asks for is answered with its box again.
+    scriptedDialogs().clear();
+    switchbox->startButton->click();
+    EXPECT_EQ(openFailureBoxes(), 1);
+}
+
+// ---------------------------------------------------------------- the interface window on the screen
+
+TEST_F(FirstUseTest, TheInterfaceWindowFitsTheFramesFinalSizeAndFollowsItsResizing)
+{
+    EndProgram();
+    instrumentWindowHost() = {};
+    setScreenWidthOverride(1024);
+    StartProgram();
+    // The window manager's maximise has not come yet when the start timer runs.
+    MainForm->setBounds(0, 0, 1024, 787);
+    processEventsUntil([] { return MainForm->height() == 787; });
+    MainForm->Timer1Timer();
+    Form* window = MainForm->interfaceWindow();
+    ASSERT_NE(window, nullptr);
+    QMdiArea* area = window->subWindow()->mdiArea();
+
+    for (int height : {768, 700, 768}) {
+        SCOPED_TRACE(height);
+        MainForm->setBounds(0, 0, 1024, height);
+        EXPECT_TRUE(processEventsUntil([&] { return window->height() == MainForm->childWindowHeight(); }, 2000));
+        EXPECT_LE(window->top() + window->height(), area->viewport()->height());
+        ScrollBar* bar = selector()->ScrollBar1;
+        EXPECT_LE(bar->mapTo(window, QPoint(0, bar->height())).y(), window->clientHeight());
+    }
+}
+
+TEST_F(FirstUseTest, TheMouseWheelOverThePaletteScrollsIt)
+{
+    TInterfaceWindow* window = selector();
+    ASSERT_EQ(window->ScrollBar1->position(), 0);
+    QWidget* over = window->TabSheet2;
+    const QPointF at(20, 20);
+    QWheelEvent down(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &down);
+    EXPECT_GT(window->ScrollBar1->position(), 0);
+    EXPECT_EQ(window->PageControl1->top(), -window->ScrollBar1->position());
+}
+
+// ---------------------------------------------------------------- help
+
+TEST_F(FirstUseTest, TheWebsiteItemSaysSoWhenNoBrowserCanBeStarted)
+{
+    recordingShell().openSucceeds = false;
+    MainForm->VisittheKelmarwebsite1->click();
+    EXPECT_EQ(recordingShell().opened, QStringList{WebsiteAddress});
+    const QStringList shown = scriptedDialogs().texts(QStringLiteral("information"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(WebsiteAddress));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("no web browser")));
+}
+
+} // namespace
