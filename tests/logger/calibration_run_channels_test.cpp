@@ -219,7 +219,9 @@ TEST_F(CalibrationRunChannelsTest, BackAndForwardAreTakenAtTheNextScanEvenWithou
     TJulaboBathWindow* second = startWithTwoBaths(1, 4);
     ASSERT_NE(second, nullptr);
     removeBath(second);
-    run(5000);
+    // The datalogger drops the removed bath's channels when the other bath next reports.
+    for (int s = 0; s < 15 && datalogger->Panel15->caption() != QStringLiteral("Invalid Reference"); ++s)
+        run(1000);
     ASSERT_EQ(datalogger->Panel15->caption(), QStringLiteral("Invalid Reference"));
 
     // No scan is due: the request alone makes the next tick a scan, and only that one.
