@@ -159,7 +159,7 @@ TMainForm::TMainForm()
     Image15 = new Image(this, QStringLiteral("Image15"));
     Image15->setAutoSize(true);
     Image15->setPicture(backgroundTile());
-    Image15->setVisible(false);
+    keepHidden(Image15);
 
     Timer1 = new Timer(this, QStringLiteral("Timer1"));
     Timer1->setEnabled(false);

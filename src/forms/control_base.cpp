@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QSet>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -14,6 +15,9 @@
 namespace {
 
 const char* const componentMark = "formsComponent";
+const char* const keptHiddenMark = "formsKeptHidden";
+// The set a control is shown in alternation with, named by its first member.
+const char* const alternationMark = "formsAlternation";
 quint64 nextCreationNumber = 0;
 // Containers being laid out now: the geometry they give their children must not
 // bounce back into another layout of themselves.
@@ -196,4 +200,35 @@ void nameComponent(QObject* component, const QString& name)
 bool isNamedComponent(const QObject* object)
 {
     return object->property(componentMark).toBool();
+}
+
+void keepHidden(QWidget* control)
+{
+    control->setVisible(false);
+    control->setProperty(keptHiddenMark, true);
+}
+
+bool keptHidden(const QWidget* control)
+{
+    return control->property(keptHiddenMark).toBool();
+}
+
+void showOneOf(std::initializer_list<QWidget*> alternatives, QWidget* shown)
+{
+    if (alternatives.size() == 0)
+        return;
+    const auto set = QVariant::fromValue(reinterpret_cast<quintptr>(*alternatives.begin()));
+    for (QWidget* control : alternatives) {
+        control->setProperty(alternationMark, set);
+        if (control != shown)
+            control->setVisible(false);
+    }
+    if (shown)
+        shown->setVisible(true);
+}
+
+bool shownInAlternation(const QWidget* a, const QWidget* b)
+{
+    const QVariant set = a->property(alternationMark);
+    return set.isValid() && set == b->property(alternationMark);
 }

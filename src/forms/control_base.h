@@ -4,6 +4,7 @@
 #include <QString>
 #include <Qt>
 #include <functional>
+#include <initializer_list>
 
 class QObject;
 class QWidget;
@@ -112,3 +113,13 @@ void alignChildren(QWidget* container);
 // Names a component (objectName) and marks it so forms can list it.
 void nameComponent(QObject* component, const QString& name);
 bool isNamedComponent(const QObject* object);
+
+// Hides a control the user is never shown: it only carries a value or a handler for
+// the window's code and for other windows. A layout leaves it out.
+void keepHidden(QWidget* control);
+bool keptHidden(const QWidget* control);
+
+// Shows one of a set of controls standing in the same place (or none, when shown is
+// null) and hides the others: a layout takes them as never shown together.
+void showOneOf(std::initializer_list<QWidget*> alternatives, QWidget* shown);
+bool shownInAlternation(const QWidget* a, const QWidget* b);

@@ -176,16 +176,16 @@ TInterfaceWindow::TInterfaceWindow()
     Panel1->setHeight(41);
     Panel1->setAlign(Align::Top);
     Button1 = new Button(Panel1, QStringLiteral("Button1"));
-    Button1->setVisible(false);
+    keepHidden(Button1);
     Button1->onClick = [this] { Button1Click(Button1); };
-    Panel1->setVisible(false);
+    keepHidden(Panel1);
 
     buildPalette();
     buildTreeSide();
 
     ComboBox1 = new ComboBox(this, QStringLiteral("ComboBox1"));
     ComboBox1->setStyle(ComboStyle::DropDownList);
-    ComboBox1->setVisible(false);
+    keepHidden(ComboBox1);
 
     InterfaceWindow = this;
     InstrumentWindowHost& host = instrumentWindowHost();
@@ -376,8 +376,13 @@ void TInterfaceWindow::FormCreate()
     setColor(FormColour);
     Panel3->setColor(PanelColour);
     Panel33->setColor(PanelColour);
-    Button2->setVisible(LinkEnabled);
-    Button3->setVisible(LinkEnabled);
+    // Without the link, as in this edition, the user never sees them.
+    for (Button* button : {Button2, Button3}) {
+        if (LinkEnabled)
+            button->show();
+        else
+            keepHidden(button);
+    }
 
     ScrollBar1->setMax(std::max(0, PageControl1->height() - PaletteScrollMargin));
 

@@ -85,7 +85,7 @@ void TDataloggerWindow::refreshChannelChoice()
 {
     if (const int setpoint = setpointRow(); setpoint != 0) {
         if (DataGrid->cells(7, setpoint) == QLatin1String("TRUE"))
-            Panel14->setCaption(QStringLiteral("Setpoint = ") + DataGrid->cells(1, setpoint));
+            Panel14->setCaption(QStringLiteral("Setpoint = ") + shownReading(setpoint));
     } else if (manualSetpoints()) {
         Panel14->setCaption(QStringLiteral("Setpoint = ") + StringGrid4->cells(1, CurrentPoint + 1));
     } else {
@@ -103,6 +103,10 @@ void TDataloggerWindow::refreshChannelChoice()
     }
     if (DataGrid->cells(6, row) != QLatin1String("TRUE"))
         return;
+    if (hasNoReading(row)) {
+        showInvalidReference(0);
+        return;
+    }
     // Always from the raw text, so the shown value is corrected once.
     const QString rawText = Label30->caption();
     double raw = 0;

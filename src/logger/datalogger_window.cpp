@@ -86,7 +86,7 @@ Image* hiddenImage(QWidget* parent, const QString& name, const QPixmap& picture)
     auto* image = new Image(parent, name);
     image->setPicture(picture);
     image->setBounds(0, 0, picture.width(), picture.height());
-    image->setVisible(false);
+    keepHidden(image);
     return image;
 }
 
@@ -256,17 +256,17 @@ void TDataloggerWindow::buildStatusPanel()
     Label85 = makeLabel(Panel13, QStringLiteral("Label85"), QStringLiteral("-1"), 780, 8);
     Label86 = makeLabel(Panel13, QStringLiteral("Label86"), QString(), 860, 8);
     Label30 = makeLabel(Panel13, QStringLiteral("Label30"), QString(), 0, 0);
-    Label30->setVisible(false);
+    keepHidden(Label30);
     Label79 = makeLabel(Panel13, QStringLiteral("Label79"), QString(), 0, 0);
-    Label79->setVisible(false);
+    keepHidden(Label79);
     Label80 = makeLabel(Panel13, QStringLiteral("Label80"), QString(), 0, 0);
-    Label80->setVisible(false);
+    keepHidden(Label80);
     // Hidden: it holds a value for the run loop, not for the eye.
     Edit37 = makeEdit(Panel13, QStringLiteral("Edit37"), 4000, 4);
-    Edit37->setVisible(false);
+    keepHidden(Edit37);
     Edit37->onChange = [this] { Edit37Change(); };
     BitBtn1 = new Button(Panel13, QStringLiteral("BitBtn1"));
-    BitBtn1->setVisible(false);
+    keepHidden(BitBtn1);
     BitBtn1->onClick = [this] { BitBtn1Click(BitBtn1); };
 }
 
@@ -524,7 +524,7 @@ void TDataloggerWindow::buildTestParametersPage(TabSheet* page)
     CheckBox6 = new CheckBox(page, QStringLiteral("CheckBox6"));
     CheckBox6->setBounds(670, 120, 330, 40);
     CheckBox2 = new CheckBox(page, QStringLiteral("CheckBox2"));
-    CheckBox2->setVisible(false);
+    keepHidden(CheckBox2);
     Label95 = makeLabel(page, QStringLiteral("Label95"), QString(), 670, 170);
     Label96 = makeLabel(page, QStringLiteral("Label96"), QString(), 670, 190);
 
@@ -536,7 +536,7 @@ void TDataloggerWindow::buildTestParametersPage(TabSheet* page)
     // The block windows' service panel: only with the link and a second edition.
     Panel19 = new Panel(page, QStringLiteral("Panel19"));
     Panel19->setBounds(670, 220, 320, 260);
-    Panel19->setVisible(false);
+    keepHidden(Panel19);
     Controller = new RadioButton(Panel19, QStringLiteral("Controller"));
     Controller->setCaption(QStringLiteral("Controller"));
     Controller->setBounds(8, 6, 120, 20);
@@ -733,7 +733,8 @@ void TDataloggerWindow::FormCreate()
     }
     ComboBox3->setWidth(StringGrid1->colWidths(2));
     Button5->setCaption(QStringLiteral("OK"));
-    Button5->setBounds(0, 0, StringGrid1->colWidths(3), StringGrid1->rowHeights(0));
+    // Beside the list, as it stands whenever shown.
+    Button5->setBounds(ComboBox3->width(), 0, StringGrid1->colWidths(3), StringGrid1->rowHeights(0));
     Button5->setVisible(false);
 
     FillReferenceStandardBoxes();

@@ -551,6 +551,13 @@ private:
 
     int liveChannels_ = 0;
     int highestRowWritten_ = 0;
+    // Live rows whose instrument has given no reading yet (the missing-reading mark
+    // stands in their value cell), by row number.
+    std::vector<char> withoutReading_;
+    bool hasNoReading(int row) const;
+    // The row's value as the setpoint and reference texts show it: nothing for a row
+    // without a reading.
+    QString shownReading(int row) const;
     QHash<const QObject*, WindowParts> partsCache_;
     // The last collection, for the next one to rebuild only what changed since; no
     // settings: the next one rebuilds everything.

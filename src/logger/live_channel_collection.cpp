@@ -372,6 +372,9 @@ void TDataloggerWindow::collectWindow(QPointer<Form> window, const WindowParts& 
         // A row its instrument never filled (its port never opened, say) holds no reading:
         // it goes in with the missing-reading mark, so no file and no mean takes a value
         // nobody measured.
+        if (withoutReading_.size() <= std::size_t(r))
+            withoutReading_.resize(std::size_t(r) + 1, 0);
+        withoutReading_[std::size_t(r)] = cells[1].isEmpty();
         if (cells[1].isEmpty())
             cells[1] = formatGeneral(missingReading);
         cells[2] = grid->cells(2, i);
@@ -495,6 +498,11 @@ void TDataloggerWindow::showReference()
     }
     const QString rawText = DataGrid->cells(1, row);
     Label30->setCaption(rawText);
+    // No reading to correct: the cell keeps the missing-reading mark the scans log.
+    if (hasNoReading(row)) {
+        showInvalidReference(0);
+        return;
+    }
     const QString pattern = channelFormat(row);
     double raw = 0;
     const QString rawShown = parseNumber(rawText, raw) ? formatNumber(pattern, raw) : QString();
@@ -525,6 +533,16 @@ void TDataloggerWindow::showInvalidReference(int row)
     Panel15->setCaption(dynamicCaption(7));
 }
 
+bool TDataloggerWindow::hasNoReading(int row) const
+{
+    return row >= 1 && std::size_t(row) < withoutReading_.size() && withoutReading_[std::size_t(row)];
+}
+
+QString TDataloggerWindow::shownReading(int row) const
+{
+    return hasNoReading(row) ? QString() : DataGrid->cells(1, row);
+}
+
 void TDataloggerWindow::showPerPointLabels()
 {
     if (PointTexts1.isEmpty() || PointTexts2.isEmpty())
@@ -543,7 +561,7 @@ void TDataloggerWindow::showSetpoint()
         return;
     }
     if (row > 0)
-        Panel14->setCaption(QStringLiteral("Setpoint = ") + DataGrid->cells(1, row));
+        Panel14->setCaption(QStringLiteral("Setpoint = ") + shownReading(row));
     if (ManualSetpointBox->checked())
         Panel14->setCaption(QStringLiteral("Setpoint = ") + StringGrid4->cells(1, CurrentPoint + 1));
 }

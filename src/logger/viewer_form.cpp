@@ -75,10 +75,10 @@ void TViewerForm::buildWindow()
     Label14 = makeLabel(Panel1, QStringLiteral("Label14"), QString(), 90, 8);
     BitBtn1 = new Button(Panel1, QStringLiteral("BitBtn1"));
     BitBtn1->setCaption(QStringLiteral("Open File"));
-    BitBtn1->setVisible(false);
+    keepHidden(BitBtn1);
     BitBtn1->onClick = [this] { BitBtn1Click(BitBtn1); };
     BitBtn5 = new Button(Panel1, QStringLiteral("BitBtn5"));
-    BitBtn5->setVisible(false);
+    keepHidden(BitBtn5);
     BitBtn5->onClick = [this] { BitBtn5Click(BitBtn5); };
 
     PageControl1 = new PageControl(this, QStringLiteral("PageControl1"));

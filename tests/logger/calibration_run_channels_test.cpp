@@ -312,13 +312,14 @@ TEST_F(CalibrationRunChannelsTest, CallendarVanDusenGivesTheFailureValueForNoRes
 }
 
 // A chosen channel whose instrument never reported (its port never opened): the program
-// says so as the test starts, logs the missing-reading mark instead of a value nobody
-// took, and judges no point on it.
+// says so as the test starts, shows no value for it, logs the missing-reading mark
+// instead of a value nobody took, and judges no point on it.
 struct SilentChannelCase {
     const char* name;
     int setpointChannel;
     int referenceChannel;
     const char* named;   // the channel the start names
+    QString shown;       // what its panel shows: no value
 };
 
 class SilentChannelTest : public CalibrationRunChannelsTest, public ::testing::WithParamInterface<SilentChannelCase> {};
@@ -353,10 +354,14 @@ TEST_P(SilentChannelTest, IsNamedAtStartAndLoggedAsMissing)
                                  + silentName))
         << told[0].toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("-1000")));
+    const bool reference = QByteArrayView(c.named) == "reference";
+    const auto panelShown = [&] { return (reference ? datalogger->Panel15 : datalogger->Panel14)->caption(); };
+    EXPECT_EQ(panelShown(), c.shown);
     // Told once, not at every scan.
     for (int scan = 0; scan < 6; ++scan)
         run(15000);
     EXPECT_EQ(tellings().size(), 1);
+    EXPECT_EQ(panelShown(), c.shown);
 
     // Every store line after the header carries the mark for both silent rows, never 0:
     // time, date, then name, value, units and time of each row.
@@ -372,7 +377,7 @@ TEST_P(SilentChannelTest, IsNamedAtStartAndLoggedAsMissing)
     }
     for (int row : {3, 4})
         EXPECT_TRUE(datalogger->DataGrid->cells(1, row).startsWith(QStringLiteral("-1000"))) << row;
-    if (QByteArrayView(c.named) == "reference") {
+    if (reference) {
         // Nothing to judge: no point completes and no offset is shown from a reading never taken.
         EXPECT_EQ(datalogger->Panel17->caption(), QStringLiteral("Point 1 of 2"));
         EXPECT_TRUE(resultFiles().isEmpty()) << resultFiles().join(u' ').toStdString();
@@ -382,7 +387,8 @@ TEST_P(SilentChannelTest, IsNamedAtStartAndLoggedAsMissing)
 
 INSTANTIATE_TEST_SUITE_P(
     ProgramPath, SilentChannelTest,
-    ::testing::Values(SilentChannelCase{"Reference", 1, 4, "reference"}, SilentChannelCase{"Setpoint", 3, 2, "setpoint"}),
+    ::testing::Values(SilentChannelCase{"Reference", 1, 4, "reference", QStringLiteral("Invalid Reference")},
+                      SilentChannelCase{"Setpoint", 3, 2, "setpoint", QStringLiteral("Setpoint = ")}),
     [](const ::testing::TestParamInfo<SilentChannelCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -128,6 +129,15 @@ int captionNeeds(const QWidget* widget, QString* caption)
     return 0;
 }
 
+// A control the window shows only over a cell of a grid, to edit that cell: it stands
+// inside the grid by design.
+bool editsCellOf(const QWidget* editor, const QWidget* grid, const QList<QWidget*>& hiddenUntilNeeded)
+{
+    const bool hidden = std::any_of(hiddenUntilNeeded.cbegin(), hiddenUntilNeeded.cend(),
+                                    [editor](const QWidget* control) { return control == editor; });
+    return hidden && dynamic_cast<const StringGrid*>(grid) && placeOf(grid).contains(placeOf(editor));
+}
+
 void check(QWidget* container, const QWidget* form, const QString& where, QStringList& faults);
 
 // Each page of a notebook or page control as the user opens it: laid out at the size of
@@ -149,9 +159,22 @@ void check(QWidget* container, const QWidget* form, const QString& where, QStrin
         checkPages(stack, form, where, faults);
         return;
     }
+    // A control the window hides until some setting or mode shows it is measured where it
+    // stands once shown: shown for the look, so aligned ones take their places, and
+    // hidden again after. One the user is never shown is left out.
+    QList<QWidget*> unveiled;
+    for (QObject* child : container->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && !widget->isWindow() && isNamedComponent(widget) && hiddenByItsWindow(widget)
+            && !keptHidden(widget)) {
+            widget->show();
+            unveiled.append(widget);
+        }
+    }
     QList<const QWidget*> shown;
     for (QObject* child : container->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
+        // Still hidden: a part of a Qt widget, or a control the user is never shown.
         if (!widget || widget->isWindow() || dynamic_cast<const Form*>(widget) || hiddenByItsWindow(widget)
             || qobject_cast<const QMenuBar*>(widget))
             continue;
@@ -189,7 +212,8 @@ void check(QWidget* container, const QWidget* form, const QString& where, QStrin
             continue;
         for (int j = i + 1; j < shown.size(); ++j) {
             const QWidget* b = shown[j];
-            if (dynamic_cast<const Bevel*>(b))
+            if (dynamic_cast<const Bevel*>(b) || shownInAlternation(a, b) || editsCellOf(a, b, unveiled)
+                || editsCellOf(b, a, unveiled))
                 continue;
             const QRect overlap = place.intersected(placeOf(b));
             if (!overlap.isEmpty())
@@ -199,6 +223,8 @@ void check(QWidget* container, const QWidget* form, const QString& where, QStrin
                               .arg(overlap.height());
         }
     }
+    for (QWidget* widget : unveiled)
+        widget->hide();
 }
 
 } // namespace

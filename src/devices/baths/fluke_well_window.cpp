@@ -34,7 +34,9 @@ FlukeWellWindow::FlukeWellWindow(FlukeWellProfile profile)
     if (!p.pageButton.caption.isEmpty()) {
         Button5->setCaption(p.pageButton.caption);
         Button5->setBounds(352, 42, barButtonWidth, 25);
-        Button5->setVisible(p.pageButton.visible);
+        // Built hidden for good; a model with the page shows it.
+        if (p.pageButton.visible)
+            Button5->show();
         Button5->onClick = [this] { Button5Click(); };
     }
     Panel1->onClick = [this] { Panel1Click(); };

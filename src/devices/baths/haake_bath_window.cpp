@@ -24,7 +24,8 @@ THaakeBathWindow::THaakeBathWindow()
 
     CheckBox1 = new CheckBox(Panel3, QStringLiteral("CheckBox1"));
     CheckBox1->setCaption(QStringLiteral("H-Series"));
-    CheckBox1->setVisible(false);
+    // A model choice the window no longer offers.
+    keepHidden(CheckBox1);
 
     commands_ = {.poll = &HaakeProtocol::pollCommand, .setpoint = &HaakeProtocol::setpointCommand};
     FormCreate();

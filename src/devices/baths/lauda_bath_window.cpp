@@ -23,7 +23,8 @@ TLaudaBathWindow::TLaudaBathWindow()
     tipsMode_ = TipsMode::AtCreationOnly;
 
     CheckBox1 = placed<CheckBox>(Panel3, "CheckBox1", "H-Series", {160, 12, 80, 17});
-    CheckBox1->setVisible(false);
+    // A model choice the window no longer offers.
+    keepHidden(CheckBox1);
 
     commands_ = {.poll = &LaudaProtocol::pollCommand, .setpoint = &LaudaProtocol::setpointCommand};
     FormCreate();

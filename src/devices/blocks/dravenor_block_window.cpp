@@ -70,7 +70,9 @@ DravenorBlockWindow::DravenorBlockWindow(const DravenorBlockProfile& profile)
     if (profile.feedsLink)
         IAmTheServer = LinkFeed::buildServerBox(Panel5, {8, 32, 110, 17});
     Button10 = placed<Button>(Panel3, QStringLiteral("Button10"), QStringLiteral("Cal"), {423, 42, barButtonWidth, 25});
-    Button10->setVisible(LinkEnabled);
+    // Offered with the link only; without it, as in this edition, never shown.
+    if (!LinkEnabled)
+        keepHidden(Button10);
     Button10->onClick = [this] { Button10Click(); };
     calibration_ = std::make_unique<DravenorCalibrationPage>(Notebook1->page(frameNames().controlsPage),
                                                              profile.calibrationModel);

@@ -80,7 +80,9 @@ NetworkBlockWindow::NetworkBlockWindow(const Profile& profile)
     Button10 = placed<Button>(Panel3, QStringLiteral("Button10"),
                               ownCaption ? profile.controlsButtonCaption : QStringLiteral("Cal"),
                               {423, 42, barButtonWidth, 25});
-    Button10->setVisible(ownCaption || LinkEnabled);
+    // Offered with the link only, unless the model has a page of its own for it.
+    if (!ownCaption && !LinkEnabled)
+        keepHidden(Button10);
     Button10->onClick = [this] { Button10Click(); };
     IAmTheServer = LinkFeed::buildServerBox(Panel5, {8, 32, 110, 17});
     if (modbusTcp_) {

@@ -19,7 +19,8 @@ TTechneBlockWindow::TTechneBlockWindow()
     setpointPolicy_.kind = SetpointPolicy::Kind::SentByCycle;
 
     CheckBox1 = placed<CheckBox>(Panel3, "CheckBox1", "H-Series", {160, 12, 80, 17});
-    CheckBox1->setVisible(false);
+    // A model choice the window no longer offers.
+    keepHidden(CheckBox1);
     FormCreate();
 }
 

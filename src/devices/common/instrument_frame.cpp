@@ -62,7 +62,7 @@ void InstrumentWindow::buildFrame()
         for (Image* picture : {markerImage, tickImage}) {
             if (picture) {
                 picture->setBounds(4, 4, 17, 16);
-                picture->setVisible(false);
+                keepHidden(picture);
             }
         }
     }
@@ -105,7 +105,7 @@ void InstrumentWindow::buildFrame()
     setImage = build<Image>(barParent, names_.setImage);
     if (setImage) {
         setImage->setBounds(buttonLeft, 8, 33, 17);
-        setImage->setVisible(false);
+        keepHidden(setImage);
     }
 
     notebook = build<Notebook>(this, names_.notebook);
@@ -311,7 +311,7 @@ Button* InstrumentWindow::addBarButton(const QString& name, const QString& capti
 Button* InstrumentWindow::addHiddenButton(const QString& name, std::function<void()> click)
 {
     auto* button = new Button(bar, name);
-    button->setVisible(false);
+    keepHidden(button);
     button->onClick = std::move(click);
     return button;
 }

@@ -14,7 +14,11 @@ CheckBox* buildServerBox(QWidget* parent, const QRect& bounds)
     auto* box = new CheckBox(parent, QStringLiteral("IAmTheServer"));
     box->setCaption(QStringLiteral("I am the server"));
     box->setBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
-    box->setVisible(LinkEnabled);
+    // Without the link, as in this edition, the user never sees it.
+    if (LinkEnabled)
+        box->show();
+    else
+        keepHidden(box);
     return box;
 }
 

@@ -206,8 +206,8 @@ void InstrumentWindow::buildUnitsExchange()
     QWidget* parent = page ? page : static_cast<QWidget*>(this);
     unitLabel = new Label(parent, QStringLiteral("UnitLabel"));
     channelLabel = new Label(parent, QStringLiteral("ChannelLabel"));
-    unitLabel->setVisible(false);
-    channelLabel->setVisible(false);
+    keepHidden(unitLabel);
+    keepHidden(channelLabel);
 }
 
 void InstrumentWindow::unitsCellClicked(int row)

@@ -50,7 +50,7 @@ ReadoutWindow::ReadoutWindow(const QString& className, const QString& title, con
     Label11->setCaption(QStringLiteral("Port Closed"));
 
     UnitsApplyButton = new Button(bar, readout.unitsApplyButton);
-    UnitsApplyButton->setVisible(false);
+    keepHidden(UnitsApplyButton);
     UnitsApplyButton->onClick = [this] { unitsApplied(); };
     buildUnitsExchange();
 }

@@ -19,7 +19,7 @@ Button* hiddenBarButton(Panel* bar, const QString& name, int left, std::function
 {
     auto* button = new Button(bar, name);
     button->setBounds(left, 8, 17, 25);
-    button->setVisible(false);
+    keepHidden(button);
     button->onClick = std::move(click);
     return button;
 }
@@ -137,7 +137,7 @@ double SetpointSourceWindow::corrected(double typed) const
 Button* SetpointSourceWindow::hiddenButton(const QString& name, std::function<void()> click)
 {
     auto* button = new Button(Panel3, name);
-    button->setVisible(false);
+    keepHidden(button);
     button->onClick = std::move(click);
     return button;
 }

@@ -155,7 +155,7 @@ Label* ThermometerWindow::addStatusLabel(Panel* panel, const QString& name, int 
 Button* ThermometerWindow::addHiddenButton(QWidget* parent, const QString& name, std::function<void()> onClick)
 {
     auto* button = new Button(parent, name);
-    button->setVisible(false);
+    keepHidden(button);
     button->onClick = std::move(onClick);
     return button;
 }

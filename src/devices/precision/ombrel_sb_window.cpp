@@ -74,7 +74,7 @@ TOmbrelSBWindow::TOmbrelSBWindow()
     startStopsTimers_ = true;
     openFailureWarning_ = QStringLiteral("Cannot open serial port. The serial port identifier is invalid or unsupported.");
     useSettingsPage(settingsPage);
-    Button4->setVisible(false);
+    keepHidden(Button4);
     RowLogFlags.assign(initialFlags + 1, false);
     RowLogFlags[1] = RowLogFlags[2] = true;
 

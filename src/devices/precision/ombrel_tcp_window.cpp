@@ -55,7 +55,7 @@ TOmbrelTCPWindow::TOmbrelTCPWindow()
     Button1 = net_.addressButton;
     Panel1a = net_.statusPanel;
     Timer2a = net_.connectTimer;
-    Label11->setVisible(false);
+    keepHidden(Label11);
     Timer4 = pollTimer;
     Timer4->setInterval(400);
     Timer1a = addOwnTimer(QStringLiteral("Timer1a"), 5000, [this] { Timer1aTimer(); });

@@ -101,7 +101,8 @@ void OmbrelWindowBase::buildSettingsPage()
     bottom->setAlign(Align::Bottom);
     bottom->setHeight(36);
     Label3 = new Label(bottom, QStringLiteral("Label3"));
-    Label3->setVisible(false);
+    // Carries the instrument's key for the window's code.
+    keepHidden(Label3);
     Button14 = new Button(bottom, QStringLiteral("Button14"), QStringLiteral("Load"), {8, 6, 75, 25},
                           [this] { Button14Click(); });
     Button15 = new Button(bottom, QStringLiteral("Button15"), QStringLiteral("Save"), {90, 6, 75, 25},

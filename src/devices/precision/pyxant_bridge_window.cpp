@@ -175,8 +175,9 @@ PyxantBridgeWindow::PyxantBridgeWindow(const PyxantModel& model)
         CheckBox2->setCaption(PropertyCaptions[15].current);
         CheckBox7 = new CheckBox(status, QStringLiteral("CheckBox7"));
         CheckBox7->setCaption(PropertyCaptions[18].current);
+        // Kept for the interface files, which store the cards; the user never sees them.
         for (CheckBox* fitted : {CheckBox2, CheckBox7}) {
-            fitted->setVisible(false);
+            keepHidden(fitted);
             fitted->setEnabled(false);
         }
     }
@@ -272,8 +273,9 @@ void PyxantBridgeWindow::buildTab(Tab which)
     tab.rangeText->setBounds(8, 90, 120, 16);
     tab.currentText = new Label(range, numbered("Label", parts.currentText));
     tab.spanText = new Label(range, numbered("Label", parts.spanText));
-    tab.currentText->setVisible(false);
-    tab.spanText->setVisible(false);
+    // The current and span texts only carry what the interface files store.
+    keepHidden(tab.currentText);
+    keepHidden(tab.spanText);
 
     tab.function[1]->setChecked(true);
     tab.reference[defaultReference]->setChecked(true);

@@ -45,6 +45,8 @@ void TVexa22Window::buildConfigTab()
     ComboBox1 = new ComboBox(TabSheet3, QStringLiteral("ComboBox1"));
     ComboBox1->setStyle(ComboStyle::DropDownList);
     ComboBox1->setIgnoreTypedKeys(true);
+    // Laid out over the first channel's cell; it moves to the cell chosen.
+    placeSensorList(1);
     ComboBox1->setVisible(false);
     QObject::connect(ComboBox1, &QComboBox::activated, ComboBox1, [this] { ComboBox1CloseUp(); });
 }
@@ -101,11 +103,16 @@ int TVexa22Window::assignedSensor(int channel) const
     return ok ? sensor : 0;
 }
 
+void TVexa22Window::placeSensorList(int row)
+{
+    const QRect cell = StringGrid3->cellRect(1, row);
+    ComboBox1->setBounds(StringGrid3->x() + 144, StringGrid3->y() + cell.top(), 145, 21);
+}
+
 void TVexa22Window::StringGrid3SelectCell(int, int row, bool&)
 {
     SelectedConfigRow = row;
-    const QRect cell = StringGrid3->cellRect(1, row);
-    ComboBox1->setBounds(StringGrid3->x() + 144, StringGrid3->y() + cell.top(), 145, 21);
+    placeSensorList(row);
     ComboBox1->setText(StringGrid3->cells(1, row));
     ComboBox1->setVisible(true);
 }

@@ -17,6 +17,8 @@ public:
     QStringList SensorTitles() const;
     void StringGrid3SelectCell(int col, int row, bool& canSelect);
     void ComboBox1CloseUp();
+    // The sensor list over the row's sensor cell.
+    void placeSensorList(int row);
     void pollTick() override;
 
 protected:

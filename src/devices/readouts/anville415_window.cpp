@@ -53,15 +53,17 @@ TAnville415Window::TAnville415Window()
     Label2 = placed<Label>(Panel3, "Label2", QString(), {160, 12, 240, 16});
     Label2->setAutoSize(false);
     Label3 = placed<Label>(Panel3, "Label3", QString(), {160, 28, 120, 16});
-    Label3->setVisible(false);
+    // Carries the instrument's key for the window's code.
+    keepHidden(Label3);
     auto* type = placed<GroupBox>(Panel3, "GroupBox1", "Type", {470, 4, 60, 70});
     auto* channels = placed<GroupBox>(Panel3, "GroupBox2", "Channels", {534, 4, 60, 70});
     RadioButton1 = placed<RadioButton>(type, "RadioButton1", "4x0", {6, 18, 50, 17});
     RadioButton2 = placed<RadioButton>(type, "RadioButton2", "4x5", {6, 40, 50, 17});
     RadioButton3 = placed<RadioButton>(channels, "RadioButton3", "8", {6, 18, 50, 17});
     RadioButton4 = placed<RadioButton>(channels, "RadioButton4", "16", {6, 40, 50, 17});
+    // Choices of a model the window no longer offers: never shown, kept disabled.
     for (GroupBox* group : {type, channels}) {
-        group->setVisible(false);
+        keepHidden(group);
         group->setEnabled(false);
     }
     FormCreate();

@@ -57,7 +57,7 @@ DostmannWindow::DostmannWindow(const DostmannModel& model)
     Label199 = diagnosticLabel(3);
 
     Panel2->setCaption(modelTitle_);
-    Button8->setVisible(false);
+    keepHidden(Button8);
     Label3 = new Label(bar, QStringLiteral("Label3"));
     Label3->setCaption(QStringLiteral("9600, n, 8, 1"));
     Label3->setBounds(160, 12, 120, 16);

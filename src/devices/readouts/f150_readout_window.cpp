@@ -27,7 +27,7 @@ F150ReadoutWindow::F150ReadoutWindow(const Model& model)
     tipsMode_ = TipsMode::None;
     gridStyle_.flagColumn = 5;
     gridStyle_.flagsKeptAcrossStart = false;
-    Button6->setVisible(false);
+    keepHidden(Button6);
     ChannelLabel->setParent(bar);
     UnitLabel->setParent(bar);
     ChannelLabel->setBounds(300, 4, 20, 16);

@@ -39,9 +39,10 @@ TF200Window::TF200Window() : RFormWindow(QStringLiteral("TF200Window"), QStringL
     GroupBox3->setCaption(QStringLiteral("F200 8 Channel"));
     GroupBox4 = new GroupBox(strip, QStringLiteral("GroupBox4"));
     GroupBox4->setCaption(QStringLiteral("F200 2 Channel"));
+    // The model is chosen at creation; these captions are never shown.
     for (GroupBox* model : {GroupBox3, GroupBox4}) {
         model->setBounds(216, 2, 180, 44);
-        model->setVisible(false);
+        keepHidden(model);
     }
     chooseModel(2);
     FormCreate();

@@ -159,8 +159,9 @@ TUniversalWindow::TUniversalWindow()
     CheckBox1->setCaption(QStringLiteral("Listener"));
     CheckBox7 = new CheckBox(this, QStringLiteral("CheckBox7"));
     CheckBox8 = new CheckBox(this, QStringLiteral("CheckBox8"));
+    // Set by setup files and the window's code only; the user never sees them.
     for (CheckBox* hidden : {CheckBox1, CheckBox7, CheckBox8})
-        hidden->setVisible(false);
+        keepHidden(hidden);
 
     // What the pattern's creation does for every instrument window, then this window's own.
     Label13->setCaption(QString());

@@ -142,8 +142,9 @@ void TwoInputBoxControls::addReapplyButtons(QWidget* page, std::function<void()>
     Button20 = new Button(page, QStringLiteral("Button20"));
     Button19->onClick = std::move(reapplyA);
     Button20->onClick = std::move(reapplyB);
-    Button19->setVisible(false);
-    Button20->setVisible(false);
+    // Clicked by the window's code only.
+    keepHidden(Button19);
+    keepHidden(Button20);
 }
 
 void TwoInputBoxControls::nameSide(SwitchboxAttachment::Side side, const SwitchboxAttachment::SideComponents& c)

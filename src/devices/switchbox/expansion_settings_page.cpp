@@ -146,7 +146,8 @@ void ExpansionSettingsPage::buildInput(QWidget* parent, int top, InputControls& 
     input.thermocouple->setBounds(170, 4, 180, 17);
     input.prt->setChecked(true);
 
-    Panel* settings = plainPanel(parent, names.settingsPanel, 8, top + 26, inputWidth, inputs == 1 ? 72 : 96);
+    // Room for every input's row of lists inside the panel's edge.
+    Panel* settings = plainPanel(parent, names.settingsPanel, 8, top + 26, inputWidth, inputs == 1 ? 72 : 124);
     const int height = settings->height();
     input.prtPanel = plainPanel(settings, names.prtPanel, 0, 0, inputWidth, height);
     input.thermocouplePanel = plainPanel(settings, names.thermocouplePanel, 0, 0, inputWidth, height);
@@ -192,8 +193,8 @@ void ExpansionSettingsPage::buildInput(QWidget* parent, int top, InputControls& 
 
 void ExpansionSettingsPage::showPanels(const InputControls& input)
 {
-    input.prtPanel->setVisible(input.prt->checked());
-    input.thermocouplePanel->setVisible(!input.prt->checked());
+    showOneOf({input.prtPanel, input.thermocouplePanel},
+              input.prt->checked() ? input.prtPanel : input.thermocouplePanel);
 }
 
 void ExpansionSettingsPage::cardFittedClicked(SideControls& side)

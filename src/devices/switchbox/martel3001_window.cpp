@@ -58,7 +58,8 @@ TMartel3001Window::TMartel3001Window()
     Timer3 = addOwnTimer(QStringLiteral("Timer3"), 100, [this] { Timer3Timer(); });
     Timer4 = addOwnTimer(QStringLiteral("Timer4"), 100, [this] { Timer4Timer(); });
     Button18 = new Button(bar, QStringLiteral("Button18"));
-    Button18->setVisible(false);
+    // The frame's tips command clicks it.
+    keepHidden(Button18);
     Button18->onClick = [this] { Button18Click(); };
 
     buildInterfacePanel();
@@ -93,7 +94,7 @@ void TMartel3001Window::buildInterfacePanel()
     StringGrid2->setCell(1, 0, QStringLiteral("Value"));
     StringGrid2->setCell(2, 0, QStringLiteral("Units"));
     CheckBox1 = checkBox(status, QStringLiteral("CheckBox1"), QStringLiteral("4 sec"), true);
-    CheckBox1->setVisible(false);
+    keepHidden(CheckBox1);
 }
 
 void TMartel3001Window::buildBoxesPage()
@@ -147,10 +148,10 @@ void TMartel3001Window::buildBoxSides(QWidget* a, QWidget* b)
     // The "Isolated" kind and slave are never offered.
     RadioButton1 = new RadioButton(RadioButton13->parentWidget(), QStringLiteral("RadioButton1"));
     RadioButton1->setCaption(QStringLiteral("Isolated"));
-    RadioButton1->setVisible(false);
+    keepHidden(RadioButton1);
     RadioButton2 = new RadioButton(Panel6, QStringLiteral("RadioButton2"));
     RadioButton2->setCaption(QStringLiteral("Isolated"));
-    RadioButton2->setVisible(false);
+    keepHidden(RadioButton2);
     Button8->onClick = [this] { Button8Click(); };
     RadioButton13->onClick = [this] { kindChosen(); };
     RadioButton14->onClick = [this] { kindChosen(); };

@@ -146,7 +146,8 @@ SwitchboxAttachment::SideComponents& SwitchboxAttachment::addSide(QWidget* paren
         button->onClick = [this, side] { slaveChosen(side); };
     c.fitted = new CheckBox(listParent, names.fittedBox);
     c.fitted->setCaption(names.fittedCaption);
-    c.fitted->setVisible(false);
+    // Ticked with a named box for the interface files; the user never sees it.
+    keepHidden(c.fitted);
 
     sides_.back().change = [this, side](QObject* sender) { boxChanged(side, sender); };
     return c;

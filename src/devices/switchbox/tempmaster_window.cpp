@@ -61,7 +61,7 @@ TTempmasterWindow::TTempmasterWindow(const QString& className, const Model& mode
     if (model.sensorTypes)
         buildSensorTypePage();
     else
-        Button6->setVisible(false);
+        keepHidden(Button6);
     StringGrid1->setRowCount(2);
     StringGrid1->setColWidths({50, 71, 67, 53, 50});
     FormCreate();
@@ -106,7 +106,8 @@ void TTempmasterWindow::buildUnitButtons()
         GroupBox* box = this->*in.box = new GroupBox(Notebook1->page(frameNames().interfacePage),
                                                      QString::fromLatin1(in.boxName));
         box->setCaption(in.input == Input::A ? QStringLiteral("A") : QStringLiteral("B"));
-        box->setVisible(false);
+        // Used by the units dialog only.
+        keepHidden(box);
         for (int units = 0; units < 4; ++units) {
             const UnitButton& b = in.buttons[units];
             RadioButton* button = this->*b.member = new RadioButton(box, QString::fromLatin1(b.name));

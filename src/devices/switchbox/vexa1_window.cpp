@@ -87,7 +87,8 @@ void TVexa1Window::buildBoxesPage()
     ComboBox4 = addChoiceList(Panel8, QStringLiteral("ComboBox4"), probeTypes(), 0);
     ComboBox4->setBounds(8, 8, 100, 21);
     ComboBox10 = addChoiceList(b, QStringLiteral("ComboBox10"), {QStringLiteral("3 wire"), QStringLiteral("4 wire")}, 1);
-    ComboBox10->setVisible(false);
+    // Kept for the interface files; the wiring is set on the box.
+    keepHidden(ComboBox10);
     // The thermocouple panels show only their "Select" button: the types are set on the box.
     struct Select {
         Panel** panel;
@@ -112,14 +113,15 @@ void TVexa1Window::buildBoxesPage()
         const int tab = s.tab;
         select->onClick = [this, tab] { boxes_.showBoxTab(Side::B, tab); };
     }
+    // The panels as the choices stand: no box, no slave.
+    showOptionPanels();
 }
 
 void TVexa1Window::showOptionPanels()
 {
     const QString name = boxes_.boxName(Side::B);
     const bool thermocoupleBox = name.contains(QLatin1String("TC S"));
-    Panel12->setVisible(thermocoupleBox);
-    Panel8->setVisible(!thermocoupleBox);
+    showOneOf({Panel8, Panel12}, thermocoupleBox ? Panel12 : Panel8);
     Panel11->setVisible(boxes_.slaveChoice(Side::B) == SwitchboxAttachment::SlaveKind::Thermocouple);
 }
 

@@ -46,7 +46,8 @@ TVexa7Window::TVexa7Window()
 
     buildLinkServerBox();
     Button18 = new Button(bar, QStringLiteral("Button18"));
-    Button18->setVisible(false);
+    // The frame's tips command clicks it.
+    keepHidden(Button18);
     Button18->onClick = [this] { Button18Click(); };
     buildStatusPanel();
     buildBoxesPage();
@@ -108,11 +109,14 @@ void TVexa7Window::buildBoxesPage()
         boxes_.setChangeHandler(side, [this, a](QObject* sender) { a ? SBoxAChange(sender) : SBoxBChange(sender); });
         boxes_.setPanelRoutine(side, [this, side] { showOptionPanels(side); });
         buildOptionPanels(tab, side);
+        // The panels as the choices stand: no box, no slave.
+        showOptionPanels(side);
     }
 
     CheckBox1 = new CheckBox(page, QStringLiteral("CheckBox1"));
     CheckBox1->setCaption(QStringLiteral("Only Expansion Card Fitted"));
-    CheckBox1->setVisible(false);
+    // Set only from an interface file.
+    keepHidden(CheckBox1);
     CheckBox4 = new CheckBox(page, QStringLiteral("CheckBox4"));
     CheckBox4->setCaption(QStringLiteral("Expansion plus Switchboxes"));
     CheckBox4->setAlign(Align::Bottom);
@@ -166,7 +170,9 @@ void TVexa7Window::buildOptionPanels(QWidget* tab, Side side)
         const PanelPlan& plan = plans[i];
         Panel* panel = *plan.panel = new Panel(plan.slave ? tab : none, QString::fromLatin1(plan.name));
         panel->setCaption(QString());
-        panel->setBounds(plan.slave ? 8 : 0, plan.slave ? 346 : 0, 210, 110);
+        // A master panel covers the "no options" panel inside its edge.
+        const QRect place = plan.slave ? QRect(8, 346, 210, 110) : none->contentsRect();
+        panel->setBounds(place.x(), place.y(), place.width(), place.height());
         panel->setVisible(false);
         optionLabel(panel, QStringLiteral("Standard"), 4);
         // The lists under their labels, 24 pixels apart from the second row on.
@@ -198,10 +204,17 @@ void TVexa7Window::showOptionPanels(Side side)
     const QString name = boxes_.boxName(side);
     const SwitchboxAttachment::SlaveKind slave = boxes_.slaveChoice(side);
     const bool named = name != noBox;
-    (a ? Panel13 : Panel12)->setVisible(name.contains(QLatin1String("TC S")));
-    (a ? Panel5 : Panel9)->setVisible(name.contains(QLatin1String("PRT S")));
-    (a ? Panel7 : Panel11)->setVisible(named && slave == SwitchboxAttachment::SlaveKind::Thermocouple);
-    (a ? Panel14 : Panel15)->setVisible(named && slave == SwitchboxAttachment::SlaveKind::Prt);
+    Panel* masterThermocouple = a ? Panel13 : Panel12;
+    Panel* masterPrt = a ? Panel5 : Panel9;
+    showOneOf({masterThermocouple, masterPrt}, name.contains(QLatin1String("TC S"))    ? masterThermocouple
+                                               : name.contains(QLatin1String("PRT S")) ? masterPrt
+                                                                                        : nullptr);
+    Panel* slaveThermocouple = a ? Panel7 : Panel11;
+    Panel* slavePrt = a ? Panel14 : Panel15;
+    showOneOf({slaveThermocouple, slavePrt}, !named                                                    ? nullptr
+                                             : slave == SwitchboxAttachment::SlaveKind::Thermocouple ? slaveThermocouple
+                                             : slave == SwitchboxAttachment::SlaveKind::Prt          ? slavePrt
+                                                                                                      : nullptr);
 }
 
 // ---------------------------------------------------------------- channel list and boxes
