@@ -394,7 +394,7 @@ void PollSession::startRequestClean()
     InstrumentConnection& link = connection();
     if (!purgedByWrite && link.isOpen() && !link.eventDriven())
         link.purge(true, false);
-    framing_.clear();
+    framing_.startOver();
     unread_.clear();
 }
 

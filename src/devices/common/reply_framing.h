@@ -54,6 +54,13 @@ public:
     QByteArray takeReadEvent(const QByteArray& bytes, int count) const;
 
     void clear();
+    // A new request after the input was emptied: nothing held, and the rest of the tick
+    // that ended with the last reply is gone already, so the new answer is not dropped.
+    void startOver()
+    {
+        clear();
+        droppingRestOfTick_ = false;
+    }
     int count() const;
     QByteArray contents() const;
     LineAssembler& lineAssembler() { return line_; }
