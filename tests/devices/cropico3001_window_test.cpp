@@ -66,6 +66,16 @@ protected:
     {
         return int(sim.receivedText().count(QByteArray("MEASURE:CHANNEL? ") + channel + "\n\n"));
     }
+    // A restart or Start that gave up on an answer waits for it: the wait runs out, and a
+    // tick sends what it held back.
+    void waitOutLateAnswer()
+    {
+        if (!cropico->session().holdingForLateAnswer())
+            return;
+        Clock::advanceMs(cropico->session().settings().matching.lateAnswerMs);
+        answered(sim, *cropico);
+        cropico->pollTick();
+    }
     void clickLogFlag(int row) { ::clickLogFlag(*cropico, row); }
     QStringList log() const { return cropico->Memo1->lines().toStringList(); }
 
@@ -138,6 +148,7 @@ TEST_F(CropicoTest, StartRowsTwoOrTenChannelsWithA0AndB0Selected)
         cropico->CheckBox2->setChecked(c.cards);
         cropico->CheckBox3->setChecked(c.cards);
         cropico->Button1Click();
+        waitOutLateAnswer();
         EXPECT_EQ(cropico->ChannelNames, c.names);
         ASSERT_EQ(cropico->StringGrid1->rowCount(), c.names.size() + 1);
         for (int i = 0; i < c.names.size(); ++i) {
@@ -254,10 +265,13 @@ TEST_F(CropicoTest, FiveSecondsOfSilenceAskTheNextChannelAgain)
     EXPECT_EQ(cropico->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     ASSERT_NE(datalogger(), nullptr);
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
-    // No channel selection or configuration: the next channel's units (Kelvin for probe
-    // output) and its measurement.
+    // No channel selection or configuration: once the answer given up on can no longer
+    // come, the next channel's units (Kelvin for probe output) and its measurement.
     const int next = asked == 0 ? 1 : 0;
     EXPECT_EQ(cropico->channelCycle().channel(), next);
+    ASSERT_TRUE(answered(sim, *cropico));
+    EXPECT_TRUE(sim.receivedText().isEmpty());
+    waitOutLateAnswer();
     ASSERT_TRUE(answered(sim, *cropico));
     EXPECT_EQ(sim.receivedText(), next == 1 ? QByteArray("SENSE:TEMP:UNIT K\n\nMEASURE:CHANNEL? B0\n\n")
                                             : QByteArray("SENSE:TEMP:UNIT C\n\nMEASURE:CHANNEL? A0\n\n"));

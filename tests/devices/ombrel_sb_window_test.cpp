@@ -147,6 +147,12 @@ TEST_F(OmbrelSbTest, FifteenSecondsOfSilenceShowTheLoggedRowsMissingAndAskForThe
     EXPECT_TRUE(ombrel->StringGrid1->cells(1, 3).isEmpty());
     ASSERT_NE(datalogger(), nullptr);
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
+    // The identification is asked once the answer given up on can no longer come.
+    ASSERT_TRUE(answered(sim, *ombrel));
+    EXPECT_NE(sim.requests().last(), QByteArray("*IDN?"));
+    ASSERT_TRUE(ombrel->session().holdingForLateAnswer());
+    Clock::advanceMs(ombrel->session().settings().matching.lateAnswerMs);
+    ombrel->pollTick();
     ASSERT_TRUE(answered(sim, *ombrel));
     EXPECT_EQ(sim.requests().last(), QByteArray("*IDN?"));
     // Once the instrument answers, the rows read again.

@@ -349,11 +349,18 @@ TEST_F(PyxantWindowTest, AfterARestartOnlyAStartReplyRebuildsTheList)
     ASSERT_EQ(pyxant->ChannelNames.size(), 12);
     clickLogFlag(5);
     sim.setSilent(true);
-    runWindow(pyxant, 37000, 1000);
+    const auto restarted = [&] { return pyxant->Memo1->lines().toStringList().join('\n').contains(QStringLiteral("Restarted: ")); };
+    for (int ms = 0; ms < 37000 && !restarted(); ms += 1000)
+        runWindow(pyxant, 1000, 1000);
+    ASSERT_TRUE(restarted());
+    // The restart's query goes out once the answer given up on can no longer come.
+    ASSERT_TRUE(pyxant->session().holdingForLateAnswer());
+    EXPECT_NE(sim.requests().value(sim.requestCount() - 1), QByteArray("PYXA:STAR?"));
+    Clock::advanceMs(pyxant->session().settings().matching.lateAnswerMs);
+    pyxant->pollTick();
     // The simulator records on its own thread: let the restart's query arrive before clearing.
     waitUntil([&] { return sim.requests().value(sim.requestCount() - 1) == "PYXA:STAR?"; }, 2000);
     EXPECT_EQ(sim.requests().last(), QByteArray("PYXA:STAR?"));
-    EXPECT_TRUE(pyxant->Memo1->lines().toStringList().join('\n').contains(QStringLiteral("Restarted: ")));
     // Readings that stopped coming are not left live: the logged channels read missing.
     EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(cell(1, 5), QStringLiteral("-1000"));

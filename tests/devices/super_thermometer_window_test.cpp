@@ -102,6 +102,8 @@ TEST_F(SuperThermometerWindowTest, AfterSilenceTheQueryNamesTheChannelOfTheRowIt
     const QByteArray pending = sim->requests().last();
     const int asked = sim->requestCount();
     runWindow(window, 17000);
+    // Asked again once the answer given up on can no longer come.
+    passLateAnswerWait();
     ASSERT_TRUE(sim->waitForRequests(asked + 1));
     EXPECT_EQ(logLinesWith(QStringLiteral("Restarted: ")), 1);
     EXPECT_EQ(sim->requests().mid(asked), QList<QByteArray>{pending});

@@ -1,4 +1,5 @@
 #include "app/main_form.h"
+#include "devices/common/session_policies.h"
 #include "devices/precision/vexa2_protocol.h"
 #include "devices/switchbox/switchbox_window.h"
 #include "interface/select_units_window.h"
@@ -227,6 +228,8 @@ TEST_F(Vexa2WindowTest, SilenceRestartsWithTheSameChannel)
     EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     ASSERT_NE(datalogger(), nullptr);
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
+    // The same channel is asked again once the answer given up on can no longer come.
+    ASSERT_TRUE(runUntil([&] { return sim.requestCount() >= before + 2; }, ReplyMatching{}.lateAnswerMs + 1000));
     ASSERT_TRUE(sim.waitForRequests(before + 2));
     EXPECT_EQ(sim.requests().mid(before), (QList<QByteArray>{"GET DATA", "GET DATA"}));
     EXPECT_EQ(cycleLog().last(), QStringLiteral("GET DATA: B1"));

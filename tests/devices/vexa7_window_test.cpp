@@ -254,14 +254,23 @@ TEST_F(Vexa7WindowTest, FifteenSecondsOfSilenceRestartTheMeasuring)
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 2).startsWith(QStringLiteral("-1000")));
     const int restarted = channel == 1 ? 0 : 1;
     EXPECT_EQ(vexa->CurrentChannel, restarted);
+    // Asked again once the answer given up on can no longer come.
+    ASSERT_TRUE(answered(sim, *vexa));
+    EXPECT_TRUE(sim.receivedText().isEmpty());
+    ASSERT_TRUE(vexa->session().holdingForLateAnswer());
+    Clock::advanceMs(vexa->session().settings().matching.lateAnswerMs);
+    vexa->pollTick();
     ASSERT_TRUE(sim.waitForRequests(4));
     EXPECT_EQ(sim.receivedText(), QByteArray("SENSE:TEMP:UNIT ") + (restarted == 0 ? "C" : "K")
                                       + "\n\nMEASURE:CHANNEL? " + (restarted == 0 ? "A0" : "B0") + "\n\n");
     EXPECT_TRUE(vexa->Timer1->enabled());
 
-    // Still silent: asked again 15 s later.
+    // Still silent: asked again 15 s later, once the answer given up on can no longer come.
     sim.clearRecords();
     Clock::advanceMs(15001);
+    vexa->pollTick();
+    ASSERT_TRUE(vexa->session().holdingForLateAnswer());
+    Clock::advanceMs(vexa->session().settings().matching.lateAnswerMs);
     vexa->pollTick();
     EXPECT_TRUE(sim.waitForRequests(4));
     EXPECT_EQ(vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);
