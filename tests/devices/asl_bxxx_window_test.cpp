@@ -140,6 +140,10 @@ TEST_F(AslBxxxWindowTest, FiveSecondsOfSilenceRestartOncePerPeriod)
         Clock::advanceMs(1500);
         window->BlockTimerTimer();
         EXPECT_EQ(restartLines(), period);
+        // The restart's first query waits until the answer given up on can no longer come.
+        window->BlockTimerTimer();
+        EXPECT_FALSE(sim->waitForRequests(before + 1, 50));
+        passLateAnswerWait();
         ASSERT_TRUE(sim->waitForRequests(before + 1));
         EXPECT_EQ(sim->requests().last(), QByteArray("L01S?"));
         EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("-1000"));
@@ -156,6 +160,7 @@ TEST_F(AslBxxxWindowTest, APortLostAtARestartIsReportedOnceAndTakenAgainWhenItCo
     for (int i = 0; i < 3; ++i) {
         Clock::advanceMs(5500);
         window->BlockTimerTimer();
+        passLateAnswerWait();
     }
     EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
     EXPECT_EQ(restartLines(), 3);
@@ -164,6 +169,7 @@ TEST_F(AslBxxxWindowTest, APortLostAtARestartIsReportedOnceAndTakenAgainWhenItCo
     const int before = sim->requestCount();
     Clock::advanceMs(5500);
     window->BlockTimerTimer();
+    passLateAnswerWait();
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_EQ(sim->requests().last(), QByteArray("L01S?"));
     EXPECT_EQ(scriptedDialogs().texts().size(), 1);

@@ -140,9 +140,13 @@ TEST_F(BlackStackWindowTest, EightSecondsOfSilenceAskAgainWhileIdentifyingAndWhi
     sim->setSilent(true);
     window->Button1Click();
     ASSERT_TRUE(sim->waitForRequests(1));
+    const int lateAnswerMs = window->session().settings().matching.lateAnswerMs;
     runWindow(window, 8000);
     EXPECT_EQ(sim->requestCount(), 1);
     runWindow(window, 1000);
+    // Asked again once the answer given up on can no longer come.
+    EXPECT_FALSE(sim->waitForRequests(2, 50));
+    runWindow(window, lateAnswerMs);
     ASSERT_TRUE(sim->waitForRequests(2));
     EXPECT_EQ(sim->requests(), (QList<QByteArray>{"*IDN?", "*IDN?"}));
     EXPECT_TRUE(window->Timer1->enabled());
@@ -155,7 +159,7 @@ TEST_F(BlackStackWindowTest, EightSecondsOfSilenceAskAgainWhileIdentifyingAndWhi
     const QByteArray pending = sim->requests().last();
     EXPECT_TRUE(pending.startsWith("MEAS?"));
     const int asked = sim->requestCount();
-    runWindow(window, 9000);
+    runWindow(window, 9000 + lateAnswerMs);
     ASSERT_TRUE(sim->waitForRequests(asked + 1));
     EXPECT_EQ(sim->requests().mid(asked), QList<QByteArray>{pending});
     EXPECT_TRUE(window->BlockTimer->enabled());

@@ -374,14 +374,17 @@ TEST_F(DravenorBlockWindowTest, ASilentModbusBlockCountsDownEveryTickAndRestarts
     w->Memo1->lines().clear();
     typeSetpointInDialog(w, QStringLiteral("30"));
     const QByteArray write = ModbusRtu::writeRegisters(1, 0x8004, ModbusRtu::floatBytes(30.0f));
-    for (int i = 0; i < 22; ++i)
+    // A restart's first request waits until the answer given up on can no longer come.
+    const SessionSettings& settings = w->session().settings();
+    const int restartTicks = (settings.watchdog.ms + settings.matching.lateAnswerMs) / w->ModbusTimer->interval() + 2;
+    for (int i = 0; i < restartTicks; ++i)
         fire(w, w->ModbusTimer, 0);
     EXPECT_TRUE(logLines(w).first().startsWith(QStringLiteral("Interface re-starting in: 00:00:0")));
     EXPECT_TRUE(log(w).contains(QStringLiteral("Restarted: ")));
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(cell(w, 1, row), QStringLiteral("-1000")) << row;
     EXPECT_TRUE(waitUntil([&] { return sim.receivedText().count(write) == 1; }));
-    for (int i = 0; i < 22; ++i)
+    for (int i = 0; i < restartTicks; ++i)
         fire(w, w->ModbusTimer, 0);
     EXPECT_TRUE(waitUntil([&] { return sim.receivedText().count(write) == 2; })) << sim.receivedText().count(write);
 

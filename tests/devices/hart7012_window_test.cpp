@@ -73,6 +73,17 @@ protected:
         Clock::advanceMs(1000);
         bath->BlockTimerTimer();
     }
+    // A request given up on (a time-out, a Start while it was awaited) may still be answered
+    // for a while: the next request goes out at the tick after that wait.
+    void passLateAnswerWait()
+    {
+        ASSERT_TRUE(bath->session().holdingForLateAnswer());
+        const int before = sim->requestCount();
+        bath->BlockTimerTimer();
+        EXPECT_FALSE(sim->waitForRequests(before + 1, 50)) << "a request went out during the wait";
+        Clock::advanceMs(bath->session().settings().matching.lateAnswerMs);
+        bath->BlockTimerTimer();
+    }
     QString log() const { return bath->Memo1->lines().toStringList().join(QLatin1Char('|')); }
 
     std::unique_ptr<Hart7012Simulator> sim;
@@ -110,12 +121,14 @@ TEST_F(Hart7012WindowTest, StartKeepsTheStepAndRestartsTheTrendCount)
     const int before = sim->requestCount();
     const QByteArray expected = bath->pollStep() == 0 ? QByteArray("t") : QByteArray("s");
     bath->Button1Click();
+    passLateAnswerWait();
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_EQ(sim->requests().at(before), expected);
 
     // One trend point per five replies, counted again from Start.
     sim->setSilent(false);
     bath->Button1Click();
+    passLateAnswerWait();
     const int counter = bath->trendHistory().scrollCounter();
     for (int reply = 1; reply <= 10; ++reply) {
         handleOneReply();
@@ -151,6 +164,7 @@ TEST_F(Hart7012WindowTest, SilenceIsRestartedAndTheRowsNoLongerLookLive)
     const int before = sim->requestCount();
     Clock::advanceMs(10001);
     bath->BlockTimerTimer();
+    passLateAnswerWait();
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_EQ(sim->requests().last(), lost);
     EXPECT_TRUE(log().contains(QStringLiteral("Restarted: ")));

@@ -107,6 +107,10 @@ TEST_F(InstrumentWindowTest, ResendLogsARestartAndSendsTheSameStepAgain)
     ASSERT_TRUE(sim->waitForRequests(1));
     Clock::advanceMs(10001);
     w.pollTick();
+    // Sent again once the answer given up on can no longer come.
+    EXPECT_FALSE(sim->waitForRequests(2, 50));
+    Clock::advanceMs(w.session().settings().matching.lateAnswerMs);
+    w.pollTick();
     ASSERT_TRUE(sim->waitForRequests(2));
     EXPECT_EQ(sim->requests(), (QList<QByteArray>{"A", "A"}));
     EXPECT_EQ(w.logMemo->lines().at(1), "Restarted: 10:00:10");
@@ -311,7 +315,11 @@ TEST_F(InstrumentWindowTest, AStepMovedAtSendIsKeptAcrossStartAndASilentTickCoun
     w.startClicked();
     ASSERT_TRUE(sim->waitForRequests(1));
     EXPECT_EQ(w.pollStep(), 1);
+    // "A" was awaited: the new cycle begins once its answer can no longer come.
     w.startClicked();
+    EXPECT_FALSE(sim->waitForRequests(2, 50));
+    Clock::advanceMs(w.session().settings().matching.lateAnswerMs);
+    w.pollTick();
     ASSERT_TRUE(sim->waitForRequests(2));
     EXPECT_EQ(sim->requests(), (QList<QByteArray>{"A", "B"}));
     Clock::advanceMs(4000);

@@ -91,6 +91,7 @@ TEST_F(JofraCtcWindowTest, OnlyCheckedCommandThreeFramesWriteTheRows)
     sim->setSilent(false);
     Clock::advanceMs(5500);
     window->BlockTimerTimer();
+    passLateAnswerWait();
     ASSERT_TRUE(answered(*sim, *window));
     window->BlockTimerTimer();
     EXPECT_FALSE(logLines().filter(QStringLiteral("CRC error")).isEmpty());
@@ -131,6 +132,10 @@ TEST_F(JofraCtcWindowTest, FiveSilentSecondsStartAgainWithMissingRows)
     sim->clearRecords();
     Clock::advanceMs(5500);
     window->BlockTimerTimer();
+    // The restart's frames wait until the answer given up on can no longer come.
+    ASSERT_TRUE(window->session().holdingForLateAnswer());
+    EXPECT_EQ(sim->receivedText(), QByteArray());
+    passLateAnswerWait();
     ASSERT_TRUE(answered(*sim, *window));
     EXPECT_EQ(sim->receivedText(), startFrame() + pollFrame());
     EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));

@@ -117,10 +117,23 @@ protected:
         window->BlockTimerTimer();
     }
 
-    // Lets the watchdog run out on the program's clock and ticks.
+    // Lets the watchdog run out on the program's clock and ticks; the next request goes out
+    // once the answer given up on can no longer come, at the tick after that wait.
     void tickAfterSilence()
     {
         Clock::advanceMs(10001);
+        window->BlockTimerTimer();
+        passLateAnswerWait();
+    }
+
+    void passLateAnswerWait()
+    {
+        if (!window->session().holdingForLateAnswer())
+            return;
+        const int before = sim->requestCount();
+        window->BlockTimerTimer();
+        EXPECT_EQ(sim->requestCount(), before) << "a request went out while the answer given up on could still come";
+        Clock::advanceMs(window->session().settings().matching.lateAnswerMs);
         window->BlockTimerTimer();
     }
 
@@ -316,8 +329,10 @@ TEST_F(JulaboBathWindowTest, ASilentStepMovesOnAfterTenSecondsOfTheProgramsClock
     Clock::advanceMs(1);
     window->BlockTimerTimer();
     EXPECT_EQ(window->pollStep(), 1);
+    passLateAnswerWait();
     ASSERT_TRUE(sim->waitForRequests(2));
-    // A bath that never answers gets the five commands, one per 10 s.
+    // A bath that never answers gets the five commands, each once the last one's answer
+    // can no longer come.
     for (int n = 3; n <= 6; ++n) {
         tickAfterSilence();
         ASSERT_TRUE(sim->waitForRequests(n));
@@ -348,6 +363,8 @@ TEST_F(JulaboBathWindowTest, StartTwiceClosesTheFirstHandleAndBeginsAgainAtStepZ
     // The port is opened exclusively: a handle left open would make this fail.
     window->Button1Click();
     EXPECT_TRUE(scriptedDialogs().shown.empty());
+    // The second request was awaited: the new cycle begins once its answer can no longer come.
+    passLateAnswerWait();
     EXPECT_EQ(window->pollStep(), 0);
     ASSERT_TRUE(sim->waitForRequests(3));
     EXPECT_EQ(sim->requests().value(2), QByteArray("in_pv_00"));
@@ -368,22 +385,28 @@ TEST_F(JulaboBathWindowTest, ARepliesSplitOverTicksAndSeveralInOneTickAreEachHan
     EXPECT_EQ(window->StringGrid1->cells(1, 2), "");
     EXPECT_EQ(window->receiveBuffer().contents(), QByteArray("21."));
 
-    // The end of one reply and the start of the next in one tick.
+    // The end of one reply and the start of another in one tick: the reply sends the next
+    // request, and what came before that request answers nothing.
     sim->send("5\r\n22.");
     waitForWaiting(6);
     window->BlockTimerTimer();
     EXPECT_EQ(window->StringGrid1->cells(1, 2), "21.5");
     EXPECT_EQ(window->pollStep(), 1);
     ASSERT_TRUE(sim->waitForRequests(2));
-    EXPECT_EQ(window->receiveBuffer().contents(), QByteArray("22."));
+    EXPECT_EQ(window->receiveBuffer().contents(), QByteArray());
 
-    // Two whole replies in one tick complete two steps.
-    sim->send("0\r\n23.0\r\n");
-    waitForWaiting(9);
+    // Two whole replies in one tick complete one step: the second is never filed under
+    // the request the first one sent.
+    sim->send("22.0\r\n23.0\r\n");
+    waitForWaiting(12);
     window->BlockTimerTimer();
-    EXPECT_EQ(window->pollStep(), 3);
-    ASSERT_TRUE(sim->waitForRequests(4));
-    EXPECT_EQ(sim->requests().value(3), QByteArray("in_sp_00"));
+    EXPECT_EQ(window->pollStep(), 2);
+    ASSERT_TRUE(sim->waitForRequests(3));
+    EXPECT_EQ(sim->requests().value(2), QByteArray("out_mode_01 0"));
+    EXPECT_EQ(window->receiveBuffer().contents(), QByteArray());
+    window->BlockTimerTimer();
+    EXPECT_EQ(window->pollStep(), 2);
+    EXPECT_FALSE(sim->waitForRequests(4, 50));
 }
 
 TEST_F(JulaboBathWindowTest, AReplyLongerThanTheReceiveBufferIsDroppedSafely)

@@ -143,6 +143,9 @@ TEST_F(LaudaBathWindowTest, SilenceRestartsTheBathAndAPortLostMeanwhileIsReporte
     const int before = sim->requestCount();
     Clock::advanceMs(10001);
     window->BlockTimerTimer();
+    // The restart waits until the answer given up on can no longer come.
+    EXPECT_FALSE(sim->waitForRequests(before + 1, 50));
+    passLateAnswerWait();
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     // The full start: from the setpoint again.
     EXPECT_EQ(sim->requests().last(), QByteArray("IN_SP_00"));
@@ -154,6 +157,7 @@ TEST_F(LaudaBathWindowTest, SilenceRestartsTheBathAndAPortLostMeanwhileIsReporte
     for (int i = 0; i < 3; ++i) {
         Clock::advanceMs(10001);
         window->BlockTimerTimer();
+        passLateAnswerWait();
         EXPECT_FALSE(window->running());
     }
     EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current});
@@ -162,6 +166,7 @@ TEST_F(LaudaBathWindowTest, SilenceRestartsTheBathAndAPortLostMeanwhileIsReporte
     mapComNameForTest(QStringLiteral("COM5"), sim->devicePath());
     Clock::advanceMs(10001);
     window->BlockTimerTimer();
+    passLateAnswerWait();
     EXPECT_TRUE(window->running());
     const int back = sim->requestCount();
     pollUntilRequests(back + 2);

@@ -91,6 +91,9 @@ TEST_F(SelbrynWindowTest, TenSecondsOfSilenceShowMissingRowsAndAskAgain)
     EXPECT_FALSE(sim->waitForRequests(before + 1, 100));
     Clock::advanceMs(1500);
     window->BlockTimerTimer();
+    // Asked again once the answer given up on can no longer come.
+    EXPECT_FALSE(sim->waitForRequests(before + 1, 50));
+    passLateAnswerWait();
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_EQ(sim->requests().last(), unanswered);
     EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
@@ -103,6 +106,7 @@ TEST_F(SelbrynWindowTest, TenSecondsOfSilenceShowMissingRowsAndAskAgain)
     sim->setSilent(false);
     Clock::advanceMs(10500);
     window->BlockTimerTimer();
+    passLateAnswerWait();
     ASSERT_TRUE(sim->waitForRequests(before + 2));
     EXPECT_EQ(sim->requests().last(), QByteArray("\x02ST0+40.00000"));
 }

@@ -112,6 +112,9 @@ TEST_F(VwrBathWindowTest, StartBeginsAgainWithTheSetpointQuery)
     const int before = sim->requestCount();
     sim->setSilent(false);
     window->Button1Click();
+    // A poll was awaited: the new start waits until its answer can no longer come.
+    EXPECT_FALSE(sim->waitForRequests(before + 1, 50));
+    passLateAnswerWait();
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_EQ(sim->requests().last(), QByteArray("S ?"));
 }
