@@ -340,6 +340,9 @@ TEST_F(Atp4200Test, SilenceRestartsTheStartAndMarksTheRowsMissing)
     EXPECT_EQ(window->StringGrid1->cells(2, 1), QStringLiteral("Cel"));
     EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 1).toDouble(), -1000);
+    // The start goes out once the answer given up on can no longer come.
+    EXPECT_EQ(sim->requestCount(), before);
+    passLateAnswerWait();
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_EQ(sim->requests().mid(before, 1), QList<QByteArray>{bytes({0x62})});
     EXPECT_TRUE(window->port().isOpen());

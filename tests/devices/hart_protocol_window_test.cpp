@@ -239,8 +239,9 @@ TEST_F(HartProtocolWindowTest, ASilentDeviceIsAskedAgainAndItsRowsShowMissing)
     EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 1).toDouble(), -1000);
     EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 2).toDouble(), -1000);
 
-    // Still silent: asked again every ten seconds, never stopping.
+    // Still silent: asked again after each silence, never stopping.
     runWindow(window, 12000, 2000);
+    passLateAnswerWait();
     EXPECT_TRUE(sim->waitForRequests(2));
     sim->setSilent(false);
     EXPECT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("25.0000"); }, 12));
@@ -273,6 +274,9 @@ TEST_F(HartProtocolWindowTest, StartWhileRunningAsksTheIdentityAgainAndBeginsWit
     settleFrames();
     sim->clearRecords();
     window->Button1Click();
+    // The identity goes out once the answer to the frame given up on can no longer come.
+    EXPECT_EQ(sim->requestCount(), 0);
+    passLateAnswerWait();
     ASSERT_TRUE(sim->waitForRequests(1));
     EXPECT_EQ(sim->requests().first(), commandZeroFrame());
     readReply();

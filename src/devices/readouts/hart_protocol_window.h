@@ -16,6 +16,7 @@ public:
     int command() const { return command_; }
     // What the identity gave: the five address bytes and the preambles before each long frame.
     const HartProtocol::Identity& identity() const { return identity_; }
+    void pollTick() override;
 
 protected:
     void startCycle() override;
@@ -27,7 +28,6 @@ protected:
     void logReply(const QString&) override {}
     void continueAfterReply() override;
     void restartAfterSilence() override;
-    void pollTick() override;
     double trendValue(int row) const override;
 
 private:
