@@ -113,8 +113,10 @@ TEST_F(Fluke6109WindowTest, UserChannelBoxesAddTheirStepsAtOnceAndTheirRowsAtThe
     EXPECT_EQ(window->StringGrid1->cells(1, 4), QStringLiteral("109.730"));
     // The datalogger reads column 5, which follows the boxes at the next Start.
     EXPECT_EQ(datalogger()->liveChannelCount(), 2);
+    // A query was awaited: the new cycle ("OUTP:STAT 1", then the queries) begins once its
+    // answer can no longer come, and the first reading after it reaches the datalogger.
     window->Button1Click();
-    pollUntilRequests(sim->requestCount() + 2);
+    pollUntilRequests(sim->requestCount() + 3);
     EXPECT_EQ(window->StringGrid1->cells(5, 3), QStringLiteral("TRUE"));
     EXPECT_EQ(datalogger()->liveChannelCount(), 4);
     EXPECT_EQ(datalogger()->DataGrid->cells(0, 3), QStringLiteral("3 Block  Ref Sens COM5"));
