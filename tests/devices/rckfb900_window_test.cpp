@@ -39,8 +39,19 @@ protected:
     {
         const int before = sim.replyCount();
         w->Button9Click();
+        passLateAnswerWait();
         ASSERT_TRUE(sim.waitForReplies(before + 3));
     }
+    // A start or restart while a read was awaited writes nothing until that read's answer
+    // can no longer come: the clock moves past that, and the cycle ticks.
+    void passLateAnswerWait()
+    {
+        if (!w->session().holdingForLateAnswer())
+            return;
+        Clock::advanceMs(lateAnswerMs());
+        w->ModbusTimer->onTimer();
+    }
+    int lateAnswerMs() const { return w->session().settings().matching.lateAnswerMs; }
     QString coefficientFile() const { return besideExecutable(QStringLiteral("RCKCoeffs.txt")); }
 
     ModbusRtuSimulator sim;
@@ -119,10 +130,15 @@ TEST_F(RkcWindowTest, ASilentControllerIsRestartedAtEveryQuietTickAndAPendingSet
     w->Button9Click();
     cycle(w, 1, 0);
     const QString read = QStringLiteral("Send:  <1> <3> <0> <3> <0> <1> <116> <10>");
-    // The restart's read waits until the unanswered one can no longer be answered.
-    EXPECT_EQ(logLines(w), QStringList({read, QStringLiteral("Interface re-started at: 10:00:01")}));
-    cycle(w, 2, 0);
-    EXPECT_EQ(logLines(w), QStringList({read, QStringLiteral("Interface re-started at: 10:00:01"), read}));
+    const QString restarted = QStringLiteral("Interface re-started at: 10:00:01");
+    // The restart's read waits until the unanswered one can no longer be answered: the
+    // ticks before that send nothing, the first after it sends the read.
+    const int ticksHeld = lateAnswerMs() / w->ModbusTimer->interval() - 1;
+    ASSERT_GT(ticksHeld, 0);
+    cycle(w, ticksHeld, 0);
+    EXPECT_EQ(logLines(w), QStringList({read, restarted}));
+    cycle(w, 1, 0);
+    EXPECT_EQ(logLines(w), QStringList({read, restarted, read}));
     cycle(w, 1, 0);
     EXPECT_TRUE(logLines(w).last().startsWith(QStringLiteral("Interface re-started at: ")));
     EXPECT_EQ(logLines(w).size(), 4);
