@@ -35,6 +35,14 @@ protected:
         Clock::advanceMs(2000);
         window->Timer1Timer();
     }
+    // A give-up holds the next request back while its answer may still come: the wait
+    // runs out, and a tick sends what it held back.
+    void waitOutLateAnswer()
+    {
+        ASSERT_TRUE(window->session().holdingForLateAnswer());
+        Clock::advanceMs(window->session().settings().matching.lateAnswerMs);
+        window->Timer1Timer();
+    }
     QStringList log() const { return window->Memo1->lines().toStringList(); }
 
     Hart1502Simulator sim;
@@ -73,6 +81,8 @@ TEST_F(Hart1502Test, StartOpensTheLineAndIdentifiesBeforeMeasuring)
     sim.clearRecords();
     window->Button1Click();
     EXPECT_FALSE(window->identified());
+    // The answer to the last "T" may still come: the identification goes out once it can not.
+    waitOutLateAnswer();
     ASSERT_TRUE(sim.waitForRequests(1));
     EXPECT_EQ(sim.requests(), QList<QByteArray>{"*IDN?"});
 }
@@ -112,12 +122,17 @@ TEST_F(Hart1502Test, SilenceAfterTheIdentificationShowsTheReadingMissingAndAsksA
     tick();   // the answer to the last "T" never comes
     ASSERT_TRUE(answered(sim, *window));
     sim.clearRecords();
-    for (int i = 0; i < 2; ++i) {
+    // Each silent tick gives its request up; "T1" goes out once the answer given up on can
+    // no longer come, the tick after.
+    for (int i = 0; i < 4; ++i) {
         Clock::advanceMs(2000);
         window->Timer1Timer();
         EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
         EXPECT_EQ(window->StringGrid1->cells(2, 1), QString());
         EXPECT_EQ(window->Label196->caption(), QStringLiteral("1"));
+        if (i == 0) {
+            EXPECT_EQ(sim.requestCount(), 0);
+        }
     }
     ASSERT_TRUE(sim.waitForRequests(2));
     EXPECT_EQ(sim.requests().mid(0, 2), (QList<QByteArray>{"T1", "T1"}));
@@ -128,7 +143,8 @@ TEST_F(Hart1502Test, SilenceAfterTheIdentificationShowsTheReadingMissingAndAsksA
     sim.setSilent(false);
     sim.clearRecords();
     Clock::advanceMs(2000);
-    window->Timer1Timer();
+    window->Timer1Timer();   // the "T1" sent while it was silent is given up
+    tick();                  // and asked again once its answer can no longer come
     tick();
     EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("+23.456"));
 }
@@ -156,6 +172,8 @@ TEST_F(Hart1502Test, AnInstrumentThatNeverSaysHartIsGivenTheTenSecondTimeOut)
     window->Timer1Timer();
     EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(log().filter(QStringLiteral("Restarted: ")).size(), 1);
+    EXPECT_EQ(sim.requestCount(), 0);
+    waitOutLateAnswer();
     ASSERT_TRUE(sim.waitForRequests(1));
     EXPECT_EQ(sim.requests(), QList<QByteArray>{"T"});
 }

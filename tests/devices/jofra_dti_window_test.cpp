@@ -169,6 +169,8 @@ TEST_F(JofraDtiTest, AShortIdentificationIsAskedForAgainAfterFifteenSeconds)
     EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(cell(1, 2), QStringLiteral("-1000"));
     EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 2).toDouble(), -1000);
+    // The identification is asked again once the answer given up on can no longer come.
+    passLateAnswerWait();
     exchange(33);
     exchange(9);
     ASSERT_TRUE(sim->waitForRequests(3));
@@ -190,8 +192,10 @@ TEST_F(JofraDtiTest, SilenceAfterReadingsLeavesNoEarlierValueToComeBack)
     Clock::advanceMs(15001);
     window->Timer3Timer();
     EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
-    // The same request goes out again; its answer to "a" shows no stale temperature.
+    // The same request goes out again once the answer given up on can no longer come; its
+    // answer to "a" shows no stale temperature.
     sim->setSilent(false);
+    passLateAnswerWait();
     exchange(9);
     ASSERT_TRUE(sim->waitForRequests(5));
     EXPECT_EQ(sim->requests().mid(3), (QList<QByteArray>{"a", "a"}));

@@ -1,4 +1,5 @@
 #include "app/main_form.h"
+#include "devices/common/session_policies.h"
 #include "devices/switchbox/martel3001_protocol.h"
 #include "devices/switchbox/martel3001_window.h"
 #include "forms/forms.h"
@@ -310,13 +311,17 @@ TEST_F(Martel3001WindowTest, SilenceAsksForTheValueAgainEveryFifteenSeconds)
     EXPECT_EQ(martel->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     ASSERT_NE(datalogger(), nullptr);
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
-    ASSERT_TRUE(sim.waitForRequests(1, 3000));
+    // The value is asked again once the answer given up on can no longer come.
+    const int hold = ReplyMatching{}.lateAnswerMs;
+    EXPECT_EQ(sim.requestCount(), 0);
+    ASSERT_TRUE(runUntil([&] { return sim.requestCount() == 1; }, hold + 1000));
     EXPECT_EQ(sim.requests(), QList<QByteArray>{"VAL?"});
-    ASSERT_TRUE(runUntil([&] { return sim.requestCount() == 2; }, 16000));
+    ASSERT_TRUE(runUntil([&] { return sim.requestCount() == 2; }, 16000 + hold));
     EXPECT_EQ(martel->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);
-    // The instrument answers again: the cycle goes on with the next chain.
+    // The instrument answers again: the cycle goes on with the next chain (the value asked
+    // while it was silent is given up first).
     sim.setSilent(false);
-    ASSERT_TRUE(runUntil([&] { return martel->Timer3->enabled() || martel->Timer4->enabled(); }, 16000));
+    ASSERT_TRUE(runUntil([&] { return martel->Timer3->enabled() || martel->Timer4->enabled(); }, 17000 + hold));
 }
 
 TEST_F(Martel3001WindowTest, TheFirstAndLastRowsStaySelectedAndReachTheDatalogger)

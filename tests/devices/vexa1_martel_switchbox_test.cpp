@@ -1,6 +1,7 @@
 // The Vexa-1 and the Martel 3001 reading through switchboxes added with their own Add,
 // on simulated boxes whose selected relay the instruments' simulators read.
 #include "app/main_form.h"
+#include "devices/common/session_policies.h"
 #include "devices/switchbox/martel3001_window.h"
 #include "devices/switchbox/switchbox_attachment.h"
 #include "devices/switchbox/switchbox_window.h"
@@ -237,8 +238,10 @@ TEST_F(Martel3001SwitchboxTest, APrtBoxRowIsReadOnItsRelayAndRemovingTheBoxNames
     EXPECT_FALSE(martel->CheckBox2->checked());
     EXPECT_TRUE(martel->RadioButton10->checked());
     EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[29].current});
-    // Restarted without the box.
-    EXPECT_EQ(martel->ChannelNames, (QStringList{"PRT", "TC", "ISO IN"}));
+    // Restarted without the box, once the answer given up on can no longer come.
+    const QStringList unboxed{"PRT", "TC", "ISO IN"};
+    EXPECT_TRUE(runUntil([&] { return martel->ChannelNames == unboxed; }, ReplyMatching{}.lateAnswerMs + 1000));
+    EXPECT_EQ(martel->ChannelNames, unboxed);
 }
 
 TEST_F(Martel3001SwitchboxTest, AThermocoupleBoxWithItsSlaveAndReadIsolatedInput)
