@@ -21,6 +21,7 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <utility>
 
 using namespace OmbrelProtocol;
 
@@ -246,10 +247,17 @@ void OmbrelWindowBase::parseReply(int, const QString& reply)
     handleReply(reply);
 }
 
+void OmbrelWindowBase::logReply(const QString& reply)
+{
+    if (std::exchange(loggedReply_, std::nullopt) != reply)
+        trafficLog().add(reply);
+}
+
 void OmbrelWindowBase::handleReply(const QString& line)
 {
     Label1->setCaption(line);
     trafficLog().add(line);
+    loggedReply_ = line;
     switch (replyKindFor(session().lastRequestText())) {
     case ReplyKind::Identification:
         identificationReply(line);

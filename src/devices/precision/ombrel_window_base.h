@@ -69,7 +69,9 @@ protected:
     void prepareStart() override;
     void parseReply(int step, const QString& reply) override;
     void continueAfterReply() override {}
-    void logReply(const QString&) override {}
+    // A handled reply was logged as it came, before what it sends; what the poll session
+    // drops (an acknowledgement, a late answer) is logged here.
+    void logReply(const QString& reply) override;
     void flagCellClicked(int row) override;
 
     // The probe grid sized for n probes, numbered, with its headers.
@@ -88,4 +90,7 @@ private:
     void measurementReply(const QString& line);
     void applySetup(int row, const std::optional<OmbrelProtocol::ChannelSetup>& setup);
     void editChannel(int row, int kind);
+
+    // The reply handleReply logged last, not logged again once it has been handled.
+    std::optional<QString> loggedReply_;
 };
