@@ -198,10 +198,17 @@ TEST_F(PyxantSBWindowTest, FifteenSecondsOfSilenceRestartWithTheIdentificationQu
     clickLogFlag(3);
     runUntil([&] { return !cell(3, 3).isEmpty(); });
     sim.setSilent(true);
-    for (int i = 0; i < 170; ++i)
-        step();
+    const auto restarted = [&] { return sb->Memo1->lines().toStringList().join('\n').contains(QStringLiteral("Restarted: ")); };
+    runUntil(restarted, 170);
+    ASSERT_TRUE(restarted());
+    // The identification is asked once the answer given up on can no longer come.
+    ASSERT_TRUE(answered(sim, *sb));
+    EXPECT_NE(sim.requests().value(sim.requestCount() - 1), QByteArray("*IDN?"));
+    ASSERT_TRUE(sb->session().holdingForLateAnswer());
+    Clock::advanceMs(sb->session().settings().matching.lateAnswerMs);
+    sb->pollTick();
+    ASSERT_TRUE(answered(sim, *sb));
     EXPECT_EQ(sim.requests().value(sim.requestCount() - 1), QByteArray("*IDN?"));
-    EXPECT_TRUE(sb->Memo1->lines().toStringList().join('\n').contains(QStringLiteral("Restarted: ")));
     EXPECT_EQ(sb->StringGrid1->rowCount(), 11);
     // Readings that stopped coming are not left live: the logged rows read missing, a row
     // not logged stays empty.
@@ -297,7 +304,8 @@ TEST_F(PyxantSBWindowTest, ABridgeThatAcknowledgesSettingsStillFilesEveryReading
     sb->Button1Click();
     runUntil([&] { return sim.requests().count("READ?") >= 2; });
     // What the bridge said to the settings is logged, never taken for a reading.
-    EXPECT_TRUE(sb->Memo1->lines().toStringList().contains(QStringLiteral("OK")));
+    EXPECT_TRUE(sb->Memo1->lines().toStringList().contains(QStringLiteral("OK")))
+        << sb->Memo1->lines().toStringList().join('|').toStdString();
     runUntil([&] { return sim.requests().count("READ?") >= 6; });
     EXPECT_EQ(cell(1, 1), QStringLiteral("100.0200"));
     EXPECT_EQ(cell(1, 2), QStringLiteral("100.0300"));

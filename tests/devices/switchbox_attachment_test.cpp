@@ -481,6 +481,12 @@ TEST_F(SwitchboxAttachmentTest, ARestartAfterSilenceSwitchesTheBoxBeforeAskingAg
     vexa->pollTick();
     EXPECT_EQ(vexa->CurrentChannel, 1);
     EXPECT_TRUE(vexa->Memo1->lines().toStringList().contains("Box B1 - Dravenor PRT Switch on COM8"));
+    // Asked once the answer given up on can no longer come.
+    ASSERT_TRUE(answered(sim, *vexa));
+    EXPECT_TRUE(sim.receivedText().isEmpty());
+    ASSERT_TRUE(vexa->session().holdingForLateAnswer());
+    Clock::advanceMs(vexa->session().settings().matching.lateAnswerMs);
+    vexa->pollTick();
     waitUntil([&] { return sim.receivedText().endsWith("MEASURE:CHANNEL? B0\n\n"); });
     EXPECT_EQ(sim.receivedText(), QByteArray("SENSE:TEMP:UNIT K\n\nCONF:CHAN B0\n\nCONF:TEMP:RTD Pt100,3,4,+I,0\n\n"
                                              "MEASURE:CHANNEL? B0\n\n"));
@@ -540,7 +546,8 @@ TEST_F(SwitchboxAttachmentTest, AcknowledgementsOfSetCommandsAreDroppedAndEveryR
     EXPECT_EQ(vexa->StringGrid1->cells(1, 3), probeOutputOfRelay(3));
     EXPECT_EQ(vexa->StringGrid1->cells(2, 3), QStringLiteral("Probe"));
     // The acknowledgements are logged as what they are.
-    EXPECT_TRUE(vexa->Memo1->lines().toStringList().contains(QStringLiteral("OK")));
+    EXPECT_TRUE(vexa->Memo1->lines().toStringList().contains(QStringLiteral("OK")))
+        << vexa->Memo1->lines().toStringList().join('|').toStdString();
 }
 
 TEST_F(SwitchboxAttachmentTest, ARestartOnAProbeOutputBoxChannelReadsItsOwnProbeOutputFromAnAcknowledgingInstrument)
@@ -573,9 +580,9 @@ TEST_F(SwitchboxAttachmentTest, ASilentInstrumentWithAnAbsentBoxIsAskedAgainEver
     Clock::advanceMs(15001);
     vexa->pollTick();
     ASSERT_EQ(restarts(), 1);
-    // The restart's channel can't be measured and nothing was asked: the next restart
-    // still waits its fifteen seconds.
-    for (int t = 0; t < 14000; t += 500) {
+    // The restart waits for the answer it gave up on; then its channel can't be measured
+    // and nothing is asked: the next restart still waits its fifteen seconds.
+    for (int t = 0; t < 14000 + vexa->session().settings().matching.lateAnswerMs; t += 500) {
         Clock::advanceMs(500);
         vexa->pollTick();
     }

@@ -111,13 +111,19 @@ TEST_F(Vexa10WindowTest, ASilentOrGarbledIndicatorIsPolledAgainAndItsRowsShowMis
         vexa->BlockTimerTimer();
     }
     ASSERT_EQ(restarts(), 1);
+    // Polled again once the answer given up on can no longer come.
+    ASSERT_TRUE(vexa->session().holdingForLateAnswer());
+    Clock::advanceMs(vexa->session().settings().matching.lateAnswerMs);
+    vexa->BlockTimerTimer();
     ASSERT_TRUE(sim.waitForRequests(polls + 1));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 1).toDouble(), -1000);
 
+    // The poll sent while it was silent is given up in its turn, and asked again once its
+    // answer can no longer come.
     sim.setSilent(false);
-    runWindow(vexa, 12000, 500);
+    runWindow(vexa, 12000 + vexa->session().settings().matching.lateAnswerMs, 500);
     EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("20.000"));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("21.000"));
 }
