@@ -27,6 +27,8 @@ public:
     Bench()
     {
         log.setLines(std::make_unique<ListLines>(logLines));
+        // Every line of a run kept, to count what was read.
+        log.setLimit(TrafficLog::hardCap);
         auto memory = std::make_unique<MemoryLine>();
         line = memory.get();
         line->answer = [this](const QByteArray& written) { return answerTo(written.trimmed()); };
@@ -228,11 +230,11 @@ TEST_F(CropicoChannelCycleTest, AnAnswerToAConfigurationIsNeverFiledAsAReading)
         ASSERT_EQ(bench.measuredChannels(), (QList<int>{1, 2, 0, 1, 2, 0}));
         for (const Measurement& m : bench.measurements)
             EXPECT_NE(m.value, "99.999");
-        // Read as what it is, once a turn, and each measurement waited for its own request.
-        // Read as what it is once a turn: by the cycle, or dropped by the session as the
-        // acknowledgement of a command.
+        // Read as what it is once a turn, by the cycle or dropped by the session as the
+        // acknowledgement of a command (both show in the log), and each measurement waited
+        // for its own request.
         const QString read = QString::fromLatin1(answer.trimmed());
-        EXPECT_GE(bench.replies.count(read) + bench.dropped.count(read), 6);
+        EXPECT_GE(bench.logLines.count(read), 6) << bench.logLines.join('|').toStdString();
         EXPECT_EQ(bench.written().count("MEASURE:CHANNEL?"), 6);
     }
 }

@@ -476,7 +476,9 @@ void PollSession::consumeAcknowledgements()
                 break;
             if (const auto line = framing_.feed(byte.at(0)); line && !line->isEmpty()) {
                 ++lines;
-                owner_.logReply(owner_.replyText(*line));
+                // Shown as it came, as everything the session drops: a window that logs its
+                // replies while it handles them would never show it.
+                owner_.trafficLog().add(owner_.replyText(*line));
             }
         }
         if (lines >= expected || instrumentTimeMs() >= untilMs)
@@ -658,7 +660,7 @@ void PollSession::completeReply(const QByteArray& bytes)
     if (!awaitingReply_ && unansweredCommands_ > 0 && !bytes.isEmpty()) {
         // The acknowledgement of a command sent without awaiting one: no answer to a request.
         --unansweredCommands_;
-        owner_.logReply(reply);
+        owner_.trafficLog().add(reply);
         framing_.clear();
         return;
     }
