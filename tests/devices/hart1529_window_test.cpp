@@ -199,7 +199,8 @@ TEST_F(Hart1529Test, AcknowledgedUnitCommandsLeaveEveryReadingInItsOwnRow)
         EXPECT_EQ(cell(1, row), QStringLiteral("%1.000").arg(20 + row)) << row;
         EXPECT_EQ(cell(2, row), QStringLiteral("C")) << row;
     }
-    EXPECT_FALSE(window->Memo1->lines().toStringList().contains(QStringLiteral("OK")));
+    // Read and shown as what they are.
+    EXPECT_TRUE(window->Memo1->lines().toStringList().contains(QStringLiteral("OK")));
 }
 
 TEST_F(Hart1529Test, AReadingSlowerThanTheTickIsNeverFiledUnderTheNextChannel)

@@ -113,6 +113,12 @@ protected:
         const int target = commandsSent + count;
         runUntil([&] { return commandsSent >= target && window->Timer1->enabled(); });
     }
+    // A restart that gave up on an answer sends nothing until that answer can no longer come.
+    void passLateAnswerWait()
+    {
+        Clock::advanceMs(window->session().settings().matching.lateAnswerMs);
+        window->pollTick();
+    }
     int passLength() const { return int(window->className() == "TLabCalPlusWindow" ? 8 : 6); }
 
     int chooseUnitsInDialog(int row, int unit) { return StartedProgramTest::chooseUnitsInDialog(window, row, unit); }
@@ -242,7 +248,10 @@ TEST_P(TwoInputModelTest, ASilentInstrumentIsAskedAgainAndItsRowsShowMinus1000)
     ASSERT_EQ(logger->liveChannelCount(), 2);
     EXPECT_TRUE(logger->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
     EXPECT_TRUE(logger->DataGrid->cells(1, 2).startsWith(QStringLiteral("-1000")));
-    // Asked again from the start of the cycle (heard, unanswered, before the instrument answers again).
+    // Asked again from the start of the cycle (heard, unanswered, before the instrument answers
+    // again), once the answer given up on can no longer come.
+    EXPECT_TRUE(sim.receivedText().isEmpty());
+    passLateAnswerWait();
     ASSERT_TRUE(heard());
     EXPECT_EQ(sim.receivedText(), QByteArray("INPUT A\n\r"));
     EXPECT_TRUE(window->Timer3->enabled());
@@ -252,6 +261,7 @@ TEST_P(TwoInputModelTest, ASilentInstrumentIsAskedAgainAndItsRowsShowMinus1000)
     sim.clearRecords();
     Clock::advanceMs(10100);
     window->pollTick();
+    passLateAnswerWait();
     runCommands(passLength());
     EXPECT_EQ(log().filter(QStringLiteral("Restarted: ")).size(), 2);
     EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("+23.450"));

@@ -247,6 +247,10 @@ TEST_P(SilenceTest, TenSecondsOfSilenceRestartTheStepAndTheRowsNoLongerLookLive)
     EXPECT_EQ(w->grid->cells(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(w->grid->cells(1, 2), QStringLiteral("-1000"));
     EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 2).toDouble(), -1000);
+    // The request goes out again once the answer given up on can no longer come.
+    EXPECT_EQ(sim->receivedText().size(), heard);
+    Clock::advanceMs(w->session().settings().matching.lateAnswerMs);
+    w->pollTick();
     EXPECT_TRUE(waitUntil([&] {
         const QByteArray received = sim->receivedText();
         return received.size() > heard && received.endsWith(unanswered);
