@@ -41,6 +41,8 @@ TEST_F(HartFurnaceTest, TheFurnaceAsksTThenSAndAStartGoesOnWithTheAlternation)
     // Start while an answer is awaited: the other query goes first, its answer to its own row.
     for (const QByteArray& awaited : {QByteArray("t"), QByteArray("s")}) {
         // A loaded machine may let a tick go by without an answer: poll until the awaited query.
+        // The last request sent must have been heard before it is taken for the one awaited.
+        settle();
         for (int i = 0; i < 10 && sim->requests().last() != awaited; ++i)
             pollUntilRequests(sim->requestCount() + 1);
         ASSERT_EQ(sim->requests().last(), awaited);
