@@ -68,6 +68,20 @@ protected:
     }
     static QString log(TPellworthWindow* w) { return w->Memo1->lines().toStringList().join(QLatin1Char('\n')); }
     QList<QByteArray> frames() { return sim.frames(); }
+    // An FFi2 reading address 1 alone, whose registers 80 and 82 hold 42 and 43: started
+    // and both rows read once; null when the window did not come up.
+    TPellworthWindow* startOneAddressReading42And43()
+    {
+        sim.setFloat(1, 80, 42.0f);
+        sim.setFloat(1, 82, 43.0f);
+        auto* w = openFromFile<TPellworthWindow>(QStringLiteral("FFi2"), QStringLiteral("COM31"), sim.devicePath());
+        if (w == nullptr)
+            return nullptr;
+        selectAddresses(w, 1, {1});
+        w->Button9Click();
+        ticks(w, 2);
+        return w;
+    }
 
     ModbusRtuSimulator sim;
 };
@@ -182,13 +196,8 @@ TEST_F(PellworthTest, ASetpointTakesTheNextReadsPlaceAndTheReadFollows)
 
 TEST_F(PellworthTest, AnExceptionShowsMissingAndAFaultyReplyStoresNothing)
 {
-    sim.setFloat(1, 80, 42.0f);
-    sim.setFloat(1, 82, 43.0f);
-    auto* w = openFromFile<TPellworthWindow>(QStringLiteral("FFi2"), QStringLiteral("COM31"), sim.devicePath());
+    auto* w = startOneAddressReading42And43();
     ASSERT_NE(w, nullptr);
-    selectAddresses(w, 1, {1});
-    w->Button9Click();
-    ticks(w, 2);
     ASSERT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("43.0000000"));
 
     // A change reaches the request after the one in flight.
@@ -256,13 +265,8 @@ TEST_F(PellworthTest, ASilentAddressDoesNotKeepTheLaterOnesFromBeingAsked)
 
 TEST_F(PellworthTest, AnAddressAnsweringOnlyFaultyFramesShowsMissing)
 {
-    sim.setFloat(1, 80, 42.0f);
-    sim.setFloat(1, 82, 43.0f);
-    auto* w = openFromFile<TPellworthWindow>(QStringLiteral("FFi2"), QStringLiteral("COM31"), sim.devicePath());
+    auto* w = startOneAddressReading42And43();
     ASSERT_NE(w, nullptr);
-    selectAddresses(w, 1, {1});
-    w->Button9Click();
-    ticks(w, 2);
     ASSERT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("42.0000000"));
     answered(sim, *w);
     sim.change([](ModbusRtuInstrument& m) { m.badCheck = true; });
@@ -273,13 +277,8 @@ TEST_F(PellworthTest, AnAddressAnsweringOnlyFaultyFramesShowsMissing)
 
 TEST_F(PellworthTest, AnAnswerLaterThanTheTickIsNeverFiledUnderTheNextRegister)
 {
-    sim.setFloat(1, 80, 42.0f);
-    sim.setFloat(1, 82, 43.0f);
-    auto* w = openFromFile<TPellworthWindow>(QStringLiteral("FFi2"), QStringLiteral("COM31"), sim.devicePath());
+    auto* w = startOneAddressReading42And43();
     ASSERT_NE(w, nullptr);
-    selectAddresses(w, 1, {1});
-    w->Button9Click();
-    ticks(w, 2);
     ASSERT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("43.0000000"));
     answered(sim, *w);
     // Each answer comes after the tick that would read it.
