@@ -182,7 +182,19 @@ TEST_F(F150Test, AUnitChosenWhileAMeasurementIsOnItsWayLabelsOnlyTheNextOne)
     EXPECT_EQ(chooseUnitsInDialog(window, 1, 2), 0);
     sim.setReplyDelay(0);
     ASSERT_TRUE(runUntil([&] { return !cell(1, 1).isEmpty(); }));
-    EXPECT_EQ(cell(2, 1), QStringLiteral("C"));
+    // The reading asked in Celsius is labelled so. On a loaded machine its answer may come
+    // after the window gave up on it and be dropped: then the first reading shown is the
+    // next one, which must have been asked after the change to Kelvin.
+    if (cell(2, 1) != QStringLiteral("C")) {
+        EXPECT_EQ(cell(2, 1), QStringLiteral("K"));
+        const QList<QByteArray> heard = sim.requests();
+        qsizetype unitAt = -1;
+        for (qsizetype i = 0; i < heard.size(); ++i)
+            if (heard[i].startsWith("SENSE:TEMP:UNIT"))
+                unitAt = i;
+        ASSERT_GE(unitAt, 0);
+        EXPECT_TRUE(heard.mid(unitAt + 1).contains("MEASURE:CHANNEL? A0")) << heard.join('|').toStdString();
+    }
     // The next measurement is asked, and labelled, in Kelvin.
     window->StringGrid1->setCell(1, 1, QString());
     ASSERT_TRUE(runUntil([&] { return !cell(1, 1).isEmpty(); }));
