@@ -447,11 +447,13 @@ TEST_F(UniversalWindowTest, WithRepeatAnAnswerAfterTheTimeOutIsNeverFiledUnderTh
     EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
     ASSERT_TRUE(sim.waitForReplies(1));
     ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() > 0; }));
-    for (int t = 0; t < 3000 && cell(1, 2) != QStringLiteral("2.5"); t += 100) {
+    // Well inside the next string's own time-out; a loaded machine may be slow to hear it
+    // and to echo it, so each tick gives the simulator a moment of real time.
+    for (int t = 0; t < 8000 && cell(1, 2) != QStringLiteral("2.5"); t += 100) {
         Clock::advanceMs(100);
         window->Timer1Timer();
         EXPECT_NE(cell(1, 2), QStringLiteral("1.5"));
-        if (sim.requestCount() == 2)
+        if (sim.waitForRequests(2, 50))
             waitUntil([&] { return window->port().bytesWaiting() > 0; }, 1000);
     }
     EXPECT_EQ(cell(1, 2), QStringLiteral("2.5"));
