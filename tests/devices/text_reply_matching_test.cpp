@@ -367,6 +367,12 @@ TEST_F(TextReplyMatchingTest, AKambicReplySplitOverATickIsTakenWhole)
     QStringList wrong;
     ASSERT_TRUE(tickUntilRows(w, 25.0, 25.37, 25.0, wrong));
 
+    // On a loaded machine a tick may have come before the bath's answer: the window gave up
+    // on it and sends its next poll once the answer can no longer come.
+    for (int i = 0; i < 10 && w->session().holdingForLateAnswer(); ++i)
+        runWindow(w, 1000);
+    ASSERT_FALSE(w->session().holdingForLateAnswer());
+
     // "T=25.37 Tset=25" now, ".00 PWR=40" and the line end after the tick.
     bath.setReplySplit(15, 400);
     for (int reply = 0; reply < 4; ++reply) {
@@ -376,6 +382,8 @@ TEST_F(TextReplyMatchingTest, AKambicReplySplitOverATickIsTakenWhole)
         EXPECT_EQ(rows(w), std::make_pair(25.0, 25.37));
         ASSERT_TRUE(bath.waitForReplies(replies + 1));
         ASSERT_TRUE(answered(bath, *w));
+        // The rest must have reached the port: a tick that finds nothing gives up on the poll.
+        ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() > 0; }));
         runWindow(w, 1000);
         EXPECT_EQ(rows(w), std::make_pair(25.0, 25.37));
         EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("25.00"));
