@@ -15,7 +15,6 @@ FlukeWellWindow::FlukeWellWindow(FlukeWellProfile profile)
     // A lost reply no longer stops the cycle until Start: after the watchdog time the
     // rows read -1000 and the awaited command goes out again, a pending setpoint first.
     watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
-    matching_.requestStartsClean = true;
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending,
                        .stopTimer = false,
                        .waitAfterMs = p.setpoint.waitMs,

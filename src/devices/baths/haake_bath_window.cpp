@@ -17,7 +17,6 @@ THaakeBathWindow::THaakeBathWindow()
     setStepCount(HaakeProtocol::stepCount);
     sendStyle_ = {.eachByte = true, .pauseAfterByteMs = 20};
     watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
-    matching_.requestStartsClean = true;
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 750,
                        .purgeOutputAfter = true, .purgeInputAfter = true};
     tipsMode_ = TipsMode::AtCreationOnly;

@@ -20,7 +20,6 @@ THart7012Window::THart7012Window()
     cycle_ = {.advance = StepAdvance::AtSend, .startKeepsStep = true};
     // A lost reply no longer stops the cycle until Start: it is asked again.
     watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
-    matching_.requestStartsClean = true;
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .stopTimer = false, .waitAfterMs = 100};
     trendEvery_ = 5;
     gridStyle_ = {.tickColumn = 6, .markerColumn = 5, .marker = ReadingGridStyle::Marker::PolledRow};

@@ -17,7 +17,6 @@ TKambicBathWindow::TKambicBathWindow()
     sendStyle_ = {.eachByte = true};
     // A reply is taken only whole, up to its line end; a part waits for the next tick.
     setFraming({.terminator = '\n', .trimmedAtEnd = 0});
-    matching_.requestStartsClean = true;
     // A silent second keeps the readings and asks again.
     watchdogPolicy_ = {.action = TimeoutAction::MoveOn, .restartOnEmptyTick = true};
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 500, .purgeInputAfter = true};

@@ -16,7 +16,6 @@ TLaudaBathWindow::TLaudaBathWindow()
     setFraming({.terminator = '\n', .trimmedAtEnd = 2});
     setStepCount(LaudaProtocol::stepCount);
     watchdogPolicy_ = {.action = TimeoutAction::Restart, .silenceMarksRowsMissing = true};
-    matching_.requestStartsClean = true;
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Immediate, .pauseBeforeMs = 500, .purgeInputBefore = true,
                        .waitAfterMs = 1000, .pumpWhileWaiting = true, .purgeInputAfter = true,
                        .logText = QStringLiteral("Sending setpoint"), .restartCycleAfter = true};

@@ -83,8 +83,6 @@ DravenorBlockWindow::DravenorBlockWindow(const DravenorBlockProfile& profile)
     handOverEveryReply_ = false;
     watchdogPolicy_ = {.ms = watchdogMs, .action = TimeoutAction::Own, .countdownLines = true,
                        .purgeOnTimeout = true, .silenceMarksRowsMissing = true};
-    // A reply carries nothing of what was asked: never two requests in flight.
-    matching_ = {.requestStartsClean = true};
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::InPlaceOfRead};
     // Every start begins where the model begins (prepareStart).
     cycle_.startKeepsStep = true;

@@ -44,9 +44,10 @@ ModbusRegisterWindow::ModbusRegisterWindow(const QString& className, const QStri
     setCompletion(ReplyCompletion::WaitingAtTick);
     receiveBuffer().setCap(receiveLimit);
     watchdogPolicy_ = {.action = TimeoutAction::Own, .restartOnEmptyTick = true};
-    // A read reply does not say which register it holds: never two reads in flight,
-    // and each request has a whole interval of ModbusTimer however long it took to send.
-    matching_ = {.requestStartsClean = true, .lateAnswerMs = ModbusRtu::lateAnswerLimitMs};
+    // A read reply does not say which register it holds: an answer given up on may come
+    // as late as the line's own limit.
+    matching_.lateAnswerMs = ModbusRtu::lateAnswerLimitMs;
+    // Each request has a whole interval of ModbusTimer however long it took to send.
     cycle_.timerStopsAtTick = true;
     // The write's answer is purged unread; the read that follows tells what the bath took.
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 500, .purgeInputAfter = true,

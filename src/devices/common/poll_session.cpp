@@ -50,7 +50,7 @@ void PollSession::useConnection(std::unique_ptr<InstrumentConnection> connection
             return;
         // Nothing said on a connection that ended comes on this one: nothing is awaited
         // from it, and what waited for it begins anew with the cycle.
-        lateUntilMs_ = 0;
+        hold_.end();
         afterHold_.clear();
         sendHeld_ = false;
         openFailureShown_ = false;
@@ -164,7 +164,7 @@ void PollSession::start()
     if (link.eventDriven()) {
         // Connecting: the cycle starts when the instrument accepts. Nothing said on the
         // connection that ended comes on the new one.
-        lateUntilMs_ = 0;
+        hold_.end();
         running_ = true;
         watchdog_.stamp();
         owner_.pollTimerEnabled(true);
@@ -233,7 +233,7 @@ void PollSession::sendNext()
     }
     // A wait that ran out before a tick saw it end: what it put off goes first, and a
     // request it sent stands for this one.
-    if (std::exchange(lateUntilMs_, 0) > 0 && !afterHold_.empty()) {
+    if (hold_.end() && !afterHold_.empty()) {
         const std::shared_ptr<const int> held = life_;
         const int requests = requestsWritten_;
         runAfterHold();
@@ -307,7 +307,7 @@ bool PollSession::sendRequest(const QByteArray& command, bool replyExpected, Rou
         owner_.pollTimerEnabled(true);
         return true;
     }
-    if (std::exchange(lateUntilMs_, 0) > 0) {
+    if (hold_.end()) {
         // A wait that ran out before a tick saw it end: what it put off goes first.
         const std::shared_ptr<const int> life = life_;
         runAfterHold();
@@ -408,7 +408,7 @@ void PollSession::requestWritten(bool replyExpected)
 
 bool PollSession::lateAnswerPossible() const
 {
-    return lateUntilMs_ > 0 && Clock::monotonicMs() < lateUntilMs_;
+    return hold_.possible();
 }
 
 void PollSession::noteLateRequest()
@@ -425,10 +425,7 @@ void PollSession::awaitLateAnswer()
 
 void PollSession::holdForLateAnswer(qint64 fromMs)
 {
-    if (settings_.matching.lateAnswerMs <= 0)
-        return;
-    lateUntilMs_ = std::max(lateUntilMs_, fromMs + settings_.matching.lateAnswerMs);
-    lateAnswerCame_ = false;
+    hold_.begin(fromMs, settings_.matching.lateAnswerMs);
 }
 
 void PollSession::afterLateAnswer(std::function<void()> work)
@@ -500,16 +497,13 @@ void PollSession::tickWhileLate(int queued, bool arrived)
         framing_.clear();
         if (link.isOpen())
             link.purge(true, false);
-        lateAnswerCame_ = true;
         // What was given up on is answered: a copy sent after it is answered once.
         sentTwice_ = false;
         // A connection that hands its bytes over as they come has shown them already.
         if (!bytes.isEmpty())
             owner_.lateReplyDropped(bytes);
     }
-    if (!lateAnswerPossible() || (lateAnswerCame_ && !arrived))
-        lateUntilMs_ = 0;
-    if (lateUntilMs_ == 0) {
+    if (hold_.overAtTick(arrived)) {
         // The restart or request put off comes a whole watchdog time before its silence counts.
         if (!afterHold_.empty())
             watchdog_.stamp();
@@ -566,7 +560,7 @@ void PollSession::tick()
     // came is a quiet one, as a serial tick that finds none waiting.
     const bool nothing = link.eventDriven() ? !std::exchange(bytesSinceTick_, false)
                                             : queued == 0 && unread_.isEmpty();
-    if (lateUntilMs_ > 0) {
+    if (hold_.begun()) {
         tickWhileLate(queued, !nothing);
     } else if (armed && watchdog_.expired()) {
         noteLateRequest();
@@ -637,9 +631,9 @@ void PollSession::bytesArrived()
         return;
     firstByteRead_ = true;
     bytesSinceTick_ = true;
-    if (lateUntilMs_ > 0) {
+    if (hold_.begun()) {
         // The answer to a request given up on: the tick that finds it says whether more may come.
-        lateAnswerCame_ = true;
+        hold_.answerArrived();
         sentTwice_ = false;
         framing_.clear();
         owner_.lateReplyDropped(bytes);

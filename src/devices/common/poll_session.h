@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/common/instrument_connection.h"
+#include "devices/common/late_answer_hold.h"
 #include "devices/common/poll_cycle.h"
 #include "devices/common/reply_framing.h"
 #include "devices/common/reply_watchdog.h"
@@ -291,8 +292,7 @@ private:
     int drains_ = 0;   // counts the drains before requests
     bool startingCycle_ = false;
     qint64 requestSentMs_ = -1;    // monotonic time of the last request awaiting a reply
-    qint64 lateUntilMs_ = 0;       // a request that timed out may be answered until then; 0: none
-    bool lateAnswerCame_ = false;  // then the next request waits for a tick with nothing
+    LateAnswerHold hold_;          // the answer to a request given up on may still come
     bool sendHeld_ = false;        // the cycle's next send waits for that
     std::vector<std::function<void()>> afterHold_;   // what else waits for it, in order
     // Commands sent without awaiting an answer since the last request, and when the last went.

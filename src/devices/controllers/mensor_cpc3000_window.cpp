@@ -21,7 +21,6 @@ TMensorCPC3000Window::TMensorCPC3000Window()
     sendStyle_ = {.eachByte = true, .purgeInputBefore = true};
     // A lost reply no longer stops the cycle until Start: it is asked again.
     watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
-    matching_.requestStartsClean = true;
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .stopTimer = false, .waitAfterMs = 100};
     gridStyle_.tickColumn = -1;   // rows are logged without a tick
     logStyle_ = {.commands = TrafficLogStyle::Commands::Plain, .commandPrefix = QStringLiteral("sending: "),

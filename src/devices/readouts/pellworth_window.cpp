@@ -44,8 +44,6 @@ TPellworthWindow::TPellworthWindow(const QString& className, const Options& opti
     setCompletion(ReplyCompletion::WaitingAtTick);
     receiveBuffer().setCap(receiveLimit);
     cycle_.timerStopsAtTick = true;
-    // A read answer does not name its register: only what comes after a request answers it.
-    matching_.requestStartsClean = true;
     // A silent line restarts the cycle from the first selected address; the silent
     // address's rows show the missing-reading value meanwhile, the others keep theirs.
     watchdogPolicy_ = {.action = TimeoutAction::Own, .restartOnEmptyTick = true, .silenceMarksRowsMissing = true,

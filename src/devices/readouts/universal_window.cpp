@@ -526,7 +526,7 @@ bool TUniversalWindow::sendString(const QString& text)
     // What a repeat delay, or the wait for a late answer, was counting towards is
     // superseded by this send.
     Timer2->setEnabled(false);
-    lateUntilMs_ = 0;
+    hold_.end();
     Label13->setCaption(QString());
 
     const QByteArray string = toWindows1252(text);
@@ -652,7 +652,7 @@ void TUniversalWindow::Timer1Timer()
     const QByteArray bytes = waiting > 0 ? line.read(waiting) : QByteArray();
     const Terminator choice = terminatorChoice();
     const char terminator = terminatorByte(choice);
-    const bool late = lateUntilMs_ > 0;
+    const bool late = hold_.begun();
     QString received;
     bool completed = false;
     for (char byte : bytes) {
@@ -688,18 +688,12 @@ void TUniversalWindow::Timer1Timer()
 
 void TUniversalWindow::tickWhileLate(bool arrived)
 {
-    const bool inTime = Clock::monotonicMs() < lateUntilMs_;
     if (arrived) {
         lineBuffer_.clear();
         discardingReply_ = false;
-        lateAnswerCame_ = true;
-        if (inTime)
-            return;
-    } else if (inTime && !lateAnswerCame_) {
-        return;
     }
-    lateUntilMs_ = 0;
-    sendFromLastSource();
+    if (hold_.overAtTick(arrived))
+        sendFromLastSource();
 }
 
 void TUniversalWindow::repeatAfterReply()
@@ -731,11 +725,9 @@ void TUniversalWindow::silenceTimedOut()
         return;
     advanceStringIndex();
     // The answer given up on may still come: it must not be taken for the next string's.
-    if (matching_.lateAnswerMs > 0) {
-        lateUntilMs_ = Clock::monotonicMs() + matching_.lateAnswerMs;
-        lateAnswerCame_ = false;
+    hold_.begin(Clock::monotonicMs(), matching_.lateAnswerMs);
+    if (hold_.begun())
         return;
-    }
     sendFromLastSource();
 }
 

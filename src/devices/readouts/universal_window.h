@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/common/instrument_window.h"
+#include "devices/common/late_answer_hold.h"
 #include "devices/readouts/serial_setup_record.h"
 #include "devices/readouts/universal_protocol.h"
 
@@ -172,10 +173,10 @@ private:
     int stringIndex_ = 0;
     qint64 repeatStartMs_ = 0;
     bool replyAwaited_ = false;
-    // After a time-out the answer given up on may still come until then (0: it can't):
-    // the next string waits, and what comes meanwhile is shown and filed nowhere.
-    qint64 lateUntilMs_ = 0;
-    bool lateAnswerCame_ = false;
+    // After a time-out the answer given up on may still come: the next string waits, and
+    // what comes meanwhile is shown and filed nowhere. The window reads its line itself,
+    // so it keeps its own hold.
+    LateAnswerHold hold_;
     bool reading_ = false;
     QStringList reportedOutOfRange_;
     QString refusedString_;
