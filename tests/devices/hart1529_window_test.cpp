@@ -120,14 +120,21 @@ TEST_F(Hart1529Test, EveryChannelIsReadInItsOwnUnitByAnInstrumentWithOneUnit)
     // Cancel: no unit command for CH 2 any more.
     cancelUnitsInDialog(2);
     EXPECT_EQ(window->ChannelUnits[1], -1);
+    // Over more than a round, so that some query of CH 2 follows a request
+    // sent after the cancel, wherever the poll stood when it came.
     sim.clearRecords();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 9; ++i)
         tick();
     ASSERT_TRUE(answered(sim, *window));
     const QList<QByteArray> heard = sim.requests();
-    const qsizetype query2 = heard.indexOf("MEAS? 2");
-    ASSERT_GT(query2, 0);
-    EXPECT_FALSE(heard.at(query2 - 1).startsWith("UNIT:TEMP"));
+    int queriesSeen = 0;
+    for (qsizetype i = 1; i < heard.size(); ++i) {
+        if (heard.at(i) != "MEAS? 2")
+            continue;
+        ++queriesSeen;
+        EXPECT_FALSE(heard.at(i - 1).startsWith("UNIT:TEMP")) << i;
+    }
+    EXPECT_GT(queriesSeen, 0);
 }
 
 TEST_F(Hart1529Test, ASilentTickShowsTheAwaitedChannelMissingAndQueriesTheNext)
