@@ -12,6 +12,8 @@
 #include "vexa2_test_support.h"
 
 #include <QTimer>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -282,6 +284,81 @@ TEST_F(Vexa2WindowTest, ABoxChannelIsReadOnlyOnceTheBoxIsOnIt)
               QStringLiteral("B2 not measured: switchbox Dravenor PRT Switch on COM5 is not open"));
     EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 1).toDouble(), -1000);
 }
+
+// A box that dies once it has been switched drops its relays: input B is then open and
+// the instrument reads an odd resistance, which is no reading of the box channel. Once
+// the box window has found its port failed, no row behind it shows that value as live,
+// in the grid or at the datalogger; the rows read -1000 as behind any box that is gone.
+struct DeadBoxCase {
+    const char* what;
+    std::vector<int> loggedRows;   // grid rows: 1 is A1, 2 is B1
+    // The row whose step finds the box dead: the first one read after B1.
+    int findingRow;
+};
+
+class Vexa2DeadBoxTest : public Vexa2WindowTest, public testing::WithParamInterface<DeadBoxCase> {
+protected:
+    // The datalogger's value of a channel of this window, or nothing when it has no row for it.
+    std::optional<QString> loggedValue(const QString& channel) const
+    {
+        for (int r = 1; r < datalogger()->DataGrid->rowCount(); ++r)
+            if (datalogger()->DataGrid->cells(0, r).contains(QLatin1Char(' ') + channel + QLatin1Char(' ')))
+                return datalogger()->DataGrid->cells(1, r);
+        return std::nullopt;
+    }
+};
+
+TEST_P(Vexa2DeadBoxTest, TheReadingTakenThroughItNeverStaysLive)
+{
+    const DeadBoxCase& c = GetParam();
+    SwitchboxWindow* box = addBoxOnB();
+    ASSERT_NE(box, nullptr);
+    for (std::size_t row = 1; row < vexa->RowLogFlags.size(); ++row)
+        vexa->RowLogFlags[row] = std::find(c.loggedRows.begin(), c.loggedRows.end(), int(row)) != c.loggedRows.end();
+    vexa->Button1Click();
+    ASSERT_NE(datalogger(), nullptr);
+    const double openOhms = sim.read([](const Vexa2Instrument& m) { return m.openInputOhms; });
+    const QString openInput = QString::number(openOhms, 'f', 4);
+    const QString b1 = QStringLiteral("B1");
+    const QString finding = vexa->ChannelNames.value(c.findingRow - 1);
+
+    // The box is on B1 and the request for B1 has not gone yet when the box dies.
+    ASSERT_TRUE(runUntil([&] { return cycleLog().contains(QStringLiteral("Select: B1")); }));
+    ASSERT_TRUE(vexa->Timer3->enabled());
+    boxSim(QStringLiteral("COM5")).die();
+
+    // B1 is asked through the dead box; the box window finds its port failed at the next
+    // relay it is sent.
+    bool readThroughTheDeadBox = false;
+    ASSERT_TRUE(runUntil([&] {
+        readThroughTheDeadBox = readThroughTheDeadBox || vexa->ReadingLabels[2]->caption() == openInput;
+        return !box->portOpen();
+    }));
+    ASSERT_TRUE(readThroughTheDeadBox) << vexa->Memo1->lines().toStringList().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(box->Label11->caption(), QStringLiteral(" Port Closed"));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, c.findingRow), QStringLiteral("-1000"));
+    EXPECT_EQ(loggedValue(b1).value_or(QString()).toDouble(), -1000) << loggedValue(b1).value_or("none").toStdString();
+    EXPECT_EQ(loggedValue(finding).value_or(QString()).toDouble(), -1000);
+
+    // Round after round, the rows behind the dead box read -1000 and say why; the open
+    // input's value never comes back.
+    const QString why = QStringLiteral(" not measured: switchbox ") + box->caption() + QStringLiteral(" has its port closed");
+    for (int reading = 0; reading < 2 * int(c.loggedRows.size()); ++reading) {
+        ASSERT_TRUE(repliesRead(1));
+        for (int row = 2; row < vexa->StringGrid1->rowCount(); ++row)
+            EXPECT_NE(vexa->StringGrid1->cells(1, row), openInput) << vexa->ChannelNames.value(row - 1).toStdString();
+        EXPECT_NE(loggedValue(b1).value_or(QString()).toDouble(), openOhms);
+    }
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    EXPECT_TRUE(cycleLog().contains(b1 + why)) << cycleLog().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BoxDiesAfterSwitchingToB1, Vexa2DeadBoxTest,
+                         testing::Values(DeadBoxCase{"B1AndA1", {1, 2}, 2},
+                                         DeadBoxCase{"B1AndB2", {1, 2, 3}, 3},
+                                         DeadBoxCase{"B1Alone", {2}, 2}),
+                         [](const testing::TestParamInfo<DeadBoxCase>& info) { return std::string(info.param.what); });
 
 TEST_F(Vexa2WindowTest, SetupListsTheBoxesOpenElsewhere)
 {

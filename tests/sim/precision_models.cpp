@@ -96,10 +96,12 @@ QByteArray Vexa2Instrument::answer(const QByteArray& request)
         return {};
     if (!dataReply.isEmpty())
         return dataReply;
-    const double t2 = box ? 20.0 + box->selectedRelay() : input2;
-    const auto pt100 = [](double t) { return QByteArray::number(readingIn(ReadingUnit::Pt100Ohms, t), 'f', 4); };
-    return "R1=" + pt100(input1) + "Ohm\r\nR2=" + pt100(t2) + "Ohm\r\nT1=" + QByteArray::number(input1, 'f', 4)
-           + "C\r\nT2=" + QByteArray::number(t2, 'f', 3) + "C\r\n";
+    const auto pt100 = [](double t) { return readingIn(ReadingUnit::Pt100Ohms, t); };
+    const bool open = box && box->inputOpen();
+    const double t2 = open ? (openInputOhms - pt100(0)) / (pt100(1) - pt100(0)) : box ? 20.0 + box->selectedRelay() : input2;
+    const double r2 = open ? openInputOhms : pt100(t2);
+    return "R1=" + QByteArray::number(pt100(input1), 'f', 4) + "Ohm\r\nR2=" + QByteArray::number(r2, 'f', 4)
+           + "Ohm\r\nT1=" + QByteArray::number(input1, 'f', 4) + "C\r\nT2=" + QByteArray::number(t2, 'f', 3) + "C\r\n";
 }
 
 // ---------------------------------------------------------------- Vexa-10

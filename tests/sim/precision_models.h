@@ -77,6 +77,9 @@ public:
     QByteArray dataReply;
     QByteArray configReply;
     const SwitchboxInstrument* box = nullptr;
+    // What input 2 reads while the box in front of it has dropped its relays: an open
+    // input, which the instrument gives as an odd resistance rather than an error.
+    double openInputOhms = 138.1262;
     std::atomic<int> sensor{0};   // chosen by "SET SEN2"; safe from any thread
 
     QByteArray answer(const QByteArray& request) override;

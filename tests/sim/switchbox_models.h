@@ -14,12 +14,17 @@ class SwitchboxInstrument : public InstrumentModel {
 public:
     // The relay selected last, 0 before the first selection; safe from any thread.
     int selectedRelay() const { return relay_; }
+    // A box that lost its power or its line lets every relay drop: the thermometer behind
+    // it then reads an open input, whatever relay was selected last.
+    bool inputOpen() const { return inputOpen_; }
+    void dropRelays() { inputOpen_ = true; }
 
     qsizetype requestLength(const QByteArray& pending) const override { return pending.size() >= 4 ? 4 : 0; }
     QByteArray answer(const QByteArray& request) override;
 
 private:
     std::atomic<int> relay_{0};
+    std::atomic<bool> inputOpen_{false};
 };
 
 // A Vexa-7 thermometer on its LF-ended SCPI-style commands: "*IDN?", "CONF?" for the

@@ -15,6 +15,13 @@ public:
     // The relay selected last, 0 before the first selection; safe from any thread,
     // another simulator's hooks included.
     int selectedRelay() const { return model_.selectedRelay(); }
+    // The box dies: its relays drop, so the input behind it is open, and its line goes
+    // dead, so the box window finds its port failed at the next relay it sends.
+    void die()
+    {
+        model_.dropRelays();
+        this->hangUp();
+    }
     // What a thermometer model behind the box reads its relay from.
     const SwitchboxInstrument& relays() const { return model_; }
     // Waits in real time, bounded, until the box has selected relay; true when it has.

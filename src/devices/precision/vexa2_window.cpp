@@ -155,11 +155,6 @@ void Vexa2Window::BuildChannelList()
         return;
     const SwitchboxAttachment::AppliedSide& b = boxes_.applied(Side::B);
     const int bChannels = !b.named() ? 1 : b.slaveFitted() ? 16 : 8;
-    // A started box is on its first channel.
-    boxChannel_ = 0;
-    for (const SwitchboxWindow* box : boxes_.boxesNamed(b.boxName))
-        if (box->portOpen() && box->masterSensor() == SwitchboxWindow::Sensor::Prt)
-            boxChannel_ = 1;
     lastSelection_ = {};
     ChannelNames = {QStringLiteral("A1")};
     for (int k = 1; k <= bChannels; ++k)
@@ -208,8 +203,7 @@ void Vexa2Window::unitsCellClicked(int row)
 void Vexa2Window::detachBox(const QString& boxName, Form*)
 {
     // Quietly: the list keeps its B channels, which read as missing until the next Start.
-    if (boxes_.detach(boxName, nullptr))
-        boxChannel_ = 0;
+    boxes_.detach(boxName, nullptr);
 }
 
 void Vexa2Window::Button6Click()
@@ -315,26 +309,36 @@ QString Vexa2Window::notMeasuredReason() const
         return {};
     if (!lastSelection_.measurable())
         return lastSelection_.unmeasuredLine(currentChannelName());
-    if (boxChannel_ != CurrentChannel)
+    if (boxes_.switchedPosition(Side::B) != CurrentChannel)
         return currentChannelName() + QStringLiteral(" not measured: the switchbox is not on this channel");
     return {};
 }
 
-QString Vexa2Window::stepBox()
+bool Vexa2Window::stepBox(QString& note)
 {
+    note.clear();
     if (!currentChannelName().contains(QLatin1Char('B')) || ChannelNames.size() <= 2)
-        return {};
+        return true;
     const PollSession::Guard guard = session().guard();
     const SwitchboxAttachment::Selection selection = boxes_.select(Side::B, CurrentChannel);
     if (!guard.sessionExists())
-        return {};
+        return false;
     lastSelection_ = selection;
-    if (lastSelection_.status != SwitchboxAttachment::Selection::Status::Switched) {
-        boxChannel_ = 0;
-        return {};
-    }
-    boxChannel_ = CurrentChannel;
-    return QStringLiteral("B") + QString::number(CurrentChannel);
+    // Started again or the list rebuilt meanwhile: this step is over.
+    if (!guard.valid())
+        return false;
+    if (selection.status == SwitchboxAttachment::Selection::Status::Switched)
+        note = QStringLiteral("B") + QString::number(CurrentChannel);
+    if (selection.measurable())
+        return true;
+    // Box channel k is channel Bk, at index k. The reading the box's last channel gave
+    // may have come through a box that was already dead (a row not logged was not read);
+    // the current channel is still asked, but what it reads is no reading of its own.
+    const int lost = selection.lostPosition;
+    if (lost > 0 && lost != CurrentChannel && lost < ChannelNames.size() && channelLogged(lost))
+        showMissing(lost + 1);
+    showMissing(CurrentChannel + 1);
+    return handOverReadings() && guard.valid();
 }
 
 void Vexa2Window::Timer2Timer()
@@ -348,10 +352,10 @@ void Vexa2Window::Timer2Timer()
     }
     if (!deselect.run(session()))
         return;
-    const PollSession::Guard guard = session().guard();
-    const QString note = stepBox();
-    if (!guard.valid())
+    QString note;
+    if (!stepBox(note))
         return;
+    const PollSession::Guard guard = session().guard();
     CommandChain select;
     // Each box switched gets time to settle before the sensor is chosen.
     for (int i = 0; model_.sensorTable && !note.isEmpty() && i < lastSelection_.boxes.size(); ++i)

@@ -91,17 +91,17 @@ private:
     // The next request after the box step, or at once without a box list.
     void scheduleNextRequest();
     // Sets the box named in SBoxB to the current channel when it is a B channel; the
-    // selection note ("B" + box channel), empty when nothing was stepped.
-    QString stepBox();
+    // selection note ("B" + box channel), empty when nothing was stepped. A box found gone
+    // shows the current row missing at once, and the row it was left on too. False when
+    // the step is over: the window closed, started again or its list rebuilt.
+    bool stepBox(QString& note);
     void requestData();
     QString currentChannelName() const { return ChannelNames.value(CurrentChannel); }
     // Why the current channel's reading is not the channel's; empty when it is.
     QString notMeasuredReason() const;
 
     SwitchboxAttachment boxes_;
-    // The box channel this window last had the box connect (0: none), and the last
-    // box step that could not switch.
-    int boxChannel_ = 0;
+    // The last box step, until the channel list is built again.
     SwitchboxAttachment::Selection lastSelection_;
 };
 

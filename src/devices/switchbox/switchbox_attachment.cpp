@@ -19,6 +19,8 @@
 #include "platform/dialogs.h"
 #include "services/text_tables.h"
 
+#include <utility>
+
 
 namespace {
 
@@ -78,7 +80,7 @@ SwitchboxAttachment::SideComponents& SwitchboxAttachment::addSide(QWidget* paren
 {
     Q_ASSERT(sides_.size() < 2);
     const Side side = Side(sides_.size());
-    sides_.push_back({names, {}, {}, {}, {}});
+    sides_.push_back({names, {}, {}, 0, {}, {}});
     SideComponents& c = sides_.back().components;
 
     QWidget* addParent = parent;
@@ -351,6 +353,14 @@ void SwitchboxAttachment::applyChoices()
     for (const QPointer<SwitchboxWindow>& box : restarted)
         if (box)
             box->Button1Click();
+    // A box that opens its port selects its first channel.
+    for (SideState& s : sides_) {
+        s.switched = 0;
+        if (s.applied.boxName != noBox)
+            for (const SwitchboxWindow* box : boxesNamed(s.applied.boxName))
+                if (used(box) && box->portOpen())
+                    s.switched = 1;
+    }
 }
 
 bool SwitchboxAttachment::startChannelListRebuild(StringGrid* grid, HeadingRow heading)
@@ -374,14 +384,18 @@ SwitchboxAttachment::Selection SwitchboxAttachment::selectNamed(Side side, const
     selection.side = side;
     selection.position = position;
     selection.boxName = name;
-    if (name == noBox)
+    int& switched = state(side).switched;
+    if (name == noBox) {
+        switched = 0;
         return selection;
+    }
     QList<SwitchboxWindow*> boxes;
     for (SwitchboxWindow* box : boxesNamed(selection.boxName))
         if (used(box))
             boxes << box;
     if (boxes.isEmpty()) {
         selection.status = Selection::Status::Absent;
+        selection.lostPosition = std::exchange(switched, 0);
         return selection;
     }
     selection.status = Selection::Status::Closed;
@@ -396,6 +410,10 @@ SwitchboxAttachment::Selection SwitchboxAttachment::selectNamed(Side side, const
         selection.boxes << box;
         selection.status = Selection::Status::Switched;
     }
+    if (selection.status == Selection::Status::Switched)
+        switched = position;
+    else
+        selection.lostPosition = std::exchange(switched, 0);
     return selection;
 }
 
@@ -411,6 +429,7 @@ int SwitchboxAttachment::detachSides(const QString& name, QObject* box)
         if (boxName(side) != name)
             continue;
         setBoxName(side, noBox);
+        s.switched = 0;
         s.change(box);
     }
     return named;

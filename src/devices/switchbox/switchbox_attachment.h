@@ -123,6 +123,10 @@ public:
         QString boxName;
         int position = 0;
         QList<SwitchboxWindow*> boxes;   // the windows switched
+        // Absent or Closed, and the box had been switched since it was started: the
+        // position it was left on. A reading taken there since may have come through a
+        // box that was already dead (its relays dropped, the input open). 0 otherwise.
+        int lostPosition = 0;
         bool measurable() const { return status == Status::NoBox || status == Status::Switched; }
         // The log line for a channel that cannot be measured through its box.
         QString unmeasuredLine(const QString& channel) const;
@@ -198,6 +202,9 @@ public:
     // The same for the box named `name`, for a master that switches by the name shown
     // rather than by the applied one.
     Selection selectNamed(Side side, const QString& name, int position);
+    // The box channel the side's box is on: the position last switched, 1 once the box
+    // was started, 0 when the side names no box or its box was found gone or let go.
+    int switchedPosition(Side side) const { return hasSide(side) ? state(side).switched : 0; }
 
     // A box window is going away: every side naming it names "None", through the side's
     // change handler with the box as sender. True when a side named it.
@@ -210,6 +217,7 @@ private:
         AttachmentSideNames names;
         SideComponents components;
         AppliedSide applied;
+        int switched = 0;   // switchedPosition
         std::function<void(QObject*)> change;
         std::function<void()> panels;
     };
