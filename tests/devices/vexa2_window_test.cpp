@@ -360,6 +360,20 @@ INSTANTIATE_TEST_SUITE_P(BoxDiesAfterSwitchingToB1, Vexa2DeadBoxTest,
                                          DeadBoxCase{"B1Alone", {2}, 2}),
                          [](const testing::TestParamInfo<DeadBoxCase>& info) { return std::string(info.param.what); });
 
+TEST_F(Vexa2WindowTest, ABoxDeadFromStartLeavesTheRowsNotLoggedEmpty)
+{
+    SwitchboxWindow* box = addBoxOnB();
+    ASSERT_NE(box, nullptr);
+    logOnly(3);   // B2
+    vexa->Button1Click();
+    // The started box is on its first channel, B1, which is not logged and never read.
+    boxSim(QStringLiteral("COM5")).die();
+    ASSERT_TRUE(runUntil([&] { return !box->portOpen(); }));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 3), QStringLiteral("-1000"));
+    for (int row : {1, 2, 4})
+        EXPECT_EQ(vexa->StringGrid1->cells(1, row), QString()) << row;
+}
+
 TEST_F(Vexa2WindowTest, SetupListsTheBoxesOpenElsewhere)
 {
     auto* prt = placeWindow<SwitchboxWindow>(QStringLiteral("Dravenor PRT Switch"), QStringLiteral("COM5"));
