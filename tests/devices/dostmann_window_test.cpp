@@ -17,6 +17,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -434,6 +435,56 @@ TEST_F(Ddm1000Test, ALoneNakRestartsAtTheSerialNumber)
     settle();
     const int refused = sim->requestCount();
     EXPECT_EQ(requestsAfter(refused, 3), (QList<QByteArray>{bytes({0x62}), bytes({0x64}), bytes({0x77, 0, 1})}));
+}
+
+// Both models, each placed as the palette places it.
+template <class Window>
+class DostmannModelsTest : public DostmannTest<Window> {
+protected:
+    void SetUp() override
+    {
+        DostmannTest<Window>::SetUp();
+        this->placeDostmann(std::is_same_v<Window, TDostmann4200Window> ? "Dostmann ATP4200" : "Dostmann DDM1000");
+    }
+    // Ticks until the row has a reading again; its units.
+    QString nextReadingUnits(int row)
+    {
+        this->window->StringGrid1->setCell(1, row, QString());
+        for (int i = 0; i < 10 && this->window->StringGrid1->cells(1, row).isEmpty(); ++i)
+            this->tick();
+        EXPECT_FALSE(this->window->StringGrid1->cells(1, row).isEmpty()) << "row " << row;
+        return this->window->StringGrid1->cells(2, row);
+    }
+};
+using DostmannWindows = ::testing::Types<TDostmann4200Window, TDostmannDMM1000Window>;
+TYPED_TEST_SUITE(DostmannModelsTest, DostmannWindows);
+
+TYPED_TEST(DostmannModelsTest, AUnitChosenWhileAReadingIsOnItsWayAppliesFromTheNextOne)
+{
+    // A reading carries no unit: it is in the unit the instrument was last set to for its
+    // channel. Each case starts with the units the one before left.
+    struct Case {
+        const char* what;
+        QByteArray onItsWay;   // sent, its answer not yet read
+        int row;
+        int chosen;            // units dialog: 0 Celsius, 1 Fahrenheit, 2 Kelvin
+        const char* shown;     // the units of the reading on its way
+        const char* next;
+    };
+    const Case cases[] = {
+        {"row 1 set to Celsius, Fahrenheit chosen", bytes({0x75, 0x01}), 1, 1, "Cel", "Fah"},
+        {"row 2 read in ohms, Kelvin chosen", bytes({0x68, 0x01}), 2, 2, "Probe", "K"},
+        {"row 1 read in Fahrenheit, Celsius chosen", bytes({0x68, 0x00}), 1, 0, "Fah", "Cel"},
+    };
+    this->window->Button30Click();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        this->runUntilSent(c.onItsWay);
+        this->window->StringGrid1->setCell(1, c.row, QString());
+        this->chooseUnitsInDialog(this->window, c.row, c.chosen);
+        EXPECT_EQ(this->nextReadingUnits(c.row), QString::fromLatin1(c.shown));
+        EXPECT_EQ(this->nextReadingUnits(c.row), QString::fromLatin1(c.next));
+    }
 }
 
 }

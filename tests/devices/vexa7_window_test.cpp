@@ -221,7 +221,7 @@ TEST_F(Vexa7WindowTest, TheUnitsDialogSetsAChannelsUnitsUntilTheChannelListIsBui
 
     sim.clearRecords();
     runUntil([&] { return vexa->StringGrid1->cells(2, 2) == QStringLiteral("K"); });
-    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("24.500"));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("297.650"));
     EXPECT_TRUE(sim.receivedText().contains("SENSE:TEMP:UNIT K\n\nMEASURE:CHANNEL? B0\n\n"));
     EXPECT_FALSE(sim.receivedText().contains("FETCH"));
 

@@ -35,7 +35,7 @@ QByteArray Vexa7Instrument::valueText(const QByteArray& channel, bool probeOutpu
         t = sources.value(channel)();
     }
     if (!probeOutput)
-        return QByteArray::number(t, 'f', 3);
+        return QByteArray::number(readingIn(unit_, t), 'f', 3);
     return QByteArray::number(readingIn(resistance ? ReadingUnit::Pt100Ohms : ReadingUnit::ThermocoupleMillivolts, t),
                               'f', 4);
 }
@@ -59,6 +59,10 @@ QByteArray Vexa7Instrument::plainAnswer(const QByteArray& command)
     }
     if (command == "CONF?")
         return configurations.value(selectedInput_) + "\r\n";
+    if (command.startsWith("SENSE:TEMP:UNIT ")) {
+        unit_ = unitNamed(command.mid(16), {"F", "K", {}, {}});
+        return {};
+    }
     if (command.startsWith("MEASURE:CHANNEL? ")) {
         lastMeasured_ = command.mid(17);
         return lastMeasured_ + ',' + valueText(lastMeasured_, false, false) + "\r\n";

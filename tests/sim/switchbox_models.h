@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/instrument_model.h"
+#include "sim/reading_units.h"
 
 #include <QHash>
 #include <atomic>
@@ -28,7 +29,8 @@ private:
 };
 
 // A Vexa-7 thermometer on its LF-ended SCPI-style commands: "*IDN?", "CONF?" for the
-// input last chosen with "CONF:CHAN", "MEASURE:CHANNEL? X" answered "X,value" and
+// input last chosen with "CONF:CHAN", "MEASURE:CHANNEL? X" answered "X,value" in the
+// unit "SENSE:TEMP:UNIT C", "F" or "K" set last (Celsius at first), and
 // "FETCH:FRES?" or "FETCH:VOLT?" answered with the probe output of the channel last
 // measured. Replies end in CR LF. Set commands get no answer; in acknowledging mode every
 // command that is no query ("CONF:CHAN", "CONF:TEMP:...", "SENSE:TEMP:UNIT",
@@ -58,6 +60,7 @@ private:
 
     char selectedInput_ = 'A';
     QByteArray lastMeasured_ = "A0";
+    ReadingUnit unit_ = ReadingUnit::Celsius;
 };
 
 // A Cropico 3001 thermometer: the Vexa-7's conversation, with its own identification.

@@ -140,8 +140,10 @@ void DostmannWindow::writePollCommand(const QByteArray& command)
     } else if (step == ChannelOn && switchOffPending_) {
         switchOffUnwantedChannels();
     } else if (step == SetUnit) {
-        if (const std::optional<SharedUnit> shared = sharedUnit())
+        const std::optional<SharedUnit> shared = sharedUnit();
+        if (shared)
             std::fill(unitCodes_.begin(), unitCodes_.end(), shared->code);
+        unitAsked_.ask(channelIndex_, shared ? shared->code : unitCodeOfIndex());
     }
     BlockTimer->setInterval(intervalMs(step));
     writeCommand(command);
@@ -232,7 +234,7 @@ void DostmannWindow::storeChannelReading(const QByteArray& reply)
         trafficLog().add(reply.at(0) == ack ? QStringLiteral("<ACK>") : QStringLiteral("<NAK>"));
     trafficLog().add(value);
     Label199->setCaption(value);
-    storeReading(channelIndex_ + 1, value, unitText(unitCodeOfIndex()));
+    storeReading(channelIndex_ + 1, value, unitText(unitAsked_.of(channelIndex_, unitCodeOfIndex())));
 }
 
 void DostmannWindow::rebuildChannelRows(int count)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/common/asked_units.h"
 #include "devices/common/instrument_window.h"
 #include "devices/readouts/dostmann_protocol.h"
 
@@ -96,6 +97,8 @@ private:
     const DostmannModel& model_;
     std::vector<int> unitCodes_;
     std::vector<int> channelMap_;
+    // The unit code last set, and the channel it was set for: that channel's reading is in it.
+    AskedUnits unitAsked_;
     int channelIndex_ = 0;
     bool countRequested_ = false;
     bool switchOffPending_ = false;

@@ -75,9 +75,10 @@ void F150ReadoutWindow::Timer2Timer()
 void F150ReadoutWindow::otherChannel()
 {
     channel_ = channel_ == 1 ? 0 : 1;
-    unitsAsked_ = unitsOf(channel_);
+    const int asked = unitsOf(channel_);
+    unitsAsked_.ask(channel_, asked);
     CommandChain units;
-    if (const QString command = unitsCommand(unitsAsked_); !command.isEmpty())
+    if (const QString command = unitsCommand(asked); !command.isEmpty())
         units.send(command);
     units.call([this] { Timer2->setEnabled(true); }).run(session());
 }
@@ -86,9 +87,10 @@ void F150ReadoutWindow::restartAfterSilence()
 {
     // The session has logged the restart and shown the logged rows missing.
     channel_ = channel_ == 1 ? 0 : 1;
-    unitsAsked_ = unitsOf(channel_);
+    const int asked = unitsOf(channel_);
+    unitsAsked_.ask(channel_, asked);
     CommandChain again;
-    again.send(unitsCommand(unitsAsked_, true)).wait(unitsSettleAfterSilenceMs);
+    again.send(unitsCommand(asked, true)).wait(unitsSettleAfterSilenceMs);
     again.request(measureRequest(), [this](const QString& reply) { measured(reply); }).run(session());
 }
 
@@ -118,11 +120,9 @@ void F150ReadoutWindow::measured(const QString& reply)
     replyRead(reply);
     const QString field = valueField(reply);
     Label3->setCaption(field);
-    const int asked = channel_;
     channel_ = channelNamedIn(ChannelNames, reply, channel_);
     Label2->setCaption(QString::number(channel_));
-    // A units choice made while the measurement was on its way takes effect with the next.
-    const int units = channel_ == asked ? unitsAsked_ : unitsOf(channel_);
+    const int units = unitsAsked_.of(channel_, unitsOf(channel_));
     if (units != probeOutput) {
         storeReading(channel_ + 1, F150Protocol::measuredValue(field, model_.measureLimit), unitsText(units));
         const PollSession::Guard guard = session().guard();
@@ -137,6 +137,7 @@ void F150ReadoutWindow::moveOn(const QString& reply)
     trafficLog().add(reply);
     if (unitsOf(channel_) == probeOutput) {
         replyEndsTick_ = true;
+        unitsAsked_.ask(channel_, probeOutput);
         CommandChain probe;
         probe.request(probeOutputRequest(false), [this](const QString& answer) { probeOutputRead(answer); })
             .run(session());
@@ -153,7 +154,7 @@ void F150ReadoutWindow::probeOutputRead(const QString& reply)
     const QString field = valueField(reply);
     Label3->setCaption(withLocaleDecimal(field));
     const QString value = F150Protocol::probeValue(field, model_.probeLimit);
-    storeReading(channel_ + 1, value, unitsText(unitsOf(channel_)));
+    storeReading(channel_ + 1, value, unitsText(unitsAsked_.of(channel_, unitsOf(channel_))));
     const PollSession::Guard guard = session().guard();
     if (!handOverReadings() || !guard.valid())
         return;

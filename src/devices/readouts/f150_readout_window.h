@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/common/asked_units.h"
 #include "devices/switchbox/channel_list_thermometer.h"
 
 // The ASL F150 and the AOIP PHP 601: inputs A0 and B0 measured in turn, each in
@@ -51,7 +52,5 @@ private:
 
     Model model_;
     int channel_ = 0;
-    // The units the channel's measurement is taken in: those of the last units command,
-    // whatever the user has chosen since.
-    int unitsAsked_ = 0;
+    AskedUnits unitsAsked_;
 };

@@ -211,14 +211,15 @@ void TPrema3040Window::fileReading(const QString& reply)
     const int row = channelIndex_ + 1;
     const QString value = readingValue(reply);
     Label3->setCaption(value);
-    storeReading(row, value, Vexa7Protocol::unitsText(unitsAsked_));
+    storeReading(row, value, Vexa7Protocol::unitsText(unitsAsked_.of(channelIndex_, unitsOf(channelIndex_))));
     handOverReadings();
 }
 
 void TPrema3040Window::configureAndRead()
 {
     Channel channel = Channels.at(std::size_t(channelIndex_));
-    channel.units = unitsAsked_ = unitsOf(channelIndex_);
+    channel.units = unitsOf(channelIndex_);
+    unitsAsked_.ask(channelIndex_, channel.units);
     CommandChain chain;
     for (const QString& command : configuration(channel, CheckBox1->checked() && CheckBox1->isEnabled()))
         chain.send(command).wait(commandGapMs);

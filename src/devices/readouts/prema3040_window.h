@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/common/asked_units.h"
 #include "devices/readouts/prema3040_protocol.h"
 #include "devices/switchbox/channel_list_thermometer.h"
 
@@ -69,7 +70,5 @@ private:
     void configureAndRead();
 
     int channelIndex_ = -1;
-    // The units the channel being read was set up in: its reading is in them, whatever
-    // the units dialog chose meanwhile.
-    int unitsAsked_ = 0;
+    AskedUnits unitsAsked_;
 };

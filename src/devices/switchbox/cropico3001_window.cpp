@@ -142,7 +142,7 @@ void TCropico3001Window::channelMeasured(const CropicoChannelCycle::Measurement&
     Label2->setCaption(QString::number(measurement.channel));
     Label3->setCaption(measurement.text);
     if (measurement.isReading)
-        storeReading(measurement.channel + 1, measurement.value, unitsText(unitsOf(measurement.channel)));
+        storeReading(measurement.channel + 1, measurement.value, unitsText(measurement.units));
     if (handOverReadings() && measurement.probeOutput && IAmTheServer)
         feedLinkServer(QStringLiteral("Crop3000"));
 }

@@ -81,9 +81,11 @@ void CropicoChannelCycle::channelStep()
     if (!settle.run(session_))
         return;
     // Units chosen while the channel settled apply already.
+    const int units = window_.channelUnits(channel);
+    asked_.ask(channel, units);
     CommandChain measurement;
-    if (const QString units = unitsCommand(window_.channelUnits(channel)); !units.isEmpty())
-        measurement.send(units);
+    if (const QString command = unitsCommand(units); !command.isEmpty())
+        measurement.send(command);
     measurement.call([this] { measurementTimer_->setEnabled(true); }).run(session_);
 }
 
@@ -101,8 +103,10 @@ void CropicoChannelCycle::askAgainAfterSilence()
     if (idle())
         return;
     channel_ = nextChannelOn();
+    const int asked = window_.channelUnits(channel_);
+    asked_.ask(channel_, asked);
     CommandChain units;
-    units.send(unitsCommand(window_.channelUnits(channel_), true)).wait(unitsSettleAfterSilenceMs);
+    units.send(unitsCommand(asked, true)).wait(unitsSettleAfterSilenceMs);
     request(units, measureRequest(), &CropicoChannelCycle::measured).run(session_);
 }
 
@@ -155,11 +159,12 @@ void CropicoChannelCycle::file(const QString& reply, bool probeOutput)
     read(reply);
     channel_ = channelNamedIn(window_.cycleChannels(), reply, channel_);
     const QString text = valueField(reply);
+    const int units = asked_.of(channel_, window_.channelUnits(channel_));
     // A probe-output channel's measurement only precedes its probe-output request.
-    const bool isReading = probeOutput || window_.channelUnits(channel_) != Vexa7Protocol::probeOutput;
+    const bool isReading = probeOutput || units != Vexa7Protocol::probeOutput;
     const PollSession::Guard guard = session_.guard();
     window_.channelMeasured({.channel = channel_, .text = text, .value = storedValue(text), .isReading = isReading,
-                             .probeOutput = probeOutput});
+                             .probeOutput = probeOutput, .units = units});
     if (!guard.valid())
         return;
     if (!probeOutput) {
@@ -175,6 +180,7 @@ void CropicoChannelCycle::moveOn(const QString& reply)
 {
     log_.add(reply);
     if (window_.channelUnits(channel_) == Vexa7Protocol::probeOutput) {
+        asked_.ask(channel_, Vexa7Protocol::probeOutput);
         CommandChain probe;
         request(probe, probeOutputRequest(!window_.channelIsThermocouple(channel_)), &CropicoChannelCycle::probeOutputRead)
             .run(session_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/common/asked_units.h"
 #include "devices/common/poll_session.h"
 
 #include <QString>
@@ -34,6 +35,7 @@ public:
         QString value;        // as the grid keeps it: "-1000" for no number or too long a text
         bool isReading = true;   // false: a probe-output channel's measurement, only the way to its probe-output read
         bool probeOutput = false;   // the probe-output read
+        int units = 0;        // those the measurement was asked in, whatever was chosen since
     };
 
     class Window {
@@ -105,5 +107,6 @@ private:
     Timer* measurementTimer_;
     Window& window_;
     int channel_ = 0;
+    AskedUnits asked_;
     bool replyEndsTick_ = false;
 };
