@@ -310,7 +310,11 @@ TEST_F(DravenorAdvancedWindowTest, ASocketErrorIsShownOnTheStatusPanelWithoutABo
     closed.close();
     place(port);
     block->Button9Click();
-    ASSERT_TRUE(processEventsUntil([&] { return block->Panel1a->fontColor() == QColor(Qt::red); }));
+    // Connecting shows in red too, dot by dot, until the refusal comes.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return block->Panel1a->fontColor() == QColor(Qt::red)
+            && !block->Panel1a->caption().startsWith(QStringLiteral("Status: Connecting"));
+    }));
     const QString shown = block->Panel1a->caption();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Status: "))) << shown.toStdString();
     EXPECT_FALSE(shown.startsWith(QStringLiteral("Status: Connecting"))) << shown.toStdString();
