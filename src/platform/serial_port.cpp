@@ -217,6 +217,24 @@ int SerialPort::bytesWaiting() const
     return count;
 }
 
+bool SerialPort::waitForBytes(int ms) const
+{
+    if (fd_ < 0)
+        return false;
+    if (bytesWaiting() > 0)
+        return true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd watched{fd_, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, int(std::max<qint64>(left.count(), 0)));
+        if (ready > 0)
+            return (watched.revents & POLLIN) != 0 && bytesWaiting() > 0;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
 std::optional<char> SerialPort::readByte()
 {
     if (fd_ < 0)

@@ -50,6 +50,8 @@ public:
     bool setQueueSizes(int inputBytes, int outputBytes);
 
     int bytesWaiting() const;   // -1 when closed or when the driver cannot tell
+    // Blocks until input waits or ms have gone by; true when input waits.
+    bool waitForBytes(int ms) const;
     std::optional<char> readByte();
     QByteArray read(int maxBytes);
     // Bytes read or purged from the input since this object was made.

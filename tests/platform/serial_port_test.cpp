@@ -4,6 +4,7 @@
 #include "support/test_environment.h"
 #include "support/wait_until.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <fcntl.h>
@@ -134,6 +135,25 @@ TEST_F(SerialPortTest, PurgeDropsWaitingInput)
     EXPECT_EQ(port.read(20), "again");
 }
 
+TEST_F(SerialPortTest, AWaitForInputEndsWhenItComesOrWhenTheTimeIsUp)
+{
+    ASSERT_TRUE(port.open("COM7"));
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(port.waitForBytes(60));
+    EXPECT_GE(waited.elapsed(), 60);
+
+    // A reply 150 ms late ends a wait of a minute as it comes.
+    sim.setReplyDelay(150);
+    ASSERT_TRUE(port.write("PING\r"));
+    waited.restart();
+    EXPECT_TRUE(port.waitForBytes(60000));
+    EXPECT_LT(waited.elapsed(), 30000);
+    EXPECT_GT(port.bytesWaiting(), 0);
+    // Input already waiting: no wait at all.
+    EXPECT_TRUE(port.waitForBytes(0));
+}
+
 TEST_F(SerialPortTest, SecondOpenerFailsUntilTheFirstCloses)
 {
     mapComNameForTest("COM8", sim.devicePath());
@@ -228,6 +248,7 @@ TEST_F(SerialPortTest, AClosedPortRefusesEverything)
         EXPECT_FALSE(closed.isOpen());
         EXPECT_EQ(closed.bytesWaiting(), -1);
         EXPECT_FALSE(closed.readByte().has_value());
+        EXPECT_FALSE(closed.waitForBytes(10));
         EXPECT_TRUE(closed.read(10).isEmpty());
         EXPECT_FALSE(closed.write("PING\r"));
         EXPECT_FALSE(closed.writeEachByte("PING\r"));

@@ -2,6 +2,8 @@
 
 #include "sim/instrument_model.h"
 
+#include <QThread>
+
 bool InProcessLine::open(const QString&)
 {
     open_ = model_ != nullptr;
@@ -42,6 +44,15 @@ void InProcessLine::purge(bool input, bool)
 {
     if (input)
         waiting_.clear();
+}
+
+bool InProcessLine::waitForBytes(int ms)
+{
+    if (!waiting_.isEmpty())
+        return true;
+    if (open_ && ms > 0)
+        QThread::msleep(ms);
+    return false;
 }
 
 QByteArray InProcessLine::answer(const QByteArray& request)

@@ -24,6 +24,8 @@ public:
     bool write(const QByteArray& bytes) override;
     bool writeEachByte(const QByteArray& bytes) override { return write(bytes); }
     void purge(bool input, bool output) override;
+    // Nothing comes but the answers to what was written: a wait for more sleeps it out.
+    bool waitForBytes(int ms) override;
 
 protected:
     // The instrument's reply to one request.

@@ -1,6 +1,21 @@
 #include "devices/common/instrument_connection.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
+
+bool InstrumentConnection::waitForBytes(int ms)
+{
+    // A connection with nothing to wait on looks every millisecond.
+    QElapsedTimer waited;
+    waited.start();
+    while (bytesWaiting() <= 0) {
+        if (!isOpen() || waited.elapsed() >= ms)
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
 
 bool SerialConnection::open(const QString& where)
 {

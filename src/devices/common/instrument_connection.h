@@ -32,6 +32,9 @@ public:
     virtual bool write(const QByteArray& bytes) = 0;
     virtual bool writeEachByte(const QByteArray& bytes) = 0;
     virtual void purge(bool input, bool output) = 0;
+    // Blocks until bytes wait or ms have gone by; true when bytes wait. A blocking read
+    // with a time-out sleeps here once instead of waking every millisecond to look.
+    virtual bool waitForBytes(int ms);
     // True when bytes arrive by event rather than being polled.
     virtual bool eventDriven() const { return false; }
 
@@ -58,6 +61,7 @@ public:
     QByteArray read(int maxBytes) override { return port_.read(maxBytes); }
     bool write(const QByteArray& bytes) override { return port_.write(bytes); }
     bool writeEachByte(const QByteArray& bytes) override { return port_.writeEachByte(bytes); }
+    bool waitForBytes(int ms) override { return port_.waitForBytes(ms); }
     void purge(bool input, bool output) override { port_.purge(input, output); }
 
 private:

@@ -6,7 +6,6 @@
 #include "platform/records.h"
 #include "platform/waits.h"
 
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -478,9 +477,9 @@ void PollSession::consumeAcknowledgements()
                 owner_.trafficLog().add(owner_.replyText(*line));
             }
         }
-        if (lines >= expected || instrumentTimeMs() >= untilMs)
+        const qint64 leftMs = untilMs - instrumentTimeMs();
+        if (lines >= expected || leftMs <= 0 || !link.waitForBytes(int(leftMs)))
             break;
-        QThread::msleep(1);
     }
     framing_.clear();
 }
