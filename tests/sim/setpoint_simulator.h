@@ -90,6 +90,9 @@ public:
         this->setTemperature(temperature);
         this->setSetpoint(setpoint);
     }
+    // The hooks of the kind read the model through setpointInstrument(): none may run once
+    // this level is gone.
+    ~SetpointModelSimulator() override { this->stop(); }
 
 protected:
     SetpointInstrument& setpointInstrument() override { return this->model_; }
