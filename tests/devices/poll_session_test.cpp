@@ -260,6 +260,117 @@ TEST_F(PollSessionTest, AnImmediateSetpointWaitsWhileOtherWindowsGoOnAndRestarts
     EXPECT_EQ(owner.parsed, QStringList{"0:10.0"});
 }
 
+namespace {
+
+// A setpoint written while the instrument may answer it late, in the form of a reading.
+struct LateSetpointCase {
+    const char* name;
+    SetpointPolicy::Kind kind;   // pending, or immediate with the cycle begun again after it
+    int answerAfterMs;           // after the write's own wait; -1: never answered
+    QByteArray pollAfter;        // the poll that follows the write
+};
+
+void PrintTo(const LateSetpointCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LateSetpointTest : public PollSessionTest, public ::testing::WithParamInterface<LateSetpointCase> {};
+
+} // namespace
+
+// The poll after the write waits until that answer has come and a tick found nothing
+// more, or until it can no longer come; the answer is dropped, never taken for a reading.
+TEST_P(LateSetpointTest, ThePollWaitsForTheAnswerAndTheAnswerIsNoReading)
+{
+    const LateSetpointCase& c = GetParam();
+    owner.session.settings().setpoint = {.kind = c.kind, .waitAfterMs = 100, .restartCycleAfter = true,
+                                         .answeredLate = true};
+    owner.session.start();
+    if (c.kind == SetpointPolicy::Kind::Pending)
+        owner.session.setpointRequested();
+    owner.answer("10.0\r\n");
+    if (c.kind == SetpointPolicy::Kind::Immediate)
+        owner.session.setpointRequested();
+    const qsizetype write = owner.line->written.indexOf("S25\r");
+    ASSERT_GE(write, 0);
+    ASSERT_EQ(owner.line->written.size(), write + 1);
+    EXPECT_TRUE(owner.session.holdingForLateAnswer());
+
+    const int lateAnswerMs = owner.session.settings().matching.lateAnswerMs;
+    int pollAtMs = -1;
+    for (int ms = 500; ms <= lateAnswerMs + 1000 && pollAtMs < 0; ms += 500) {
+        if (ms - 500 < c.answerAfterMs && c.answerAfterMs <= ms)
+            owner.line->incoming += "25.0\r\n";
+        Clock::advanceMs(500);
+        owner.session.tick();
+        if (owner.line->written.size() > write + 1)
+            pollAtMs = ms;
+    }
+    ASSERT_GT(pollAtMs, 0) << "no poll after the setpoint";
+    if (c.answerAfterMs >= 0) {
+        // The tick after the one that dropped the answer found nothing more.
+        EXPECT_GE(pollAtMs, c.answerAfterMs + 500);
+        EXPECT_FALSE(owner.logLines.filter(QStringLiteral("25.0")).isEmpty()) << owner.logLines.join(u'|').toStdString();
+    } else {
+        EXPECT_GE(pollAtMs, lateAnswerMs);
+    }
+    EXPECT_EQ(owner.line->written.mid(write + 1), QList<QByteArray>{c.pollAfter});
+    owner.answer("20.0\r\n");
+    for (const QString& reading : owner.parsed)
+        EXPECT_FALSE(reading.endsWith(QStringLiteral("25.0"))) << reading.toStdString();
+    EXPECT_TRUE(owner.parsed.last().endsWith(QStringLiteral(":20.0"))) << owner.parsed.join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LateSetpointTest,
+    ::testing::Values(LateSetpointCase{"PendingAnswered700ms", SetpointPolicy::Kind::Pending, 700, "P1\r"},
+                      LateSetpointCase{"PendingAnswered1500ms", SetpointPolicy::Kind::Pending, 1500, "P1\r"},
+                      LateSetpointCase{"PendingNeverAnswered", SetpointPolicy::Kind::Pending, -1, "P1\r"},
+                      LateSetpointCase{"ImmediateAnswered700ms", SetpointPolicy::Kind::Immediate, 700, "P0\r"},
+                      LateSetpointCase{"ImmediateNeverAnswered", SetpointPolicy::Kind::Immediate, -1, "P0\r"}),
+    [](const ::testing::TestParamInfo<LateSetpointCase>& info) { return std::string(info.param.name); });
+
+// Written at once while a poll is awaited, the cycle going on around it: the poll keeps
+// its answer, which no wait for the setpoint's own answer may drop.
+TEST_F(PollSessionTest, AnImmediateSetpointBesideAnAwaitedPollLeavesThatPollItsAnswer)
+{
+    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Immediate, .stopTimer = false,
+                                         .answeredLate = true};
+    owner.session.start();
+    owner.session.setpointRequested();
+    EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "S25\r"}));
+    EXPECT_FALSE(owner.session.holdingForLateAnswer());
+    owner.answer("10.0\r\n");
+    EXPECT_EQ(owner.parsed, QStringList{"0:10.0"});
+    EXPECT_EQ(owner.line->written.last(), "P1\r");
+}
+
+// A start during the pumped wait after a setpoint begins a new cycle: the write's send
+// goes no further, and nothing waits for an answer to a write of the cycle that ended.
+TEST_F(PollSessionTest, AStartDuringThePumpedWaitAfterASetpointEndsItsSend)
+{
+    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 500,
+                                         .pumpWhileWaiting = true, .answeredLate = true};
+    owner.session.start();
+    owner.session.setpointRequested();
+    bool started = false;
+    setManualWaitHook([&] {
+        if (!std::exchange(started, true))
+            owner.session.start();
+    });
+    const qint64 before = Clock::monotonicMs();
+    owner.answer("10.0\r\n");
+    setManualWaitHook({});
+    EXPECT_TRUE(started);
+    // The wait ended with the start, at its first slice.
+    EXPECT_LT(Clock::monotonicMs() - before, 500);
+    EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "S25\r", "P0\r"}));
+    EXPECT_FALSE(owner.session.holdingForLateAnswer());
+    owner.answer("11.0\r\n");
+    EXPECT_EQ(owner.parsed, (QStringList{"0:10.0", "0:11.0"}));
+}
+
 TEST_F(PollSessionTest, ARefusedSetpointTextIsReportedAtEachSendAndNeverSent)
 {
     owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Immediate};

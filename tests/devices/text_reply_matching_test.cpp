@@ -247,10 +247,17 @@ TEST_P(SilenceTest, TenSecondsOfSilenceRestartTheStepAndTheRowsNoLongerLookLive)
     EXPECT_EQ(w->grid->cells(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(w->grid->cells(1, 2), QStringLiteral("-1000"));
     EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 2).toDouble(), -1000);
-    // The request goes out again once the answer given up on can no longer come.
+    // The request goes out again once the answer given up on can no longer come; where a
+    // setpoint typed meanwhile went first and may be answered late, once that answer can
+    // no longer come either.
     EXPECT_EQ(sim->receivedText().size(), heard);
     Clock::advanceMs(w->session().settings().matching.lateAnswerMs);
     w->pollTick();
+    if (GetParam().pendingSetpoint && w->session().settings().setpoint.answeredLate) {
+        EXPECT_TRUE(w->session().holdingForLateAnswer());
+        Clock::advanceMs(w->session().settings().matching.lateAnswerMs);
+        w->pollTick();
+    }
     EXPECT_TRUE(waitUntil([&] {
         const QByteArray received = sim->receivedText();
         return received.size() > heard && received.endsWith(unanswered);
@@ -352,6 +359,109 @@ INSTANTIATE_TEST_SUITE_P(Wells, OddReplyTest,
                                            OddReplyCase{&infrared418x, "SOUR:SPO?", "-----\r\n"}),
                          [](const ::testing::TestParamInfo<OddReplyCase>& info) {
                              return std::string(info.param.bath->name);
+                         });
+
+// A window of the wells family, the command that sets 40.50 on its instrument and the
+// query that reads the setpoint back, and how long after that command its answer comes.
+struct LateSetpointCase {
+    const TextBath* bath;
+    QByteArray setCommand;      // without its end
+    QByteArray setpointQuery;   // without its end
+    int lateMs;
+};
+
+void PrintTo(const LateSetpointCase& c, std::ostream* out)
+{
+    *out << c.bath->name << " answering its set command " << c.lateMs << " ms late";
+}
+
+class LateSetpointAnswerTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<LateSetpointCase> {};
+
+// The instrument answers a setpoint with the bare number, long after the window's own
+// wait, and answers nothing else before it, as one busy taking the setpoint does. On the
+// window's own timers and the real clock: no poll goes out before that answer, the answer
+// reaches neither a row nor the datalogger, and polling goes on after it.
+TEST_P(LateSetpointAnswerTest, ASetpointAnsweredLateNeverBecomesAReading)
+{
+    const LateSetpointCase& c = GetParam();
+    Clock::setReal();
+    sim = c.bath->simulator();
+    auto* instrument = dynamic_cast<SetpointSimulator*>(sim.get());
+    ASSERT_NE(instrument, nullptr);
+    InstrumentWindow* w = startWindow(*c.bath);
+    ASSERT_NE(w, nullptr);
+    const auto logText = [w] { return w->logMemo->lines().toStringList().join(QLatin1Char('\n')).toStdString(); };
+    const auto shows = [w](const QString& setpoint, const QString& process) {
+        return w->grid->cells(1, 1) == setpoint && w->grid->cells(1, 2) == process;
+    };
+    const QString was = QStringLiteral("30.000");
+    const QString set = QStringLiteral("40.500");
+    const QString process = QStringLiteral("21.500");
+    ASSERT_TRUE(processEventsUntil([&] { return shows(was, process); }, 15000)) << logText();
+
+    // Typed while the setpoint query is answered but not yet read: the poll after the
+    // setpoint is the process value's.
+    ASSERT_TRUE(processEventsUntil([&] { return w->lastRequest().trimmed() == c.setpointQuery; }));
+    const QByteArray lateAnswer = "40.50\r\n";
+    instrument->answerSetpointsLate(c.lateMs, lateAnswer);
+    typeSetpointInDialog(w, QStringLiteral("40.50"));
+
+    QStringList wrong;
+    const auto keepWrong = [&wrong](const QString& where, const QString& text) {
+        const QString seen = where + QStringLiteral(": ") + text;
+        if (!wrong.contains(seen))
+            wrong << seen;
+    };
+    qsizetype askedBeforeAnswer = -1;   // requests heard after the set command when its answer came
+    const auto watched = [&] {
+        const QString setpoint = w->grid->cells(1, 1);
+        if (!setpoint.isEmpty() && setpoint != was && setpoint != set)
+            keepWrong(QStringLiteral("Setpoint"), setpoint);
+        if (const QString value = w->grid->cells(1, 2); !value.isEmpty() && value != process)
+            keepWrong(QStringLiteral("Proc Var"), value);
+        TDataloggerWindow* logger = datalogger();
+        for (int row = 1; logger && row < logger->DataGrid->rowCount(); ++row) {
+            const QString value = logger->DataGrid->cells(1, row);
+            if (logger->DataGrid->cells(0, row).contains(QStringLiteral("Proc Var")) && !value.isEmpty()
+                && std::abs(value.toDouble() - 21.5) > 1e-6)
+                keepWrong(QStringLiteral("datalogger"), value);
+        }
+        const bool answerCame = sim->sentText().contains("\n" + lateAnswer);
+        const QList<QByteArray> heard = sim->requests();
+        const qsizetype at = heard.indexOf(c.setCommand);
+        if (askedBeforeAnswer < 0 && answerCame && at >= 0)
+            askedBeforeAnswer = heard.size() - 1 - at;
+        // Polling went on: the setpoint and the process value were both read since.
+        return askedBeforeAnswer >= 0 && heard.size() - at > 2 && shows(set, process);
+    };
+    EXPECT_TRUE(processEventsUntil(watched, 20000)) << logText();
+    EXPECT_EQ(askedBeforeAnswer, 0) << sim->requests().join(' ').toStdString();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString() << "\n" << logText();
+    EXPECT_DOUBLE_EQ(instrument->setpoint(), 40.5);
+}
+
+std::vector<LateSetpointCase> lateSetpointCases()
+{
+    struct Family {
+        const TextBath* bath;
+        QByteArray setCommand;
+        QByteArray setpointQuery;
+    };
+    const Family family[] = {{&hartWell, "s=40.50", "s"},
+                             {&furnace9150, "s=40.50", "s"},
+                             {&surfaceProbe, "s=40.50", "s"},
+                             {&well9173, "s 40.50", "s"},
+                             {&infrared418x, "SOUR:SPO 40.50", "SOUR:SPO?"}};
+    std::vector<LateSetpointCase> cases;
+    for (const Family& model : family)
+        for (int lateMs : {700, 1500})
+            cases.push_back({model.bath, model.setCommand, model.setpointQuery, lateMs});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wells, LateSetpointAnswerTest, ::testing::ValuesIn(lateSetpointCases()),
+                         [](const ::testing::TestParamInfo<LateSetpointCase>& info) {
+                             return std::string(info.param.bath->name) + std::to_string(info.param.lateMs) + "ms";
                          });
 
 // A reply the one-second tick cuts in two is taken when whole, never in parts, and never

@@ -47,6 +47,21 @@ protected:
     }
 };
 
+// Answers "SLOW" late, as an instrument busy with a command, and "PING" at once.
+class BusySimulator : public PtySimulator {
+public:
+    static constexpr int lateMs = 60;
+    BusySimulator() : PtySimulator("\r") {}
+    ~BusySimulator() override { stop(); }
+
+protected:
+    QByteArray answer(const QByteArray& request) override
+    {
+        return request == "SLOW" ? QByteArray("DONE\r\n") : request == "PING" ? QByteArray("PONG\r\n") : QByteArray();
+    }
+    int replyLateByMs(const QByteArray& request) override { return request == "SLOW" ? lateMs : 0; }
+};
+
 class PtySimulatorTest : public ProgramTest {
 protected:
     void SetUp() override
@@ -140,6 +155,28 @@ TEST_F(PtySimulatorTest, ADelayedReplyComesLateAndASplitOneInParts)
     ASSERT_GE(arrivals.size(), 2u);
     EXPECT_GE(arrivals.back() - start, milliseconds(50));
     EXPECT_TRUE(sim.waitForReplies(2));
+}
+
+// A reply late by its request holds the replies after it: nothing overtakes it.
+TEST_F(PtySimulatorTest, AReplyLateByItsRequestComesFirstAndTheNextWaitsBehindIt)
+{
+    BusySimulator busy;
+    ASSERT_TRUE(busy.isOpen());
+    mapComNameForTest("COM6", busy.devicePath());
+    SerialPort line;
+    ASSERT_TRUE(line.open("COM6"));
+    ASSERT_TRUE(line.configure({9600, 8, 'N', 1}));
+    const auto start = Steady::now();
+    ASSERT_TRUE(line.write("SLOW\rPING\r"));
+    ASSERT_TRUE(busy.waitForReplies(2));
+    EXPECT_GE(Steady::now() - start, milliseconds(BusySimulator::lateMs));
+    EXPECT_TRUE(waitUntil([&] { return line.bytesWaiting() >= 12; }));
+    EXPECT_EQ(line.read(100), "DONE\r\nPONG\r\n");
+
+    // Once it is out, the next reply comes at once.
+    ASSERT_TRUE(line.write("PING\r"));
+    ASSERT_TRUE(busy.waitForRequests(3));
+    EXPECT_EQ(line.read(100), "PONG\r\n");
 }
 
 TEST_F(PtySimulatorTest, RecordsEveryByteWithItsTime)

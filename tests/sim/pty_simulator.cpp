@@ -253,6 +253,11 @@ qsizetype PtySimulator::requestLength(const QByteArray& pending, const QByteArra
     return InstrumentModel::terminatedLength(pending, terminator);
 }
 
+int PtySimulator::replyLateByMs(const QByteArray&)
+{
+    return 0;
+}
+
 void PtySimulator::run()
 {
     bool writeBlocked = false;
@@ -318,6 +323,7 @@ void PtySimulator::handleIncoming(const QByteArray& bytes)
         qsizetype length = 0;
         QByteArray reply;
         QByteArray request;
+        int lateByMs = 0;
         {
             std::lock_guard lock(modelMutex_);
             length = requestLength(pending_, terminator);
@@ -328,12 +334,13 @@ void PtySimulator::handleIncoming(const QByteArray& bytes)
             if (!terminator.isEmpty() && request.endsWith(terminator))
                 request.chop(terminator.size());
             reply = answer(request);
+            lateByMs = replyLateByMs(request);
         }
         if (reply.isEmpty()) {
             std::lock_guard lock(stateMutex_);
             reply = acknowledgement_;
         }
-        queueReply(reply);
+        queueReply(reply, lateByMs);
         sendDueParts();
         {
             std::lock_guard lock(stateMutex_);
@@ -350,7 +357,7 @@ void PtySimulator::handleIncoming(const QByteArray& bytes)
     changed_.notify_all();
 }
 
-void PtySimulator::queueReply(const QByteArray& reply)
+void PtySimulator::queueReply(const QByteArray& reply, int lateByMs)
 {
     if (reply.isEmpty())
         return;
@@ -362,7 +369,8 @@ void PtySimulator::queueReply(const QByteArray& reply)
         return;
     }
     const QByteArray& bytes = garbage_.isEmpty() ? reply : garbage_;
-    TimePoint due = Steady::now() + std::chrono::milliseconds(replyDelayMs_);
+    TimePoint due = std::max(Steady::now() + std::chrono::milliseconds(replyDelayMs_ + std::max(lateByMs, 0)),
+                             repliesHeldUntil_);
     const qsizetype partBytes = splitPartBytes_ > 0 ? splitPartBytes_ : bytes.size();
     for (qsizetype start = 0; start < bytes.size(); start += partBytes) {
         if (start > 0)
@@ -370,6 +378,8 @@ void PtySimulator::queueReply(const QByteArray& reply)
         const bool last = start + partBytes >= bytes.size();
         enqueue({due, bytes.mid(start, partBytes), last});
     }
+    if (lateByMs > 0)
+        repliesHeldUntil_ = due;
 }
 
 // Caller holds stateMutex_. Parts stay in due order, equal times in queue order,

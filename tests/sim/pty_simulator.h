@@ -97,6 +97,10 @@ protected:
     // Length of the first complete request at the start of pending (with its
     // end), 0 while it is incomplete. Binary protocols override this.
     virtual qsizetype requestLength(const QByteArray& pending, const QByteArray& terminator);
+    // How much later than the others the reply answer() just gave to `request` starts;
+    // every reply after it waits behind it, as an instrument busy with one command answers
+    // nothing else meanwhile. Runs right after answer(), under the same lock.
+    virtual int replyLateByMs(const QByteArray& request);
 
     std::mutex& modelMutex() { return modelMutex_; }
 
@@ -109,7 +113,7 @@ private:
 
     void run();
     void handleIncoming(const QByteArray& bytes);
-    void queueReply(const QByteArray& reply);
+    void queueReply(const QByteArray& reply, int lateByMs = 0);
     void enqueue(OutgoingPart part);
     bool sendDueParts();
     void waitUntilReadable(int before, int added);
@@ -138,6 +142,7 @@ private:
     QByteArray garbage_;
     QByteArray acknowledgement_;
     std::deque<OutgoingPart> outgoing_;
+    TimePoint repliesHeldUntil_{};   // no reply starts before the late one queued last
     std::vector<ReceivedByte> received_;
     size_t unanswered_ = 0;   // received bytes whose requests are still being answered
     qint64 heard_ = 0;        // every byte that came, kept through clearRecords()

@@ -31,6 +31,8 @@ public:
 
     // The reply to one request, as answerRequest() gives it; a setpoint answer is added to it.
     QByteArray answer(const QByteArray& request) final;
+    // Whether the request answered last was a setpoint command the instrument took.
+    bool tookSetpointLast() const { return setpointTaken_; }
 
 protected:
     virtual QByteArray answerRequest(const QByteArray& request) = 0;

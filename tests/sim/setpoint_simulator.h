@@ -37,6 +37,17 @@ public:
         update([&] { setpointInstrument().answerSetpoints(when, text); });
     }
 
+    // The instrument answers a setpoint command it took with `text` (line end included),
+    // ms after the command, and answers nothing else before it: what it is asked meanwhile
+    // is answered right behind it. 0: no late answer.
+    void answerSetpointsLate(int ms, const QByteArray& text)
+    {
+        update([&] {
+            setpointInstrument().answerSetpoints(ms > 0 ? SetpointAnswer::AtOnce : SetpointAnswer::None, text);
+            setpointLateByMs_ = ms;
+        });
+    }
+
     // The letter-command instruments name the setpoint so before a reply's colon.
     void nameSetpoint(const QByteArray& name)
     {
@@ -58,6 +69,13 @@ protected:
     SetpointSimulator() : PtySimulator(QByteArray()) {}
     // The model the harness answers from; used under the harness's lock.
     virtual SetpointInstrument& setpointInstrument() = 0;
+    int replyLateByMs(const QByteArray&) override
+    {
+        return setpointInstrument().tookSetpointLast() ? setpointLateByMs_ : 0;
+    }
+
+private:
+    int setpointLateByMs_ = 0;   // under the harness's lock
 };
 
 // A setpoint instrument answering from its Model, made of the arguments after the
@@ -72,6 +90,9 @@ public:
         this->setTemperature(temperature);
         this->setSetpoint(setpoint);
     }
+    // The hooks of the kind read the model through setpointInstrument(): none may run once
+    // this level is gone.
+    ~SetpointModelSimulator() override { this->stop(); }
 
 protected:
     SetpointInstrument& setpointInstrument() override { return this->model_; }

@@ -15,10 +15,13 @@ FlukeWellWindow::FlukeWellWindow(FlukeWellProfile profile)
     // A lost reply no longer stops the cycle until Start: after the watchdog time the
     // rows read -1000 and the awaited command goes out again, a pending setpoint first.
     watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
+    // Some models answer a setpoint with the bare number, some only after the wait, and a
+    // number cannot be told from a reading: the poll after it waits until it has come.
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending,
                        .stopTimer = false,
                        .waitAfterMs = p.setpoint.waitMs,
-                       .purgeInputAfter = p.setpoint.purged};
+                       .purgeInputAfter = p.setpoint.purged,
+                       .answeredLate = true};
     trendEvery_ = 5;
     gridStyle_ = p.grid;
     logStyle_ = p.log;

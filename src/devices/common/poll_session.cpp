@@ -70,7 +70,16 @@ void PollSession::wait(int ms, bool pumped)
 {
     if (ms <= 0)
         return;
-    pumped ? pumpMessagesFor(ms) : sleepMs(ms);
+    if (!pumped) {
+        sleepMs(ms);
+        return;
+    }
+    // Read on the clock in slices, so other windows and the clock go on as they would,
+    // and a start or a close meanwhile ends the wait soon after; the caller checks its guard.
+    const Guard guard = this->guard();
+    const qint64 start = Clock::monotonicMs();
+    for (qint64 left = ms; guard.valid() && left > 0; left = ms - (Clock::monotonicMs() - start))
+        pumpMessagesFor(int(std::min<qint64>(pumpSliceMs, left)));
 }
 
 // ---------------------------------------------------------------- the generation rule
@@ -220,14 +229,17 @@ void PollSession::sendNext()
 {
     if (!running_)
         return;
-    if (lateAnswerPossible()) {
-        // Sent once the late answer has come or can no longer come.
+    // Sent once the late answer has come or can no longer come.
+    const auto holdSend = [this] {
         if (!std::exchange(sendHeld_, true))
             afterLateAnswer([this] {
                 if (std::exchange(sendHeld_, false))
                     sendNext();
             });
         owner_.pollTimerEnabled(true);
+    };
+    if (lateAnswerPossible()) {
+        holdSend();
         return;
     }
     // A wait that ran out before a tick saw it end: what it put off goes first, and a
@@ -246,7 +258,21 @@ void PollSession::sendNext()
         if (writeInPlaceOfRead())
             return;
     } else if (setpointPending_ && (firstByteRead_ || !settings_.setpoint.keptUntilAnswered)) {
+        const Guard guard = this->guard();
         writePendingSetpoint();
+        if (!guard.valid()) {
+            // Started or closed during the write's wait: the cycle that began meanwhile
+            // sends its own requests.
+            if (guard.sessionExists())
+                inSend_ = false;
+            return;
+        }
+        // The answer to the setpoint may still come: the poll waits for it.
+        if (lateAnswerPossible()) {
+            inSend_ = false;
+            holdSend();
+            return;
+        }
     }
     if (settings_.cycle.advance == StepAdvance::BeforeSend && !std::exchange(repeatStep_, false))
         steps_.advance();
@@ -866,14 +892,29 @@ void PollSession::writePendingSetpoint()
         return;
     if (p.stopTimer)
         owner_.pollTimerEnabled(false);
+    const Guard guard = this->guard();
     writingSetpoint_ = true;
     writeSetpoint(*command);
     wait(p.waitAfterMs, p.pumpWhileWaiting);
+    if (!guard.sessionExists())
+        return;
+    writingSetpoint_ = false;
+    if (!guard.valid())
+        return;
     if (p.purgeOutputAfter)
         connection().purge(false, true);
     if (p.purgeInputAfter)
         connection().purge(true, false);
-    writingSetpoint_ = false;
+    setpointMayBeAnsweredLate();
+}
+
+void PollSession::setpointMayBeAnsweredLate()
+{
+    // An answer in the form of a reading that comes after the write's own wait would be
+    // stored as the answer to the poll after it: nothing is asked until it has come and
+    // gone, or can no longer come.
+    if (settings_.setpoint.answeredLate)
+        holdForLateAnswer(Clock::monotonicMs());
 }
 
 void PollSession::writeSetpointNow()
@@ -882,29 +923,39 @@ void PollSession::writeSetpointNow()
     if (writingSetpoint_)
         return;
     const SetpointPolicy& p = settings_.setpoint;
-    const std::shared_ptr<const int> life = life_;
+    const Guard guard = this->guard();
     // Judged before the cycle is touched: a text that gives no command, or a session
     // not running, leaves polling as it was.
     const std::optional<SetpointCommand> command = setpointToWrite();
-    if (!*life || !command || (p.needsRunning && !running_))
+    if (!guard.sessionExists() || !command || (p.needsRunning && !running_))
         return;
     writingSetpoint_ = true;
     if (p.stopTimer)
         owner_.pollTimerEnabled(false);
     wait(p.pauseBeforeMs, p.pumpWhilePausing);
-    if (!*life)
+    if (!guard.sessionExists())
         return;
+    if (!guard.valid()) {
+        // Started or closed during the pause: nothing asked before goes out on the new cycle.
+        writingSetpoint_ = false;
+        return;
+    }
     if (p.purgeInputBefore && connection().isOpen())
         connection().purge(true, false);
     writeSetpoint(*command);
     wait(p.waitAfterMs, p.pumpWhileWaiting);
-    if (!*life)
+    if (!guard.sessionExists())
         return;
     writingSetpoint_ = false;
+    if (!guard.valid())
+        return;
     if (p.purgeOutputAfter)
         connection().purge(false, true);
     if (p.purgeInputAfter)
         connection().purge(true, false);
+    // A poll still awaited keeps its answer where the cycle goes on around the write.
+    if (p.restartCycleAfter || !awaitingReply_)
+        setpointMayBeAnsweredLate();
     if (p.restartCycleAfter) {
         endInFlight();
         steps_.reset(0);

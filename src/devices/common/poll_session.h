@@ -27,9 +27,9 @@ class TrafficLog;
 //
 // One request is in flight at a time, and what the instrument says is taken only as the
 // answer to the request that asked for it (ReplyMatching): a request starts clean, an
-// answer that comes after the window gave up on its request is dropped while the next
-// request waits for it, and an answer to a command that awaits none is read and dropped
-// before the next request goes out.
+// answer that comes after the window gave up on its request, or after a setpoint the
+// instrument may answer late, is dropped while the next request waits for it, and an answer
+// to a command that awaits none is read and dropped before the next request goes out.
 class PollSession {
 public:
     // Where a reply goes: the request that asked for it names its handler.
@@ -212,7 +212,9 @@ public:
     bool inTick() const { return inTick_; }
 
     // ---- setpoints
-    // The setpoint edit's Send, as the setpoint policy says.
+    // The setpoint edit's Send, as the setpoint policy says. Where the instrument may answer
+    // a setpoint late, the session holds, once the write's own wait is over, as for a request
+    // it gave up on.
     void setpointRequested();
     bool setpointPending() const { return setpointPending_; }
     // The text to send, or none when it is refused (reported once per text).
@@ -257,8 +259,13 @@ private:
     // gives nothing to write.
     std::optional<SetpointCommand> setpointToWrite();
     void writeSetpoint(const SetpointCommand& command);
+    // The setpoint just written may still be answered after its wait, where the policy says
+    // so: the next request waits for that.
+    void setpointMayBeAnsweredLate();
     // The pending setpoint written instead of the next read; false when nothing was.
     bool writeInPlaceOfRead();
+    // Blocking, or pumped in slices until it is over or a new generation began: the caller
+    // checks its guard after a pumped wait.
     void wait(int ms, bool pumped);
 
     Owner& owner_;

@@ -89,10 +89,12 @@ struct ReplyMatching {
     // reply has sent the next request is dropped. So at most one request goes out per tick.
     bool requestStartsClean = true;
     // Once the window gave up on a request (a time-out, a quiet tick, a Start or a restart
-    // while it was awaited), its answer may still come this long after. Meanwhile no request
-    // goes out, and an answer that comes is logged and dropped: a slow instrument's answer
-    // is never filed under the request after it. The hold ends early once that answer has
-    // come and a tick finds nothing more. 0: a give-up ends the request.
+    // while it was awaited), or once the wait after a setpoint the instrument may answer late
+    // is over (SetpointPolicy::answeredLate), an answer may still come this long after.
+    // Meanwhile no request goes out, and an answer that comes is logged and dropped: a slow
+    // instrument's answer is never filed under the request after it. The hold ends early
+    // once that answer has come and a tick finds nothing more. 0: a give-up ends the
+    // request, and a setpoint is never answered late.
     int lateAnswerMs = 2000;
     // A command sent without awaiting a reply (a unit, remote, scan or set-up command) may
     // still be answered: the next request first reads and drops a line for each such
@@ -129,6 +131,10 @@ struct SetpointPolicy {
     // Pending: the setpoint waits until the instrument has answered since its start, and
     // the window's own restarts keep it, so a write is never lost to a silent instrument.
     bool keptUntilAnswered = false;
+    // The instrument may answer the write in the form of a reading, and long after the wait
+    // after it: once that wait is over, no request goes out and what comes is dropped until
+    // that answer has come and gone or can no longer come (ReplyMatching::lateAnswerMs).
+    bool answeredLate = false;
 };
 
 // A setpoint command built from the edit's text: one write, or a sequence of writes
