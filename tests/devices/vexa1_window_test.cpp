@@ -9,6 +9,7 @@
 #include "platform/port_names.h"
 #include "services/frame_state.h"
 #include "services/text_tables.h"
+#include "sim/reading_units.h"
 #include "sim/vexa1_simulator.h"
 #include "support/grid_clicks.h"
 #include "support/scripted_dialogs.h"
@@ -305,6 +306,83 @@ TEST_F(Vexa1WindowTest, TheUnitsDialogChangesAChannelsUnitsUntilTheNextList)
     EXPECT_EQ(sim.units('B'), QByteArray("UN F"));
     vexa->Button2Click();
     EXPECT_EQ(vexa->ChannelUnits, (std::vector<int>{0, 3}));
+}
+
+TEST_F(Vexa1WindowTest, AUnitChosenWhileAMeasurementIsOnItsWayAppliesFromTheNextOne)
+{
+    // The simulated Vexa-1 answers in the units its input was last told, as the real one
+    // does: a reading shown in the wrong units shows a value that is not the instrument's.
+    enum Choice { Celsius, Fahrenheit, Kelvin, ProbeOutput };
+    const char* const choiceText[] = {"C", "F", "K", "Probe"};
+    // B0 is a PRT: its probe output is read in ohms once the set-up table knows it.
+    const ReadingUnit unitOf[] = {ReadingUnit::Celsius, ReadingUnit::Fahrenheit, ReadingUnit::Kelvin,
+                                  ReadingUnit::Pt100Ohms};
+    const auto shownIn = [&](int row, Choice units) {
+        return QString::fromLatin1(signedReading(readingIn(unitOf[units], row == 1 ? 23.456 : 25.0)));
+    };
+    // Where the channel's measurement is when the choice is made: its units already sent.
+    enum Step { Switching, Measuring, Answering };
+    const auto armed = [&](Step step) {
+        return step == Switching ? vexa->Timer2 : step == Measuring ? vexa->Timer3 : vexa->Timer1;
+    };
+    const auto cell = [&](int col, int row) { return vexa->StringGrid1->cells(col, row); };
+    // The next reading the row is given: its value and its units.
+    const auto nextReading = [&](int row) -> std::pair<QString, QString> {
+        vexa->StringGrid1->setCell(1, row, QString());
+        EXPECT_TRUE(runUntil([&] { return !cell(1, row).isEmpty(); })) << "row " << row;
+        return {cell(1, row), cell(2, row)};
+    };
+    struct Case {
+        const char* what;
+        int row;
+        Choice before;   // the units the measurement on its way was asked in
+        Step step;
+        Choice chosen;
+    };
+    const Case cases[] = {
+        {"A0 switched in Celsius, Fahrenheit chosen", 1, Celsius, Switching, Fahrenheit},
+        {"A0 asked in Fahrenheit, Kelvin chosen", 1, Fahrenheit, Answering, Kelvin},
+        {"B0 about to be asked for its probe output, Celsius chosen", 2, ProbeOutput, Measuring, Celsius},
+        {"B0 asked in Kelvin, probe output chosen", 2, Kelvin, Answering, ProbeOutput},
+        {"B0 asked for its probe output, Fahrenheit chosen", 2, ProbeOutput, Answering, Fahrenheit},
+    };
+    vexa->Button1Click();
+    // A whole round: B0's set-up, and so its probe kind, is known from then on.
+    ASSERT_TRUE(runUntil([&] { return !cell(1, 2).isEmpty(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (vexa->ChannelUnits[std::size_t(c.row - 1)] != c.before)
+            chooseUnitsInDialog(vexa, c.row, c.before);
+        const QString before = QString::fromLatin1(choiceText[c.before]);
+        bool read = false;
+        for (int turn = 0; turn < 3 && !read; ++turn)
+            read = nextReading(c.row).second == before;
+        ASSERT_TRUE(read) << "never read in " << before.toStdString();
+        ASSERT_TRUE(runUntil([&] { return vexa->CurrentChannel == c.row - 1 && armed(c.step)->enabled(); }));
+        vexa->StringGrid1->setCell(1, c.row, QString());
+        chooseUnitsInDialog(vexa, c.row, c.chosen);
+
+        const auto [value, units] = nextReading(c.row);
+        EXPECT_EQ(units, before);
+        EXPECT_EQ(value, shownIn(c.row, c.before)) << "shown in " << units.toStdString();
+        // The next measurement is asked, and shown, in the units chosen.
+        const auto [nextValue, nextUnits] = nextReading(c.row);
+        EXPECT_EQ(nextUnits, QString::fromLatin1(choiceText[c.chosen]));
+        EXPECT_EQ(nextValue, shownIn(c.row, c.chosen));
+    }
+
+    // A Start tells input A Celsius and measures A0 at once, even when A0 had just been
+    // told other units.
+    chooseUnitsInDialog(vexa, 1, Kelvin);
+    bool inKelvin = false;
+    for (int turn = 0; turn < 3 && !inKelvin; ++turn)
+        inKelvin = nextReading(1).second == QStringLiteral("K");
+    ASSERT_TRUE(inKelvin);
+    ASSERT_TRUE(runUntil([&] { return vexa->CurrentChannel == 0 && armed(Switching)->enabled(); }));
+    vexa->Button1Click();
+    const auto [value, units] = nextReading(1);
+    EXPECT_EQ(units, QStringLiteral("C"));
+    EXPECT_EQ(value, shownIn(1, Celsius));
 }
 
 TEST_F(Vexa1WindowTest, TheDataloggerOffersBothRowsAsReferences)

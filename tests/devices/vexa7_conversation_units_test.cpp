@@ -1,14 +1,16 @@
-// The thermometers on the Vexa-7's conversation whose units the program sets (the Cropico
-// 3001, the Techne Accu-Temp II built on it, the ASL F150): what the units dialog changes
-// while a measurement is on its way.
+// The thermometers on the Vexa-7's conversation whose units the program sets (the Vexa-7
+// itself, the Cropico 3001, the Techne Accu-Temp II built on it, the ASL F150): what the
+// units dialog changes while a measurement is on its way.
 
 #include "devices/readouts/accutemp2_window.h"
 #include "devices/readouts/f150_window.h"
 #include "devices/switchbox/cropico3001_window.h"
+#include "devices/switchbox/vexa7_window.h"
 #include "forms/forms.h"
 #include "sim/cropico3001_simulator.h"
 #include "sim/fform_simulators.h"
 #include "sim/reading_units.h"
+#include "sim/vexa7_simulator.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 #include "timer_stepper.h"
@@ -31,6 +33,7 @@ protected:
         ASSERT_TRUE(cropicoSim.isOpen());
         ASSERT_TRUE(accuTempSim.isOpen());
         ASSERT_TRUE(f150Sim.isOpen());
+        ASSERT_TRUE(vexa7Sim.isOpen());
     }
     // Places the window of the device on the port its simulator answers on, its timers run
     // by a stepper that first lets the instrument answer what it was sent.
@@ -99,6 +102,7 @@ protected:
     Cropico3001Simulator cropicoSim;
     AccuTemp2Simulator accuTempSim;
     F150Simulator f150Sim;
+    Vexa7Simulator vexa7Sim;
     PtySimulator* sim = nullptr;
     ChannelListThermometer* window = nullptr;
     ReadingUnit probeOutput = ReadingUnit::Pt100Ohms;   // what B0's probe output read gives
@@ -133,6 +137,8 @@ TEST_F(Vexa7ConversationUnitsTest, AUnitChosenWhileAMeasurementIsOnItsWayApplies
         ReadingUnit probeOutput;
     };
     const Model models[] = {
+        {"Dravenor Vexa-7", [&] { open<TVexa7Window>("Dravenor Vexa-7", "COM8", vexa7Sim); }, "FETCH:FRES?",
+         ReadingUnit::Pt100Ohms},
         {"Cropico 3001", [&] { open<TCropico3001Window>("Cropico 3001", "COM9", cropicoSim); }, "FETCH:FRES?",
          ReadingUnit::Pt100Ohms},
         {"Techne Accu-Temp ll", [&] { open<TAccuTemp2Window>("Techne Accu-Temp ll", "COM5", accuTempSim); },

@@ -19,6 +19,7 @@ inline const QStringList startCommands = {QStringLiteral("HR"), QStringLiteral("
 QStringList probeTypes();
 
 // Channel units: 0 Celsius, 1 Fahrenheit, 2 Kelvin, 3 probe output.
+constexpr int celsius = 0;
 constexpr int probeOutput = 3;
 QString unitsText(int units);   // "C", "F", "K", "Probe"
 // The units command sent before a channel is measured: probe output in ohms for a

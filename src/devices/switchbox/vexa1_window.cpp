@@ -178,6 +178,8 @@ void TVexa1Window::startCycle()
 {
     BuildChannelList();
     CurrentChannel = 0;
+    // The start's own commands measure input A in Celsius first.
+    unitsAsked_.ask(CurrentChannel, celsius);
     CommandChain chain;
     for (const QString& command : startCommands)
         chain.send(command).wait(50);
@@ -207,7 +209,7 @@ void TVexa1Window::parseReply(int, const QString& reply)
 void TVexa1Window::readingDone(const QString& value)
 {
     if (CurrentChannel + 1 < StringGrid1->rowCount()) {
-        storeReading(CurrentChannel + 1, value, unitsText(unitsOf(CurrentChannel)));
+        storeReading(CurrentChannel + 1, value, unitsText(unitsAsked_.of(CurrentChannel, unitsOf(CurrentChannel))));
         if (!handOverReadings())
             return;
     }
@@ -219,12 +221,14 @@ void TVexa1Window::readingDone(const QString& value)
 void TVexa1Window::setUpChannel()
 {
     Label2->setCaption(QString::number(CurrentChannel));
+    const int units = unitsOf(CurrentChannel);
+    unitsAsked_.ask(CurrentChannel, units);
     CommandChain()
         .send(inputCommand(ChannelNames.value(CurrentChannel)))
         .wait(50)
         .send(std::size_t(CurrentChannel) < SetupStrings.size() ? SetupStrings[std::size_t(CurrentChannel)] : QString())
         .wait(50)
-        .send(unitsCommand(unitsOf(CurrentChannel), resistanceProbe(CurrentChannel)))
+        .send(unitsCommand(units, resistanceProbe(CurrentChannel)))
         .run(session());
     Timer2->setEnabled(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/common/asked_units.h"
 #include "devices/switchbox/channel_list_thermometer.h"
 #include "devices/switchbox/switchbox_attachment.h"
 #include "devices/switchbox/switchbox_window.h"
@@ -70,4 +71,5 @@ private:
     Vexa1Protocol::SetupChoices setupChoices() const;
 
     SwitchboxAttachment boxes_;
+    AskedUnits unitsAsked_;
 };

@@ -450,7 +450,7 @@ void TVexa7Window::measured(const QString& reply, bool probeOutput)
         CurrentChannel = channelNamedIn(ChannelNames, reply, CurrentChannel);
     Label2->setCaption(QString::number(CurrentChannel));
     Label3->setCaption(value);
-    const int units = unitsOf(CurrentChannel);
+    const int units = unitsAsked_.of(CurrentChannel, unitsOf(CurrentChannel));
     // A probe-output channel's measurement only precedes its probe-output request.
     if ((probeOutput || units != Vexa7Protocol::probeOutput) && CurrentChannel + 1 < StringGrid1->rowCount()) {
         storeReading(CurrentChannel + 1, storedValue(value), unitsText(units));
@@ -485,6 +485,7 @@ void TVexa7Window::afterReading(const QString& reply)
     }
     const bool resistance = std::size_t(CurrentChannel) < ResistanceProbe.size()
                             && ResistanceProbe[std::size_t(CurrentChannel)] == 1;
+    unitsAsked_.ask(CurrentChannel, probeOutput);
     SendCommand(probeOutputRequest(resistance), true, answer(&TVexa7Window::probeOutputMeasured));
 }
 
@@ -495,7 +496,9 @@ void TVexa7Window::stepToNextLogged()
 
 void TVexa7Window::sendUnitsAndSwitch()
 {
-    const QString command = unitsCommand(unitsOf(CurrentChannel));
+    const int units = unitsOf(CurrentChannel);
+    unitsAsked_.ask(CurrentChannel, units);
+    const QString command = unitsCommand(units);
     if (!command.isEmpty())
         SendCommand(command);
     Timer2->setEnabled(true);
@@ -561,7 +564,9 @@ void TVexa7Window::restartChannelCycle()
 void TVexa7Window::restartAfterSilence()
 {
     CurrentChannel = CurrentChannel == 1 ? 0 : 1;
-    SendCommand(unitsCommand(unitsOf(CurrentChannel), true));
+    const int units = unitsOf(CurrentChannel);
+    unitsAsked_.ask(CurrentChannel, units);
+    SendCommand(unitsCommand(units, true));
     sleepMs(500);
     // A box channel is switched to before it is asked for again.
     if (boxChannelOf(CurrentChannel)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/common/asked_units.h"
 #include "devices/switchbox/channel_list_thermometer.h"
 #include "devices/switchbox/switchbox_attachment.h"
 #include "devices/switchbox/switchbox_window.h"
@@ -136,4 +137,5 @@ private:
     SwitchboxAttachment boxes_;
     // The inputs the channel list was last built from; strings and switching follow it.
     Vexa7Protocol::InputChoices inputs_;
+    AskedUnits unitsAsked_;
 };
