@@ -225,7 +225,8 @@ bool SerialPort::waitForBytes(int ms) const
         return true;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        // Rounded up: a wait lasts at least the time asked.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         pollfd watched{fd_, POLLIN, 0};
         const int ready = ::poll(&watched, 1, int(std::max<qint64>(left.count(), 0)));
         if (ready > 0)

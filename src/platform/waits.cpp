@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -55,9 +56,15 @@ void pumpMessagesFor(int ms)
     }
     QElapsedTimer timer;
     timer.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (timer.elapsed() < ms)
-            QThread::msleep(1);
-    } while (timer.elapsed() < ms);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The wait sleeps until an event comes or the time is up, rather than waking every
+    // millisecond to look: a switchbox master spends most of each channel in such waits,
+    // and looking a thousand times a second cost more than everything else it does.
+    QTimer end;
+    end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);
+    for (qint64 left = ms - timer.elapsed(); left > 0; left = ms - timer.elapsed()) {
+        end.start(int(left));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
 }

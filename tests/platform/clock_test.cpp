@@ -2,6 +2,8 @@
 #include "platform/waits.h"
 #include "support/test_environment.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 class ClockTest : public ProgramTest {};
@@ -31,4 +33,26 @@ TEST_F(ClockTest, ManualTimeMovesOnlyWhenAdvancedOrWaited)
     sleepMs(500);
     pumpMessagesFor(250);
     EXPECT_EQ(Clock::monotonicMs() - mono, 10750);
+}
+
+// On real time a pumped wait lasts the time asked and runs what comes due meanwhile:
+// a timer of another window, and one that falls due just before the wait ends.
+TEST_F(ClockTest, RealTimePumpRunsWhatComesDueAndLastsTheTimeAsked)
+{
+    Clock::setReal();
+    bool early = false;
+    bool late = false;
+    QTimer::singleShot(20, [&early] { early = true; });
+    QTimer::singleShot(110, [&late] { late = true; });
+    QElapsedTimer waited;
+    waited.start();
+    pumpMessagesFor(150);
+    EXPECT_GE(waited.elapsed(), 150);
+    EXPECT_TRUE(early);
+    EXPECT_TRUE(late);
+    // No time asked: what is waiting still runs, and the wait returns at once.
+    bool posted = false;
+    QTimer::singleShot(0, [&posted] { posted = true; });
+    pumpMessagesFor(0);
+    EXPECT_TRUE(posted);
 }
