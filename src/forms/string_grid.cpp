@@ -175,7 +175,12 @@ StringGrid::StringGrid(QWidget* parent, const QString& name)
 
 StringGrid::~StringGrid() = default;
 
-QString StringGrid::cells(int col, int row) const { return texts_.value(key(col, row)); }
+QString StringGrid::cells(int col, int row) const
+{
+    if (onRead)
+        onRead();
+    return texts_.value(key(col, row));
+}
 
 void StringGrid::setCell(int col, int row, const QString& text)
 {
@@ -501,7 +506,8 @@ void StringGrid::paintCell(QPainter* painter, const QRect& rect, int col, int ro
     painter->setPen(text);
     if (defaultDrawing_) {
         painter->fillRect(rect, background);
-        drawCellText(*painter, rect, cells(col, row));
+        // What shows now: a paint is no reader that must wait for the owner to fill the grid.
+        drawCellText(*painter, rect, texts_.value(key(col, row)));
         if (state.focused) {
             // A frame only: the brush holds the background, which would cover the text.
             painter->save();

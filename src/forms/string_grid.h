@@ -58,6 +58,9 @@ public:
     ~StringGrid() override;
 
     QString cells(int col, int row) const;
+    // Runs before a stored text or the row count is read, so a grid that its owner
+    // fills when asked rather than at every change is up to date for every reader.
+    std::function<void()> onRead;
     // Negative positions are ignored.
     void setCell(int col, int row, const QString& text);
     // Forgets every stored text.
@@ -66,7 +69,12 @@ public:
     // reader can tell whether anything changed since it last looked.
     quint64 changeCount() const { return changes_; }
 
-    int rowCount() const { return rowCount_; }
+    int rowCount() const
+    {
+        if (onRead)
+            onRead();
+        return rowCount_;
+    }
     void setRowCount(int rows);
     int colCount() const { return colCount_; }
     void setColCount(int cols);

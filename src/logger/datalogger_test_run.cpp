@@ -302,6 +302,8 @@ void TDataloggerWindow::Timer1Timer()
     // working folder).
     if (StoreFileBase.isEmpty())
         return;
+    // A reply that came in this same pass of the event loop is logged with this tick.
+    collectIfDue();
     runLoopBusy_ = true;
     struct Release {
         bool& flag;

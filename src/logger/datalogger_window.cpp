@@ -196,6 +196,7 @@ void TDataloggerWindow::buildWindow()
         DataGridMouseUp(b, m, x, y);
     };
     DataGrid->onMouseMove = [this](Qt::KeyboardModifiers, int, int) { PaintBox1MouseMove(DataGrid); };
+    DataGrid->onRead = [this] { collectIfDue(); };
 
     buildLastDataLoggedPage();
     buildTrendGraphPage();
@@ -647,6 +648,7 @@ void TDataloggerWindow::buildUnitsUnderTestPage()
         StringGrid1MouseUp(b, m, x, y);
     };
     StringGrid1->onKeyPress = [this](QChar& key) { StringGrid1KeyPress(key); };
+    StringGrid1->onRead = [this] { collectIfDue(); };
 
     ComboBox3 = makeChoiceBox(GroupBox8, QStringLiteral("ComboBox3"), {}, 0, 0, 140);
     ComboBox3->setMaxVisibleItems(12);

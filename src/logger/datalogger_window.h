@@ -240,7 +240,11 @@ public:
     // The number of live channels of the last collection: DataGrid rows 1 to this.
     // The grid shows at least one data row, blank when there is no channel; records,
     // files, lists and the graph follow this count, never the grid's row count.
-    int liveChannelCount() const { return liveChannels_; }
+    int liveChannelCount() const
+    {
+        const_cast<TDataloggerWindow*>(this)->collectIfDue();
+        return liveChannels_;
+    }
 
     // ---- run state (the test run)
     enum class RunModeKind { LoggingOnly, Test };
@@ -280,6 +284,14 @@ public:
     // Rebuilds the rows of the windows whose readings, flags, labels or names changed
     // since the last collection; shows and writes what rebuilding every row would.
     void CollectDeviceReadings() override;
+    // Collects once the event loop is through with what it is handling now, so the
+    // replies of windows whose ticks share one wake-up cost one collection; reading
+    // DataGrid, the units grid or the channel count collects first if one is due.
+    void readingsChanged() override;
+    // Runs the collection due, if any.
+    void collectIfDue();
+    // A collection now would send the setpoint window a new setpoint.
+    bool setpointPushDue() const;
     // The next collection rebuilds every row.
     void rebuildAtNextCollection() { collectedWith_.reset(); }
 
@@ -501,6 +513,8 @@ private:
     // Whether the window's rows of the last collection hold the reference or setpoint channel.
     bool holdsChosenRow(const CollectedWindow& window) const;
     QPointer<Form> setpointChannelWindow_;
+    // Its setpoint edit, which a push writes.
+    QPointer<QLineEdit> setpointEdit_;
     void collectWindow(QPointer<Form> window, const WindowParts& parts, const LiveCollectionRow& row, int& r,
                        std::vector<char>& formatted);
     void showReference();
@@ -575,6 +589,7 @@ private:
     QList<QColor> coloursShown_;
     int collectionDepth_ = 0;
     bool interrupted_ = false;
+    bool collectionDue_ = false;
     std::unique_ptr<BalloonTipWindow> tips_;
     int colourRow_ = 0;
     int unitsCol_ = -1;

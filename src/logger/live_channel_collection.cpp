@@ -188,10 +188,49 @@ bool TDataloggerWindow::CollectedWindow::inputsUnchanged(const LiveCollectionRow
 // one interrupted. The windows holding
 // the reference and setpoint rows are always read again: their raw values feed the
 // tail, and the setpoint push is decided there.
+void TDataloggerWindow::readingsChanged()
+{
+    // Inside a collection (a setpoint push whose window hands over its readings) the
+    // nested collection runs at once, as the collection running expects.
+    if (collectionDepth_ > 0) {
+        CollectDeviceReadings();
+        return;
+    }
+    // A setpoint waiting for its bath goes out with the reply that brought the readings,
+    // before the window sends its next command, as it always has.
+    if (setpointPushDue()) {
+        CollectDeviceReadings();
+        return;
+    }
+    if (collectionDue_)
+        return;
+    collectionDue_ = true;
+    // Queued at normal priority, it runs before the paint the replies asked for, which
+    // is posted at low priority: the grid is painted once, with every reply in it.
+    QMetaObject::invokeMethod(this, &TDataloggerWindow::collectIfDue, Qt::QueuedConnection);
+}
+
+bool TDataloggerWindow::setpointPushDue() const
+{
+    if (!SendSetpoint || SetpointChannel == 0)
+        return false;
+    // Without the setpoint window's edit of the last collection, only a collection can tell.
+    if (!setpointChannelWindow_ || !setpointEdit_)
+        return true;
+    return setpointEdit_->text() != formatGeneral(CurrentSetpoint);
+}
+
+void TDataloggerWindow::collectIfDue()
+{
+    if (collectionDue_ && collectionDepth_ == 0)
+        CollectDeviceReadings();
+}
+
 void TDataloggerWindow::CollectDeviceReadings()
 {
     if (AppClosing)
         return;
+    collectionDue_ = false;
     QPointer<TDataloggerWindow> self(this);
     ++collectionDepth_;
     struct DepthGuard {
@@ -209,6 +248,7 @@ void TDataloggerWindow::CollectDeviceReadings()
 
     bool whole = interrupted_ || !settingsAsCollected() || DataGrid->changeCount() != dataGridChanges_;
     setpointChannelWindow_ = nullptr;
+    setpointEdit_ = nullptr;
     int r = 1;
     // Rows whose value the loop already wrote in its final pattern.
     std::vector<char> formatted(1, 0);
@@ -426,6 +466,7 @@ void TDataloggerWindow::collectWindow(QPointer<Form> window, const WindowParts& 
         if (setpointRow && row.kind == Kind::SetpointSource && r == SetpointChannel) {
             setpointChannelWindow_ = window;
             QLineEdit* edit = parts.setpointEdit.edit;
+            setpointEdit_ = edit;
             const QString text = formatGeneral(CurrentSetpoint);
             if (edit && text != edit->text() && SendSetpoint) {
                 edit->setText(text);

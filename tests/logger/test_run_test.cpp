@@ -256,6 +256,22 @@ TEST_F(TestRunTest, MissedScansFollowOneAtEachTick)
     EXPECT_GT(datalogger->LastScanTime + 15000 / Clock::msPerDay, Clock::now());
 }
 
+TEST_F(TestRunTest, AReadingHandedOverInTheWakeUpOfAScanIsLoggedWithIt)
+{
+    start();
+    scan();
+    // The readout's reply and the scan come in one wake-up of the program: the scan
+    // runs before the event loop is back, and its line holds the new reading.
+    readout->StringGrid1->setCell(1, 1, QStringLiteral("21.75"));
+    handReadingsToDatalogger(frame.get());
+    Clock::advanceMs(15000);
+    datalogger->Timer1Timer();
+    const QStringList lines = storeFile().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + 2);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\t20.500000"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("\t21.750000"))) << lines[2].toStdString();
+}
+
 TEST_F(TestRunTest, ATickWhileABoxIsOpenDoesNothing)
 {
     start();

@@ -266,8 +266,8 @@ public:
     void setCurrentRow(int row);
     // The row the current-row label names, 0 when none.
     int currentRow() const;
-    // CollectDeviceReadings of every frame child captioned exactly "Datalogger"; false
-    // when a collector closed this window meanwhile, so the caller must stop there.
+    // Tells every frame child captioned exactly "Datalogger" that the readings changed;
+    // false when a collector closed this window meanwhile, so the caller must stop there.
     bool handOverReadings();
     // The Send handler: what the setpoint push and the setpoint dialog run after
     // writing the setpoint edit; it acts as the window's setpoint policy says.

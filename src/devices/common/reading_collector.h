@@ -6,8 +6,7 @@
 class MdiFrame;
 
 // The datalogger, as instrument windows see it: after storing a reply a window
-// calls CollectDeviceReadings of every child of the frame captioned exactly
-// "Datalogger" that implements this.
+// tells every child of the frame captioned exactly "Datalogger" that implements this.
 class ReadingCollector {
 public:
     ReadingCollector() { collectors().push_back(this); }
@@ -15,6 +14,9 @@ public:
     ReadingCollector& operator=(const ReadingCollector&) = delete;
     virtual ~ReadingCollector() { std::erase(collectors(), this); }
     virtual void CollectDeviceReadings() = 0;
+    // The readings changed: a collector may collect them at once or later, as long as
+    // whatever reads what it collected sees them first.
+    virtual void readingsChanged() { CollectDeviceReadings(); }
 
     // Every collector there is, so a window handing over its readings looks at these
     // rather than at every child of the frame.
@@ -28,6 +30,6 @@ private:
     }
 };
 
-// CollectDeviceReadings of every child of the frame captioned exactly "Datalogger", in
-// the frame's order. Null frame: nothing.
+// readingsChanged of every child of the frame captioned exactly "Datalogger", in the
+// frame's order. Null frame: nothing.
 void handReadingsToDatalogger(MdiFrame* frame);

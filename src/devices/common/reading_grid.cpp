@@ -103,7 +103,7 @@ void handReadingsToDatalogger(MdiFrame* frame)
         if (!child || child->caption() != DataloggerCaption)
             continue;
         if (auto* collector = dynamic_cast<ReadingCollector*>(child.data()))
-            collector->CollectDeviceReadings();
+            collector->readingsChanged();
     }
 }
 
