@@ -1,6 +1,7 @@
 #include "forms/string_grid.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -199,7 +200,13 @@ void StringGrid::setCell(int col, int row, const QString& text)
             *stored = text;
     }
     ++changes_;
-    model_->cellChanged(col, row);
+    // Every reply writes cells of several grids: outside editing, the cell is repainted
+    // straight away rather than told to the view through the model's signal, which costs
+    // more than the repaint. An open editor hears of its cell's new text.
+    if (state() == QAbstractItemView::EditingState || QAccessible::isActive())
+        model_->cellChanged(col, row);
+    else if (isVisible())
+        invalidateCell(col, row);
 }
 
 void StringGrid::clearCells()
