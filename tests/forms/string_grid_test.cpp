@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSet>
 #include <memory>
@@ -234,6 +235,25 @@ TEST_F(StringGridTest, WithRangeSelectTheMouseSelectsABlockFromWhereItWentDown)
 } // namespace
 
 // A written cell repaints alone and only when its text changes; a hidden grid paints nothing.
+TEST_F(StringGridTest, AnOpenEditorShowsTheNewTextOfItsCell)
+{
+    grid->setFixedRows(1);
+    grid->setFixedCols(1);
+    grid->setCell(2, 1, QStringLiteral("20.0"));
+    grid->setEditing(true);
+    form->show();
+    grid->setFocus();
+    grid->edit(grid->model()->index(1, 2));
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->text(), QStringLiteral("20.0"));
+    grid->setCell(2, 1, QStringLiteral("21.5"));
+    EXPECT_EQ(editor->text(), QStringLiteral("21.5"));
+    // Another cell leaves the editor's text alone.
+    grid->setCell(3, 1, QStringLiteral("99"));
+    EXPECT_EQ(editor->text(), QStringLiteral("21.5"));
+}
+
 TEST_F(StringGridTest, WritingACellRepaintsThatCellOnlyWhenItsTextChanges)
 {
     QSet<QPair<int, int>> painted;
