@@ -62,19 +62,28 @@ protected:
     int replyLateByMs(const QByteArray& request) override { return request == "SLOW" ? lateMs : 0; }
 };
 
+// Gives the simulator the port name and opens port there with the line settings.
+testing::AssertionResult openOn(const PtySimulator& sim, const char* name, SerialPort& port,
+                                const LineSettings& settings)
+{
+    if (!sim.isOpen())
+        return testing::AssertionFailure() << "the simulator has no line";
+    mapComNameForTest(name, sim.devicePath());
+    if (!port.open(name) || !port.configure(settings))
+        return testing::AssertionFailure() << "the port on " << name << " did not open";
+    return testing::AssertionSuccess();
+}
+
 class PtySimulatorTest : public ProgramTest {
 protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
         clearTestComMappings();
-        ASSERT_TRUE(sim.isOpen());
-        mapComNameForTest("COM5", sim.devicePath());
         sim.setAnswer([](const QByteArray& request) -> QByteArray {
             return request == "PING" ? "PONG\r\n" : QByteArray();
         });
-        ASSERT_TRUE(port.open("COM5"));
-        ASSERT_TRUE(port.configure({9600, 8, 'N', 1}));
+        ASSERT_TRUE(openOn(sim, "COM5", port, {9600, 8, 'N', 1}));
     }
     void TearDown() override { clearTestComMappings(); }
 
@@ -161,11 +170,8 @@ TEST_F(PtySimulatorTest, ADelayedReplyComesLateAndASplitOneInParts)
 TEST_F(PtySimulatorTest, AReplyLateByItsRequestComesFirstAndTheNextWaitsBehindIt)
 {
     BusySimulator busy;
-    ASSERT_TRUE(busy.isOpen());
-    mapComNameForTest("COM6", busy.devicePath());
     SerialPort line;
-    ASSERT_TRUE(line.open("COM6"));
-    ASSERT_TRUE(line.configure({9600, 8, 'N', 1}));
+    ASSERT_TRUE(openOn(busy, "COM6", line, {9600, 8, 'N', 1}));
     const auto start = Steady::now();
     ASSERT_TRUE(line.write("SLOW\rPING\r"));
     ASSERT_TRUE(busy.waitForReplies(2));
@@ -218,11 +224,8 @@ protected:
 TEST_F(PtySimulatorFramesTest, BinaryFramesAreCutByTheSimulatorsOwnRule)
 {
     FrameSimulator sim;
-    ASSERT_TRUE(sim.isOpen());
-    mapComNameForTest("COM6", sim.devicePath());
     SerialPort port;
-    ASSERT_TRUE(port.open("COM6"));
-    ASSERT_TRUE(port.configure({19200, 8, 'E', 1}));
+    ASSERT_TRUE(openOn(sim, "COM6", port, {19200, 8, 'E', 1}));
 
     // Two frames and the start of a third in one write; a zero byte and the
     // carriage return are payload, not ends.
