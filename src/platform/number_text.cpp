@@ -6,8 +6,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <locale.h>
 #include <optional>
@@ -49,8 +49,12 @@ DecimalDigits decimalDigits(double value)
 {
     DecimalDigits d;
     d.negative = std::signbit(value);
+    // Written in the same form whatever numeric locale the C library holds (the
+    // windowing library sets it from the user's environment, which may write a comma).
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17e", std::fabs(value));
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, std::fabs(value), std::chars_format::scientific, 17);
+    *written.ptr = '\0';
     const char* p = buffer;
     d.digits.push_back(*p++);
     if (*p == '.')

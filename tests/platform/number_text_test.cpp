@@ -2,10 +2,16 @@
 #include "platform/number_text.h"
 #include "support/test_environment.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -34,6 +40,54 @@ protected:
 
 private:
     LocaleFormats saved_;
+};
+
+// Holds the C library's numeric locale at one whose decimal point is a comma, as the
+// windowing library leaves it for a user whose environment asks for one. Built here
+// from a definition of its numbers alone, so the test needs no installed locale.
+class CommaNumericLocale {
+public:
+    CommaNumericLocale()
+    {
+        const QString definition = folder_.filePath("comma.def");
+        const QString charmap = folder_.filePath("comma.cm");
+        write(definition, "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
+                          "grouping 3;3\nEND LC_NUMERIC\n");
+        write(charmap, "<comment_char> %\n<escape_char> /\n<code_set_name> COMMA-NUMBERS\n"
+                       "<mb_cur_max> 1\n<mb_cur_min> 1\nCHARMAP\n<U002C> /x2c COMMA\n"
+                       "<U002E> /x2e FULL STOP\n<U0033> /x33 DIGIT THREE\n<U003B> /x3b SEMICOLON\n"
+                       "END CHARMAP\n");
+        // Forced past the categories it leaves undefined; only its numbers are used.
+        QProcess::execute("localedef", {"-c", "-f", charmap, "-i", definition, folder_.filePath("comma")});
+        saved_ = std::setlocale(LC_NUMERIC, nullptr);
+        savedPath_ = qgetenv("LOCPATH");
+        hadPath_ = qEnvironmentVariableIsSet("LOCPATH");
+        qputenv("LOCPATH", QFile::encodeName(folder_.path()));
+        active_ = std::setlocale(LC_NUMERIC, "comma") != nullptr;
+    }
+    ~CommaNumericLocale()
+    {
+        std::setlocale(LC_NUMERIC, saved_.c_str());
+        if (hadPath_)
+            qputenv("LOCPATH", savedPath_);
+        else
+            qunsetenv("LOCPATH");
+    }
+    bool active() const { return active_; }
+
+private:
+    static void write(const QString& path, const char* text)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+    }
+
+    QTemporaryDir folder_;
+    std::string saved_;
+    QByteArray savedPath_;
+    bool hadPath_ = false;
+    bool active_ = false;
 };
 
 struct NumberCase {
@@ -285,4 +339,23 @@ TEST_F(NumberTextTest, LocaleFormatsComeFromTheSystemLocaleInOurPatternLetters)
         EXPECT_EQ(dateText(when), QString::fromUtf8(c.date)) << c.name;
         EXPECT_EQ(timeText(when), QString::fromUtf8(c.time)) << c.name;
     }
+}
+
+TEST_F(NumberTextTest, NumbersAreWrittenAlikeWhateverNumericLocaleTheCLibraryHolds)
+{
+    CommaNumericLocale comma;
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma could be made";
+    char written[32];
+    std::snprintf(written, sizeof written, "%.1f", 2.5);
+    ASSERT_STREQ(written, "2,5") << "the C library does not write with the comma locale";
+
+    EXPECT_EQ(formatGeneral(20.0123), "20.0123");
+    EXPECT_EQ(formatGeneral(-0.000442615029219009), "-0.000442615029219009");
+    EXPECT_EQ(formatGeneral(1234567890123456.0), "1.23456789012346E15");
+    EXPECT_EQ(formatNumber("0.00", 2.675), "2.67");
+    EXPECT_EQ(formatNumber("0.000", -1000.0625), "-1000.063");
+    EXPECT_EQ(formatNumber("0.00E+00", 12345), "1.23E+04");
+    setLocaleFormats(commaLocale());
+    EXPECT_EQ(formatGeneral(20.0123), "20,0123");
+    EXPECT_EQ(formatNumber("#,##0.00", 1234567.891), "1.234.567,89");
 }
