@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 #include <memory>
 
 namespace {
@@ -44,6 +45,13 @@ double processSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+double kernelSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -70,11 +78,13 @@ Stretch pollFor(int ms, const std::function<long long()>& repliesSoFar)
     const long long before = repliesSoFar();
     const QMetaObject::Connection counting = QObject::connect(
         QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&s] { ++s.wakeUps; });
+    const double kernelBefore = kernelSeconds();
     const double cpuBefore = processSeconds();
     QElapsedTimer clock;
     clock.start();
     runEventsFor(ms);
     s.cpu = processSeconds() - cpuBefore;
+    s.kernel = kernelSeconds() - kernelBefore;
     QObject::disconnect(counting);
     s.wall = double(clock.nsecsElapsed()) * 1e-9;
     s.replies = repliesSoFar() - before;
@@ -98,6 +108,7 @@ void StretchFigures::add(const Stretch& s)
     const double replies = double(std::max<long long>(s.replies, 1));
     replies_ += s.replies;
     corePercent_.push_back(100.0 * s.cpu / s.wall);
+    kernelPercent_.push_back(100.0 * s.kernel / s.wall);
     usPerReply_.push_back(1e6 * s.cpu / replies);
     netUsPerReply_.push_back(1e6 * std::max(0.0, s.cpu - idlePerSecond_ * s.wall) / replies);
     repliesPerSecond_.push_back(double(s.replies) / s.wall);
@@ -109,6 +120,7 @@ void StretchFigures::report(benchmark::State& state, bool perReply) const
     state.counters["replies"] = double(replies_);
     state.counters["replies_per_s"] = median(repliesPerSecond_);
     state.counters["core_percent"] = median(corePercent_);
+    state.counters["kernel_percent"] = median(kernelPercent_);
     state.counters["idle_percent"] = 100.0 * idlePerSecond_;
     state.counters["wakeups_per_s"] = median(wakeUpsPerSecond_);
     if (perReply) {

@@ -9,6 +9,7 @@
 
 struct Stretch {
     double cpu = 0;    // processor seconds
+    double kernel = 0; // of them, in the kernel (waking, sleeping, reading and writing lines)
     double wall = 0;   // seconds
     long long replies = 0;
     long long wakeUps = 0;   // times the event loop went to sleep and woke again
@@ -32,7 +33,8 @@ public:
     // told to count these alone (the replies counter says how many replies they took).
     void poll(benchmark::State& state, int ms, const std::function<long long()>& repliesSoFar);
     void add(const Stretch& s);
-    // replies, replies_per_s, core_percent, idle_percent, wakeups_per_s and, with
+    // replies, replies_per_s, core_percent, kernel_percent (the kernel's part of
+    // core_percent), idle_percent, wakeups_per_s and, with
     // perReply, us_per_reply and net_us_per_reply.
     void report(benchmark::State& state, bool perReply) const;
 
@@ -40,6 +42,7 @@ private:
     double idlePerSecond_;
     long long replies_ = 0;
     std::vector<double> corePercent_;
+    std::vector<double> kernelPercent_;
     std::vector<double> usPerReply_;
     std::vector<double> netUsPerReply_;
     std::vector<double> repliesPerSecond_;

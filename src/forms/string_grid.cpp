@@ -170,6 +170,7 @@ StringGrid::StringGrid(QWidget* parent, const QString& name)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, defaultDrawing_);
     model_->setSize(rowCount_, colCount_);
     ensureCurrent();
 }
@@ -345,7 +346,33 @@ void StringGrid::setFixedColor(const QColor& color)
 void StringGrid::setDefaultDrawing(bool on)
 {
     defaultDrawing_ = on;
+    // Cells drawn by default fill their own background; see paintEvent.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, on);
     invalidate();
+}
+
+void StringGrid::paintEvent(QPaintEvent* event)
+{
+    // A grid that draws its cells by default fills each of them, so the view's own
+    // background goes only where no cell lies: filling all of it first doubled the
+    // cost of every repaint of a changing reading.
+    if (defaultDrawing_) {
+        QRect cells;
+        if (rowCount_ > 0 && colCount_ > 0) {
+            const int left = columnViewportPosition(0);
+            const int top = rowViewportPosition(0);
+            cells = QRect(QPoint(left, top), QPoint(columnViewportPosition(colCount_ - 1) + columnWidth(colCount_ - 1) - 1,
+                                                    rowViewportPosition(rowCount_ - 1) + rowHeight(rowCount_ - 1) - 1));
+        }
+        const QRegion outside = event->region() - cells;
+        if (!outside.isEmpty()) {
+            QPainter painter(viewport());
+            const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+            for (const QRect& rect : outside)
+                painter.fillRect(rect, background);
+        }
+    }
+    Control<QTableView>::paintEvent(event);
 }
 
 void StringGrid::setRowSelect(bool on)

@@ -35,8 +35,11 @@ bool containsWord(const QString& name, const QString& word)
 
 void TDataloggerWindow::setCellIfChanged(StringGrid* grid, int col, int row, const QString& text)
 {
-    if (grid->cells(col, row) != text)
-        grid->setCell(col, row, text);
+    // Outside a collection the read first brings in a collection that is due. Inside
+    // one there is none to bring in, and the grid leaves a cell holding the text as it is.
+    if (collectionDepth_ == 0 && grid->cells(col, row) == text)
+        return;
+    grid->setCell(col, row, text);
 }
 
 TDataloggerWindow::TextPart::TextPart(QObject* component)

@@ -37,20 +37,21 @@ double Clock::now()
     // Turning the time into local time reads the time zone, which costs far more than
     // the clock; the local date and time are looked up once a second, the milliseconds
     // added to them. Time zones differ from UTC by whole minutes.
+    // The sum is the one dayCountFromDateTime makes, so the count is the same to the bit.
     struct Second {
         qint64 utc = std::numeric_limits<qint64>::min();
-        QDate date;
-        QTime time;
+        double days = 0;
+        double secondOfDay = 0;
     };
     thread_local Second second;
     const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
     const qint64 utc = utcMs >= 0 ? utcMs / 1000 : (utcMs - 999) / 1000;
     if (utc != second.utc) {
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(utc * 1000);
-        second = {utc, local.date(), local.time()};
+        const QTime time = local.time();
+        second = {utc, double(epoch.daysTo(local.date())), (time.hour() * 60.0 + time.minute()) * 60.0 + time.second()};
     }
-    return dayCountFromDateTime(second.date.year(), second.date.month(), second.date.day(), second.time.hour(),
-                                second.time.minute(), second.time.second(), int(utcMs - utc * 1000));
+    return second.days + (second.secondOfDay + int(utcMs - utc * 1000) / 1000.0) / 86400.0;
 }
 
 qint64 Clock::monotonicMs()

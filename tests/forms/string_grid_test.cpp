@@ -114,6 +114,24 @@ TEST_F(StringGridTest, OwnerDrawnCellsAreDrawnWithTheCellsColourAndPosition)
     EXPECT_EQ(QColor(bare.pixel(grid->cellRect(5, 2).center() + offset)), QColor(Qt::red));
 }
 
+// Cells drawn by default fill their own background; the view beyond the last row and
+// column must still be filled, or it shows whatever was there before.
+TEST_F(StringGridTest, TheViewBeyondTheLastCellShowsItsBackground)
+{
+    grid->setCell(1, 1, QStringLiteral("25.0"));
+    const QImage image = grid->viewport()->grab().toImage();
+    const QColor background = grid->viewport()->palette().color(grid->viewport()->backgroundRole());
+    const QRect last = grid->cellRect(6, 2);
+    ASSERT_LT(last.right() + 10, image.width());
+    ASSERT_LT(last.bottom() + 10, image.height());
+    const QPoint beyond[] = {{last.right() + 10, last.center().y()},
+                             {last.center().x(), last.bottom() + 10},
+                             {image.width() - 1, image.height() - 1}};
+    for (const QPoint& point : beyond)
+        EXPECT_EQ(QColor(image.pixel(point)), background) << point.x() << ',' << point.y();
+    EXPECT_NE(QColor(image.pixel(grid->cellRect(1, 1).center())), QColor(0, 0, 0, 0));
+}
+
 // Clicking a cell gives the grid the focus: the cell must still show its value, with
 // the focus drawn around it.
 TEST_F(StringGridTest, TheFocusedCellShowsItsTextInsideTheFocusFrame)
