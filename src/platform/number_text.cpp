@@ -49,6 +49,7 @@ DecimalDigits decimalDigits(double value)
 {
     DecimalDigits d;
     d.negative = std::signbit(value);
+    d.digits.reserve(18);
     // Written in the same form whatever numeric locale the C library holds (the
     // windowing library sets it from the user's environment, which may write a comma).
     char buffer[40];
@@ -366,8 +367,11 @@ QString formatNumber(const QString& pattern, double value)
     const Picture pic = readPicture(pattern);
 
     DecimalDigits d = decimalDigits(value);
+    // Written a character at a time: room is made once, not at every character.
     QString intDigits;
     QString fracDigits;
+    intDigits.reserve(std::max(d.exponent, 0) + pic.intPlaceholders + 1);
+    fracDigits.reserve(pic.fracPlaceholders);
     int shownExponent = 0;
     if (pic.scientific) {
         roundDigits(d, std::min(std::max(pic.intPlaceholders + pic.fracPlaceholders, 1), 18));
@@ -398,6 +402,7 @@ QString formatNumber(const QString& pattern, double value)
     const QChar groupSeparator = thousandSeparator();
     const int intCount = int(intDigits.size());
     QString out;
+    out.reserve(pattern.size() + 2 * intCount + 4);
     if (d.negative && !d.digits.empty())
         out += '-';
     // Integer digits fill the placeholders from the right; any extra leading
@@ -474,6 +479,7 @@ bool parseNumber(const QString& text, double& out)
     while (i < n && text[i] == ' ')
         ++i;
     std::string number;
+    number.reserve(std::size_t(n - i));
     if (i < n && (text[i] == '+' || text[i] == '-'))
         number += char(text[i++].unicode());
     int mantissaDigits = 0;
@@ -615,6 +621,7 @@ QString formatDateTimeParts(const QString& pattern, const DateTimeParts& t, cons
 {
     const bool twelveHour = hasAmPm(pattern);
     QString out;
+    out.reserve(pattern.size() + 8);
     QChar lastToken;
     for (qsizetype i = 0; i < pattern.size();) {
         const QChar c = pattern[i];

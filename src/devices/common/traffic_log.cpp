@@ -58,5 +58,11 @@ void TrafficLog::clear()
 
 QString TrafficLog::stamped(const QString& text)
 {
-    return text + QString(12, ' ') + timeText(Clock::now());
+    const QString time = timeText(Clock::now());
+    QString line;
+    line.reserve(text.size() + 12 + time.size());
+    line += text;
+    line += QLatin1String("            ");
+    line += time;
+    return line;
 }
