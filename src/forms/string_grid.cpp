@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 // Serves the grid's stored texts to the view, within the row and column counts.
 class GridModel : public QAbstractTableModel {
@@ -443,8 +445,48 @@ void StringGrid::invalidate() { viewport()->update(); }
 
 void StringGrid::invalidateCell(int col, int row)
 {
-    if (col >= 0 && col < colCount_ && row >= 0 && row < rowCount_)
-        viewport()->update(visualRect(model_->index(row, col)));
+    if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_)
+        return;
+    pendingCells_.emplace_back(row, col);
+    postRepaint();
+}
+
+// A reply that stores many rows asks for the same columns once per row, and for each
+// written cell on its own; asking the view for each cost more than the painting. The
+// asks are gathered and handed to the view once the event loop comes round, before it
+// paints: the columns once each, a row's neighbouring cells as one stretch.
+void StringGrid::postRepaint()
+{
+    if (std::exchange(repaintPosted_, true))
+        return;
+    QMetaObject::invokeMethod(this, &StringGrid::repaintPending, Qt::QueuedConnection);
+}
+
+void StringGrid::repaintPending()
+{
+    repaintPosted_ = false;
+    std::vector<int> columns = std::exchange(pendingColumns_, {});
+    std::vector<std::pair<int, int>> cells = std::exchange(pendingCells_, {});
+    QWidget* view = viewport();
+    for (int col : columns) {
+        if (col < colCount_ && rowCount_ > 0)
+            view->update(visualRect(model_->index(0, col)) | visualRect(model_->index(rowCount_ - 1, col)));
+    }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    for (std::size_t i = 0; i < cells.size();) {
+        const int row = cells[i].first;
+        const int first = cells[i].second;
+        int last = first;
+        std::size_t next = i + 1;
+        while (next < cells.size() && cells[next].first == row && cells[next].second == last + 1)
+            last = cells[next++].second;
+        i = next;
+        // The counts may have shrunk since.
+        last = std::min(last, colCount_ - 1);
+        if (row < rowCount_ && first <= last)
+            view->update(visualRect(model_->index(row, first)) | visualRect(model_->index(row, last)));
+    }
 }
 
 void StringGrid::invalidateRow(int row)
@@ -455,8 +497,11 @@ void StringGrid::invalidateRow(int row)
 
 void StringGrid::invalidateColumn(int col)
 {
-    if (col >= 0 && col < colCount_ && rowCount_ > 0)
-        viewport()->update(visualRect(model_->index(0, col)) | visualRect(model_->index(rowCount_ - 1, col)));
+    if (col < 0 || col >= colCount_ || rowCount_ <= 0)
+        return;
+    if (std::find(pendingColumns_.cbegin(), pendingColumns_.cend(), col) == pendingColumns_.cend())
+        pendingColumns_.push_back(col);
+    postRepaint();
 }
 
 void StringGrid::drawCellText(QPainter& painter, const QRect& rect, const QString& text,

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QHash>
 #include <QTableView>
+#include <utility>
+#include <vector>
 
 class GridModel;
 
@@ -158,6 +160,8 @@ private:
     void ensureCurrent();
     void applySizes();
     void paintCell(QPainter* painter, const QRect& rect, int col, int row);
+    void postRepaint();
+    void repaintPending();
 
     GridModel* model_;
     QHash<quint64, QString> texts_;
@@ -178,6 +182,10 @@ private:
     QPoint anchor_;            // (col, row) where the selected block started
     bool editing_ = false;
     bool selecting_ = false;
+    // Cells (row, column) and columns to repaint once the event loop comes round.
+    std::vector<std::pair<int, int>> pendingCells_;
+    std::vector<int> pendingColumns_;
+    bool repaintPosted_ = false;
 };
 
 // A grid the window draws itself (it may still hold texts).

@@ -383,8 +383,10 @@ TEST_F(InstrumentWindowTest, AStoredReadingRepaintsItsCellsMarkersAndFlagsOnly)
     w.storeReading(1, QStringLiteral("30.0"));
     QSet<QPair<int, int>> painted;
     w.grid->onDrawCell = [&](int col, int row, const QRect&, GridDrawState, QPainter&) { painted.insert({col, row}); };
+    // The grid asks for its repaints when the event loop comes round; the paint follows.
     const auto paintedNow = [&] {
         painted.clear();
+        QApplication::processEvents();
         QApplication::processEvents();
         return painted;
     };

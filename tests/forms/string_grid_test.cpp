@@ -278,8 +278,10 @@ TEST_F(StringGridTest, WritingACellRepaintsThatCellOnlyWhenItsTextChanges)
     grid->onDrawCell = [&](int col, int row, const QRect&, GridDrawState, QPainter&) { painted.insert({col, row}); };
     form->show();
     QApplication::processEvents();
+    // The grid asks for its repaints when the event loop comes round; the paint follows.
     const auto paintedNow = [&] {
         painted.clear();
+        QApplication::processEvents();
         QApplication::processEvents();
         return painted;
     };
