@@ -484,8 +484,10 @@ void StringGrid::repaintPending()
         i = next;
         // The counts may have shrunk since.
         last = std::min(last, colCount_ - 1);
-        if (row < rowCount_ && first <= last)
-            view->update(visualRect(model_->index(row, first)) | visualRect(model_->index(row, last)));
+        if (row >= rowCount_ || first > last)
+            continue;
+        const QRect firstRect = visualRect(model_->index(row, first));
+        view->update(first == last ? firstRect : firstRect | visualRect(model_->index(row, last)));
     }
 }
 
