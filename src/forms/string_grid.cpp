@@ -203,9 +203,9 @@ void StringGrid::setCell(int col, int row, const QString& text)
             *stored = text;
     }
     ++changes_;
-    // Every reply writes cells of several grids: outside editing, the cell is repainted
-    // straight away rather than told to the view through the model's signal, which costs
-    // more than the repaint. An open editor hears of its cell's new text.
+    // Every reply writes cells of several grids: outside editing, the cell asks for its
+    // own repaint (see postRepaint) rather than being told to the view through the model's
+    // signal, which costs more than the repaint. An open editor hears of its cell's new text.
     if (state() == QAbstractItemView::EditingState || QAccessible::isActive())
         model_->cellChanged(col, row);
     else if (isVisible())

@@ -27,6 +27,13 @@ QElapsedTimer& monotonic()
     return timer;
 }
 const QDate epoch(1899, 12, 30);
+
+// The one sum that turns a day and the seconds into it into a day count, so the clock's
+// count and a count made from a date and time are the same to the bit.
+double dayCountOf(qint64 days, double secondsOfDay)
+{
+    return double(days) + secondsOfDay / 86400.0;
+}
 }
 
 double Clock::now()
@@ -37,10 +44,9 @@ double Clock::now()
     // Turning the time into local time reads the time zone, which costs far more than
     // the clock; the local date and time are looked up once a second, the milliseconds
     // added to them. Time zones differ from UTC by whole minutes.
-    // The sum is the one dayCountFromDateTime makes, so the count is the same to the bit.
     struct Second {
         qint64 utc = std::numeric_limits<qint64>::min();
-        double days = 0;
+        qint64 days = 0;
         double secondOfDay = 0;
     };
     thread_local Second second;
@@ -49,9 +55,9 @@ double Clock::now()
     if (utc != second.utc) {
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(utc * 1000);
         const QTime time = local.time();
-        second = {utc, double(epoch.daysTo(local.date())), (time.hour() * 60.0 + time.minute()) * 60.0 + time.second()};
+        second = {utc, epoch.daysTo(local.date()), (time.hour() * 60.0 + time.minute()) * 60.0 + time.second()};
     }
-    return second.days + (second.secondOfDay + int(utcMs - utc * 1000) / 1000.0) / 86400.0;
+    return dayCountOf(second.days, second.secondOfDay + int(utcMs - utc * 1000) / 1000.0);
 }
 
 qint64 Clock::monotonicMs()
@@ -88,9 +94,7 @@ void Clock::advanceMs(qint64 ms)
 
 double dayCountFromDateTime(int year, int month, int day, int hour, int minute, int second, int ms)
 {
-    const qint64 days = epoch.daysTo(QDate(year, month, day));
-    const double fraction = ((hour * 60.0 + minute) * 60.0 + second + ms / 1000.0) / 86400.0;
-    return double(days) + fraction;
+    return dayCountOf(epoch.daysTo(QDate(year, month, day)), (hour * 60.0 + minute) * 60.0 + second + ms / 1000.0);
 }
 
 bool dayCountInCalendar(double dayCount)
