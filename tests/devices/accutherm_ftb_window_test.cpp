@@ -180,13 +180,11 @@ TEST_F(AccuthermFTBTest, ASilentBathIsAskedAgainAndAnUnopenablePortIsReported)
     tick(w, 0);
     EXPECT_TRUE(logLines(w).contains(QStringLiteral("NOTHING RETURNED FROM DEVICE")));
     EXPECT_EQ(w->Label7->caption(), QStringLiteral("In: [0] "));
-    // Asked again once the unanswered request can no longer be answered.
-    for (int i = 0; i < 16 && sim.frames().size() < 5; ++i)
-        tick(w, 0);
+    // The same request goes out again at once: whichever answer comes first answers it.
+    ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == 4; }, 2000));
     EXPECT_EQ(row(w, 1), QStringLiteral("20.0|C"));
     EXPECT_EQ(w->StringGrid1->cells(1, 2), QString());
-    ASSERT_TRUE(waitUntil([&] { return sim.frames().size() == 5; }, 2000));
-    EXPECT_EQ(sim.frames().mid(2), QList<QByteArray>(3, hex("01 03 10 00 00 01 80 CA")));
+    EXPECT_EQ(sim.frames().mid(2), QList<QByteArray>(2, hex("01 03 10 00 00 01 80 CA")));
 
     // The request sent while it was silent goes unanswered; a later one is answered.
     sim.setSilent(false);
@@ -197,8 +195,9 @@ TEST_F(AccuthermFTBTest, ASilentBathIsAskedAgainAndAnUnopenablePortIsReported)
     EXPECT_EQ(row(w, 2), QStringLiteral("21.0|C"));
     EXPECT_EQ(w->Label7->fontColor(), QColor(0, 0, 128));
     sim.setGarbage(QByteArray(120, 'x'));
-    tick(w);
-    tick(w, 120);
+    // An answer already on its way may come first.
+    for (int i = 0; i < 4 && w->Label7->caption() != QStringLiteral("In: [120] "); ++i)
+        tick(w, 120);
     EXPECT_EQ(w->Label7->caption(), QStringLiteral("In: [120] "));
     EXPECT_EQ(w->Label7->fontColor(), QColor(Qt::red));
 

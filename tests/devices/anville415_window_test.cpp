@@ -171,20 +171,34 @@ TEST_F(AnvilleTest, TheLastFieldNeedsItsSeparatorAndTwoSeparatorsShiftTheChannel
     EXPECT_EQ(cell(1, 2), QString());
     EXPECT_EQ(cell(1, 3), QStringLiteral("+21.5"));
 
-    // A line that is no reading changes no row, and the next request follows it.
-    const int before = sim->requestCount();
-    sim->setLine("ERR 3\r");
-    ASSERT_TRUE(readUntil([&] { return window->Label2->caption() == QStringLiteral("ERR "); }));
-    EXPECT_EQ(cell(1, 3), QStringLiteral("+21.5"));
-    // The harness counts a request just after its reply went out.
-    EXPECT_TRUE(sim->waitForRequests(before + 1));
+    // A line that is no reading changes no row and answers nothing: the reading line read
+    // after it, in the same read, is the answer.
+    sim->setLine("ERR 3\r/A+22.5K+23.5K0\r");
+    ASSERT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("+22.5"); }));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("+23.5"));
+    EXPECT_TRUE(window->logMemo->lines().toStringList().join(QLatin1Char(124)).contains(QStringLiteral("ERR ")));
 
     // A runaway line never overruns the buffer: its tail is no reading, the next line is.
-    sim->setLine(QByteArray(300, '7') + "\r");
-    ASSERT_TRUE(readUntil([&] { return window->Label2->caption().startsWith(QStringLiteral("777")); }));
-    EXPECT_LT(window->Label2->caption().size(), 191);
-    sim->setLine("/A+30.5K0\r");
+    sim->setLine(QByteArray(300, '7') + "\r/A+30.5K0\r");
     EXPECT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("+30.5"); }));
+    EXPECT_LT(window->Label2->caption().size(), 191);
+}
+
+TEST_F(AnvilleTest, AnInstrumentThatAnswersOnlyLinesThatAreNoReadingIsAskedAgainAfterTenSeconds)
+{
+    place("Anville 415");
+    sim->setLine("ERR 3\r");
+    window->Button1Click();
+    readLine();
+    const int before = sim->requestCount();
+    readLine();
+    // Nothing answered the request: it is not sent again before the time-out.
+    EXPECT_FALSE(sim->waitForRequests(before + 1, 50));
+    EXPECT_EQ(window->Label2->caption(), QStringLiteral("ERR "));
+    sim->setLine("/A+24.5K0\r");
+    Clock::advanceMs(10001);
+    window->pollTick();
+    EXPECT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("+24.5"); }));
 }
 
 TEST_F(AnvilleTest, SilenceAsksAgainAndMarksTheRowsMissing)

@@ -140,13 +140,10 @@ TEST_F(BlackStackWindowTest, EightSecondsOfSilenceAskAgainWhileIdentifyingAndWhi
     sim->setSilent(true);
     window->Button1Click();
     ASSERT_TRUE(sim->waitForRequests(1));
-    const int lateAnswerMs = window->session().settings().matching.lateAnswerMs;
     runWindow(window, 8000);
     EXPECT_EQ(sim->requestCount(), 1);
     runWindow(window, 1000);
-    // Asked again once the answer given up on can no longer come.
-    EXPECT_FALSE(sim->waitForRequests(2, 50));
-    runWindow(window, lateAnswerMs);
+    // The same question goes out again at once: whichever answer comes first answers it.
     ASSERT_TRUE(sim->waitForRequests(2));
     EXPECT_EQ(sim->requests(), (QList<QByteArray>{"*IDN?", "*IDN?"}));
     EXPECT_TRUE(window->Timer1->enabled());
@@ -159,7 +156,7 @@ TEST_F(BlackStackWindowTest, EightSecondsOfSilenceAskAgainWhileIdentifyingAndWhi
     const QByteArray pending = sim->requests().last();
     EXPECT_TRUE(pending.startsWith("MEAS?"));
     const int asked = sim->requestCount();
-    runWindow(window, 9000 + lateAnswerMs);
+    runWindow(window, 9000);
     ASSERT_TRUE(sim->waitForRequests(asked + 1));
     EXPECT_EQ(sim->requests().mid(asked), QList<QByteArray>{pending});
     EXPECT_TRUE(window->BlockTimer->enabled());

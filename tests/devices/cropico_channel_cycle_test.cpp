@@ -110,6 +110,7 @@ public:
     void restartAfterSilence() override { cycle.askAgainAfterSilence(); }
     void logCommand(const QByteArray& command) override { log.add(QString::fromLatin1(command.trimmed())); }
     void logReply(const QString& reply) override { dropped << reply; }
+    void lateReplyDropped(const QByteArray& bytes) override { droppedLate << bytes; }
     TrafficLog& trafficLog() override { return log; }
 
     // ---- the window's bindings
@@ -144,6 +145,7 @@ public:
 
     QStringList replies;
     QStringList dropped;   // what the session read and dropped without handing it to the cycle
+    QList<QByteArray> droppedLate;   // the answers to a request given up on
     QStringList identified;
     QList<Measurement> measurements;
 };
@@ -294,8 +296,7 @@ TEST_F(CropicoChannelCycleTest, AStartOrARebuiltListEndsTheStepInFlight)
         bench.line->incoming += "A2,23.456\r\n";
         bench.session.tick();
         EXPECT_TRUE(bench.measurements.isEmpty());
-        EXPECT_EQ(bench.replies.last(), "A2,23.456");
-        EXPECT_TRUE(bench.logLines.contains("A2,23.456"));
+        EXPECT_EQ(bench.droppedLate, QList<QByteArray>{"A2,23.456\r\n"});
     }
 }
 

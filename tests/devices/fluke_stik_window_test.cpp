@@ -101,9 +101,7 @@ TEST_F(FlukeStikWindowTest, ANonNumberReadsMissingAndSilenceAsksAgainAfterSixtee
     runWindow(window, 16000, 500);
     EXPECT_EQ(sim->requestCount(), asked);
     runWindow(window, 1000, 500);
-    // Asked again once the answer given up on can no longer come.
-    EXPECT_FALSE(sim->waitForRequests(asked + 1, 50));
-    runWindow(window, window->session().settings().matching.lateAnswerMs, 500);
+    // The same question goes out again at once: whichever answer comes first answers it.
     ASSERT_TRUE(sim->waitForRequests(asked + 1));
     EXPECT_EQ(sim->requests().mid(asked), QList<QByteArray>{"FETC?"});
     EXPECT_EQ(logLinesWith(QStringLiteral("Restarted: ")), 1);

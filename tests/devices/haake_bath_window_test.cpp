@@ -137,10 +137,7 @@ TEST_F(HaakeBathWindowTest, SilenceResendsTheSameCommandWithARestartLineAndTheRo
     const int before = sim->requestCount();
     Clock::advanceMs(10001);
     bath->BlockTimerTimer();
-    // Sent again once the answer given up on can no longer come.
-    EXPECT_FALSE(sim->waitForRequests(before + 1, 50));
-    Clock::advanceMs(bath->session().settings().matching.lateAnswerMs);
-    bath->BlockTimerTimer();
+    // The same question goes out at once: whichever answer comes first answers it.
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_EQ(sim->requests().last(), last);
     EXPECT_TRUE(bath->Memo1->lines().toStringList().join(QLatin1Char(10)).contains(QStringLiteral("Restarted: ")));

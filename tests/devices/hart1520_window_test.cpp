@@ -172,8 +172,7 @@ TEST_F(Hart1502Test, AnInstrumentThatNeverSaysHartIsGivenTheTenSecondTimeOut)
     window->Timer1Timer();
     EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(log().filter(QStringLiteral("Restarted: ")).size(), 1);
-    EXPECT_EQ(sim.requestCount(), 0);
-    waitOutLateAnswer();
+    // The same question goes out again at once: whichever answer comes first answers it.
     ASSERT_TRUE(sim.waitForRequests(1));
     EXPECT_EQ(sim.requests(), QList<QByteArray>{"T"});
 }

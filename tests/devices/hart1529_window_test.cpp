@@ -227,7 +227,8 @@ TEST_F(Hart1529Test, AReadingSlowerThanTheTickIsNeverFiledUnderTheNextChannel)
     ASSERT_TRUE(answered(sim, *window));
     Clock::advanceMs(2000);
     window->Timer1Timer();   // CH 3's late reading, then CH 4's
-    EXPECT_EQ(cell(1, 3), QStringLiteral("-1000"));
+    // The late reading names its channel: it fills its own row, and CH 4 is still awaited.
+    EXPECT_EQ(cell(1, 3), QStringLiteral("23.000"));
     EXPECT_EQ(cell(1, 4), QStringLiteral("24.000"));
     EXPECT_EQ(window->Label196->caption(), QStringLiteral("4"));
 }

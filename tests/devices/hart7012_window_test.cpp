@@ -164,7 +164,7 @@ TEST_F(Hart7012WindowTest, SilenceIsRestartedAndTheRowsNoLongerLookLive)
     const int before = sim->requestCount();
     Clock::advanceMs(10001);
     bath->BlockTimerTimer();
-    passLateAnswerWait();
+    // The same question goes out again at once: whichever answer comes first answers it.
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_EQ(sim->requests().last(), lost);
     EXPECT_TRUE(log().contains(QStringLiteral("Restarted: ")));

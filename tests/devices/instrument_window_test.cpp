@@ -107,10 +107,7 @@ TEST_F(InstrumentWindowTest, ResendLogsARestartAndSendsTheSameStepAgain)
     ASSERT_TRUE(sim->waitForRequests(1));
     Clock::advanceMs(10001);
     w.pollTick();
-    // Sent again once the answer given up on can no longer come.
-    EXPECT_FALSE(sim->waitForRequests(2, 50));
-    Clock::advanceMs(w.session().settings().matching.lateAnswerMs);
-    w.pollTick();
+    // The same question goes out at once: whichever answer comes first answers it.
     ASSERT_TRUE(sim->waitForRequests(2));
     EXPECT_EQ(sim->requests(), (QList<QByteArray>{"A", "A"}));
     EXPECT_EQ(w.logMemo->lines().at(1), "Restarted: 10:00:10");

@@ -146,13 +146,7 @@ TEST_F(KambicBathTest, ASilentSecondKeepsTheReadingsAndTheNextPollGoesOut)
     EXPECT_EQ(row(w, 2).left(6), QStringLiteral("25.01|"));
     EXPECT_EQ(w->StringGrid1->cells(3, 2), stamped);
     EXPECT_EQ(w->Memo1->lines().toStringList().last(), QString());
-    // The next poll goes out once the answer given up on can no longer come.
-    const int lateAnswerMs = w->session().settings().matching.lateAnswerMs;
-    for (int waited = w->Timer1->interval(); waited < lateAnswerMs; waited += w->Timer1->interval()) {
-        tick(w, 0);
-        EXPECT_FALSE(waitUntil([&] { return polls() > 2; }, 50));
-    }
-    tick(w, 0);
+    // The same poll goes out again at once: whichever answer comes first answers it.
     EXPECT_TRUE(waitUntil([&] { return polls() == 3; }));
     EXPECT_EQ(row(w, 2).left(6), QStringLiteral("25.01|"));
     EXPECT_EQ(w->StringGrid1->cells(3, 2), stamped);

@@ -311,10 +311,9 @@ TEST_F(Martel3001WindowTest, SilenceAsksForTheValueAgainEveryFifteenSeconds)
     EXPECT_EQ(martel->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     ASSERT_NE(datalogger(), nullptr);
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
-    // The value is asked again once the answer given up on can no longer come.
+    // The value is asked again at once: the same question as the one given up on.
     const int hold = ReplyMatching{}.lateAnswerMs;
-    EXPECT_EQ(sim.requestCount(), 0);
-    ASSERT_TRUE(runUntil([&] { return sim.requestCount() == 1; }, hold + 1000));
+    ASSERT_TRUE(runUntil([&] { return sim.requestCount() == 1; }, 1000));
     EXPECT_EQ(sim.requests(), QList<QByteArray>{"VAL?"});
     ASSERT_TRUE(runUntil([&] { return sim.requestCount() == 2; }, 16000 + hold));
     EXPECT_EQ(martel->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);

@@ -177,12 +177,15 @@ TEST_F(PollSessionTest, WatchdogActionsAfterSilence)
         QList<QByteArray> written;
         int ownRestarts;
         bool restartLine;
+        // Written at the time-out: the same question asked again goes out at once, anything
+        // else once the answer given up on can no longer come.
+        qsizetype writtenAtOnce;
     } cases[] = {
-        {TimeoutAction::MoveOn, {"P0\r", "P1\r"}, 0, false},
-        {TimeoutAction::Resend, {"P0\r", "P0\r"}, 0, true},
-        {TimeoutAction::Restart, {"P0\r", "P0\r"}, 0, true},
-        {TimeoutAction::Own, {"P0\r"}, 1, true},
-        {TimeoutAction::ResendRequest, {"P0\r", "P0\r"}, 0, true},
+        {TimeoutAction::MoveOn, {"P0\r", "P1\r"}, 0, false, 1},
+        {TimeoutAction::Resend, {"P0\r", "P0\r"}, 0, true, 2},
+        {TimeoutAction::Restart, {"P0\r", "P0\r"}, 0, true, 1},
+        {TimeoutAction::Own, {"P0\r"}, 1, true, 1},
+        {TimeoutAction::ResendRequest, {"P0\r", "P0\r"}, 0, true, 2},
     };
     for (const Case& c : cases) {
         Owner o;
@@ -195,8 +198,7 @@ TEST_F(PollSessionTest, WatchdogActionsAfterSilence)
         o.session.tick();
         EXPECT_EQ(o.ownRestarts, c.ownRestarts);
         EXPECT_EQ(o.rowsMissing, 1);
-        // What goes out next waits until the answer given up on can no longer come.
-        EXPECT_EQ(o.line->written.size(), 1);
+        EXPECT_EQ(o.line->written.size(), c.writtenAtOnce) << int(c.action);
         Clock::advanceMs(2000);
         o.session.tick();
         EXPECT_EQ(o.line->written, c.written) << int(c.action);
@@ -256,6 +258,11 @@ TEST_F(PollSessionTest, AnImmediateSetpointWaitsWhileOtherWindowsGoOnAndRestarts
     setManualWaitHook({});
     EXPECT_GE(Clock::monotonicMs() - before, 500);
     EXPECT_GT(ticksDuringWait, 0);
+    // The restart gave up on P1, whose answer may still come: P0 waits until it has come
+    // and gone, so it is never taken for P0's.
+    EXPECT_EQ(owner.line->written.mid(2), QList<QByteArray>{"S25\r"});
+    owner.session.tick();   // P1's answer, dropped
+    owner.session.tick();   // nothing more
     EXPECT_EQ(owner.line->written.mid(2), (QList<QByteArray>{"S25\r", "P0\r"}));
     EXPECT_EQ(owner.parsed, QStringList{"0:10.0"});
 }
@@ -725,7 +732,6 @@ TEST_F(PollSessionTest, EveryWayOfAskingWaitsForTheAnswerGivenUpOn)
         std::function<void(Owner&)> restart;
         QByteArray sent;
     } cases[] = {
-        {"resend", TimeoutAction::Resend, {}, "P0\r"},
         {"start", TimeoutAction::Restart, {}, "P0\r"},
         {"request", TimeoutAction::Own, [](Owner& o) { o.session.send("Q?\r"); }, "Q?\r"},
         {"chain", TimeoutAction::Own, [](Owner& o) { CommandChain().send("U").request("Q?").run(o.session); }, "U\r"},
@@ -745,6 +751,28 @@ TEST_F(PollSessionTest, EveryWayOfAskingWaitsForTheAnswerGivenUpOn)
         EXPECT_EQ(o.line->written.value(1), c.sent);
         EXPECT_TRUE(o.parsed.isEmpty());
     }
+}
+
+// A slow instrument is not a silent one: the question given up on and asked again takes
+// whichever answer comes first; another question waits for the second.
+TEST_F(PollSessionTest, TheSameQuestionAskedAgainTakesTheFirstAnswerThatComes)
+{
+    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
+    owner.session.start();
+    Clock::advanceMs(10001);
+    owner.session.tick();
+    EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "P0\r"}));
+    owner.answer("10.0\r\n");
+    EXPECT_EQ(owner.parsed, QStringList{"0:10.0"});
+    // P1 is another question: it goes out once the second answer has come and gone.
+    owner.session.tick();
+    EXPECT_EQ(owner.line->written.size(), 2);
+    owner.answer("10.1\r\n");
+    EXPECT_EQ(owner.parsed, QStringList{"0:10.0"});
+    owner.session.tick();
+    EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "P0\r", "P1\r"}));
+    owner.answer("20.0\r\n");
+    EXPECT_EQ(owner.parsed, (QStringList{"0:10.0", "1:20.0"}));
 }
 
 TEST_F(PollSessionTest, AStartWhileAnAnswerIsOnItsWayBeginsWithNothingOfTheOldCycle)

@@ -91,9 +91,7 @@ TEST_F(SelbrynWindowTest, TenSecondsOfSilenceShowMissingRowsAndAskAgain)
     EXPECT_FALSE(sim->waitForRequests(before + 1, 100));
     Clock::advanceMs(1500);
     window->BlockTimerTimer();
-    // Asked again once the answer given up on can no longer come.
-    EXPECT_FALSE(sim->waitForRequests(before + 1, 50));
-    passLateAnswerWait();
+    // The same question goes out again at once: whichever answer comes first answers it.
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_EQ(sim->requests().last(), unanswered);
     EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));

@@ -249,9 +249,7 @@ TEST_P(TwoInputModelTest, ASilentInstrumentIsAskedAgainAndItsRowsShowMinus1000)
     EXPECT_TRUE(logger->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
     EXPECT_TRUE(logger->DataGrid->cells(1, 2).startsWith(QStringLiteral("-1000")));
     // Asked again from the start of the cycle (heard, unanswered, before the instrument answers
-    // again), once the answer given up on can no longer come.
-    EXPECT_TRUE(sim.receivedText().isEmpty());
-    passLateAnswerWait();
+    // again): the same question as the one given up on, so it goes out at once.
     ASSERT_TRUE(heard());
     EXPECT_EQ(sim.receivedText(), QByteArray("INPUT A\n\r"));
     EXPECT_TRUE(window->Timer3->enabled());
@@ -261,7 +259,6 @@ TEST_P(TwoInputModelTest, ASilentInstrumentIsAskedAgainAndItsRowsShowMinus1000)
     sim.clearRecords();
     Clock::advanceMs(10100);
     window->pollTick();
-    passLateAnswerWait();
     runCommands(passLength());
     EXPECT_EQ(log().filter(QStringLiteral("Restarted: ")).size(), 2);
     EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("+23.450"));

@@ -247,12 +247,15 @@ TEST_P(SilenceTest, TenSecondsOfSilenceRestartTheStepAndTheRowsNoLongerLookLive)
     EXPECT_EQ(w->grid->cells(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(w->grid->cells(1, 2), QStringLiteral("-1000"));
     EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 2).toDouble(), -1000);
-    // The request goes out again once the answer given up on can no longer come; where a
-    // setpoint typed meanwhile went first and may be answered late, once that answer can
-    // no longer come either.
-    EXPECT_EQ(sim->receivedText().size(), heard);
-    Clock::advanceMs(w->session().settings().matching.lateAnswerMs);
-    w->pollTick();
+    // The request goes out again: at once where the window asks the same question again
+    // (whichever answer comes first answers it), else once the answer given up on can no
+    // longer come; where a setpoint typed meanwhile went first and may be answered late,
+    // once that answer can no longer come either.
+    if (w->session().holdingForLateAnswer()) {
+        EXPECT_EQ(sim->receivedText().size(), heard);
+        Clock::advanceMs(w->session().settings().matching.lateAnswerMs);
+        w->pollTick();
+    }
     if (GetParam().pendingSetpoint && w->session().settings().setpoint.answeredLate) {
         EXPECT_TRUE(w->session().holdingForLateAnswer());
         Clock::advanceMs(w->session().settings().matching.lateAnswerMs);

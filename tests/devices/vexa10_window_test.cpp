@@ -111,10 +111,7 @@ TEST_F(Vexa10WindowTest, ASilentOrGarbledIndicatorIsPolledAgainAndItsRowsShowMis
         vexa->BlockTimerTimer();
     }
     ASSERT_EQ(restarts(), 1);
-    // Polled again once the answer given up on can no longer come.
-    ASSERT_TRUE(vexa->session().holdingForLateAnswer());
-    Clock::advanceMs(vexa->session().settings().matching.lateAnswerMs);
-    vexa->BlockTimerTimer();
+    // The same question goes out again at once: whichever answer comes first answers it.
     ASSERT_TRUE(sim.waitForRequests(polls + 1));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));

@@ -110,9 +110,7 @@ TEST_F(WikaCtd9300WindowTest, TenSilentSecondsShowMissingRowsAndPollAgain)
     const int before = sim->requestCount();
     Clock::advanceMs(10500);
     window->CTD9300TimerTimer();
-    // Polled again once the answer given up on can no longer come.
-    EXPECT_FALSE(sim->waitForRequests(before + 1, 50));
-    passLateAnswerWait();
+    // The same question goes out again at once: whichever answer comes first answers it.
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_EQ(sim->requests().last(), pollFrame());
     EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("-1000"));

@@ -86,6 +86,9 @@ void PollSession::wait(int ms, bool pumped)
 
 void PollSession::endInFlight()
 {
+    // Whatever ends the request awaited (a restart, a setpoint's restart, a rebuilt channel
+    // list), its answer may still come: nothing else is asked until it has come and gone.
+    giveUpAwaited();
     ++*life_;
     sentTwice_ = false;
     framing_.clear();
@@ -148,9 +151,10 @@ void PollSession::start()
 {
     // What the instrument still has to say to the cycle that ends (an answer on its way,
     // an acknowledgement) must not be taken for the first answer of the new one.
-    if (awaitingReply_ || unansweredCommands_ > 0)
-        holdForLateAnswer(Clock::monotonicMs());
+    if (unansweredCommands_ > 0)
+        holdForLateAnswer(Clock::monotonicMs(), {});
     unansweredCommands_ = 0;
+    acknowledgementsOwed_ = 0;
     endInFlight();
     owner_.prepareStart();
     running_ = false;
@@ -190,8 +194,8 @@ void PollSession::start()
 
 void PollSession::stop()
 {
-    if (awaitingReply_ || unansweredCommands_ > 0)
-        holdForLateAnswer(Clock::monotonicMs());
+    if (unansweredCommands_ > 0)
+        holdForLateAnswer(Clock::monotonicMs(), {});
     unansweredCommands_ = 0;
     endInFlight();
     owner_.pollTimerEnabled(false);
@@ -238,13 +242,20 @@ void PollSession::sendNext()
             });
         owner_.pollTimerEnabled(true);
     };
-    if (lateAnswerPossible()) {
+    // A send already waits, or work put off before it goes first; a setpoint the instrument
+    // may answer like a reading, or that takes a read's place, is not written while an
+    // answer may still come. A setpoint the instrument answers no request with is written:
+    // the late answer still answers the poll that asks the same again.
+    const SetpointPolicy& setpoint = settings_.setpoint;
+    const bool setpointWaits = setpointPending_
+                               && (setpoint.answeredLate || setpoint.kind == SetpointPolicy::Kind::InPlaceOfRead);
+    if (lateAnswerPossible() && (sendHeld_ || !afterHold_.empty() || setpointWaits)) {
         holdSend();
         return;
     }
     // A wait that ran out before a tick saw it end: what it put off goes first, and a
     // request it sent stands for this one.
-    if (hold_.end() && !afterHold_.empty()) {
+    if (!lateAnswerPossible() && hold_.end() && !afterHold_.empty()) {
         const std::shared_ptr<const int> held = life_;
         const int requests = requestsWritten_;
         runAfterHold();
@@ -254,10 +265,10 @@ void PollSession::sendNext()
     sendHeld_ = false;
     const std::shared_ptr<const int> life = life_;
     inSend_ = true;
-    if (setpointPending_ && settings_.setpoint.kind == SetpointPolicy::Kind::InPlaceOfRead) {
+    if (setpointPending_ && setpoint.kind == SetpointPolicy::Kind::InPlaceOfRead) {
         if (writeInPlaceOfRead())
             return;
-    } else if (setpointPending_ && (firstByteRead_ || !settings_.setpoint.keptUntilAnswered)) {
+    } else if (setpointPending_ && (firstByteRead_ || !setpoint.keptUntilAnswered)) {
         const Guard guard = this->guard();
         writePendingSetpoint();
         if (!guard.valid()) {
@@ -268,7 +279,7 @@ void PollSession::sendNext()
             return;
         }
         // The answer to the setpoint may still come: the poll waits for it.
-        if (lateAnswerPossible()) {
+        if (lateAnswerPossible() && setpoint.answeredLate) {
             inSend_ = false;
             holdSend();
             return;
@@ -276,10 +287,34 @@ void PollSession::sendNext()
     }
     if (settings_.cycle.advance == StepAdvance::BeforeSend && !std::exchange(repeatStep_, false))
         steps_.advance();
-    lastSentStep_ = steps_.step();
-    const QByteArray command = owner_.pollCommand(steps_.step());
+    const int step = steps_.step();
+    const QByteArray command = owner_.pollCommand(step);
     if (!*life)
         return;
+    bool keepWhatCame = false;
+    if (!command.isEmpty() && lateAnswerPossible()) {
+        keepWhatCame = asksGivenUpAgain(command, owner_.stepAddress(step));
+        if (!keepWhatCame) {
+            // Another question: it goes out, as it stands now, once the answer to the one
+            // given up on has come and gone or can no longer come.
+            inSend_ = false;
+            sendHeld_ = true;
+            afterLateAnswer([this, command, step] {
+                if (std::exchange(sendHeld_, false) && running_)
+                    writePollStep(command, step, false);
+            });
+            owner_.pollTimerEnabled(true);
+            return;
+        }
+    }
+    writePollStep(command, step, keepWhatCame);
+}
+
+void PollSession::writePollStep(const QByteArray& command, int step, bool keepWhatCame)
+{
+    const std::shared_ptr<const int> life = life_;
+    inSend_ = true;
+    lastSentStep_ = step;
     if (!command.isEmpty() && !connection().isOpen()) {
         // Nothing goes out: the log must not show it as sent. The watchdog reconnects.
         owner_.trafficLog().add(QStringLiteral("not connected"));
@@ -287,13 +322,14 @@ void PollSession::sendNext()
         consumeAcknowledgements();
         if (!*life)
             return;
-        if (settings_.matching.requestStartsClean)
+        // Asked again: what has come of the answer to the same question stays.
+        if (settings_.matching.requestStartsClean && !keepWhatCame)
             startRequestClean();
         owner_.writePollCommand(command);
         owner_.logCommand(command);
         lastRequest_ = command;
         lastRoute_ = {};
-        lastAddress_ = owner_.stepAddress(lastSentStep_);
+        lastAddress_ = owner_.stepAddress(step);
         route_ = {};
         requestWritten(true);
     }
@@ -324,7 +360,10 @@ bool PollSession::sendRequest(const QByteArray& command, bool replyExpected, Rou
 {
     if (!running_)
         return false;
-    if (lateAnswerPossible()) {
+    bool keepWhatCame = false;
+    if (lateAnswerPossible() && replyExpected)
+        keepWhatCame = asksGivenUpAgain(command, address);
+    if (lateAnswerPossible() && !keepWhatCame) {
         // Goes out once the answer to the request given up on has come or can no longer come.
         afterLateAnswer([this, command, replyExpected, route = std::move(route), address] {
             sendRequest(command, replyExpected, route, address);
@@ -351,10 +390,13 @@ bool PollSession::sendRequest(const QByteArray& command, bool replyExpected, Rou
         consumeAcknowledgements();
         if (!*life)
             return false;
-        if (settings_.matching.requestStartsClean)
+        // Asked again: what has come of the answer to the same question stays.
+        if (keepWhatCame) {
+        } else if (settings_.matching.requestStartsClean) {
             startRequestClean();
-        else
+        } else {
             discardUnasked();
+        }
     } else {
         commandMayBeAnswered();
     }
@@ -438,19 +480,44 @@ bool PollSession::lateAnswerPossible() const
 
 void PollSession::noteLateRequest()
 {
+    giveUpAwaited();
+}
+
+void PollSession::giveUpAwaited()
+{
     if (awaitingReply_)
-        holdForLateAnswer(Clock::monotonicMs());
+        holdForLateAnswer(Clock::monotonicMs(), lastRequest_);
 }
 
 void PollSession::awaitLateAnswer()
 {
     if (requestSentMs_ >= 0)
-        holdForLateAnswer(requestSentMs_);
+        holdForLateAnswer(requestSentMs_, lastRequest_);
 }
 
-void PollSession::holdForLateAnswer(qint64 fromMs)
+void PollSession::holdForLateAnswer(qint64 fromMs, const QByteArray& request)
 {
+    if (settings_.matching.lateAnswerMs <= 0)
+        return;
+    // A wait already begun for another question is not one for this: nothing stands for both.
+    if (hold_.possible() && !(heldRequest_ == request && heldAddress_ == lastAddress_))
+        heldRequest_.clear();
+    else
+        heldRequest_ = request;
+    heldAddress_ = lastAddress_;
     hold_.begin(fromMs, settings_.matching.lateAnswerMs);
+}
+
+bool PollSession::asksGivenUpAgain(const QByteArray& command, std::optional<int> address)
+{
+    if (!lateAnswerPossible() || !afterHold_.empty() || heldRequest_.isEmpty() || address != heldAddress_
+        || !owner_.asksTheSame(heldRequest_, command))
+        return false;
+    // Both copies may be answered: the first answer that comes is taken, and a different
+    // request after it waits for the second.
+    hold_.end();
+    sentTwice_ = true;
+    return true;
 }
 
 void PollSession::afterLateAnswer(std::function<void()> work)
@@ -478,9 +545,16 @@ void PollSession::runAfterHold()
     }
 }
 
+bool PollSession::acknowledgementOwed() const
+{
+    return acknowledgementsOwed_ > 0 && acknowledges_ != Acknowledges::No
+           && instrumentTimeMs() < acknowledgementsOwedUntilMs_;
+}
+
 void PollSession::consumeAcknowledgements()
 {
     const int expected = std::exchange(unansweredCommands_, 0);
+    acknowledgementsOwed_ = 0;
     InstrumentConnection& link = connection();
     if (expected <= 0 || !link.isOpen() || link.eventDriven() || framing_.completion() != ReplyCompletion::Line)
         return;
@@ -508,6 +582,11 @@ void PollSession::consumeAcknowledgements()
             break;
     }
     framing_.clear();
+    if (lines > 0)
+        acknowledges_ = Acknowledges::Yes;
+    // What did not come in time may still come before the answer to the request.
+    acknowledgementsOwed_ = expected - lines;
+    acknowledgementsOwedUntilMs_ = lastCommandMs_ + std::max(settings_.matching.lateAnswerMs, settings_.matching.acknowledgementMs);
 }
 
 void PollSession::tickWhileLate(int queued, bool arrived)
@@ -683,11 +762,22 @@ void PollSession::completeReply(const QByteArray& bytes)
         framing_.clear();
         return;
     }
-    if (!route_ && !owner_.replyFitsStep(steps_.step(), reply)) {
-        owner_.logReply(reply);
+    // A reading is only what the reading's check accepts, whoever asked for it.
+    const bool fits = route_ ? owner_.replyFitsRequest(lastRequest_, reply) : owner_.replyFitsStep(steps_.step(), reply);
+    if (!fits) {
+        // A late acknowledgement: the answer still comes after it.
+        if (acknowledgementOwed()) {
+            --acknowledgementsOwed_;
+            acknowledges_ = Acknowledges::Yes;
+        }
+        owner_.replyRefused(reply);
         framing_.clear();
         return;
     }
+    // The answer came before any acknowledgement owed: the instrument gives none.
+    if (acknowledgementOwed() && acknowledges_ == Acknowledges::Unknown)
+        acknowledges_ = Acknowledges::No;
+    acknowledgementsOwed_ = 0;
     awaitingReply_ = false;
     // A request that went out again after a time-out may be answered twice: the next
     // request waits for the second answer.
@@ -914,7 +1004,7 @@ void PollSession::setpointMayBeAnsweredLate()
     // stored as the answer to the poll after it: nothing is asked until it has come and
     // gone, or can no longer come.
     if (settings_.setpoint.answeredLate)
-        holdForLateAnswer(Clock::monotonicMs());
+        holdForLateAnswer(Clock::monotonicMs(), {});
 }
 
 void PollSession::writeSetpointNow()

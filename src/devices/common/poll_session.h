@@ -27,9 +27,14 @@ class TrafficLog;
 //
 // One request is in flight at a time, and what the instrument says is taken only as the
 // answer to the request that asked for it (ReplyMatching): a request starts clean, an
-// answer that comes after the window gave up on its request, or after a setpoint the
-// instrument may answer late, is dropped while the next request waits for it, and an answer
-// to a command that awaits none is read and dropped before the next request goes out.
+// answer to a command that awaits none is read and dropped before the next request goes out,
+// and a reply that has not the form its request asks for answers nothing.
+//
+// A slow instrument is not a silent one. Once the window gave up on a request (a time-out,
+// a quiet tick, a Start, a restart), its answer may still come: when the window asks the
+// same question again, that goes out at once and the first answer that comes answers it;
+// any other request waits until the late answer has come and gone, or can no longer come,
+// so it is never filed under the request after it.
 class PollSession {
 public:
     // Where a reply goes: the request that asked for it names its handler.
@@ -54,6 +59,20 @@ public:
         virtual bool replyFitsStep(int step, const QString& reply) const = 0;
         // The answer to a request that had timed out, dropped unread.
         virtual void lateReplyDropped(const QByteArray& bytes) = 0;
+        // Whether a reply to a request sent with its own handler (a route) has the form that
+        // request asks for; one that has not is logged and dropped, and the request's own
+        // answer is still awaited, as with replyFitsStep.
+        virtual bool replyFitsRequest(const QByteArray& request, const QString& reply) const
+        {
+            Q_UNUSED(request);
+            Q_UNUSED(reply);
+            return true;
+        }
+        // A complete reply that answers none of what was asked: logged by default.
+        virtual void replyRefused(const QString& reply) { logReply(reply); }
+        // Whether `next` asks the instrument the very question `givenUp` asked, so an answer
+        // to either is an answer to both. By default the same bytes.
+        virtual bool asksTheSame(const QByteArray& givenUp, const QByteArray& next) const { return givenUp == next; }
         // After a reply was handled: by default the next step and its command.
         virtual void continueAfterReply() = 0;
         // Writes the command of a poll step: by default as writeCommand does.
@@ -197,6 +216,11 @@ public:
     bool openFailureToReport();
     // False when the port took the bytes not (a line gone dead).
     bool writeCommand(const QByteArray& bytes);
+    // A command sent without awaiting an answer has not been acknowledged yet, and its
+    // acknowledgement may still come, before the answer to the request sent after it: a
+    // reply that is no reading is then that acknowledgement, never the answer. False once
+    // the instrument has shown that it does not acknowledge such commands.
+    bool acknowledgementOwed() const;
     // The timer whose ticks read the instrument runs, or stops (a write that owns the line).
     void enablePollTimer(bool enabled) { owner_.pollTimerEnabled(enabled); }
     // What the watchdog policy does about a silent instrument.
@@ -241,8 +265,17 @@ private:
     void requestWritten(bool replyExpected);
     // The request that has just timed out may still be answered for a while.
     void noteLateRequest();
-    // A request given up on at `fromMs` may still be answered until lateAnswerMs after it.
-    void holdForLateAnswer(qint64 fromMs);
+    // A request given up on at `fromMs` may still be answered until lateAnswerMs after it;
+    // `request` is what it asked (empty: no request another may stand for, as a setpoint).
+    void holdForLateAnswer(qint64 fromMs, const QByteArray& request);
+    // The request awaited is given up, and its answer may still come.
+    void giveUpAwaited();
+    // Whether a request about to go out asks again what the request given up on asked,
+    // with nothing else waiting before it: it then goes out at once, and whichever answer
+    // comes first answers it. Ends the wait for the late answer when so.
+    bool asksGivenUpAgain(const QByteArray& command, std::optional<int> address);
+    // Writes the command of a poll step (sendNext once the command is known).
+    void writePollStep(const QByteArray& command, int step, bool keepWhatCame);
     // The work put off while a late answer may come, run in order once it can no longer.
     void runAfterHold();
     // A command sent without awaiting an answer may still be answered.
@@ -301,10 +334,17 @@ private:
     qint64 requestSentMs_ = -1;    // monotonic time of the last request awaiting a reply
     LateAnswerHold hold_;          // the answer to a request given up on may still come
     bool sendHeld_ = false;        // the cycle's next send waits for that
+    QByteArray heldRequest_;       // what the request given up on asked
+    std::optional<int> heldAddress_;
     std::vector<std::function<void()>> afterHold_;   // what else waits for it, in order
     // Commands sent without awaiting an answer since the last request, and when the last went.
     int unansweredCommands_ = 0;
     qint64 lastCommandMs_ = -1;
+    // Acknowledgements not read before the request after their commands went out, and until
+    // when (instrument time) they may still come; whether the instrument acknowledges at all.
+    int acknowledgementsOwed_ = 0;
+    qint64 acknowledgementsOwedUntilMs_ = 0;
+    enum class Acknowledges { Unknown, Yes, No } acknowledges_ = Acknowledges::Unknown;
     // The request awaited went out again after a time-out: it may be answered twice.
     bool sentTwice_ = false;
     // The next send repeats the step last sent where the step moves on before its command.

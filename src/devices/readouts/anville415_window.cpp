@@ -103,11 +103,20 @@ void TAnville415Window::logCommand(const QByteArray& command)
     trafficLog().add(QString::fromLatin1(command.trimmed()));
 }
 
+bool TAnville415Window::replyFitsStep(int, const QString& line) const
+{
+    return AnvilleProtocol::isReadingLine(line);
+}
+
+void TAnville415Window::replyRefused(const QString& line)
+{
+    Label2->setCaption(line);
+    logReply(line);
+}
+
 void TAnville415Window::parseReply(int, const QString& line)
 {
     Label2->setCaption(line);
-    if (!AnvilleProtocol::isReadingLine(line))
-        return;
     const QStringList fields = AnvilleProtocol::channelFields(line);
     const QChar separator = localeFormats().decimalSeparator;
     for (int row = 1; row < StringGrid1->rowCount(); ++row)

@@ -31,6 +31,9 @@ protected:
     QByteArray pollCommand(int step) override;
     void logCommand(const QByteArray& command) override;
     void parseReply(int step, const QString& line) override;
+    // Only a reading line answers the request: a line before it is shown and the read goes on.
+    bool replyFitsStep(int step, const QString& line) const override;
+    void replyRefused(const QString& line) override;
 
 private:
     int channels() const;

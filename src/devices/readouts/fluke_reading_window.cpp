@@ -147,6 +147,21 @@ void FlukeReadingWindow::addModuleLine(const QString& line)
     Memo2->lines().add(line);
 }
 
+bool FlukeReadingWindow::replyFitsStep(int, const QString& line) const
+{
+    // A reading that is no number is still the instrument's answer (it reads missing),
+    // unless an acknowledgement of the selection before it may still come.
+    double value = 0;
+    return !asksForReading(session().lastRequestText()) || !session().acknowledgementOwed()
+           || parseNumber(withLocaleDecimal(replyOfLine(line)), value);
+}
+
+QString FlukeReadingWindow::replyOfLine(const QString& line) const
+{
+    // A line ended by CR LF: the CR is no part of the reply.
+    return terminator_ == '\n' && line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
+}
+
 QString FlukeReadingWindow::readingText(const QString& reply)
 {
     return formatGeneral(readingFromReply(reply));
@@ -171,9 +186,7 @@ bool FlukeReadingWindow::byteRead(char byte)
 
 void FlukeReadingWindow::parseReply(int, const QString& line)
 {
-    QString reply = line;
-    if (terminator_ == '\n' && reply.endsWith(QLatin1Char('\r')))
-        reply.chop(1);
+    const QString reply = replyOfLine(line);
     if (codesLine_) {
         trafficLog().add(reply);
         trafficLog().add(codes_ + QLatin1Char('<') + QString::number(quint8(terminator_)) + QLatin1Char('>'));

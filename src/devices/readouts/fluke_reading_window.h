@@ -80,6 +80,14 @@ protected:
     void prepareStart() override;
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
+    // The answer to a query that asks for a reading: while the acknowledgement of a command
+    // sent before it may still come, only a number is.
+    bool replyFitsStep(int step, const QString& reply) const override;
+    virtual bool asksForReading(const QString& query) const
+    {
+        Q_UNUSED(query);
+        return false;
+    }
     void continueAfterReply() override {}
     bool byteRead(char byte) override;
     void logReply(const QString& reply) override;
@@ -87,6 +95,8 @@ protected:
     std::vector<int> rowsMissingAfterSilence() const override { return loggedRows(); }
 
 private:
+    QString replyOfLine(const QString& line) const;
+
     char terminator_;
     bool codesLine_;
     QString codes_;               // "<code>" of each byte of the reply being read

@@ -84,6 +84,13 @@ void THART1520Window::continueAfterReply()
     SendNextPollCommand();
 }
 
+bool THART1520Window::asksTheSame(const QByteArray& givenUp, const QByteArray& next) const
+{
+    // The measure command with or without its channel number asks for the one reading.
+    const auto measures = [](const QByteArray& command) { return command == "T\r" || command == "T1\r"; };
+    return givenUp == next || (measures(givenUp) && measures(next));
+}
+
 void THART1520Window::silentTick()
 {
     // The answer awaited is given up: the reading is missing and "T1" asks again.

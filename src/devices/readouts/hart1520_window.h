@@ -30,5 +30,6 @@ protected:
     void logReply(const QString&) override {}
     void continueAfterReply() override;
     void silentTick() override;
+    bool asksTheSame(const QByteArray& givenUp, const QByteArray& next) const override;
     void restartAfterSilence() override { session().resend(); }
 };

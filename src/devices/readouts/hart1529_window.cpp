@@ -54,9 +54,11 @@ THART1529Window::THART1529Window()
     handOverEveryReply_ = false;
     logStyle_.commands = TrafficLogStyle::Commands::None;
     watchHartIdentification();
-    // A silent tick asks the next channel at once, as the instrument's cycle expects: a
-    // reading names its channel, so one that comes after its tick fails the reply check
-    // rather than being held for.
+    // A silent tick asks the next channel at once, as the instrument's cycle expects, with
+    // no wait for the answer given up on: a reading names its channel, so one that comes
+    // after its tick is filed under the channel it names (replyRefused) while the channel
+    // asked is still awaited. Waiting instead would drop every answer of an instrument
+    // slower than the tick.
     matching_.lateAnswerMs = 0;
     Timer1->setInterval(2000);
 
@@ -141,6 +143,21 @@ void THART1529Window::parseReply(int, const QString& reply)
         Label16->setCaption(reply);
         query(true);
     }
+}
+
+void THART1529Window::replyRefused(const QString& reply)
+{
+    // A reading of another channel that came late is still that channel's reading.
+    const QStringList fields = fieldsOf(reply);
+    bool named = false;
+    const int channel = fields.value(0).trimmed().toInt(&named);
+    double value = 0;
+    if (!named || channel < 1 || channel > channels || fields.size() < 3
+        || !parseNumber(withLocaleDecimal(fields[2]), value))
+        return;
+    trafficLog().add(reply);
+    storeReading(channel, withLocaleDecimal(fields[2]), fields.value(3));
+    handOverReadings();
 }
 
 void THART1529Window::showReading(const QString& reply, bool rawValue)

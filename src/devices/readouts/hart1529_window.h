@@ -41,6 +41,7 @@ protected:
     bool replyFitsStep(int, const QString& reply) const override;
     void parseReply(int, const QString& reply) override;
     void logReply(const QString&) override {}
+    void replyRefused(const QString& reply) override;
     void continueAfterReply() override {}
     void silentTick() override;
     void restartAfterSilence() override { session().resend(); }

@@ -59,6 +59,10 @@ protected:
     void startCycle() override;
     void parseReply(int, const QString& reply) override { channelCycle_->unasked(reply); }
     bool byteRead(char) override { return channelCycle_->readOn(); }
+    bool replyFitsRequest(const QByteArray& request, const QString& reply) const override
+    {
+        return CropicoChannelCycle::answers(request, reply, session().acknowledgementOwed());
+    }
     void restartAfterSilence() override { channelCycle_->askAgainAfterSilence(); }
     bool channelListBuilt() const override { return !Channels.empty(); }
     void flagCellClicked(int row) override;

@@ -1,9 +1,11 @@
 #include "devices/switchbox/cropico_channel_cycle.h"
 
 #include "devices/common/command_chain.h"
+#include "devices/common/reply_values.h"
 #include "devices/common/traffic_log.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "forms/timer.h"
+#include "platform/number_text.h"
 #include "services/frame_state.h"
 
 #include <utility>
@@ -57,6 +59,17 @@ int CropicoChannelCycle::nextChannelOn() const
 {
     const int count = int(window_.cycleChannels().size());
     return nextLogged(channel_, count, [this](int i) { return window_.channelOn(i); });
+}
+
+bool CropicoChannelCycle::answers(const QByteArray& request, const QString& reply, bool acknowledgementOwed)
+{
+    const QString asked = QString::fromLatin1(request);
+    const bool asksMeasurement = asked.startsWith(measurePrefix) || asked == probeOutputRequest(true)
+                                 || asked == probeOutputRequest(false);
+    if (!acknowledgementOwed || !asksMeasurement)
+        return true;
+    double value = 0;
+    return parseNumber(withLocaleDecimal(valueField(reply)), value);
 }
 
 QString CropicoChannelCycle::measureRequest() const

@@ -38,6 +38,11 @@ public:
         int units = 0;        // those the measurement was asked in, whatever was chosen since
     };
 
+    // Whether a reply answers the request: while the acknowledgement of a set-up command may
+    // still come, a measurement or probe-output read is answered only by a number in the
+    // value field.
+    static bool answers(const QByteArray& request, const QString& reply, bool acknowledgementOwed);
+
     class Window {
     public:
         virtual ~Window() = default;
