@@ -195,8 +195,8 @@ TEST_F(AccuthermFTBTest, ASilentBathIsAskedAgainAndAnUnopenablePortIsReported)
     EXPECT_EQ(row(w, 2), QStringLiteral("21.0|C"));
     EXPECT_EQ(w->Label7->fontColor(), QColor(0, 0, 128));
     sim.setGarbage(QByteArray(120, 'x'));
-    // An answer already on its way may come first.
-    for (int i = 0; i < 4 && w->Label7->caption() != QStringLiteral("In: [120] "); ++i)
+    // The next request waits while the second answer to the request sent twice may still come.
+    for (int i = 0; i < 12 && w->Label7->caption() != QStringLiteral("In: [120] "); ++i)
         tick(w, 120);
     EXPECT_EQ(w->Label7->caption(), QStringLiteral("In: [120] "));
     EXPECT_EQ(w->Label7->fontColor(), QColor(Qt::red));
