@@ -200,14 +200,15 @@ QByteArray TextBlockInstrument::techne(const QByteArray& request)
 
 QByteArray TextBlockInstrument::druck(const QByteArray& request)
 {
+    const QByteArray address = bareReplies ? QByteArray() : QByteArray("*00");
     if (request == "*00SN?")
-        return "*00SN=" + QByteArray(druckSerialNumber) + "\n\r";
+        return address + "SN=" + QByteArray(druckSerialNumber) + "\n\r";
     if (request == "*00OP?")
-        return "*00OP=" + twoDecimals(setpoint) + "\n\r";
+        return address + "OP=" + twoDecimals(setpoint) + "\n\r";
     if (request == "*00OR?")
-        return "*00OR=" + twoDecimals(temperature) + "\n\r";
+        return address + "OR=" + twoDecimals(temperature) + "\n\r";
     if (takeSetpoint(request, "*00OP=") && acknowledges)
-        return request + "\n\r";
+        return (bareReplies ? request.mid(3) : request) + "\n\r";
     return {};
 }
 

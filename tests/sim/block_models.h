@@ -69,6 +69,9 @@ public:
     explicit TextBlockInstrument(Model model);
 
     bool acknowledges = false;
+    // Druck DBC: the replies come without the "*00" address ("OR=31.25"), as some
+    // firmware sends them.
+    bool bareReplies = false;
 
     qsizetype requestLength(const QByteArray& pending) const override;
 
