@@ -4,6 +4,7 @@
 #include "devices/common/modbus_rtu.h"
 #include "sim/stx_etx_requests.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -32,8 +33,8 @@ QByteArray JofraInstrument::answerRequest(const QByteArray& request)
     }
     switch (frame.command) {
     case Poll:
-        if (oneValueAnswers > 0) {
-            --oneValueAnswers;
+        if (oneValueAnswers > 0 || (oneValueInTurn && polls_++ % 2 == 1)) {
+            oneValueAnswers = std::max(oneValueAnswers - 1, 0);
             return reply(SingleValue, ModbusRtu::floatBytes(float(temperature)));
         }
         return reply(Poll, ModbusRtu::floatBytes(float(setpoint)) + ModbusRtu::floatBytes(float(temperature)));
