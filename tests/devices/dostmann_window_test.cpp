@@ -54,6 +54,11 @@ TEST(DostmannProtocolTest, CommandsAndReplyLengths)
     EXPECT_EQ(replyLength(ReadChannel, bytes({0x00})), 5);
     EXPECT_TRUE(refusedRead(bytes({nak})));
     EXPECT_FALSE(refusedRead(bytes({ack})));
+    // A read is answered by its refusal or by ACK and the value, by no other status byte.
+    EXPECT_TRUE(answersRead(bytes({nak})));
+    EXPECT_TRUE(answersRead(readingReply(25.0f)));
+    EXPECT_FALSE(answersRead(bytes({0x00, 0x00, 0x00, 0xC8, 0x41})));
+    EXPECT_FALSE(answersRead(bytes({nak, 0x00, 0x00, 0xC8, 0x41})));
 }
 
 TEST(DostmannProtocolTest, ReadingTexts)
@@ -458,6 +463,53 @@ protected:
 };
 using DostmannWindows = ::testing::Types<TDostmann4200Window, TDostmannDMM1000Window>;
 TYPED_TEST_SUITE(DostmannModelsTest, DostmannWindows);
+
+// A read answered with five bytes whose status byte is neither ACK nor NAK has not been
+// answered: the bytes are logged, no row and no datalogger channel takes them, and nothing
+// more is asked until the watchdog starts again, after which the rows read as before.
+TYPED_TEST(DostmannModelsTest, AReadAnsweredWithoutAckStoresNothingAndStaysUnanswered)
+{
+    auto& sim = *this->sim;
+    auto* window = this->window;
+    sim.setReading(0, 25.0f);
+    window->Button30Click();
+    this->runUntilSent(readChannel(1));
+    ASSERT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("25.0000"));
+    TDataloggerWindow* logger = this->datalogger();
+    ASSERT_EQ(logger->liveChannelCount(), 2);
+    // Row 1 and its datalogger channel only ever hold its reading, or -1000 once the
+    // watchdog gave the read up.
+    QStringList wrong;
+    const auto check = [&] {
+        for (const QString& cell : {window->StringGrid1->cells(1, 1), logger->DataGrid->cells(1, 1)})
+            if (cell.toDouble() != 25.0 && cell.toDouble() != -1000)
+                wrong << cell;
+    };
+
+    sim.answerNextReadsWith(char(0x00) + DostmannSimulator::littleEndian(1.4716077e25f));
+    this->runUntilSent(readChannel(0));
+    const int asked = sim.requestCount();
+    for (int i = 0; i < 5; ++i) {
+        this->tick();
+        check();
+    }
+    EXPECT_EQ(sim.requestCount(), asked);
+    EXPECT_EQ(window->lastRequest(), readChannel(0));
+    EXPECT_TRUE(this->logLines().contains(QStringLiteral("< 0 >")));
+    EXPECT_TRUE(this->logLines().filter(QStringLiteral("Restarted: ")).isEmpty());
+
+    Clock::advanceMs(10001);
+    for (int i = 0; i < 20 && sim.requests().mid(asked).count(readChannel(0)) == 0; ++i) {
+        this->tick();
+        check();
+    }
+    EXPECT_EQ(this->logLines().filter(QStringLiteral("Restarted: ")).size(), 1);
+    this->runUntilSent(readChannel(1));
+    check();
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("25.0000"));
+    EXPECT_DOUBLE_EQ(logger->DataGrid->cells(1, 1).toDouble(), 25.0);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(" | ").toStdString();
+}
 
 TYPED_TEST(DostmannModelsTest, AUnitChosenWhileAReadingIsOnItsWayAppliesFromTheNextOne)
 {

@@ -58,7 +58,7 @@ TEST(DruckDbcProtocol, TheValueIsAfterTheFirstEqualsUpToTheLf)
 
 // A reply that names a query before its "=" answers that query only, so the block's
 // answer to a setpoint ("*00OP=37.5") passes for no other reading; one naming none is read
-// from its start.
+// from its start. The query's letters name it, with the address or without.
 TEST(DruckDbcProtocol, AReplyAnswersTheQueryItNames)
 {
     const struct {
@@ -69,6 +69,8 @@ TEST(DruckDbcProtocol, AReplyAnswersTheQueryItNames)
         {"*00SN=1234567\n\r", 0, true}, {"*00OP=37.50\n\r", 1, true}, {"*00OR=36.95\n\r", 2, true},
         {"*00OP=37.5\n\r", 2, false},   {"*00OP=37.5\n\r", 0, false}, {"*00OR=36.95\n\r", 1, false},
         {"36.95\n\r", 2, true},
+        {"SN=12345\n\r", 0, true},     {"OP=45.0\n\r", 1, true},     {"OR=31.25\n\r", 2, true},
+        {"OP=45.0\n\r", 2, false},     {"OR=31.25\n\r", 1, false},   {"SN=12345\n\r", 1, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(answers(QString::fromLatin1(c.reply), c.step), c.answers) << c.reply << " at step " << c.step;

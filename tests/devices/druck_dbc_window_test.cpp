@@ -46,6 +46,36 @@ TEST_F(DruckDbcWindowTest, TheSerialNumberOnceThenSetpointAndTemperatureInTurn)
     EXPECT_TRUE(logLines().filter(QStringLiteral("*00OP?")).isEmpty());
 }
 
+// Firmware that leaves the address out of its replies ("SN=1234567", "OR=25.50") answers
+// every query all the same: the cycle goes on past the serial number, both rows reach the
+// datalogger and stay live, and the block is never taken for silent.
+TEST_F(DruckDbcWindowTest, RepliesWithoutTheAddressAnswerTheirQueries)
+{
+    sim->setBareReplies(true);
+    window->Button1Click();
+    pollUntilRequests(5);
+    EXPECT_EQ(sim->requests().mid(0, 5),
+              (QList<QByteArray>{"*00SN?", "*00OP?", "*00OR?", "*00OP?", "*00OR?"}));
+    EXPECT_EQ(window->Label200->caption(), QStringLiteral("Serial No: 1234567"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("150.00"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("25.50"));
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_EQ(logger->liveChannelCount(), 2);
+    EXPECT_DOUBLE_EQ(logger->DataGrid->cells(1, 1).toDouble(), 150);
+    EXPECT_DOUBLE_EQ(logger->DataGrid->cells(1, 2).toDouble(), 25.5);
+
+    // Longer than the ten seconds after which a block that does not answer is asked again.
+    sim->setTemperature(31.25);
+    const int before = sim->requestCount();
+    for (int i = 0; i < 12; ++i)
+        tick();
+    EXPECT_GE(sim->requestCount(), before + 10);
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Restarted: ")).isEmpty());
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("31.25"));
+    EXPECT_DOUBLE_EQ(logger->DataGrid->cells(1, 1).toDouble(), 150);
+    EXPECT_DOUBLE_EQ(logger->DataGrid->cells(1, 2).toDouble(), 31.25);
+}
+
 TEST_F(DruckDbcWindowTest, OnlyLfThenCrEndsAReply)
 {
     sim->setGarbage("*00SN=1234567\r\n");

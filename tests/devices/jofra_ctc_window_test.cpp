@@ -3,6 +3,7 @@
 #include "devices/common/modbus_rtu.h"
 #include "forms/forms.h"
 #include "locale_guard.h"
+#include "logger/datalogger_window.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
 #include "services/text_tables.h"
@@ -102,25 +103,37 @@ TEST_F(JofraCtcWindowTest, OnlyCheckedCommandThreeFramesWriteTheRows)
 }
 
 // A block that answers a poll with a frame of one value (command 29) has answered: its
-// value shows, the rows are emptied rather than left looking live, and the next poll
-// follows at once, with no restart.
-TEST_F(JofraCtcWindowTest, AOneValueFrameAnswersThePollAndThePollingGoesOn)
+// value shows beside the log and the next poll follows at once, with no restart. Only the
+// frames of both values write the rows, so a block that sends one value every other time
+// keeps its rows, and the datalogger's channels, live with its readings.
+TEST_F(JofraCtcWindowTest, OneValueFramesAnswerThePollAndLeaveTheRows)
 {
     window->Button1Click();
     pollUntilRequests(3);
     ASSERT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("37.50"));
-    sim->answerPollsWithOneValue(3);
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_EQ(logger->liveChannelCount(), 2);
+    sim->answerPollsWithOneValueInTurn(true);
     sim->setTemperature(41.25);
+    QStringList wrong;
+    bool seen = false;
     const int before = sim->requestCount();
-    tick();
-    tick();
-    EXPECT_GE(sim->requestCount(), before + 2);
-    EXPECT_EQ(window->Label198->caption(), QStringLiteral("41.25"));
-    EXPECT_EQ(window->StringGrid1->cells(1, 1), QString());
-    EXPECT_EQ(window->StringGrid1->cells(1, 2), QString());
-    pollUntilRequests(sim->requestCount() + 3);
-    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("50.00"));
+    for (int i = 0; i < 8; ++i) {
+        tick();
+        const QString setpoint = window->StringGrid1->cells(1, 1);
+        const QString block = window->StringGrid1->cells(1, 2);
+        if (setpoint != QStringLiteral("50.00") || (block != QStringLiteral("37.50") && block != QStringLiteral("41.25")))
+            wrong << QStringLiteral("rows %1 / %2").arg(setpoint, block);
+        if (logger->DataGrid->cells(1, 1).toDouble() != 50 || logger->DataGrid->cells(1, 2).toDouble() < 37.5)
+            wrong << QStringLiteral("datalogger %1 / %2").arg(logger->DataGrid->cells(1, 1), logger->DataGrid->cells(1, 2));
+        seen = seen || window->Label198->caption() == QStringLiteral("41.25");
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(" | ").toStdString();
+    EXPECT_TRUE(seen);
+    EXPECT_GE(sim->requestCount(), before + 8);
     EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("41.25"));
+    EXPECT_DOUBLE_EQ(logger->DataGrid->cells(1, 2).toDouble(), 41.25);
+    EXPECT_DOUBLE_EQ(window->trendHistory().values(1).back(), 41.25);
     EXPECT_TRUE(logLines().filter(QStringLiteral("Restarted: ")).isEmpty());
 }
 

@@ -94,14 +94,45 @@ TEST_F(Vexa1SwitchboxTest, APrtBoxWithAPt100SlaveReadsB9OnRelayNineAsAFourWirePr
     for (int channel : {1, 8, 9, 16})
         EXPECT_EQ(vexa->SetupStrings[std::size_t(channel)], QStringLiteral("SE PRT\rW4")) << channel;
     EXPECT_EQ(vexa->ResistanceProbe, std::vector<int>(17, 1));
-    // The first turn of B9 was set up before the table was filled; the next is a PRT in ohms.
-    ASSERT_TRUE(runUntil([&] { return vexa->StringGrid1->cells(1, 10) == QStringLiteral("+111.165"); }));
+    // B9 is a PRT read in ohms.
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 10), QStringLiteral("+111.165"));
     EXPECT_EQ(sim.sensor('B'), QByteArray("SE PRT"));
     EXPECT_EQ(sim.wiring('B'), QByteArray("W4"));
     EXPECT_EQ(sim.units('B'), QByteArray("UN OH"));
     EXPECT_EQ(vexa->StringGrid1->cells(2, 10), QStringLiteral("Probe"));
     ASSERT_NE(datalogger(), nullptr);
     EXPECT_EQ(datalogger()->DataGrid->cells(0, 2), QStringLiteral("2 Vexa-1  B9 COM7"));
+}
+
+// From the first pass after Start a box's PRT is set up as one before it is measured: its
+// first reading, in the grid and in the datalogger, is in ohms, never in millivolts.
+TEST_F(Vexa1SwitchboxTest, TheFirstPassAfterStartReadsABoxPrtInOhms)
+{
+    sim.attachSwitchbox('B', &boxSim("COM9"));
+    ASSERT_NE(addBox(vexa->attachment(), Side::B, "COM9"), nullptr);
+    vexa->Button1Click();
+    ASSERT_EQ(vexa->ChannelNames, QStringList{"A0"} + numbered("B", 1, 8));
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_NE(logger, nullptr);
+    // Every value the datalogger collects for B1, -1000 (not read yet) left out.
+    QStringList collected;
+    ASSERT_TRUE(runUntil([&] {
+        const QString cell = logger->DataGrid->cells(1, 2);
+        if (!cell.isEmpty() && cell.toDouble() != -1000 && (collected.isEmpty() || collected.last() != cell))
+            collected << cell;
+        return !vexa->StringGrid1->cells(1, 2).isEmpty();
+    }));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("+108.085"));
+    EXPECT_EQ(vexa->StringGrid1->cells(2, 2), QStringLiteral("Probe"));
+    EXPECT_EQ(logger->DataGrid->cells(0, 2), QStringLiteral("2 Vexa-1  B1 COM7"));
+    EXPECT_NEAR(logger->DataGrid->cells(1, 2).toDouble(), 108.085, 1e-6);
+    for (const QString& cell : collected)
+        EXPECT_NEAR(cell.toDouble(), 108.085, 1e-6) << cell.toStdString();
+    // Between A0's measurement and its own, B1 is told its input, sensor, wiring and units.
+    const QList<QByteArray> heard = sim.requests();
+    const qsizetype first = heard.indexOf("MEASURE");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(heard.mid(first + 1, 5), (QList<QByteArray>{"IN B", "SE PRT", "W4", "UN OH", "MEASURE"}));
 }
 
 TEST_F(Vexa1SwitchboxTest, AThermocoupleBoxSetsUpEachChannelWithTheTypeChosenOnTheBox)

@@ -205,9 +205,9 @@ TEST_F(Vexa1WindowTest, EachChannelRunsReplyThenSwitchThenMeasureWithOneTimerArm
     EXPECT_FALSE(vexa->StringGrid1->cells(3, 1).isEmpty());
     EXPECT_EQ(vexa->CurrentChannel, 1);
     EXPECT_EQ(vexa->Label2->caption(), QStringLiteral("1"));
-    // The set-up table is filled at the first switching step, so B0's is still empty.
+    // B0 is set up for its probe from its first turn on: a PRT read in ohms.
     ASSERT_TRUE(sim.waitForRequests(3, 3000));
-    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN B", "", "UN mV"}));
+    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN B", "SE PRT", "UN OH"}));
     EXPECT_TRUE(vexa->Timer2->enabled());
     EXPECT_EQ(armedTimers(), 1);
 
@@ -227,12 +227,9 @@ TEST_F(Vexa1WindowTest, EachChannelRunsReplyThenSwitchThenMeasureWithOneTimerArm
     EXPECT_EQ(armedTimers(), 1);
 
     ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 2).isEmpty(); }));
-    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("+1,000"));   // millivolts, as asked
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("+109,625"));
     EXPECT_EQ(vexa->StringGrid1->cells(2, 2), QStringLiteral("Probe"));
-    // Next round B0 is set up as the table now says: a PRT read in ohms.
-    ASSERT_TRUE(runUntil([&] { return sim.requests().count("UN OH") == 1; }));
     EXPECT_EQ(sim.sensor('B'), QByteArray("SE PRT"));
-    ASSERT_TRUE(runUntil([&] { return vexa->StringGrid1->cells(1, 2) == QStringLiteral("+109,625"); }));
 }
 
 TEST_F(Vexa1WindowTest, TheCycleMeasuresOnlyLoggedChannels)

@@ -4,6 +4,7 @@
 #include "devices/common/modbus_rtu.h"
 #include "sim/stx_etx_requests.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -32,8 +33,8 @@ QByteArray JofraInstrument::answerRequest(const QByteArray& request)
     }
     switch (frame.command) {
     case Poll:
-        if (oneValueAnswers > 0) {
-            --oneValueAnswers;
+        if (oneValueAnswers > 0 || (oneValueInTurn && polls_++ % 2 == 1)) {
+            oneValueAnswers = std::max(oneValueAnswers - 1, 0);
             return reply(SingleValue, ModbusRtu::floatBytes(float(temperature)));
         }
         return reply(Poll, ModbusRtu::floatBytes(float(setpoint)) + ModbusRtu::floatBytes(float(temperature)));
@@ -200,14 +201,15 @@ QByteArray TextBlockInstrument::techne(const QByteArray& request)
 
 QByteArray TextBlockInstrument::druck(const QByteArray& request)
 {
+    const QByteArray address = bareReplies ? QByteArray() : QByteArray("*00");
     if (request == "*00SN?")
-        return "*00SN=" + QByteArray(druckSerialNumber) + "\n\r";
+        return address + "SN=" + QByteArray(druckSerialNumber) + "\n\r";
     if (request == "*00OP?")
-        return "*00OP=" + twoDecimals(setpoint) + "\n\r";
+        return address + "OP=" + twoDecimals(setpoint) + "\n\r";
     if (request == "*00OR?")
-        return "*00OR=" + twoDecimals(temperature) + "\n\r";
+        return address + "OR=" + twoDecimals(temperature) + "\n\r";
     if (takeSetpoint(request, "*00OP=") && acknowledges)
-        return request + "\n\r";
+        return (bareReplies ? request.mid(3) : request) + "\n\r";
     return {};
 }
 

@@ -15,6 +15,8 @@ public:
     bool corruptCrc = false;
     // The next polls are answered by a frame of one value (command 29): the block temperature.
     int oneValueAnswers = 0;
+    // Every other poll is answered by a frame of one value, the others by both values.
+    bool oneValueInTurn = false;
     // Requests refused for a bad CRC or a broken escape.
     int refused = 0;
 
@@ -25,6 +27,8 @@ protected:
 
 private:
     QByteArray reply(quint8 command, const QByteArray& data) const;
+
+    int polls_ = 0;
 };
 
 // A Techne Tecal 700 block. Frames run from STX to ETX (the start's loose ETX bytes
@@ -69,6 +73,9 @@ public:
     explicit TextBlockInstrument(Model model);
 
     bool acknowledges = false;
+    // Druck DBC: the replies come without the "*00" address ("OR=31.25"), as some
+    // firmware sends them.
+    bool bareReplies = false;
 
     qsizetype requestLength(const QByteArray& pending) const override;
 

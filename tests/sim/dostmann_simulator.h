@@ -21,6 +21,14 @@ public:
     {
         change([](DostmannInstrument& m) { m.refuseRead = true; });
     }
+    // The next `count` reads are answered with `reply` (its status byte neither ACK nor NAK).
+    void answerNextReadsWith(const QByteArray& reply, int count = 1)
+    {
+        change([&](DostmannInstrument& m) {
+            m.oddReadReply = reply;
+            m.oddReads = count;
+        });
+    }
     // The unit code last set; -1 before any.
     int unitCode() { return read([](const DostmannInstrument& m) { return m.unitCode; }); }
 

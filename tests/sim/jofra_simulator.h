@@ -25,6 +25,11 @@ public:
     {
         change([&](JofraInstrument& m) { m.oneValueAnswers = count; });
     }
+    // Every other poll is answered by a frame of one value, the others by both values.
+    void answerPollsWithOneValueInTurn(bool on)
+    {
+        change([&](JofraInstrument& m) { m.oneValueInTurn = on; });
+    }
     // Requests refused for a bad CRC or a broken escape.
     int refused() { return read([](const JofraInstrument& m) { return m.refused; }); }
 };

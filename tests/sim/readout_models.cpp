@@ -67,6 +67,10 @@ QByteArray DostmannInstrument::answer(const QByteArray& request)
             refuseRead = false;
             return QByteArray(1, nak);
         }
+        if (oddReads > 0) {
+            --oddReads;
+            return oddReadReply;
+        }
         const int channel = quint8(request.at(1));
         return ack + littleEndian(readings.value(channel, 20.0f + float(channel)));
     }

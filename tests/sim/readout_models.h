@@ -18,6 +18,10 @@ public:
     QHash<int, float> readings;
     // The next read is refused with a lone NAK.
     bool refuseRead = false;
+    // The next `oddReads` reads are answered with `oddReadReply` (five bytes whose status
+    // byte is neither ACK nor NAK: noise on the line, a reply out of step).
+    int oddReads = 0;
+    QByteArray oddReadReply;
     // The unit code last set; -1 before any.
     int unitCode = -1;
 

@@ -20,4 +20,9 @@ public:
     {
         change([&](TextBlockInstrument& m) { m.acknowledges = on; });
     }
+    // Druck DBC: replies without the "*00" address.
+    void setBareReplies(bool on)
+    {
+        change([&](TextBlockInstrument& m) { m.bareReplies = on; });
+    }
 };

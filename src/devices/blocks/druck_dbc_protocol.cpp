@@ -46,8 +46,11 @@ bool answers(const QString& reply, int step)
     const qsizetype equals = text.indexOf(QLatin1Char('='));
     if (equals < 0)
         return true;
+    // Only the query's letters just before "=" tell the replies apart: some blocks answer
+    // without the address ("OR=31.25"), and nothing else before the value is fixed.
     const QByteArray asked = query(step);
-    return text.left(equals) == QString::fromLatin1(asked.left(asked.indexOf('?')));
+    const QByteArray letters = asked.left(asked.indexOf('?')).right(2);
+    return text.left(equals).endsWith(QString::fromLatin1(letters));
 }
 
 QString replyValue(const QByteArray& reply)

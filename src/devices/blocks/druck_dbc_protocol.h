@@ -29,8 +29,9 @@ int replyLength(const QByteArray& sofar);
 // when there is none) up to the first LF, "." read as the locale separator.
 QString replyValue(const QByteArray& reply);
 // Whether a reply answers the query of a step: one that names a query before its "="
-// ("*00OP=37.5") names that step's; one that names none is read from its start. So the
-// block's answer to a setpoint ("*00OP=37.5") never passes for the block temperature.
+// names that step's by its two letters, with the address or without ("*00OR=31.25",
+// "OR=31.25"); one that names none is read from its start. So the block's answer to a
+// setpoint ("*00OP=37.5") never passes for the block temperature.
 bool answers(const QString& reply, int step);
 
 }

@@ -83,12 +83,9 @@ void TJofraCTCWindow::parseReply(int step, const QString& reply)
     Q_UNUSED(step);
     const JofraProtocol::Frame frame = JofraProtocol::parseFrame(reply.toLatin1());
     if (const std::optional<float> single = JofraProtocol::singleValue(frame)) {
-        // Its value is shown beside the log; the rows hold no reading of this answer, so
-        // they are emptied rather than left looking live.
+        // Its value is shown beside the log. It names neither row, and the block has
+        // answered: the rows keep the setpoint and temperature of the last two-value frame.
         Label198->setCaption(JofraProtocol::valueText(*single));
-        storeReading(1, QString());
-        storeReading(2, QString());
-        Label196->setCaption(QStringLiteral("1"));
         return;
     }
     const std::optional<JofraProtocol::Readings> values = JofraProtocol::readings(frame);

@@ -67,6 +67,11 @@ bool refusedRead(const QByteArray& reply)
     return reply.size() == 1 && reply.at(0) == nak;
 }
 
+bool answersRead(const QByteArray& reply)
+{
+    return refusedRead(reply) || reply.startsWith(ack);
+}
+
 QString readingText(const QByteArray& reply, const QString& belowRange)
 {
     if (reply.size() < 5)

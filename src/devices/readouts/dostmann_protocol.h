@@ -34,6 +34,9 @@ int intervalMs(Step step);
 
 // A reading reply that is a lone NAK: the instrument refused the read.
 bool refusedRead(const QByteArray& reply);
+// Whether a complete reply answers a read: a refusal, or ACK with the value. Any other
+// status byte (noise, a reply out of step) carries no reading.
+bool answersRead(const QByteArray& reply);
 // The value text of a 5-byte reading reply: the single formatted "0.0000" with the
 // locale separator; `belowRange` for a value below -274 or NaN; "-1000" for a value
 // that cannot be shown as a number (an infinity) or a reply too short to hold one.

@@ -202,6 +202,13 @@ QString DostmannWindow::replyText(const QByteArray& bytes) const
     return QString::fromLatin1(bytes);
 }
 
+bool DostmannWindow::replyFitsStep(int step, const QString& reply) const
+{
+    // A read is answered only by ACK with the value or by a refusal: five bytes behind any
+    // other status byte are no reading, and the read stays unanswered.
+    return step != ReadChannel || answersRead(reply.toLatin1());
+}
+
 void DostmannWindow::parseReply(int step, const QString& reply)
 {
     const QByteArray bytes = reply.toLatin1();
@@ -261,8 +268,15 @@ void DostmannWindow::rebuildChannelRows(int count)
     channelIndex_ = 0;
 }
 
-void DostmannWindow::logReply(const QString&)
+void DostmannWindow::logReply(const QString& reply)
 {
+    const QByteArray bytes = reply.toLatin1();
+    if (!replyFitsStep(pollStep(), reply) && !bytes.isEmpty()) {
+        // Taken for no answer: shown as it came, with the status byte that rules it out.
+        trafficLog().add(reply);
+        trafficLog().add(QStringLiteral("< %1 >").arg(int(quint8(bytes.at(0)))));
+        return;
+    }
     if (!readRefused_)
         trafficLog().addStamped(QString());
 }

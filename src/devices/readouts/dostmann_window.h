@@ -79,6 +79,7 @@ protected:
     void writePollCommand(const QByteArray& command) override;
     void logCommand(const QByteArray& command) override;
     QString replyText(const QByteArray& bytes) const override;
+    bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     void logReply(const QString& reply) override;
     void continueAfterReply() override;

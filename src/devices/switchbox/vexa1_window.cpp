@@ -140,6 +140,10 @@ void TVexa1Window::BuildChannelList()
     ResistanceProbe.resize(std::size_t(count), 0);
     if (SetupStrings.empty())
         SetupStrings.resize(setupStringCount);
+    // Every channel of the list is set up for its own sensor from its first measurement
+    // on: a box's PRT is never read in millivolts because the table was not filled yet.
+    // The switching step rebuilds the table as the cycle goes on.
+    buildSetup(setupChoices(), SetupStrings, ResistanceProbe);
     showChannelRows();
     channelListRebuilt();
 }
