@@ -48,6 +48,14 @@ QString pointCaption(int point, int count)
 
 } // namespace
 
+QString TDataloggerWindow::noReferenceReading() { return QStringLiteral("no ref. reading"); }
+
+void TDataloggerWindow::showNoReferenceReading()
+{
+    Label34->setCaption(noReferenceReading());
+    Label36->setCaption(noReferenceReading());
+}
+
 void TDataloggerWindow::putStopDown() { SpeedButton1->setDown(true); }
 
 bool TDataloggerWindow::testRunning() const
@@ -76,6 +84,15 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
                         + serial + QStringLiteral(" replaced with _ in QRX filename"));
     }
 
+    // A test on a channel that never reported is asked about before anything is reset
+    // or a data block made, so that No leaves the datalogger as it was.
+    const bool manual = manualSetpoints();
+    const bool test = ReferenceChannel != 0 && (SetpointChannel != 0 || manual);
+    if (test && !startWithoutReadings()) {
+        putStopDown();
+        return;
+    }
+
     BackRequested = false;
     ForwardRequested = false;
     StabilityReached = false;
@@ -98,8 +115,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
     }
     setRunDataTabs(names);
 
-    const bool manual = manualSetpoints();
-    if (ReferenceChannel == 0 || (SetpointChannel == 0 && !manual)) {
+    if (!test) {
         if (!boxes().confirm(MessageTexts[24].current)) {
             putStopDown();
             return;
@@ -164,9 +180,6 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
         Label85->setCaption(QStringLiteral("unspecified"));
     }
 
-    if (RunMode == RunModeKind::Test)
-        tellChannelsWithoutReading();
-
     Timer1->setEnabled(false);
     copyToLastScanGrid(false);
 
@@ -181,7 +194,7 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
     Timer1->setEnabled(true);
 }
 
-void TDataloggerWindow::tellChannelsWithoutReading()
+bool TDataloggerWindow::startWithoutReadings()
 {
     const auto hasNoReading = [this](int row) {
         // The reference row shows its corrected value; its reading is the raw one.
@@ -196,11 +209,12 @@ void TDataloggerWindow::tellChannelsWithoutReading()
     if (referenceSilent)
         silent << QStringLiteral("the reference channel ") + DataGrid->cells(0, referenceRow());
     if (silent.isEmpty())
-        return;
-    boxes().information(QStringLiteral("No reading has come yet from ") + silent.join(QStringLiteral(" nor from "))
-                        + QStringLiteral(" (is its instrument started and its port open?). Until one comes, its "
-                                         "readings are logged as -1000")
-                        + (referenceSilent ? QStringLiteral(" and no point is judged.") : QStringLiteral(".")));
+        return true;
+    return boxes().confirm(QStringLiteral("No reading has come yet from ") + silent.join(QStringLiteral(" nor from "))
+                           + QStringLiteral(" (is its instrument started and its port open?). Until one comes, its "
+                                            "readings are logged as -1000")
+                           + (referenceSilent ? QStringLiteral(" and no point is judged.") : QStringLiteral("."))
+                           + QStringLiteral(" Do you wish to start the test anyway?"));
 }
 
 // ---- Stop and Pause
@@ -354,6 +368,9 @@ void TDataloggerWindow::Timer1Timer()
 
     const bool evaluated =
         !((setpointRow() == 0 && !manualSetpoints()) || referenceRow() == 0 || SetpointList.isEmpty());
+    // A test whose reference channel left the live grid has no reference reading either.
+    if (RunMode == RunModeKind::Test && ReferenceChannel != 0 && referenceRow() == 0)
+        showNoReferenceReading();
     const std::optional<bool> within = evaluated ? judgeTolerances() : std::nullopt;
     // A request is taken at this scan whatever the reference reads, so it never stays
     // pending to force a scan at every tick.
@@ -375,9 +392,12 @@ std::optional<bool> TDataloggerWindow::judgeTolerances()
     double offsetLimit = 0;
     if (!parseNumber(first.referenceReadings[0], reading) || !parseNumber(first.referenceMeans[0], mean))
         return std::nullopt;
-    // Without a reading of the reference there is nothing to judge, nor an error to show.
-    if (reading == missingReading)
+    // Without a reading of the reference there is nothing to judge, nor an error to show:
+    // the status line says why, rather than keep an error of another time or "Logger Off".
+    if (reading == missingReading) {
+        showNoReferenceReading();
         return std::nullopt;
+    }
     parseNumber(Label38->caption(), spreadTolerance);
     parseNumber(Label40->caption(), offsetLimit);
 

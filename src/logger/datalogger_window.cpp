@@ -287,12 +287,13 @@ void TDataloggerWindow::buildLastDataLoggedPage()
         {"Spread Error:", "Label34"}, {"Offset Error:", "Label36"}, {"Spread Tol", "Label38"},
         {"Offset Tol:", "Label40"}};
     // Each value stands right after its caption, with room for the widest text it shows
-    // (the logger's state, a time, a number), so neither runs into the next caption.
+    // (the logger's state, a time, a number, why an error is not shown), so neither runs
+    // into the next caption.
     const QFontMetrics metrics(Panel4->font());
     int valueRoom = 0;
     for (const QString& widest : {QStringLiteral("Logger Paused"), dynamicCaption(13), dynamicCaption(14),
                                   QStringLiteral("Next Scan Due:"), QStringLiteral("00:00:00 AM"),
-                                  QStringLiteral("-000.0000")})
+                                  QStringLiteral("-000.0000"), noReferenceReading()})
         valueRoom = std::max(valueRoom, metrics.horizontalAdvance(widest));
     QList<Label*> values;
     int left = 6;

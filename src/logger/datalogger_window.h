@@ -534,8 +534,12 @@ private:
     void setCellIfChanged(StringGrid* grid, int col, int row, const QString& text);
 
     void putStopDown();
-    // Tells the user, as a test starts, which chosen channel has no reading yet.
-    void tellChannelsWithoutReading();
+    // Names, as a test starts, the chosen channel that has no reading yet and asks whether
+    // to start anyway; true when there is none or the user says Yes.
+    bool startWithoutReadings();
+    // The spread and offset errors' text while the reference has no reading to judge.
+    static QString noReferenceReading();
+    void showNoReferenceReading();
     // Columns 0 to 3 of every live-grid row into the last-scan grid; with the log
     // time and date too when stamped.
     void copyToLastScanGrid(bool stamped);

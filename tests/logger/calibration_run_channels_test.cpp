@@ -147,7 +147,7 @@ protected:
         if (datalogger->liveChannelCount() != 4)
             return nullptr;
         prepareTest(setpointChannel, referenceChannel);
-        datalogger->SpeedButton2->click();
+        pressStartAnyway(datalogger);
         if (datalogger->StoreFileBase != base())
             return nullptr;
         run(15000);
@@ -204,6 +204,9 @@ TEST_P(ClosedChannelTest, CompletesNoPointAndWritesNoStaleReading)
     if (!c.referencePanel.isEmpty()) {
         EXPECT_EQ(datalogger->Panel15->caption(), c.referencePanel);
         EXPECT_EQ(datalogger->ChannelRecords.front().referenceReadings[0], QStringLiteral("0.000"));
+        // The errors judged before the reference went are not shown as if they were current.
+        EXPECT_EQ(datalogger->Label34->caption(), QStringLiteral("no ref. reading"));
+        EXPECT_EQ(datalogger->Label36->caption(), QStringLiteral("no ref. reading"));
     }
     EXPECT_EQ(storeLines(), 1 + 7) << "the header, then a line at every scan";
 }
@@ -312,8 +315,9 @@ TEST_F(CalibrationRunChannelsTest, CallendarVanDusenGivesTheFailureValueForNoRes
 }
 
 // A chosen channel whose instrument never reported (its port never opened): the program
-// says so as the test starts, shows no value for it, logs the missing-reading mark
-// instead of a value nobody took, and judges no point on it.
+// names it and asks before anything of the test is made; started anyway, it shows no
+// value for it, logs the missing-reading mark instead of a value nobody took, judges no
+// point on it and says on the status line that there is no reference reading.
 struct SilentChannelCase {
     const char* name;
     int setpointChannel;
@@ -322,45 +326,100 @@ struct SilentChannelCase {
     QString shown;       // what its panel shows: no value
 };
 
-class SilentChannelTest : public CalibrationRunChannelsTest, public ::testing::WithParamInterface<SilentChannelCase> {};
+class SilentChannelTest : public CalibrationRunChannelsTest, public ::testing::WithParamInterface<SilentChannelCase> {
+protected:
+    // Both baths placed, the one on COM7 without a device; the test prepared with the
+    // case's channels. The name of the silent channel.
+    QString prepareWithSilentChannel()
+    {
+        const SilentChannelCase& c = GetParam();
+        sims[QStringLiteral("COM5")]->setTemperature(30.0);
+        sims[QStringLiteral("COM5")]->setDriftStep(0);
+        // COM7 is listed, but its device is not there: its bath cannot open it.
+        mapComNameForTest(QStringLiteral("COM7"), QStringLiteral("/nonexistent-kelmar/ttyUSB7"));
+        dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow())->RefreshPortTree();
+        if (!placeBath(QStringLiteral("COM5")) || !placeBath(QStringLiteral("COM7")))
+            return {};
+        EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
+        run(5000);
+        if (datalogger->liveChannelCount() != 4)
+            return {};
+        prepareTest(c.setpointChannel, c.referenceChannel);
+        scriptedDialogs().clear();
+        return datalogger->DataGrid->cells(0, c.setpointChannel == 3 ? 3 : 4);
+    }
 
-TEST_P(SilentChannelTest, IsNamedAtStartAndLoggedAsMissing)
+    static QStringList askings()
+    {
+        return scriptedDialogs().texts(QStringLiteral("question")).filter(QStringLiteral("No reading has come yet"));
+    }
+
+    // What the datalogger holds at the moment the question is shown, to compare with
+    // what it held before Start.
+    struct Held {
+        QString storeFileBase;
+        bool storeFileExists;
+        bool running;
+        std::size_t records;
+        QStringList status;   // spread, offset, spread tolerance and offset limit
+        QString point;
+        QString firstRunDataRow;
+        bool folderAsked;
+        bool operator==(const Held&) const = default;
+    };
+    Held held() const
+    {
+        return {datalogger->StoreFileBase,
+                QFile::exists(base() + QStringLiteral(".txt")),
+                datalogger->Timer1->enabled(),
+                datalogger->ChannelRecords.size(),
+                {datalogger->Label34->caption(), datalogger->Label36->caption(), datalogger->Label38->caption(),
+                 datalogger->Label40->caption()},
+                datalogger->Panel17->caption(),
+                datalogger->InfoGrid->cells(0, 1),
+                scriptedDialogs().texts(QStringLiteral("information")).contains(MessageTexts[25].current)};
+    }
+};
+
+TEST_P(SilentChannelTest, IsAskedAboutBeforeTheBlockIsMadeAndLoggedAsMissing)
 {
     const SilentChannelCase& c = GetParam();
-    sims[QStringLiteral("COM5")]->setTemperature(30.0);
-    sims[QStringLiteral("COM5")]->setDriftStep(0);
-    // COM7 is listed, but its device is not there: its bath cannot open it.
-    mapComNameForTest(QStringLiteral("COM7"), QStringLiteral("/nonexistent-kelmar/ttyUSB7"));
-    dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow())->RefreshPortTree();
-    ASSERT_NE(placeBath(QStringLiteral("COM5")), nullptr);
-    ASSERT_NE(placeBath(QStringLiteral("COM7")), nullptr);
-    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
-    run(5000);
-    ASSERT_EQ(datalogger->liveChannelCount(), 4);
-    const QString silentName = datalogger->DataGrid->cells(0, c.setpointChannel == 3 ? 3 : 4);
+    const QString silentName = prepareWithSilentChannel();
     ASSERT_TRUE(silentName.contains(QStringLiteral("COM7"))) << silentName.toStdString();
-    const QString offsetBefore = datalogger->Label36->caption();
-
-    prepareTest(c.setpointChannel, c.referenceChannel);
-    scriptedDialogs().clear();
-    datalogger->SpeedButton2->click();
-    ASSERT_EQ(datalogger->StoreFileBase, base());
-    const auto tellings = [] {
-        return scriptedDialogs().texts(QStringLiteral("information")).filter(QStringLiteral("No reading has come yet"));
+    const Held before = held();
+    std::optional<Held> whenAsked;
+    scriptedDialogs().onShow = [&](const ScriptedDialogs::Shown& box) {
+        if (box.kind == QStringLiteral("question") && box.text.contains(QStringLiteral("No reading has come yet")))
+            whenAsked = held();
     };
-    const QStringList told = tellings();
-    ASSERT_EQ(told.size(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("the ") + QString::fromLatin1(c.named) + QStringLiteral(" channel ")
-                                 + silentName))
-        << told[0].toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("-1000")));
+    scriptedDialogs().answerQuestion(DialogButton::Yes);
+    datalogger->SpeedButton2->click();
+    scriptedDialogs().onShow = nullptr;
+
+    const QStringList asked = askings();
+    ASSERT_EQ(asked.size(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("the ") + QString::fromLatin1(c.named) + QStringLiteral(" channel ")
+                                  + silentName))
+        << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("-1000")));
+    EXPECT_TRUE(asked[0].endsWith(QStringLiteral("start the test anyway?"))) << asked[0].toStdString();
+    // Asked while nothing of the test was made or reset: no folder asked for, no store
+    // file, no records, no run loop.
+    ASSERT_TRUE(whenAsked.has_value());
+    EXPECT_TRUE(*whenAsked == before);
+    EXPECT_TRUE(scriptedDialogs().texts(QStringLiteral("information")).filter(QStringLiteral("No reading")).isEmpty());
+
+    // Yes starts the test as without the question.
+    ASSERT_EQ(datalogger->StoreFileBase, base());
+    EXPECT_TRUE(datalogger->Timer1->enabled());
+    EXPECT_EQ(datalogger->Panel17->caption(), QStringLiteral("Point 1 of 2"));
     const bool reference = QByteArrayView(c.named) == "reference";
     const auto panelShown = [&] { return (reference ? datalogger->Panel15 : datalogger->Panel14)->caption(); };
     EXPECT_EQ(panelShown(), c.shown);
-    // Told once, not at every scan.
+    // Asked once, not at every scan.
     for (int scan = 0; scan < 6; ++scan)
         run(15000);
-    EXPECT_EQ(tellings().size(), 1);
+    EXPECT_EQ(askings().size(), 1);
     EXPECT_EQ(panelShown(), c.shown);
 
     // Every store line after the header carries the mark for both silent rows, never 0:
@@ -377,12 +436,43 @@ TEST_P(SilentChannelTest, IsNamedAtStartAndLoggedAsMissing)
     }
     for (int row : {3, 4})
         EXPECT_TRUE(datalogger->DataGrid->cells(1, row).startsWith(QStringLiteral("-1000"))) << row;
+    // The scans go on: the status line shows when the next one is due.
+    EXPECT_NE(datalogger->Label5->caption(), dynamicCaption(13));
     if (reference) {
-        // Nothing to judge: no point completes and no offset is shown from a reading never taken.
+        // Nothing to judge: no point completes, and the status line says what is missing.
         EXPECT_EQ(datalogger->Panel17->caption(), QStringLiteral("Point 1 of 2"));
         EXPECT_TRUE(resultFiles().isEmpty()) << resultFiles().join(u' ').toStdString();
-        EXPECT_EQ(datalogger->Label36->caption(), offsetBefore);
+        EXPECT_EQ(datalogger->Label34->caption(), QStringLiteral("no ref. reading"));
+        EXPECT_EQ(datalogger->Label36->caption(), QStringLiteral("no ref. reading"));
+    } else {
+        // The reference reads 30 at the setpoint 30: both errors are judged.
+        EXPECT_EQ(datalogger->Label34->caption(), QStringLiteral("0.0000"));
+        EXPECT_EQ(datalogger->Label36->caption(), QStringLiteral("0.0000"));
     }
+}
+
+TEST_P(SilentChannelTest, AnsweredNoMakesAndStartsNothing)
+{
+    const SilentChannelCase& c = GetParam();
+    const QString silentName = prepareWithSilentChannel();
+    ASSERT_TRUE(silentName.contains(QStringLiteral("COM7"))) << silentName.toStdString();
+    const Held before = held();
+    const double setpointBefore = sims[QStringLiteral("COM5")]->setpoint();
+    scriptedDialogs().answerQuestion(DialogButton::No);
+    datalogger->SpeedButton2->click();
+
+    ASSERT_EQ(askings().size(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
+    EXPECT_EQ(scriptedDialogs().texts().size(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
+    EXPECT_TRUE(held() == before);
+    EXPECT_TRUE(datalogger->SpeedButton1->down());
+    EXPECT_FALSE(datalogger->SpeedButton2->down());
+    EXPECT_FALSE(datalogger->SendSetpoint);
+    // Time passes: no scan, no file, no setpoint sent to the bath.
+    for (int scan = 0; scan < 3; ++scan)
+        run(15000);
+    EXPECT_TRUE(held() == before);
+    EXPECT_TRUE(QDir(testExecutableFolder()).entryList({QStringLiteral("Run 1*")}).isEmpty());
+    EXPECT_EQ(sims[QStringLiteral("COM5")]->setpoint(), setpointBefore) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -129,7 +129,7 @@ protected:
             dialog.Edit1->setText(QStringLiteral("Run 1"));
             dialog.BitBtn2Click();
         };
-        datalogger->SpeedButton2->click();
+        pressStartAnyway(datalogger);
         ASSERT_TRUE(datalogger->Timer1->enabled());
         ASSERT_EQ(datalogger->StoreFileBase, blockBase());
     }

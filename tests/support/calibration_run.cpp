@@ -3,11 +3,23 @@
 #include "forms/forms.h"
 #include "logger/datalogger_window.h"
 #include "logger/results_folder_window.h"
+#include "support/scripted_dialogs.h"
 
 void clickLiveChannel(TDataloggerWindow* logger, int col, int row)
 {
     const QPoint at = logger->DataGrid->cellRect(col, row).center();
     logger->DataGridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+}
+
+void pressStartAnyway(TDataloggerWindow* logger)
+{
+    auto& answers = scriptedDialogs().questionAnswers;
+    const std::size_t queued = answers.size();
+    scriptedDialogs().answerQuestion(DialogButton::Yes);
+    logger->SpeedButton2->click();
+    // Not asked: the answer must not answer a later question.
+    if (answers.size() > queued)
+        answers.pop_back();
 }
 
 void startCalibrationRun(TDataloggerWindow* logger, const QStringList& setpoints, const QString& park,
@@ -25,5 +37,5 @@ void startCalibrationRun(TDataloggerWindow* logger, const QStringList& setpoints
         dialog.Edit1->setText(runName);
         dialog.BitBtn2Click();
     };
-    logger->SpeedButton2->click();
+    pressStartAnyway(logger);
 }
