@@ -178,6 +178,37 @@ QList<QByteArray> PtySimulator::requests() const
     return requests_;
 }
 
+int PtySimulator::requestsInAll() const
+{
+    std::lock_guard lock(stateMutex_);
+    return requestsInAll_;
+}
+
+void PtySimulator::holdReplies(bool hold)
+{
+    std::lock_guard lock(stateMutex_);
+    holdingReplies_ = hold;
+}
+
+qint64 PtySimulator::releaseRepliesBefore(int requestCount)
+{
+    qint64 bytes = 0;
+    {
+        std::lock_guard lock(stateMutex_);
+        while (!held_.empty() && held_.front().request < requestCount) {
+            for (OutgoingPart& part : held_.front().parts) {
+                part.due = Steady::now();
+                bytes += part.bytes.size();
+                enqueue(std::move(part));
+            }
+            held_.pop_front();
+        }
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(wake_, &one, sizeof one);
+    return bytes;
+}
+
 int PtySimulator::requestCount() const
 {
     std::lock_guard lock(stateMutex_);
@@ -345,6 +376,7 @@ void PtySimulator::handleIncoming(const QByteArray& bytes)
         {
             std::lock_guard lock(stateMutex_);
             requests_.append(request);
+            ++requestsInAll_;
         }
         changed_.notify_all();
     }
@@ -372,11 +404,16 @@ void PtySimulator::queueReply(const QByteArray& reply, int lateByMs)
     TimePoint due = std::max(Steady::now() + std::chrono::milliseconds(replyDelayMs_ + std::max(lateByMs, 0)),
                              repliesHeldUntil_);
     const qsizetype partBytes = splitPartBytes_ > 0 ? splitPartBytes_ : bytes.size();
+    if (holdingReplies_)
+        held_.push_back({requestsInAll_, {}});
     for (qsizetype start = 0; start < bytes.size(); start += partBytes) {
         if (start > 0)
             due += std::chrono::milliseconds(splitPauseMs_);
         const bool last = start + partBytes >= bytes.size();
-        enqueue({due, bytes.mid(start, partBytes), last});
+        if (holdingReplies_)
+            held_.back().parts.push_back({due, bytes.mid(start, partBytes), last});
+        else
+            enqueue({due, bytes.mid(start, partBytes), last});
     }
     if (lateByMs > 0)
         repliesHeldUntil_ = due;

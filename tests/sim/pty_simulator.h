@@ -58,12 +58,18 @@ public:
     // instruments acknowledge set-up commands ("OK" and the line end).
     void setAcknowledgement(const QByteArray& bytes);
     void send(const QByteArray& bytes);           // unsolicited bytes, now
+    // An instrument slower than the program's ticks, on the program's clock: each reply waits
+    // until the test releases the replies to the requests heard before a count (counted
+    // since the harness started, as requestsInAll()). Gives back the bytes released.
+    void holdReplies(bool hold);
+    qint64 releaseRepliesBefore(int requestCount);
 
     // What has come and gone since the start or the last clearRecords().
     std::vector<ReceivedByte> received() const;
     QByteArray receivedText() const;
     QList<QByteArray> requests() const;           // without their terminator
     int requestCount() const;
+    int requestsInAll() const;                    // every request heard, kept through clearRecords()
     QByteArray sentText() const;
     int replyCount() const;                       // replies handed to the port side
     qint64 bytesSentInAll() const;                // every byte sent, kept through clearRecords()
@@ -142,6 +148,13 @@ private:
     QByteArray garbage_;
     QByteArray acknowledgement_;
     std::deque<OutgoingPart> outgoing_;
+    bool holdingReplies_ = false;
+    struct HeldReply {
+        int request;   // the index of the request it answers, as requestsInAll counts
+        std::vector<OutgoingPart> parts;
+    };
+    std::deque<HeldReply> held_;
+    int requestsInAll_ = 0;
     TimePoint repliesHeldUntil_{};   // no reply starts before the late one queued last
     std::vector<ReceivedByte> received_;
     size_t unanswered_ = 0;   // received bytes whose requests are still being answered

@@ -762,6 +762,14 @@ void PollSession::completeReply(const QByteArray& bytes)
         framing_.clear();
         return;
     }
+    if (!awaitingReply_) {
+        // Nothing is awaited: a second answer to a question asked twice, read with the first.
+        // It answers no request, whatever step the cycle stands at now.
+        hold_.answerArrived();
+        framing_.clear();
+        owner_.lateReplyDropped(bytes);
+        return;
+    }
     // A reading is only what the reading's check accepts, whoever asked for it.
     const bool fits = route_ ? owner_.replyFitsRequest(lastRequest_, reply) : owner_.replyFitsStep(steps_.step(), reply);
     if (!fits) {
