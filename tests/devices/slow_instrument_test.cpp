@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <utility>
 
 // A slow instrument is not a silent one: every window that reads its answer at the next
 // tick, or asks the same question again after a quiet tick, still shows the readings of an
@@ -100,56 +101,76 @@ TEST_P(SlowInstrumentTest, EachReadingShowsInItsOwnRowAtLeastEveryOtherTick)
     ASSERT_FALSE(expected.empty()) << w->logMemo->lines().toStringList().join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(answered(*sim, *w));
 
+    // The instrument answers each request a set time after it heard it, on the program's
+    // clock; a reading is fresh at a tick when its row shows it with a new time.
     sim->holdReplies(true);
-    const qint64 lateMs = tickMs * (100 + GetParam().percentSlower) / 100;
-    const int before = sim->requestsInAll();
-    std::vector<qint64> heardAt;   // of each request since, on the program's clock
-    int released = before;
-    const int step = std::max(tickMs / 20, 10);
-    // Long enough for a cycle that waits out a step no instrument answers.
-    const int ticks = std::max(16, 30000 / tickMs);
-    std::map<int, int> shown;
-    QStringList wrong;
-    for (int tick = 0; tick < ticks; ++tick) {
-        for (int t = 0; t < tickMs; t += step) {
-            Clock::advanceMs(step);
-            int due = released;
-            while (due - before < int(heardAt.size()) && heardAt[std::size_t(due - before)] + lateMs <= Clock::monotonicMs())
-                ++due;
-            if (due > released) {
-                const qint64 sent = sim->bytesSentInAll() + sim->releaseRepliesBefore(due);
-                released = due;
-                // The program's clock runs far ahead of the instrument's thread: the replies
-                // are in the port before the program's time goes on.
-                ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent; }));
-                ASSERT_TRUE(answered(*sim, *w));
+    const auto run = [&](qint64 lateMs, int ticks, std::map<int, int>& shown, std::map<int, int>& fresh,
+                         QStringList& wrong) {
+        const int before = sim->requestsInAll();
+        std::vector<qint64> heardAt;
+        int released = before;
+        const int step = std::max(tickMs / 20, 10);
+        std::map<int, QString> stamps;
+        for (int tick = 0; tick < ticks; ++tick) {
+            for (int t = 0; t < tickMs; t += step) {
+                Clock::advanceMs(step);
+                int due = released;
+                while (due - before < int(heardAt.size())
+                       && heardAt[std::size_t(due - before)] + lateMs <= Clock::monotonicMs())
+                    ++due;
+                if (due > released) {
+                    const qint64 sent = sim->bytesSentInAll() + sim->releaseRepliesBefore(due);
+                    released = due;
+                    // The program's clock runs far ahead of the instrument's thread: the replies
+                    // are in the port before the program's time goes on.
+                    ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent; }));
+                    ASSERT_TRUE(answered(*sim, *w));
+                }
+            }
+            w->pollTick();
+            ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
+            while (before + int(heardAt.size()) < sim->requestsInAll())
+                heardAt.push_back(Clock::monotonicMs());
+            for (const auto& [row, reading] : expected) {
+                const QString text = w->grid->cells(1, row);
+                const QString stamp = w->grid->cells(3, row);
+                const double value = text.isEmpty() ? missingReading : readingFromCell(text);
+                if (value == missingReading)
+                    continue;
+                // Closest to its own row's reading, or it belongs to another row.
+                const bool own = std::all_of(expected.begin(), expected.end(), [&](const auto& other) {
+                    return other.first == row || std::abs(value - reading) < std::abs(value - other.second);
+                });
+                if (!own) {
+                    wrong << QStringLiteral("row %1: %2").arg(row).arg(text);
+                    continue;
+                }
+                ++shown[row];
+                if (std::exchange(stamps[row], stamp) != stamp)
+                    ++fresh[row];
             }
         }
-        w->pollTick();
-        ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
-        while (before + int(heardAt.size()) < sim->requestsInAll())
-            heardAt.push_back(Clock::monotonicMs());
-        for (const auto& [row, reading] : expected) {
-            const QString text = w->grid->cells(1, row);
-            const double value = text.isEmpty() ? missingReading : readingFromCell(text);
-            if (value == missingReading)
-                continue;
-            // Closest to its own row's reading, or it belongs to another row.
-            const bool own = std::all_of(expected.begin(), expected.end(), [&](const auto& other) {
-                return other.first == row || std::abs(value - reading) < std::abs(value - other.second);
-            });
-            if (own)
-                ++shown[row];
-            else
-                wrong << QStringLiteral("row %1: %2").arg(row).arg(text);
-        }
+    };
+    // Long enough for a cycle that waits out a step no instrument answers.
+    const int ticks = std::max(16, 30000 / tickMs);
+    std::map<int, int> promptShown;
+    std::map<int, int> prompt;
+    std::map<int, int> shown;
+    std::map<int, int> slow;
+    QStringList wrong;
+    run(0, ticks, promptShown, prompt, wrong);
+    run(tickMs * (100 + GetParam().percentSlower) / 100, ticks, shown, slow, wrong);
+    const QString log = w->logMemo->lines().toStringList().join(QLatin1Char('\n'));
+    for (const auto& [row, reading] : expected) {
+        // Its reading stands in its row at least every other tick, not -1000 or empty ...
+        EXPECT_GE(shown[row], ticks / 2 - 1) << "row " << row << " (" << reading << ")\n" << log.toStdString();
+        // ... and new readings keep coming, where a request takes two ticks instead of one.
+        EXPECT_GE(slow[row], std::max(prompt[row] / 4, 1))
+            << "row " << row << " (" << reading << "), " << prompt[row] << " fresh readings from a prompt instrument\n"
+            << log.toStdString();
     }
-    EXPECT_GT(heardAt.size(), 0u);
-    for (const auto& [row, reading] : expected)
-        EXPECT_GE(shown[row], ticks / 2 - 1) << "row " << row << " (" << reading << ")\n"
-                                             << w->logMemo->lines().toStringList().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString() << "\n"
-                                 << w->logMemo->lines().toStringList().join(QLatin1Char('\n')).toStdString() << "\n"
+                                 << log.toStdString() << "\n"
                                  << QByteArrayList(sim->requests()).join(' ').toStdString();
 }
 

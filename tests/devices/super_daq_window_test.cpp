@@ -159,6 +159,44 @@ TEST_F(SuperDaqWindowTest, ASelectionAnsweredAfterTheReadingWasAskedIsNeverTaken
     }
 }
 
+// A scanner that acknowledges each selection "OK" well after the reading was asked: the
+// acknowledgement is no reading, and the reading that follows it is the answer.
+class LateSelectionScanner : public FlukeReadingSimulator {
+public:
+    LateSelectionScanner() : FlukeReadingSimulator(Kind::SuperDaq)
+    {
+        change([](FlukeReadingInstrument& m) {
+            m.slot1 = true;
+            m.answersEverything = true;
+            m.selectionAnswer = "OK";
+        });
+    }
+    ~LateSelectionScanner() override { stop(); }
+
+protected:
+    int replyLateByMs(const QByteArray& request) override { return request.startsWith("ROUT:SCAN") ? 700 : 0; }
+};
+
+TEST_F(SuperDaqWindowTest, ASelectionAcknowledgedLateIsNeverTakenForTheReading)
+{
+    placeInstrument(QStringLiteral("1586A Super-DAQ"), std::make_unique<LateSelectionScanner>());
+    window->Button1Click();
+    QStringList seen;
+    // A tick each time the scanner has said something more, as its real time goes.
+    for (int replies = 0; replies < 12; ++replies) {
+        ASSERT_TRUE(sim->waitForReplies(replies + 1, 3000)) << replies;
+        heard();
+        runWindow(window, 1000);
+        seen << cell(1, 1) + QLatin1Char('/') + cell(1, 2);
+    }
+    EXPECT_EQ(cell(1, 1), QStringLiteral("20.001"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("20.101"));
+    EXPECT_FALSE(seen.join(QLatin1Char(' ')).contains(QStringLiteral("-1000")))
+        << seen.join(QLatin1Char(' ')).toStdString() << "\n"
+        << window->Memo1->lines().toStringList().join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(logLinesWith(QStringLiteral("OK")), 1);
+}
+
 TEST_F(SuperDaqWindowTest, WithEveryRowOffTheFrontChannelIsStillReadIntoRowOneButNotCollected)
 {
     placeScanner(true, false);

@@ -197,6 +197,37 @@ std::string setpointAnswerCaseName(const ::testing::TestParamInfo<SetpointAnswer
 
 INSTANTIATE_TEST_SUITE_P(Baths, SetpointAnswerTest, ::testing::ValuesIn(setpointAnswerCases()), setpointAnswerCaseName);
 
+// A setpoint sent while the answer to a poll is still on its way: the cycle that begins again
+// after the write asks nothing until that answer has come and gone, so it is never taken
+// for the answer to the other query.
+TEST_F(TextReplyMatchingTest, ASetpointWhileAPollsAnswerIsOnItsWayNeverSwapsTheRows)
+{
+    InstrumentWindow* w = startBath(aslB);
+    ASSERT_NE(w, nullptr);
+    QStringList wrong;
+    ASSERT_TRUE(tickUntilRows(w, 30.0, 21.5, 30.0, wrong));
+    ASSERT_TRUE(answered(*sim, *w));
+    // The next poll goes out; its answer is 1.5 s on its way.
+    sim->holdReplies(true);
+    runWindow(w, 1000);
+    ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
+    const int asked = sim->requestsInAll();
+    typeSetpointInDialog(w, QStringLiteral("40"));
+    ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
+    Clock::advanceMs(500);
+    w->pollTick();
+    const qint64 sent = sim->bytesSentInAll() + sim->releaseRepliesBefore(asked);
+    ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent; }));
+    ASSERT_TRUE(answered(*sim, *w));
+    sim->holdReplies(false);
+    sim->releaseRepliesBefore(sim->requestsInAll());
+    EXPECT_TRUE(tickUntilRows(w, 40.0, 21.5, 30.0, wrong));
+    for (int i = 0; i < 6; ++i)
+        runWindow(w, 1000);
+    EXPECT_TRUE(tickUntilRows(w, 40.0, 21.5, 30.0, wrong));
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
+}
+
 // A window, the instrument behind it and the poll timer's interval.
 struct SilentCase {
     const TextBath* bath;

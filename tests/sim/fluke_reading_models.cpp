@@ -54,7 +54,7 @@ QByteArray FlukeReadingInstrument::answer(const QByteArray& request)
         }
         if (const int channel = channelIn(request, "^ROUT:SCAN \\(@(\\d+)\\)$"); channel >= 0) {
             selectedChannel = channel;
-            return answersEverything ? line("0") : QByteArray();
+            return answersEverything ? line(selectionAnswer) : QByteArray();
         }
         if (request == "READ?")
             return reading(selectedChannel);

@@ -37,6 +37,7 @@ public:
     float resistance = 109.735f;
     // Every command is answered, the channel selection too ("0").
     bool answersEverything = false;
+    QByteArray selectionAnswer = "0";   // what a selection is answered with, when it is
     // The reading of a channel; by default 20 + channel / 1000.
     std::function<double(int channel)> valueSource;
     QHash<int, QByteArray> channelReplies;   // a reply of its own for a channel

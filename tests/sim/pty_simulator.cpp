@@ -227,6 +227,12 @@ qint64 PtySimulator::bytesSentInAll() const
     return sentInAll_;
 }
 
+bool PtySimulator::repliesPending() const
+{
+    std::lock_guard lock(stateMutex_);
+    return !outgoing_.empty();
+}
+
 int PtySimulator::replyCount() const
 {
     std::lock_guard lock(stateMutex_);

@@ -72,6 +72,7 @@ public:
     int requestsInAll() const;                    // every request heard, kept through clearRecords()
     QByteArray sentText() const;
     int replyCount() const;                       // replies handed to the port side
+    bool repliesPending() const;                  // replies queued, not yet all sent
     qint64 bytesSentInAll() const;                // every byte sent, kept through clearRecords()
     void clearRecords();
 

@@ -554,7 +554,13 @@ bool PollSession::acknowledgementOwed() const
 void PollSession::consumeAcknowledgements()
 {
     const int expected = std::exchange(unansweredCommands_, 0);
-    acknowledgementsOwed_ = 0;
+    // What does not come in time may still come before the answer to the request (a request
+    // asked again still waits behind the acknowledgements owed before it).
+    if (expected > 0) {
+        acknowledgementsOwed_ = expected;
+        acknowledgementsOwedUntilMs_ =
+            lastCommandMs_ + std::max(settings_.matching.lateAnswerMs, settings_.matching.acknowledgementMs);
+    }
     InstrumentConnection& link = connection();
     if (expected <= 0 || !link.isOpen() || link.eventDriven() || framing_.completion() != ReplyCompletion::Line)
         return;
@@ -584,9 +590,7 @@ void PollSession::consumeAcknowledgements()
     framing_.clear();
     if (lines > 0)
         acknowledges_ = Acknowledges::Yes;
-    // What did not come in time may still come before the answer to the request.
     acknowledgementsOwed_ = expected - lines;
-    acknowledgementsOwedUntilMs_ = lastCommandMs_ + std::max(settings_.matching.lateAnswerMs, settings_.matching.acknowledgementMs);
 }
 
 void PollSession::tickWhileLate(int queued, bool arrived)

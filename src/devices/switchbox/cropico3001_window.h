@@ -63,6 +63,8 @@ protected:
     {
         return CropicoChannelCycle::answers(request, reply, session().acknowledgementOwed());
     }
+    // A late acknowledgement: shown in the log as it came, the request still awaited.
+    void replyRefused(const QString& reply) override { trafficLog().add(reply); }
     void restartAfterSilence() override { channelCycle_->askAgainAfterSilence(); }
     bool channelListBuilt() const override { return !Channels.empty(); }
     void flagCellClicked(int row) override;

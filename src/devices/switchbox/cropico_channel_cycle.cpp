@@ -63,10 +63,15 @@ int CropicoChannelCycle::nextChannelOn() const
 
 bool CropicoChannelCycle::answers(const QByteArray& request, const QString& reply, bool acknowledgementOwed)
 {
+    if (!acknowledgementOwed)
+        return true;
+    // The instrument's acknowledgement answers no query, the identification included.
+    if (reply.trimmed() == QLatin1String("OK"))
+        return false;
     const QString asked = QString::fromLatin1(request);
     const bool asksMeasurement = asked.startsWith(measurePrefix) || asked == probeOutputRequest(true)
                                  || asked == probeOutputRequest(false);
-    if (!acknowledgementOwed || !asksMeasurement)
+    if (!asksMeasurement)
         return true;
     double value = 0;
     return parseNumber(withLocaleDecimal(valueField(reply)), value);

@@ -39,8 +39,8 @@ public:
     };
 
     // Whether a reply answers the request: while the acknowledgement of a set-up command may
-    // still come, a measurement or probe-output read is answered only by a number in the
-    // value field.
+    // still come, "OK" answers no request, and a measurement or probe-output read is answered
+    // only by a number in the value field.
     static bool answers(const QByteArray& request, const QString& reply, bool acknowledgementOwed);
 
     class Window {
