@@ -10,9 +10,11 @@
 #include "services/text_tables.h"
 #include "services/typed_setpoint_listener.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 TSetpointWindow* SetpointWindow = nullptr;
 
@@ -92,6 +94,31 @@ void TSetpointWindow::serve(Form* window, const QString& setpointText)
     Edit3->setText(setpointText);
     focusEntry();
     selectWhenActive_ = !isActiveWindow();
+}
+
+void TSetpointWindow::showEvent(QShowEvent* event)
+{
+    Form::showEvent(event);
+    takeKeyboard();
+    // Once the system has the window on the screen: a desktop without a window manager
+    // gives a window just shown no keyboard.
+    QTimer::singleShot(0, this, [this] { takeKeyboard(); });
+}
+
+void TSetpointWindow::takeKeyboard()
+{
+    if (!isVisible() || isActiveWindow())
+        return;
+    // Shown again, the dialog is often still the system's focus window: Qt then never
+    // makes it the active window again and no widget gets the keyboard.
+    if (windowHandle() != nullptr && QGuiApplication::focusWindow() == windowHandle()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(this);
+        QT_WARNING_POP
+        return;
+    }
+    activateWindow();
 }
 
 void TSetpointWindow::changeEvent(QEvent* event)

@@ -34,11 +34,14 @@ public:
     Form* servedWindow() const { return served_; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     // The keyboard in the entry box, its text selected to be typed over.
     void focusEntry();
+    // Makes the shown dialog the active window, which its entry box needs for the keyboard.
+    void takeKeyboard();
     // Tells the user the text is no number, naming the instrument it was typed for.
     void refuseAsNoNumber(const Form* window) const;
     // Whether the window's model takes the value; shows the refusal when it does not.

@@ -32,6 +32,8 @@ protected:
         pollUntilRequests(2);
     }
 
+    bool openedBefore_ = false;
+
     // Clicks the setpoint cell with the mouse; once the dialog is up and active, runs
     // `inDialog`. A dialog still open after it is cancelled, so none is left open.
     // Whether `inDialog` closed it.
@@ -40,14 +42,18 @@ protected:
         bool closedByUser = false;
         QTimer::singleShot(0, SetpointWindow, [&] {
             EXPECT_EQ(QApplication::activeModalWidget(), SetpointWindow);
-            // What a desktop does for a modal window it shows, and the test platform
-            // leaves undone when it showed the window before.
-            if (QApplication::activeWindow() != SetpointWindow) {
+            const bool active = waitUntil([] { return QApplication::activeWindow() == SetpointWindow; }, 1000);
+            // The test platform activates no window first shown from within a synthetic
+            // click; from then on the dialog must take the keyboard by itself.
+            if (!active && !openedBefore_) {
                 QT_WARNING_PUSH
                 QT_WARNING_DISABLE_DEPRECATED
                 QApplication::setActiveWindow(SetpointWindow);
                 QT_WARNING_POP
+            } else {
+                EXPECT_TRUE(active);
             }
+            openedBefore_ = true;
             inDialog();
             closedByUser = !SetpointWindow->visible();
             if (!closedByUser)
@@ -109,6 +115,7 @@ TEST_F(SetpointDialogTest, ATextThatIsNoNumberIsRefusedInTheDialogNamingTheBath)
 {
     // The bath is sent its setpoint at every cycle.
     typeSetpointInDialog(window, QStringLiteral("32"));
+    openedBefore_ = true;
     ASSERT_TRUE(heardWithin90s("out_sp_00 32\r"));
     const QString refusal = MessageTexts[27].current + QLatin1Char('\n') + bathCaption;
     const char* const refused[] = {"", "  ", "abc", "3O", "30;out_mode_05 0", "-", "."};
