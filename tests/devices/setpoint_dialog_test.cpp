@@ -32,8 +32,6 @@ protected:
         pollUntilRequests(2);
     }
 
-    bool openedBefore_ = false;
-
     // Clicks the setpoint cell with the mouse; once the dialog is up and active, runs
     // `inDialog`. A dialog still open after it is cancelled, so none is left open.
     // Whether `inDialog` closed it.
@@ -73,6 +71,8 @@ protected:
             tick();
         return sim->receivedText().contains(command);
     }
+
+    bool openedBefore_ = false;   // the dialog has been shown in this test
 };
 
 TEST_F(SetpointDialogTest, EveryOpeningTakesTheTypedValueWithTheShownOneSelected)
@@ -144,13 +144,14 @@ TEST_F(SetpointDialogTest, ATextThatIsNoNumberIsRefusedInTheDialogNamingTheBath)
         EXPECT_DOUBLE_EQ(sim->setpoint(), 32.0);
     }
 
-    // Corrected in the same opening, the value goes out.
+    // Corrected in the same opening: the refused text is selected, typed over and goes out.
     scriptedDialogs().clear();
     EXPECT_TRUE(inDialogFromTheCell([] {
-        SetpointWindow->Edit3->setText(QStringLiteral("abc"));
-        SetpointWindow->Button1Click();
-        SetpointWindow->Edit3->setText(QStringLiteral("35.5"));
-        SetpointWindow->Button1Click();
+        QTest::keyClicks(SetpointWindow->Edit3, QStringLiteral("abc"));
+        QTest::keyClick(SetpointWindow->Edit3, Qt::Key_Return);
+        EXPECT_EQ(SetpointWindow->Edit3->selectedText(), QStringLiteral("abc"));
+        QTest::keyClicks(SetpointWindow->Edit3, QStringLiteral("35.5"));
+        QTest::keyClick(SetpointWindow->Edit3, Qt::Key_Return);
     }));
     EXPECT_EQ(scriptedDialogs().texts(), QStringList{refusal});
     EXPECT_TRUE(heardWithin90s("out_sp_00 35.5\r"));
