@@ -7,10 +7,14 @@
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
 #include "services/setpoint_receiver.h"
+#include "services/text_tables.h"
 #include "services/typed_setpoint_listener.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 TSetpointWindow* SetpointWindow = nullptr;
 
@@ -42,6 +46,15 @@ QString labelText(const Form* window, const char* name)
     return label != nullptr ? label->caption() : QString();
 }
 
+// Whether the dialog takes the text as a setpoint at all, whatever window it serves: the
+// windows send a plain decimal with either point, and the datalogger reads the locale's
+// number.
+bool isSetpointNumber(const QString& text)
+{
+    double value = 0;
+    return parseNumber(text, value) || isPlainDecimal(text);
+}
+
 } // namespace
 
 TSetpointWindow::TSetpointWindow()
@@ -58,6 +71,12 @@ TSetpointWindow::TSetpointWindow()
     Edit3 = new Edit(this, QStringLiteral("Edit3"));
     Edit3->setText(QStringLiteral("25.0"));
     Edit3->setBounds(16, 64, 193, 24);
+    Edit3->onKeyDown = [this](int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            key = 0;
+            Button1Click(Edit3);
+        }
+    };
     Button1 = new Button(this, QStringLiteral("Button1"));
     Button1->setCaption(QStringLiteral("OK"));
     Button1->setBounds(24, 112, 75, 25);
@@ -73,6 +92,53 @@ void TSetpointWindow::serve(Form* window, const QString& setpointText)
     served_ = window;
     Label28->setCaption(window != nullptr ? window->caption() : QString());
     Edit3->setText(setpointText);
+    focusEntry();
+    selectWhenActive_ = !isActiveWindow();
+}
+
+void TSetpointWindow::showEvent(QShowEvent* event)
+{
+    Form::showEvent(event);
+    takeKeyboard();
+    // Once the system has the window on the screen: a desktop without a window manager
+    // gives a window just shown no keyboard.
+    QTimer::singleShot(0, this, [this] { takeKeyboard(); });
+}
+
+void TSetpointWindow::takeKeyboard()
+{
+    if (!isVisible() || isActiveWindow())
+        return;
+    // Shown again, the dialog is often still the system's focus window: Qt then never
+    // makes it the active window again and no widget gets the keyboard.
+    if (windowHandle() != nullptr && QGuiApplication::focusWindow() == windowHandle()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(this);
+        QT_WARNING_POP
+        return;
+    }
+    activateWindow();
+}
+
+void TSetpointWindow::changeEvent(QEvent* event)
+{
+    Form::changeEvent(event);
+    // Between the showing and the activation the entry box may lose its selection (it
+    // does after a use that ended with Enter), so it is made once more when the window
+    // takes the keyboard.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && selectWhenActive_) {
+        selectWhenActive_ = false;
+        focusEntry();
+    }
+}
+
+void TSetpointWindow::focusEntry()
+{
+    // The one dialog is reused: without this the keyboard stays where the last use left
+    // it (on OK, or nowhere), and what the user types next is lost.
+    Edit3->selectAll();
+    Edit3->setFocus(Qt::OtherFocusReason);
 }
 
 ModalResult TSetpointWindow::openFor(Form* window, const QString& setpointText)
@@ -83,11 +149,21 @@ ModalResult TSetpointWindow::openFor(Form* window, const QString& setpointText)
     return showModal();
 }
 
+void TSetpointWindow::refuseAsNoNumber(const Form* window) const
+{
+    QString text = MessageTexts[27].current;
+    if (window != nullptr)
+        text += QLatin1Char('\n') + window->caption();
+    dialogs().information(text);
+}
+
 bool TSetpointWindow::modelRangeAccepts(Form* window, const QString& text) const
 {
     double value = 0;
-    if (!parseNumber(text, value))
+    if (!parseNumber(text, value)) {
+        refuseAsNoNumber(window);
         return false;
+    }
     const QString model = labelText(window, "Label198");
     double lowest = 0;
     double highest = 0;
@@ -110,10 +186,18 @@ void TSetpointWindow::Button1Click(QObject*)
 {
     const QString text = Edit3->text();
     QPointer<Form> window = served_;
+    // A refused value keeps the dialog open for the user to correct. An empty text would
+    // leave a bath without the setpoint it is sent at every cycle.
+    if (!isSetpointNumber(text)) {
+        refuseAsNoNumber(window);
+        focusEntry();
+        return;
+    }
     if (const SetpointDialogRow* row = setpointRowOf(window)) {
-        // A refused value keeps the dialog open for the user to correct.
-        if (row->checksModelRange && !modelRangeAccepts(window, text))
+        if (row->checksModelRange && !modelRangeAccepts(window, text)) {
+            focusEntry();
             return;
+        }
         if (Edit* edit = window->component<Edit>(QStringLiteral("Edit1")))
             edit->setText(text);
         if (row->send)

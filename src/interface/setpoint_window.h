@@ -24,19 +24,32 @@ public:
     void Button1Click(QObject* sender = nullptr);
     void Button2Click(QObject* sender = nullptr);
 
-    // Makes the dialog serve `window` with the setpoint text shown: OK acts on that window
-    // alone, however other windows are captioned.
+    // Makes the dialog serve `window` with the setpoint text shown, selected in the entry
+    // box that has the keyboard: OK (or Enter there) acts on that window alone, however
+    // other windows are captioned. A text that is no number is refused in the dialog.
     void serve(Form* window, const QString& setpointText);
     // serve, then shows the dialog modally.
     ModalResult openFor(Form* window, const QString& setpointText);
 
     Form* servedWindow() const { return served_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The keyboard in the entry box, its text selected to be typed over.
+    void focusEntry();
+    // Makes the shown dialog the active window, which its entry box needs for the keyboard.
+    void takeKeyboard();
+    // Tells the user the text is no number, naming the instrument it was typed for.
+    void refuseAsNoNumber(const Form* window) const;
     // Whether the window's model takes the value; shows the refusal when it does not.
     bool modelRangeAccepts(Form* window, const QString& text) const;
 
     QPointer<Form> served_;
+    // Served anew and not yet active: the selection is made again when it becomes active.
+    bool selectWhenActive_ = false;
 };
 
 // Created hidden at program start; lives until the end.

@@ -208,8 +208,9 @@ TEST_F(DravenorBlockWindowTest, EiBisynchSetpointsArePausedFramedAndAnswered)
 
     // A text that is no number: reported, nothing written, polling goes on.
     const qsizetype writes = sim.writes().size();
-    typeSetpointInDialog(w, QStringLiteral("abc"));
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current});
+    EXPECT_FALSE(typeSetpointInDialog(w, QStringLiteral("abc")));
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")),
+              QStringList{MessageTexts[27].current + QLatin1Char('\n') + w->caption()});
     EXPECT_EQ(sim.writes().size(), writes);
     EXPECT_FALSE(w->sendingSetpoint());
     EXPECT_TRUE(w->BlockTimer->enabled());

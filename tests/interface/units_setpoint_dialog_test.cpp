@@ -11,6 +11,7 @@
 #include "logger/datalogger_window.h"
 #include "platform/number_text.h"
 #include "services/setpoint_receiver.h"
+#include "services/text_tables.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_environment.h"
 
@@ -111,6 +112,10 @@ protected:
         ProgramTest::SetUp();
         savedLocale_ = localeFormats();
         setLocaleFormats(LocaleFormats{});
+        savedMessages_ = MessageTexts;
+        InitMessageTexts();
+        for (TextEntry& entry : MessageTexts)
+            entry.current = entry.defaultText;   // as with no translation file
         CurrentSetpoint = 25.0;
         registerDataloggerSetpointListener();
         dataloggerTakesSetpointFrom = nullptr;
@@ -131,6 +136,7 @@ protected:
     {
         dataloggerTakesSetpointFrom = nullptr;
         setLocaleFormats(savedLocale_);
+        MessageTexts = savedMessages_;
         ProgramTest::TearDown();
     }
 
@@ -166,6 +172,7 @@ protected:
 
 private:
     LocaleFormats savedLocale_;
+    std::array<TextEntry, MessageTextCount> savedMessages_;
 };
 
 using Texts = std::vector<std::string>;
@@ -394,17 +401,32 @@ TEST_F(DialogTest, ASetpointForCom1NeverReachesCom10)
     EXPECT_EQ(CurrentSetpoint, 70.0);
 }
 
-TEST_F(DialogTest, TextThatIsNoNumberIsPassedOnButLeavesTheCurrentSetpoint)
+TEST_F(DialogTest, TextThatIsNoNumberIsRefusedAndLeavesTheCurrentSetpoint)
 {
     FakeWindow* julabo = window(JulaboClass, QStringLiteral("Julabo Calibration Bath on COM3"));
-    setpoint.serve(julabo, QStringLiteral("hot"));
-    setpoint.Button1Click();
-    EXPECT_EQ(julabo->edit1(), "hot");
-    EXPECT_EQ(CurrentSetpoint, 25.0);
+    for (const char* text : {"hot", "", " "}) {
+        SCOPED_TRACE(text);
+        scriptedDialogs().clear();
+        setpoint.serve(julabo, QString::fromLatin1(text));
+        setpoint.Button1Click();
+        EXPECT_EQ(julabo->edit1(), "");
+        EXPECT_TRUE(log.isEmpty());
+        EXPECT_EQ(CurrentSetpoint, 25.0);
+        EXPECT_EQ(setpoint.modalResult(), ModalResult::None);
+        EXPECT_EQ(texts(scriptedDialogs().texts()),
+                  (Texts{"Please enter a valid number.\nJulabo Calibration Bath on COM3"}));
+    }
 
+    // With a decimal comma both separators make a number for the bath; the datalogger
+    // reads the comma.
     setLocaleFormats(LocaleFormats{QLatin1Char(',')});
     setpoint.serve(julabo, QStringLiteral("12,5"));
     setpoint.Button1Click();
+    EXPECT_EQ(julabo->edit1(), "12,5");
+    EXPECT_EQ(CurrentSetpoint, 12.5);
+    setpoint.serve(julabo, QStringLiteral("13.5"));
+    setpoint.Button1Click();
+    EXPECT_EQ(julabo->edit1(), "13.5");
     EXPECT_EQ(CurrentSetpoint, 12.5);
 }
 
@@ -429,8 +451,6 @@ TEST_F(DialogTest, TheAdditelTakesOnlyValuesInItsModelsRange)
         // No model reported yet: only 0, and the range label is not used.
         {"", "stale text", "0", true, nullptr},
         {"", "stale text", "20", false, ""},
-        // Not a number: refused without a word.
-        {"350", "33\u00B0C to 350\u00B0C", "warm", false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.value);
@@ -452,6 +472,23 @@ TEST_F(DialogTest, TheAdditelTakesOnlyValuesInItsModelsRange)
         EXPECT_EQ(dialog.modalResult(), c.accepted ? ModalResult::Ok : ModalResult::None);
         const Texts shown = c.message ? Texts{(refusal + QString::fromUtf8(c.message)).toStdString()} : Texts{};
         EXPECT_EQ(texts(scriptedDialogs().texts()), shown);
+    }
+
+    // What is no number for the block is refused as no number, naming it: letters, and
+    // with a decimal comma a point, which the range cannot be read from.
+    FakeWindow* additel = window(AdditelClass, QStringLiteral("Additel 875 Block on COM7"));
+    part<Label>(additel, "Label198")->setCaption(QStringLiteral("350"));
+    setLocaleFormats(LocaleFormats{QLatin1Char(',')});
+    for (const char* value : {"warm", "40.5"}) {
+        SCOPED_TRACE(value);
+        scriptedDialogs().clear();
+        CurrentSetpoint = 25.0;
+        setpoint.serve(additel, QString::fromLatin1(value));
+        setpoint.Button1Click();
+        EXPECT_EQ(additel->edit1(), QString());
+        EXPECT_EQ(CurrentSetpoint, 25.0);
+        EXPECT_EQ(setpoint.modalResult(), ModalResult::None);
+        EXPECT_EQ(texts(scriptedDialogs().texts()), (Texts{"Please enter a valid number.\nAdditel 875 Block on COM7"}));
     }
 }
 

@@ -149,14 +149,20 @@ void StartedProgramTest::runWindow(InstrumentWindow* window, int ms, int tickMs)
     }
 }
 
-void StartedProgramTest::typeSetpointInDialog(InstrumentWindow* window, const QString& text)
+bool StartedProgramTest::typeSetpointInDialog(InstrumentWindow* window, const QString& text)
 {
-    QTimer::singleShot(0, SetpointWindow, [text] {
+    bool taken = false;
+    QTimer::singleShot(0, SetpointWindow, [text, &taken] {
         SetpointWindow->Edit3->setText(text);
         SetpointWindow->Button1Click();
+        // A refused text leaves the dialog open for a correction: the user gives up.
+        taken = !SetpointWindow->visible();
+        if (!taken)
+            SetpointWindow->Button2Click();
     });
     const QPoint at = window->grid->cellRect(1, 1).center();
     window->gridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+    return taken;
 }
 
 void StartedProgramTest::answerDuringWaits(PtySimulator& sim, InstrumentWindow* window)

@@ -49,8 +49,9 @@ protected:
     // Gives the window its poll ticks for ms of program time, each tick after the
     // reply to what went out before it had a moment to arrive.
     void runWindow(InstrumentWindow* window, int ms, int tickMs = 1000);
-    // Opens the setpoint dialog from the window's setpoint cell, types text and presses OK.
-    void typeSetpointInDialog(InstrumentWindow* window, const QString& text);
+    // Opens the setpoint dialog from the window's setpoint cell, types text and presses OK;
+    // when the dialog refuses the text, presses Cancel. Whether the dialog took the text.
+    bool typeSetpointInDialog(InstrumentWindow* window, const QString& text);
     // Opens the units dialog from a row's units cell, chooses a unit and presses OK; gives
     // back the unit the dialog opened on.
     int chooseUnitsInDialog(InstrumentWindow* window, int row, int unit);
