@@ -84,6 +84,13 @@ protected:
         const QStringList shown = scriptedDialogs().texts();
         return int(shown.count(MessageTexts[14].current) + shown.count(QStringLiteral("Cannot open serial port")));
     }
+
+    static void writeComports(const QByteArray& content)
+    {
+        QFile file(besideExecutable(QStringLiteral("comports.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
 };
 
 // ---------------------------------------------------------------- the mouse after a modal form
@@ -300,6 +307,87 @@ TEST_F(FirstUseTest, OneMissingSwitchboxRaisesOneBoxInALoad)
     scriptedDialogs().clear();
     switchbox->startButton->click();
     EXPECT_EQ(openFailureBoxes(), 1);
+}
+
+// ---------------------------------------------------------------- comports.txt
+
+// A comports.txt as users write them, read at the start.
+class ComportsFileTest : public FirstUseTest {
+protected:
+    void beforeStart() override
+    {
+        QDir(testExecutableFolder()).mkpath(QStringLiteral("dev"));
+        writeComports("# bench 2\n"
+                      "COM5 /dev/ttyUSB9   # spare bath\n"
+                      "COM6 ttyUSB1\n"
+                      "COM3 /dev/pts/6\n"
+                      "COM3 " + fakeDevice(QStringLiteral("ttyS0")).toLocal8Bit() + "\n"
+                      "COM7 = /dev/ttyUSB7\n"
+                      "COM8\n");
+    }
+
+    static QString fakeDevice(const QString& name) { return QDir(testExecutableFolder()).filePath(QStringLiteral("dev/") + name); }
+
+    QStringList portNodes() const
+    {
+        QStringList ports;
+        for (int i = 0; i < selector()->root()->count(); ++i)
+            ports << selector()->root()->item(i)->text();
+        return ports;
+    }
+
+    static QStringList linesNotUsedBoxes()
+    {
+        QStringList boxes = scriptedDialogs().texts(QStringLiteral("warning"));
+        boxes.removeIf([](const QString& text) { return !text.contains(QStringLiteral("comports.txt")); });
+        return boxes;
+    }
+
+    static void expectTheLinesNotUsed(const QString& box)
+    {
+        SCOPED_TRACE(box.toStdString());
+        EXPECT_TRUE(box.contains(besideExecutable(QStringLiteral("comports.txt"))));
+        EXPECT_TRUE(box.contains(QStringLiteral("Line 5, \"COM3 ") + fakeDevice(QStringLiteral("ttyS0"))
+                                 + QStringLiteral("\": this name is mapped on line 4 already; the first mapping is used.")));
+        EXPECT_TRUE(box.contains(QStringLiteral("Line 6, \"COM7 = /dev/ttyUSB7\": not understood.")));
+        for (const char* used : {"Line 1,", "Line 2,", "Line 3,", "Line 4,", "Line 7,"})
+            EXPECT_FALSE(box.contains(QString::fromLatin1(used))) << used;
+    }
+};
+
+TEST_F(ComportsFileTest, TheLinesNotUsedAreToldOnceAtStartAndAtEachLoad)
+{
+    const QStringList atStart = linesNotUsedBoxes();
+    ASSERT_EQ(atStart.size(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
+    expectTheLinesNotUsed(atStart[0]);
+    // The trailing comment and the device without "/dev/" are understood; of COM3 the
+    // first line holds; a name alone is not used while other names are listed.
+    const QStringList ports = portNodes();
+    for (const char* port : {"COM5", "COM6", "COM3"})
+        EXPECT_TRUE(ports.contains(QString::fromLatin1(port))) << port;
+    EXPECT_FALSE(ports.contains(QStringLiteral("COM8")));
+    EXPECT_EQ(deviceForComName(QStringLiteral("COM5")), "/dev/ttyUSB9");
+    EXPECT_EQ(deviceForComName(QStringLiteral("COM6")), "/dev/ttyUSB1");
+    EXPECT_EQ(deviceForComName(QStringLiteral("COM3")), "/dev/pts/6");
+
+    // A machine with a UART on ttyS0: its COM1 stays, though the COM3 line that lost names it.
+    QFile uart(fakeDevice(QStringLiteral("ttyS0")));
+    ASSERT_TRUE(uart.open(QIODevice::WriteOnly));
+    selector()->portScanPlaces.deviceFolder = QDir(testExecutableFolder()).filePath(QStringLiteral("dev"));
+    selector()->portScanPlaces.hasUart = [](const QString& device) { return device == fakeDevice(QStringLiteral("ttyS0")); };
+    writeDefaultInterface(record(QStringLiteral("COM5"), QStringLiteral("Julabo Calibration Bath"))
+                          + record(QStringLiteral("COM6"), QStringLiteral("Labfacility Tempmaster"))
+                          + record(QStringLiteral("COM1"), QStringLiteral("Eurotherm PID")));
+    scriptedDialogs().clear();
+
+    selector()->LoadDefaultInterface1Click();
+
+    const QStringList atLoad = linesNotUsedBoxes();
+    ASSERT_EQ(atLoad.size(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
+    expectTheLinesNotUsed(atLoad[0]);
+    for (const char* placed : {"Julabo Calibration Bath on COM5", "Labfacility Tempmaster on COM6", "Eurotherm PID on COM1"})
+        EXPECT_NE(instrument(QString::fromLatin1(placed)), nullptr) << placed;
+    EXPECT_EQ(portNodes().mid(0, 4), (QStringList{"COM1", "COM5", "COM6", "COM3"}));
 }
 
 // ---------------------------------------------------------------- the interface window on the screen
