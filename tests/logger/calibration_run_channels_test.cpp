@@ -334,7 +334,7 @@ TEST_P(SilentChannelTest, IsNamedAtStartAndLoggedAsMissing)
     dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow())->RefreshPortTree();
     ASSERT_NE(placeBath(QStringLiteral("COM5")), nullptr);
     ASSERT_NE(placeBath(QStringLiteral("COM7")), nullptr);
-    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current + "\n\nCOM7 (/nonexistent-kelmar/ttyUSB7): no such device"});
     run(5000);
     ASSERT_EQ(datalogger->liveChannelCount(), 4);
     const QString silentName = datalogger->DataGrid->cells(0, c.setpointChannel == 3 ? 3 : 4);
