@@ -281,6 +281,8 @@ bool LoadInterfaceFile(const QString& path, InterfaceFileHost& host, const Devic
         dialogs().information(MessageTexts[OpenFailedMessage].current);
         return false;
     }
+    // Told first: a port mapped on a line not used is missing from what follows.
+    host.reportPortListProblems();
     // A file none of whose instruments could be placed would only empty the interface.
     QStringList notPlaced;
     bool anyPlaceable = false;

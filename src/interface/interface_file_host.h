@@ -30,6 +30,8 @@ public:
     virtual void clearInterface() = 0;
     // The port nodes clearInterface would list: by default those the tree shows now.
     virtual QStringList portNames() const;
+    // Tells, once per load, what of the port list's own file it did not use.
+    virtual void reportPortListProblems() {}
     // Adds a node as the last child of parent, image and selected image 2.
     virtual TreeNode* addNode(TreeNode* parent, const QString& text) = 0;
     virtual void expandNode(TreeNode* node) = 0;

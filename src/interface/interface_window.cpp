@@ -22,6 +22,7 @@
 #include "interface/interface_frame_services.h"
 #include "interface/palette_pictures.h"
 #include "interface/palette_tab.h"
+#include "interface/port_list_problems.h"
 #include "interface/window_creation.h"
 #include "platform/dialogs.h"
 #include "services/frame_state.h"
@@ -401,6 +402,7 @@ void TInterfaceWindow::FormCreate()
     RefreshPortTree();
     Button1Click(this);
     show();
+    reportPortListProblems();
 }
 
 // ---------------------------------------------------------------- port tree
@@ -415,6 +417,11 @@ QStringList TInterfaceWindow::portNames() const
     QStringList ports = serialPortNames(portScanPlaces);
     ports << deviceName(DeviceNameIndex::Webcam) << deviceName(DeviceNameIndex::Ethernet);
     return ports;
+}
+
+void TInterfaceWindow::reportPortListProblems()
+{
+    ::reportPortListProblems(portScanPlaces);
 }
 
 void TInterfaceWindow::RefreshPortTree()

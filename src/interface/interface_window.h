@@ -123,6 +123,7 @@ public:
     bool mayReplaceInterface() override;
     void clearInterface() override;
     QStringList portNames() const override;
+    void reportPortListProblems() override;
     TreeNode* addNode(TreeNode* parent, const QString& text) override;
     void expandNode(TreeNode* node) override;
     void selectNode(TreeNode* node) override;

@@ -4,12 +4,16 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
 std::unique_ptr<Dialogs>& current()
@@ -37,6 +41,27 @@ QString titleOr(const QString& title)
     return title.isEmpty() ? QApplication::applicationDisplayName() : title;
 }
 
+// A message box takes the width of its text and leaves its title 50 pixels more in the
+// program's own 8-point font; a window manager draws the title larger and bold, beside
+// its icon and buttons, and cut a short box's title to "Drave...rvick". The box is made
+// at least as wide as such a title bar needs.
+void makeRoomForTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    constexpr qreal leastTitlePoints = 11;
+    if (font.pointSizeF() < leastTitlePoints)
+        font.setPointSizeF(leastTitlePoints);
+    // The window's icon and its minimise, maximise and close buttons, with some margin.
+    const int decorations = 5 * QFontMetrics(font).height() + 40;
+    const int needed = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + decorations;
+    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                  1, grid->columnCount());
+}
+
 QMessageBox::StandardButton toQt(DialogButton b)
 {
     switch (b) {
@@ -52,6 +77,19 @@ QMessageBox::StandardButton toQt(DialogButton b)
 }
 }
 
+std::unique_ptr<QMessageBox> messageBox(MessageKind kind, const QString& text, const QList<DialogButton>& buttons,
+                                        const QString& title)
+{
+    static constexpr QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
+                                                  QMessageBox::Critical, QMessageBox::Question};
+    auto box = std::make_unique<QMessageBox>(icons[int(kind)], titleOr(title), text, QMessageBox::NoButton,
+                                             parentWindow());
+    for (DialogButton b : buttons)
+        box->addButton(toQt(b));
+    makeRoomForTitle(*box);
+    return box;
+}
+
 Dialogs& dialogs()
 {
     return *current();
@@ -64,28 +102,25 @@ void setDialogs(std::unique_ptr<Dialogs> implementation)
 
 void QtDialogs::information(const QString& text, const QString& title)
 {
-    QMessageBox::information(parentWindow(), titleOr(title), text);
+    messageBox(MessageKind::Information, text, {DialogButton::Ok}, title)->exec();
 }
 
 void QtDialogs::warning(const QString& text, const QString& title)
 {
-    QMessageBox::warning(parentWindow(), titleOr(title), text);
+    messageBox(MessageKind::Warning, text, {DialogButton::Ok}, title)->exec();
 }
 
 void QtDialogs::error(const QString& text, const QString& title)
 {
-    QMessageBox::critical(parentWindow(), titleOr(title), text);
+    messageBox(MessageKind::Error, text, {DialogButton::Ok}, title)->exec();
 }
 
 DialogButton QtDialogs::question(const QString& text, const QList<DialogButton>& buttons,
                                  const QString& title)
 {
-    QMessageBox box(QMessageBox::Question, titleOr(title), text, QMessageBox::NoButton,
-                    parentWindow());
-    for (DialogButton b : buttons)
-        box.addButton(toQt(b));
-    box.exec();
-    const auto clicked = box.standardButton(box.clickedButton());
+    const std::unique_ptr<QMessageBox> box = messageBox(MessageKind::Question, text, buttons, title);
+    box->exec();
+    const auto clicked = box->standardButton(box->clickedButton());
     for (DialogButton b : buttons)
         if (toQt(b) == clicked)
             return b;

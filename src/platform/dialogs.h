@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+class QMessageBox;
+
 enum class DialogButton { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
 // Every message box, confirmation, input and file or folder dialog of the program
@@ -85,6 +87,13 @@ private:
 
     int open_ = 0;
 };
+
+// The box QtDialogs shows for a message or a question, made but not shown: titled with the
+// program's name when no title is given, and wide enough for a window manager's title bar
+// to show that title whole.
+enum class MessageKind { Information, Warning, Error, Question };
+std::unique_ptr<QMessageBox> messageBox(MessageKind kind, const QString& text, const QList<DialogButton>& buttons,
+                                        const QString& title = {});
 
 // Modal Qt message boxes and file dialogs.
 class QtDialogs : public Dialogs {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -34,8 +35,9 @@ constexpr int portsPerFamily = 32;
 constexpr int lastConventionalCom = 3 * portsPerFamily;
 
 struct ComportsFile {
-    std::vector<PortMapping> explicitMappings;   // "COM3 /dev/ttyUSB0", file order
-    QStringList namesOnly;                       // every other non-blank line, as written
+    std::vector<PortMapping> explicitMappings;   // "COM3 /dev/ttyUSB0", file order, first of each name
+    QStringList namesOnly;                       // lines of one name, as written
+    std::vector<ComportsLineProblem> problems;
 };
 
 // Thousands of ports stay far below the cap; anything near it is not this file.
@@ -51,35 +53,90 @@ bool holdsControlCharacter(const QByteArray& line)
     });
 }
 
-ComportsFile readComportsFile(const QString& path)
+// A line as the user sees it in a message: control characters as "?", and a line too long
+// for a box cut short.
+QString shownLine(const QByteArray& line)
+{
+    constexpr int longestShown = 80;
+    QString text = QString::fromLatin1(line);
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char(c == QLatin1Char('\t') ? ' ' : '?');
+    if (text.size() > longestShown)
+        text = text.left(longestShown) + QStringLiteral("...");
+    return text;
+}
+
+// The device a mapping names: a path, or a name in the device folder as users write it
+// ("ttyUSB1"); empty when the name leads out of that folder.
+QString mappedDevice(const QString& written, const QString& deviceFolder)
+{
+    if (written.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(written);
+    const QString folder = QDir::cleanPath(deviceFolder) + QLatin1Char('/');
+    const QString device = QDir::cleanPath(folder + written);
+    return device.startsWith(folder) ? device : QString();
+}
+
+// Port names compare without regard to letter case; a set of folded names keeps
+// the list linear in the number of names, however many the file holds.
+QString nameKey(const QString& name)
+{
+    return name.trimmed().toCaseFolded();
+}
+
+ComportsFile readComportsFile(const PortScanPlaces& places)
 {
     ComportsFile result;
-    const FileContents file = readRegularFile(path, maxComportsFileSize);
+    const FileContents file = readRegularFile(comportsFilePath(places), maxComportsFileSize);
     if (!file.ok())
         return result;
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    QHash<QString, int> mappedOnLine;
+    int number = 0;
     for (QByteArray line : file.bytes.split('\n')) {
+        ++number;
         if (line.endsWith('\r'))
             line.chop(1);
-        if (holdsControlCharacter(line))
+        const auto notUnderstood = [&] {
+            result.problems.push_back({ComportsLineProblem::Kind::NotUnderstood, number, shownLine(line), 0});
+        };
+        if (holdsControlCharacter(line)) {
+            notUnderstood();
             continue;
+        }
         // Port names are plain ASCII; Latin-1 keeps any other byte as one character.
-        const QString text = QString::fromLatin1(line);
+        QString text = QString::fromLatin1(line);
+        // A "#" starts a comment to the end of the line.
+        if (const qsizetype comment = text.indexOf(QLatin1Char('#')); comment >= 0) {
+            text.truncate(comment);
+            while (!text.isEmpty() && text.back().isSpace())
+                text.chop(1);
+        }
         if (text.trimmed().isEmpty())
             continue;
         const QStringList fields = text.trimmed().split(whitespace);
-        if (fields.size() == 2 && fields[1].startsWith(QLatin1Char('/')))
-            result.explicitMappings.push_back({fields[0], QDir::cleanPath(fields[1])});
-        else
+        if (fields.size() == 1) {
             result.namesOnly.append(text);
+            continue;
+        }
+        const QString device = fields.size() == 2 ? mappedDevice(fields[1], places.deviceFolder) : QString();
+        // A name holding "/" is a device written first ("/dev/ttyUSB0 COM3").
+        if (device.isEmpty() || fields[0].contains(QLatin1Char('/'))) {
+            notUnderstood();
+            continue;
+        }
+        // The first mapping of a name is the one used; a later one neither replaces it
+        // nor hides the port its device would have been listed as.
+        const QString key = nameKey(fields[0]);
+        if (const auto earlier = mappedOnLine.constFind(key); earlier != mappedOnLine.cend()) {
+            result.problems.push_back({ComportsLineProblem::Kind::Duplicate, number, shownLine(line), *earlier});
+            continue;
+        }
+        mappedOnLine.insert(key, number);
+        result.explicitMappings.push_back({fields[0], device});
     }
     return result;
-}
-
-QString comportsPath(const PortScanPlaces& places)
-{
-    return places.comportsFile.isEmpty() ? besideExecutable(QStringLiteral("comports.txt"))
-                                         : places.comportsFile;
 }
 
 const PortMapping* findMapping(const std::vector<PortMapping>& mappings, const QString& name)
@@ -102,13 +159,6 @@ QString conventionalDevice(int number, const QString& deviceFolder)
     return QDir(deviceFolder).filePath(name);
 }
 
-// Port names compare without regard to letter case; a set of folded names keeps
-// the list linear in the number of names, however many the file holds.
-QString nameKey(const QString& name)
-{
-    return name.trimmed().toCaseFolded();
-}
-
 // Names in COM order; names that are not "COMn" keep their order after them.
 void sortInComOrder(QStringList& names)
 {
@@ -123,6 +173,17 @@ void sortInComOrder(QStringList& names)
 
 } // namespace
 
+QString comportsFilePath(const PortScanPlaces& places)
+{
+    return places.comportsFile.isEmpty() ? besideExecutable(QStringLiteral("comports.txt"))
+                                         : places.comportsFile;
+}
+
+std::vector<ComportsLineProblem> comportsLineProblems(const PortScanPlaces& places)
+{
+    return readComportsFile(places).problems;
+}
+
 int comNumber(const QString& portName)
 {
     static const QRegularExpression pattern(QStringLiteral("^com([0-9]{1,9})$"),
@@ -135,7 +196,7 @@ QString deviceForComName(const QString& comName, const PortScanPlaces& places)
 {
     if (const PortMapping* mapping = findMapping(testMappings(), comName))
         return mapping->device;
-    const ComportsFile comports = readComportsFile(comportsPath(places));
+    const ComportsFile comports = readComportsFile(places);
     if (const PortMapping* mapping = findMapping(comports.explicitMappings, comName))
         return mapping->device;
     return conventionalDevice(comNumber(comName), places.deviceFolder);
@@ -148,7 +209,7 @@ QString deviceForComName(const QString& comName)
 
 QStringList serialPortNames(const PortScanPlaces& places)
 {
-    const ComportsFile comports = readComportsFile(comportsPath(places));
+    const ComportsFile comports = readComportsFile(places);
     QStringList names;
     QSet<QString> listed;
     const auto addOnce = [&](const QString& name) {

@@ -3,12 +3,15 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 // Serial ports keep Windows-style names ("COM3"), because the program recognises
 // serial ports by such names and interface files store them. Each name maps to a
 // device: an explicit "COM3 /dev/ttyUSB0" line of "comports.txt" beside the
 // executable, otherwise COM1-32 -> ttyS0-31, COM33-64 -> ttyUSB0-31,
-// COM65-96 -> ttyACM0-31.
+// COM65-96 -> ttyACM0-31. In "comports.txt" a "#" starts a comment to the end of the
+// line, a device may be written without its "/dev/" ("COM3 ttyUSB0"), and of two
+// lines mapping one name the first is used.
 
 // The device a port name opens; empty when the name maps to none.
 QString deviceForComName(const QString& comName);
@@ -36,6 +39,19 @@ struct PortScanPlaces {
 };
 QStringList serialPortNames(const PortScanPlaces& places);
 QString deviceForComName(const QString& comName, const PortScanPlaces& places);
+
+// A line of "comports.txt" the port list does not use: one it does not understand, or
+// a mapping of a name an earlier line maps already.
+struct ComportsLineProblem {
+    enum class Kind { NotUnderstood, Duplicate };
+    Kind kind;
+    int line;           // counted from 1
+    QString text;       // as written, control characters shown as "?"
+    int usedLine;       // a duplicate: the line whose mapping is used
+    bool operator==(const ComportsLineProblem&) const = default;
+};
+std::vector<ComportsLineProblem> comportsLineProblems(const PortScanPlaces& places = {});
+QString comportsFilePath(const PortScanPlaces& places = {});
 
 // Whether a ttyS device has a UART behind it (the kernel creates ttyS0-3 on
 // every PC, with or without one).

@@ -3,6 +3,7 @@
 #include "platform/port_names.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -89,6 +91,42 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
+// The line behind a device file: its device number, whatever path or link reached it.
+using LineKey = std::pair<quint64, quint64>;
+
+LineKey lineKey(const struct stat& info)
+{
+    if (S_ISCHR(info.st_mode))
+        return LineKey{info.st_rdev, 0};
+    return LineKey{info.st_dev, info.st_ino};
+}
+
+std::optional<LineKey> lineKeyOf(const QString& device)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(device).constData(), &info) != 0)
+        return std::nullopt;
+    return lineKey(info);
+}
+
+// The ports this program holds open, so that a second opener is told who has the line
+// rather than that some other program does.
+QHash<LineKey, const SerialPort*>& portsHeld()
+{
+    static QHash<LineKey, const SerialPort*> held;
+    return held;
+}
+
+QString reasonInWords(int error)
+{
+    if (error == ENOENT)
+        return QStringLiteral("no such device");
+    QString reason = QString::fromLocal8Bit(std::strerror(error));
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toLower();
+    return reason;
+}
+
 } // namespace
 
 SerialPort::~SerialPort()
@@ -100,14 +138,24 @@ bool SerialPort::open(const QString& comName)
 {
     close();
     const QString device = deviceForComName(comName);
+    failedDevice_ = device;
     if (device.isEmpty()) {
         openFailure_ = QStringLiteral("no serial device stands for this name");
         return false;
     }
     const auto failed = [this, &device](int error) {
-        const QString reason = error == EWOULDBLOCK ? QStringLiteral("in use by another program")
-                                                    : QString::fromLocal8Bit(std::strerror(error));
-        openFailure_ = device + QStringLiteral(": ") + reason;
+        openFailure_ = reasonInWords(error);
+        // Held exclusively: the open itself is refused (EBUSY), or the lock (EWOULDBLOCK)
+        // where the exclusive flag does not stop the opener.
+        if (error == EBUSY || error == EWOULDBLOCK) {
+            openFailure_ = QStringLiteral("in use by another program");
+            if (const std::optional<LineKey> key = lineKeyOf(device)) {
+                if (const SerialPort* holder = portsHeld().value(*key)) {
+                    openFailure_ = holder->holder_ ? QStringLiteral("in use by ") + holder->holder_()
+                                                   : QStringLiteral("in use elsewhere in this program");
+                }
+            }
+        }
         return false;
     };
     const int fd = ::open(QFile::encodeName(device).constData(),
@@ -122,11 +170,17 @@ bool SerialPort::open(const QString& comName)
         return failed(error);
     }
     openFailure_.clear();
+    failedDevice_.clear();
     fd_ = fd;
     devicePath_ = device;
     settings_.reset();
     rts_ = false;
     dtr_ = false;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) {
+        heldAs_ = lineKey(info);
+        portsHeld().insert(*heldAs_, this);
+    }
     return true;
 }
 
@@ -134,6 +188,10 @@ bool SerialPort::close()
 {
     if (fd_ < 0)
         return false;
+    if (heldAs_) {
+        portsHeld().remove(*heldAs_);
+        heldAs_.reset();
+    }
     // The exclusive flag outlives this descriptor while anyone else holds the
     // device (a simulator does), so it is taken back explicitly.
     ::ioctl(fd_, TIOCNXCL);

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <utility>
 
 // Line settings of a port; parity is 'N', 'E' or 'O'.
 struct LineSettings {
@@ -28,9 +30,16 @@ public:
     bool close();
     bool isOpen() const { return fd_ >= 0; }
     QString devicePath() const { return devicePath_; }
-    // Why the last open failed, in the system's words, with the device it tried; empty
-    // after an open that succeeded.
+    // Why the last open failed, in words for the user ("no such device"), and the device
+    // it tried (empty when the name stands for none); both empty after an open that
+    // succeeded. A port this program holds already is named by its holder.
     QString openFailure() const { return openFailure_; }
+    QString failedDevice() const { return failedDevice_; }
+
+    // Who holds the port while this object has it open, for a second opener in this
+    // program that is refused it: "in use by " and the description. Asked for only then,
+    // so it follows a holder whose name changes.
+    void setHolder(std::function<QString()> describe) { holder_ = std::move(describe); }
 
     // Raw mode with every kind of flow control off and DTR and RTS lowered.
     bool configure(const LineSettings& settings);
@@ -73,6 +82,10 @@ private:
     int fd_ = -1;
     QString devicePath_;
     QString openFailure_;
+    QString failedDevice_;
+    std::function<QString()> holder_;
+    // The line this object holds, as the program's list of held ports knows it.
+    std::optional<std::pair<quint64, quint64>> heldAs_;
     std::optional<LineSettings> settings_;
     bool rts_ = false;
     bool dtr_ = false;

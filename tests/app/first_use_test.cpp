@@ -21,6 +21,7 @@
 #include "logger/results_folder_window.h"
 #include "platform/app_paths.h"
 #include "platform/port_names.h"
+#include "sim/julabo_simulator.h"
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
@@ -36,6 +37,10 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -78,11 +83,20 @@ protected:
     }
 
     // Boxes telling a port cannot be opened: the program's message, or the switchboxes'
-    // own warning.
+    // own warning, each followed by the port line.
     static int openFailureBoxes()
     {
         const QStringList shown = scriptedDialogs().texts();
-        return int(shown.count(MessageTexts[14].current) + shown.count(QStringLiteral("Cannot open serial port")));
+        return int(std::count_if(shown.begin(), shown.end(), [](const QString& text) {
+            return text.startsWith(MessageTexts[14].current) || text.startsWith(QStringLiteral("Cannot open serial port"));
+        }));
+    }
+
+    static void writeComports(const QByteArray& content)
+    {
+        QFile file(besideExecutable(QStringLiteral("comports.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
     }
 };
 
@@ -252,7 +266,7 @@ TEST_F(FirstUseTest, AStartBringsNoSavedInterfaceBackUntilTheDefaultIsLoaded)
 
 // ---------------------------------------------------------------- ports that cannot be opened
 
-TEST_F(FirstUseTest, APortThatCannotBeOpenedIsNamedWithItsDeviceAndReasonInTheLog)
+TEST_F(FirstUseTest, APortThatCannotBeOpenedIsNamedWithItsDeviceAndReasonInTheBoxAndTheLog)
 {
     listMissingPort(QStringLiteral("COM9"));
     // The second detects its protocol first, and logs that it is looking.
@@ -262,14 +276,74 @@ TEST_F(FirstUseTest, APortThatCannotBeOpenedIsNamedWithItsDeviceAndReasonInTheLo
         ASSERT_NE(window, nullptr);
         scriptedDialogs().clear();
         window->startButton->click();
-        EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
+        EXPECT_EQ(scriptedDialogs().texts(),
+                  QStringList{MessageTexts[14].current + QStringLiteral("\n\nCOM9 (") + MissingDevice
+                              + QStringLiteral("): no such device")});
         const QStringList log = logOf(window);
         ASSERT_FALSE(log.isEmpty());
-        EXPECT_EQ(log.last(), QStringLiteral("COM9 cannot be opened: ") + MissingDevice
-                                  + QStringLiteral(": No such file or directory"));
+        EXPECT_EQ(log.last(), QStringLiteral("COM9 cannot be opened: ") + MissingDevice + QStringLiteral(": no such device"));
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(FirstUseTest, AnInstrumentOnAPortMappedToAMissingDeviceIsPlacedAndItsStartSaysWhy)
+{
+    // As the README has it: the mapped name is in the tree, the record is placed, and
+    // only opening the port fails.
+    writeComports("COM9 " + MissingDevice.toLocal8Bit() + "\n");
+    writeDefaultInterface(record(QStringLiteral("COM9"), QStringLiteral("Julabo Calibration Bath")));
+    scriptedDialogs().clear();
+
+    selector()->LoadDefaultInterface1Click();
+
+    InstrumentWindow* bath = instrument(QStringLiteral("Julabo Calibration Bath on COM9"));
+    ASSERT_NE(bath, nullptr) << scriptedDialogs().texts().join(u'|').toStdString();
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[11].current});
+    scriptedDialogs().clear();
+    bath->startButton->click();
+    EXPECT_EQ(scriptedDialogs().texts(),
+              QStringList{MessageTexts[14].current + QStringLiteral("\n\nCOM9 (") + MissingDevice
+                          + QStringLiteral("): no such device")});
+}
+
+TEST_F(FirstUseTest, APortHeldByAnotherWindowOfTheProgramNamesThatWindow)
+{
+    JulaboSimulator sim;
+    ASSERT_TRUE(sim.isOpen());
+    auto* bath = dynamic_cast<InstrumentWindow*>(
+        place(QStringLiteral("Julabo Calibration Bath"), QStringLiteral("COM3"), &sim));
+    ASSERT_NE(bath, nullptr);
+    scriptedDialogs().clear();
+    bath->startButton->click();
+    ASSERT_TRUE(bath->port().isOpen()) << scriptedDialogs().texts().join(u'|').toStdString();
+
+    // A second instrument dropped on the same port by mistake.
+    auto* controller = dynamic_cast<InstrumentWindow*>(place(QStringLiteral("Eurotherm PID"), QStringLiteral("COM3")));
+    ASSERT_NE(controller, nullptr);
+    controller->startButton->click();
+    const QString reason = QStringLiteral("in use by the window Julabo Calibration Bath on COM3");
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current + QStringLiteral("\n\nCOM3 (")
+                                                     + sim.devicePath() + QStringLiteral("): ") + reason});
+    EXPECT_EQ(logOf(controller).last(),
+              QStringLiteral("COM3 cannot be opened: ") + sim.devicePath() + QStringLiteral(": ") + reason);
+
+    // Held by a program of its own, the port is said to be.
+    bath->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int otherProgram = ::open(QFile::encodeName(sim.devicePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(otherProgram, 0);
+    ASSERT_EQ(::flock(otherProgram, LOCK_EX | LOCK_NB), 0);
+    scriptedDialogs().clear();
+    controller->startButton->click();
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current + QStringLiteral("\n\nCOM3 (")
+                                                     + sim.devicePath() + QStringLiteral("): in use by another program")});
+
+    // Once it lets the port go, the controller has it.
+    ::close(otherProgram);
+    scriptedDialogs().clear();
+    controller->startButton->click();
+    EXPECT_TRUE(controller->port().isOpen()) << scriptedDialogs().texts().join(u'|').toStdString();
 }
 
 TEST_F(FirstUseTest, OneMissingSwitchboxRaisesOneBoxInALoad)
@@ -294,12 +368,93 @@ TEST_F(FirstUseTest, OneMissingSwitchboxRaisesOneBoxInALoad)
     EXPECT_EQ(openFailureBoxes(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
     EXPECT_EQ(scriptedDialogs().texts().last(), MessageTexts[11].current);
     EXPECT_TRUE(logOf(switchbox).contains(QStringLiteral("COM9 cannot be opened: ") + MissingDevice
-                                          + QStringLiteral(": No such file or directory")));
+                                          + QStringLiteral(": no such device")));
 
     // Outside a load, a start the user asks for is answered with its box again.
     scriptedDialogs().clear();
     switchbox->startButton->click();
     EXPECT_EQ(openFailureBoxes(), 1);
+}
+
+// ---------------------------------------------------------------- comports.txt
+
+// A comports.txt as users write them, read at the start.
+class ComportsFileTest : public FirstUseTest {
+protected:
+    void beforeStart() override
+    {
+        QDir(testExecutableFolder()).mkpath(QStringLiteral("dev"));
+        writeComports("# bench 2\n"
+                      "COM5 /dev/ttyUSB9   # spare bath\n"
+                      "COM6 ttyUSB1\n"
+                      "COM3 /dev/pts/6\n"
+                      "COM3 " + fakeDevice(QStringLiteral("ttyS0")).toLocal8Bit() + "\n"
+                      "COM7 = /dev/ttyUSB7\n"
+                      "COM8\n");
+    }
+
+    static QString fakeDevice(const QString& name) { return QDir(testExecutableFolder()).filePath(QStringLiteral("dev/") + name); }
+
+    QStringList portNodes() const
+    {
+        QStringList ports;
+        for (int i = 0; i < selector()->root()->count(); ++i)
+            ports << selector()->root()->item(i)->text();
+        return ports;
+    }
+
+    static QStringList linesNotUsedBoxes()
+    {
+        QStringList boxes = scriptedDialogs().texts(QStringLiteral("warning"));
+        boxes.removeIf([](const QString& text) { return !text.contains(QStringLiteral("comports.txt")); });
+        return boxes;
+    }
+
+    static void expectTheLinesNotUsed(const QString& box)
+    {
+        SCOPED_TRACE(box.toStdString());
+        EXPECT_TRUE(box.contains(besideExecutable(QStringLiteral("comports.txt"))));
+        EXPECT_TRUE(box.contains(QStringLiteral("Line 5, \"COM3 ") + fakeDevice(QStringLiteral("ttyS0"))
+                                 + QStringLiteral("\": this name is mapped on line 4 already; the first mapping is used.")));
+        EXPECT_TRUE(box.contains(QStringLiteral("Line 6, \"COM7 = /dev/ttyUSB7\": not understood.")));
+        for (const char* used : {"Line 1,", "Line 2,", "Line 3,", "Line 4,", "Line 7,"})
+            EXPECT_FALSE(box.contains(QString::fromLatin1(used))) << used;
+    }
+};
+
+TEST_F(ComportsFileTest, TheLinesNotUsedAreToldOnceAtStartAndAtEachLoad)
+{
+    const QStringList atStart = linesNotUsedBoxes();
+    ASSERT_EQ(atStart.size(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
+    expectTheLinesNotUsed(atStart[0]);
+    // The trailing comment and the device without "/dev/" are understood; of COM3 the
+    // first line holds; a name alone is not used while other names are listed.
+    const QStringList ports = portNodes();
+    for (const char* port : {"COM5", "COM6", "COM3"})
+        EXPECT_TRUE(ports.contains(QString::fromLatin1(port))) << port;
+    EXPECT_FALSE(ports.contains(QStringLiteral("COM8")));
+    EXPECT_EQ(deviceForComName(QStringLiteral("COM5")), "/dev/ttyUSB9");
+    EXPECT_EQ(deviceForComName(QStringLiteral("COM6")), "/dev/ttyUSB1");
+    EXPECT_EQ(deviceForComName(QStringLiteral("COM3")), "/dev/pts/6");
+
+    // A machine with a UART on ttyS0: its COM1 stays, though the COM3 line that lost names it.
+    QFile uart(fakeDevice(QStringLiteral("ttyS0")));
+    ASSERT_TRUE(uart.open(QIODevice::WriteOnly));
+    selector()->portScanPlaces.deviceFolder = QDir(testExecutableFolder()).filePath(QStringLiteral("dev"));
+    selector()->portScanPlaces.hasUart = [](const QString& device) { return device == fakeDevice(QStringLiteral("ttyS0")); };
+    writeDefaultInterface(record(QStringLiteral("COM5"), QStringLiteral("Julabo Calibration Bath"))
+                          + record(QStringLiteral("COM6"), QStringLiteral("Labfacility Tempmaster"))
+                          + record(QStringLiteral("COM1"), QStringLiteral("Eurotherm PID")));
+    scriptedDialogs().clear();
+
+    selector()->LoadDefaultInterface1Click();
+
+    const QStringList atLoad = linesNotUsedBoxes();
+    ASSERT_EQ(atLoad.size(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
+    expectTheLinesNotUsed(atLoad[0]);
+    for (const char* placed : {"Julabo Calibration Bath on COM5", "Labfacility Tempmaster on COM6", "Eurotherm PID on COM1"})
+        EXPECT_NE(instrument(QString::fromLatin1(placed)), nullptr) << placed;
+    EXPECT_EQ(portNodes().mid(0, 4), (QStringList{"COM1", "COM5", "COM6", "COM3"}));
 }
 
 // ---------------------------------------------------------------- the interface window on the screen

@@ -162,7 +162,7 @@ TEST_F(AslBxxxWindowTest, APortLostAtARestartIsReportedOnceAndTakenAgainWhenItCo
         window->BlockTimerTimer();
         passLateAnswerWait();
     }
-    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current + "\n\nCOM5 (/nonexistent/tty): no such device"});
     EXPECT_EQ(restartLines(), 3);
     mapComNameForTest(QStringLiteral("COM5"), sim->devicePath());
     sim->setSilent(false);

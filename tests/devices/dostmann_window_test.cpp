@@ -394,7 +394,7 @@ TEST_F(Atp4200Test, APortThatCannotBeOpenedIsReported)
     clearTestComMappings();
     mapComNameForTest(QStringLiteral("COM5"), QStringLiteral("/nonexistent/tty"));
     window->Button30Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current + "\n\nCOM5 (/nonexistent/tty): no such device"});
     EXPECT_FALSE(window->running());
 }
 

@@ -60,8 +60,9 @@ TEST_F(DravenorBathTest, WithNoPortOrNoAnswerTheProtocolStaysUnknownUntilAStartF
     TDravenorLiquidBathWindow* w = placeOn(&sim);
     mapComNameForTest(QStringLiteral("COM3"), QStringLiteral("/nonexistent/tty"));
     w->Button9Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current});
-    // The box names no port; the log says which device failed and why.
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")),
+              QStringList{MessageTexts[14].current + "\n\nCOM3 (/nonexistent/tty): no such device"});
+    // The log says it too, after what the start logged.
     const QStringList lines = logLines(w);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("=> Checking for BiSync"));
@@ -110,7 +111,8 @@ TEST_F(DravenorBathTest, ASilentBathCountsDownAndIsRestartedEveryTenSeconds)
     // A port that cannot be opened at these restarts is reported once.
     mapComNameForTest(QStringLiteral("COM3"), QStringLiteral("/nonexistent/tty"));
     cycle(w, 20, 0);
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")),
+              QStringList{MessageTexts[14].current + "\n\nCOM3 (/nonexistent/tty): no such device"});
     mapComNameForTest(QStringLiteral("COM3"), sim.devicePath());
     sim.setSilent(false);
     cycle(w, 8);

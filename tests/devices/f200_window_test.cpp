@@ -250,7 +250,7 @@ TEST_F(F200Test, ClosingSendsLocalModeAndAPortThatCannotOpenIsReported)
     clearTestComMappings();
     mapComNameForTest(QStringLiteral("COM6"), QStringLiteral("/nonexistent/tty"));
     window->Button1Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current + "\n\nCOM6 (/nonexistent/tty): no such device"});
     EXPECT_FALSE(window->F200Timer->enabled());
 }
 

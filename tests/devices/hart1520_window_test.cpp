@@ -7,6 +7,7 @@
 #include "interface/select_units_window.h"
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
+#include "platform/port_names.h"
 #include "platform/serial_port.h"
 #include "sim/fform_simulators.h"
 #include "support/grid_clicks.h"
@@ -184,7 +185,9 @@ TEST_F(Hart1502Test, TheFormsPortTextsFlagClicksAndUnitsCell)
         SerialPort other;
         ASSERT_TRUE(other.open(QStringLiteral("COM8")));
         window->Button1Click();
-        EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")), QStringList{"Cannot open serial port"});
+        EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")),
+                  QStringList{"Cannot open serial port\n\nCOM8 (" + deviceForComName(QStringLiteral("COM8"))
+                              + "): in use elsewhere in this program"});
         EXPECT_EQ(window->Label11->caption(), QStringLiteral("COM8 Port Open FAILED"));
         EXPECT_FALSE(window->Timer1->enabled());
     }

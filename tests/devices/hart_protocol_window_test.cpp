@@ -289,7 +289,7 @@ TEST_F(HartProtocolWindowTest, StartWhileRunningAsksTheIdentityAgainAndBeginsWit
     clearTestComMappings();
     mapComNameForTest(QStringLiteral("COM5"), QStringLiteral("/nonexistent/tty"));
     window->Button1Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current + "\n\nCOM5 (/nonexistent/tty): no such device"});
     EXPECT_FALSE(window->F200Timer->enabled());
 }
 

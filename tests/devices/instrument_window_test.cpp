@@ -125,7 +125,7 @@ TEST_F(InstrumentWindowTest, ARestartThatCannotOpenThePortIsReportedOncePerFaili
         w.pollTick();
         EXPECT_FALSE(w.running());
     }
-    EXPECT_EQ(scriptedDialogs().texts("information"), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts("information"), QStringList{MessageTexts[14].current + "\n\nCOM9 (/nonexistent/tty): no such device"});
 
     // Back on its port the restart succeeds; a later failing spell is reported again.
     mapComNameForTest(QStringLiteral("COM9"), sim->devicePath());

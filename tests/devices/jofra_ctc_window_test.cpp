@@ -164,7 +164,7 @@ TEST_F(JofraCtcWindowTest, APortThatCannotBeOpenedIsReportedOnceAndTriedAgainQui
         Clock::advanceMs(5500);
         window->BlockTimerTimer();
     }
-    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current + "\n\nCOM5 (/nonexistent/tty): no such device"});
     EXPECT_EQ(sim->requestCount(), 0);
     mapComNameForTest(QStringLiteral("COM5"), sim->devicePath());
     Clock::advanceMs(5500);

@@ -5,6 +5,7 @@
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
+#include "platform/port_names.h"
 #include "platform/serial_port.h"
 #include "sim/jofra_dti_simulator.h"
 #include "support/placed_instrument.h"
@@ -228,7 +229,9 @@ TEST_F(JofraDtiTest, APortInUseIsWarned)
     SerialPort other;
     ASSERT_TRUE(other.open(QStringLiteral("COM5")));
     window->Button1Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")), QStringList{"Cannot open serial port"});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")),
+              QStringList{"Cannot open serial port\n\nCOM5 (" + deviceForComName(QStringLiteral("COM5"))
+                          + "): in use elsewhere in this program"});
     EXPECT_EQ(window->Label11->caption(), QStringLiteral("COM5 Port Open FAILED"));
     EXPECT_FALSE(window->Timer1->enabled());
     EXPECT_FALSE(sim->waitForBytes(1, 50));

@@ -349,7 +349,7 @@ TEST_F(JulaboBathWindowTest, APortInUseIsReportedAndNothingIsSent)
     ASSERT_TRUE(other.open(QStringLiteral("COM5")));
     window->Button1Click();
     EXPECT_FALSE(window->running());
-    EXPECT_EQ(scriptedDialogs().texts("information"), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts("information"), QStringList{MessageTexts[14].current + "\n\nCOM5 (" + deviceForComName(QStringLiteral("COM5")) + "): in use elsewhere in this program"});
     EXPECT_FALSE(window->BlockTimer->enabled());
     window->BlockTimerTimer();
     EXPECT_FALSE(sim->waitForBytes(1, 50));

@@ -183,7 +183,7 @@ TEST_F(KambicBathTest, APortThatCannotBeOpenedIsReported)
     ASSERT_NE(w, nullptr);
     mapComNameForTest(QStringLiteral("COM3"), QStringLiteral("/nonexistent/tty"));
     w->Button9Click();
-    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current + "\n\nCOM3 (/nonexistent/tty): no such device"});
     EXPECT_FALSE(w->Timer1->enabled());
 }
 

@@ -160,7 +160,7 @@ TEST_F(LaudaBathWindowTest, SilenceRestartsTheBathAndAPortLostMeanwhileIsReporte
         passLateAnswerWait();
         EXPECT_FALSE(window->running());
     }
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current + "\n\nCOM5 (/nonexistent/tty): no such device"});
 
     sim->setSilent(false);
     mapComNameForTest(QStringLiteral("COM5"), sim->devicePath());

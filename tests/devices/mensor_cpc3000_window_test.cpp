@@ -100,7 +100,7 @@ TEST_F(MensorWindowTest, APortThatCannotBeOpenedIsReportedAndNothingIsSent)
     mapComNameForTest(QStringLiteral("COM5"), QStringLiteral("/nonexistent/tty"));
     window->Button9Click();
     EXPECT_FALSE(window->running());
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[14].current + "\n\nCOM5 (/nonexistent/tty): no such device"});
     EXPECT_FALSE(sim->waitForRequests(1, 50));
 }
 

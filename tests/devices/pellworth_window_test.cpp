@@ -306,7 +306,7 @@ TEST_F(PellworthTest, APortThatCannotBeOpenedIsReportedOnceWhileTheCycleKeepsTry
         Clock::advanceMs(w->ModbusTimer->interval());
         w->ModbusTimerTimer();
     }
-    EXPECT_EQ(scriptedDialogs().texts().count(MessageTexts[14].current), 1);
+    EXPECT_EQ(scriptedDialogs().texts().count(MessageTexts[14].current + "\n\nCOM31 (/nonexistent/ffi-line): no such device"), 1);
     EXPECT_TRUE(w->ModbusTimer->enabled());
 }
 

@@ -442,7 +442,8 @@ TEST_F(PyxantWindowTest, APortThatCannotBeOpenedIsReportedAndNothingIsPolled)
     clearTestComMappings();
     mapComNameForTest(QStringLiteral("COM7"), QStringLiteral("/nonexistent/tty"));
     pyxant->Button1Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")), QStringList{"Cannot open serial port"});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")),
+              QStringList{"Cannot open serial port\n\nCOM7 (/nonexistent/tty): no such device"});
     EXPECT_EQ(pyxant->Label11->caption(), QStringLiteral("COM7 Port Open FAILED"));
     EXPECT_FALSE(pyxant->Timer1->enabled());
 }

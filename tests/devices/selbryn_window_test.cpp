@@ -114,7 +114,8 @@ TEST_F(SelbrynWindowTest, APortThatCannotBeOpenedIsReportedWithTheBlocksOwnWarni
     mapComNameForTest(QStringLiteral("COM5"), QStringLiteral("/nonexistent/tty"));
     window->Button9Click();
     EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")),
-              QStringList{QStringLiteral("The serial port identifier is invalid or unsupported.")});
+              QStringList{QStringLiteral("The serial port identifier is invalid or unsupported.\n\n"
+                                         "COM5 (/nonexistent/tty): no such device")});
     EXPECT_FALSE(window->running());
     EXPECT_EQ(sim->requestCount(), 0);
 }

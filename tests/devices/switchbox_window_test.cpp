@@ -120,7 +120,8 @@ TEST_F(SwitchboxWindowTest, TestWithThePortClosedChangesOnlyTheLabel)
     clearTestComMappings();
     mapComNameForTest(QStringLiteral("COM5"), QStringLiteral("/nonexistent/tty"));
     box->Button1Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")), QStringList{"Cannot open serial port"});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")),
+              QStringList{"Cannot open serial port\n\nCOM5 (/nonexistent/tty): no such device"});
     EXPECT_EQ(box->Label11->caption(), QStringLiteral(" Port Closed"));
     EXPECT_FALSE(box->portOpen());
 

@@ -413,7 +413,8 @@ TEST_F(TempmasterWindowTest, ClosingSendsLocalAndAPortThatCannotOpenIsReported)
     clearTestComMappings();
     mapComNameForTest(QStringLiteral("COM7"), QStringLiteral("/nonexistent/tty"));
     window->Button1Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")), QStringList{"Cannot open serial port"});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")),
+              QStringList{"Cannot open serial port\n\nCOM7 (/nonexistent/tty): no such device"});
     EXPECT_EQ(window->Label11->caption(), QStringLiteral("COM7 Port Open FAILED"));
     EXPECT_FALSE(window->Timer1->enabled());
     EXPECT_EQ(window->StringGrid1->rowCount(), 2);

@@ -145,7 +145,7 @@ TEST_F(UniversalWindowTest, APortThatCannotBeOpenedIsReported)
     clearTestComMappings();
     mapComNameForTest(QStringLiteral("COM5"), QStringLiteral("/nonexistent/tty"));
     window->Button1Click();
-    EXPECT_EQ(informationTexts(), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(informationTexts(), QStringList{MessageTexts[14].current + "\n\nCOM5 (/nonexistent/tty): no such device"});
     EXPECT_FALSE(window->port().isOpen());
     EXPECT_FALSE(window->Button2->isEnabled());
     EXPECT_FALSE(window->Button4->isEnabled());

@@ -143,7 +143,8 @@ TEST_F(Vexa10WindowTest, APortThatCannotBeOpenedIsWarned)
     clearTestComMappings();
     mapComNameForTest(QStringLiteral("COM6"), QStringLiteral("/nonexistent/tty"));
     vexa->Button1Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")), QStringList{"Cannot open serial port"});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")),
+              QStringList{"Cannot open serial port\n\nCOM6 (/nonexistent/tty): no such device"});
     EXPECT_FALSE(vexa->running());
 }
 

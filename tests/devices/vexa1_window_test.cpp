@@ -421,7 +421,8 @@ TEST_F(Vexa1WindowTest, APortThatCannotBeOpenedIsWarnedAndNothingStarts)
     clearTestComMappings();
     mapComNameForTest(QStringLiteral("COM7"), QStringLiteral("/nonexistent/tty"));
     vexa->Button1Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")), QStringList{"Cannot open serial port"});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")),
+              QStringList{"Cannot open serial port\n\nCOM7 (/nonexistent/tty): no such device"});
     EXPECT_EQ(vexa->Label11->caption(), QStringLiteral("COM7 Port Open FAILED"));
     EXPECT_EQ(armedTimers(), 0);
 }

@@ -392,7 +392,8 @@ TEST_F(Vexa2WindowTest, APortThatCannotBeOpenedIsWarnedAndNothingRuns)
     clearTestComMappings();
     mapComNameForTest(QStringLiteral("COM6"), QStringLiteral("/nonexistent/tty"));
     vexa->Button1Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")), QStringList{"Cannot open serial port"});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")),
+              QStringList{"Cannot open serial port\n\nCOM6 (/nonexistent/tty): no such device"});
     EXPECT_EQ(vexa->Label11->caption(), QStringLiteral("COM6 Port Open FAILED"));
     for (Timer* timer : {vexa->Timer1, vexa->Timer2, vexa->Timer3})
         EXPECT_FALSE(timer->enabled());

@@ -298,7 +298,8 @@ TEST_F(Vexa7WindowTest, APortThatCannotBeOpenedIsReportedAndNothingIsSent)
     clearTestComMappings();
     mapComNameForTest(QStringLiteral("COM6"), QStringLiteral("/nonexistent/tty"));
     vexa->Button1Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")), QStringList{"Cannot open serial port"});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")),
+              QStringList{"Cannot open serial port\n\nCOM6 (/nonexistent/tty): no such device"});
     EXPECT_EQ(vexa->Label11->caption(), QStringLiteral("COM6 Port Open FAILED"));
     EXPECT_TRUE(vexa->ChannelNames.isEmpty());
     EXPECT_FALSE(vexa->Timer1->enabled());

@@ -123,7 +123,7 @@ TEST_F(WIKABathTest, APortThatCannotBeOpenedIsReportedOnceAndTriedAtEveryTick)
     w->Button9Click();
     for (int i = 0; i < 3; ++i)
         tick(w, 0);
-    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current + "\n\nCOM3 (/nonexistent/tty): no such device"});
     EXPECT_FALSE(w->running());
     mapComNameForTest(QStringLiteral("COM3"), sim.devicePath());
     tick(w, 0);

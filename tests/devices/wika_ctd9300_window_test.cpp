@@ -144,7 +144,7 @@ TEST_F(WikaCtd9300WindowTest, APortThatCannotBeOpenedIsReported)
 {
     mapComNameForTest(QStringLiteral("COM5"), QStringLiteral("/nonexistent/tty"));
     window->Button9Click();
-    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current + "\n\nCOM5 (/nonexistent/tty): no such device"});
 }
 
 TEST_F(WikaCtd9300WindowTest, TheCoefficientFileIsReadAtCreation)

@@ -340,7 +340,8 @@ protected:
         dynamic_cast<TInterfaceWindow*>(MainForm->interfaceWindow())->RefreshPortTree();
         if (!placeBath(QStringLiteral("COM5")) || !placeBath(QStringLiteral("COM7")))
             return {};
-        EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[14].current});
+        EXPECT_EQ(scriptedDialogs().texts(),
+                  QStringList{MessageTexts[14].current + "\n\nCOM7 (/nonexistent-kelmar/ttyUSB7): no such device"});
         run(5000);
         if (datalogger->liveChannelCount() != 4)
             return {};

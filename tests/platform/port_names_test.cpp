@@ -69,10 +69,58 @@ TEST_F(PortNamesTest, ExplicitMappingsFollowDevicesAndTakeOverTheirNames)
     EXPECT_EQ(deviceForComName("COM33", places), device("ttyUSB0"));
 }
 
+TEST_F(PortNamesTest, ComportsLinesAreReadAsUsersWriteThemAndTheLinesNotUsedAreTold)
+{
+    // ttyS0 (a UART) is COM1 and ttyUSB1 is COM34 unless a line names them. "@" stands
+    // for the device folder of the test.
+    makeDevices({"ttyS0", "ttyUSB1"});
+    withUart = {"ttyS0"};
+    using Kind = ComportsLineProblem::Kind;
+    const struct {
+        const char* what;
+        const char* file;
+        QStringList ports;
+        std::vector<std::pair<const char*, const char*>> devices;   // name, device
+        std::vector<ComportsLineProblem> problems;
+    } cases[] = {
+        {"plain", "COM5 /dev/ttyUSB9\n", {"COM1", "COM34", "COM5"}, {{"COM5", "/dev/ttyUSB9"}}, {}},
+        {"trailing comment", "COM5 /dev/ttyUSB9   # spare bath\r\n# bench 2\n",
+         {"COM1", "COM34", "COM5"}, {{"COM5", "/dev/ttyUSB9"}}, {}},
+        {"no /dev/", "COM6 ttyUSB1\n", {"COM1", "COM6"}, {{"COM6", "@/ttyUSB1"}, {"COM34", "@/ttyUSB1"}}, {}},
+        {"device out of the device folder", "COM6 ../etc/passwd\n", {"COM1", "COM34"}, {{"COM6", "@/ttyS5"}},
+         {{Kind::NotUnderstood, 1, "COM6 ../etc/passwd", 0}}},
+        // The first mapping wins; the device of the one that loses keeps its own name.
+        {"duplicate", "COM3 /dev/pts/6\ncom3 @/ttyS0 # new cable\n", {"COM1", "COM34", "COM3"},
+         {{"COM3", "/dev/pts/6"}, {"COM1", "@/ttyS0"}},
+         {{Kind::Duplicate, 2, "com3 @/ttyS0 # new cable", 1}}},
+        {"garbage", "COM7 = /dev/ttyUSB7\nCOM8 /dev/ttyUSB8 9600\n/dev/ttyUSB2 COM9\n", {"COM1", "COM34"},
+         {{"COM7", "@/ttyS6"}},
+         {{Kind::NotUnderstood, 1, "COM7 = /dev/ttyUSB7", 0},
+          {Kind::NotUnderstood, 2, "COM8 /dev/ttyUSB8 9600", 0},
+          {Kind::NotUnderstood, 3, "/dev/ttyUSB2 COM9", 0}}},
+        // A name alone is listed only when nothing else gives a name, and is no problem.
+        {"name-only", "COM8\n", {"COM1", "COM34"}, {{"COM8", "@/ttyS7"}}, {}},
+    };
+    const QString folder = places.deviceFolder;
+    const auto placed = [&folder](const char* text) { return QString::fromLatin1(text).replace('@', folder); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeComports(placed(c.file).toLatin1());
+        EXPECT_EQ(serialPortNames(places), c.ports);
+        for (const auto& [name, device] : c.devices)
+            EXPECT_EQ(deviceForComName(name, places), placed(device)) << name;
+        std::vector<ComportsLineProblem> problems = c.problems;
+        for (ComportsLineProblem& problem : problems)
+            problem.text.replace('@', folder);
+        EXPECT_EQ(comportsLineProblems(places), problems);
+    }
+}
+
 TEST_F(PortNamesTest, NameOnlyLinesAreUsedAsWrittenOnlyWhenNothingElseGivesAName)
 {
-    writeComports("COM5\r\ncom6\r\n\r\nBench port \r\n");
-    EXPECT_EQ(serialPortNames(places), QStringList({"COM5", "com6", "Bench port "}));
+    writeComports("COM5\r\ncom6\r\n\r\nBench-port \r\ncom7 # spare\r\n");
+    EXPECT_EQ(serialPortNames(places), QStringList({"COM5", "com6", "Bench-port ", "com7"}));
+    EXPECT_TRUE(comportsLineProblems(places).empty());
 
     writeComports("COM5\r\ncom6 /dev/ttyUSB3\r\n");
     EXPECT_EQ(serialPortNames(places), QStringList({"COM6"}));
@@ -82,7 +130,7 @@ TEST_F(PortNamesTest, NameOnlyLinesAreUsedAsWrittenOnlyWhenNothingElseGivesAName
     EXPECT_EQ(serialPortNames(places), QStringList({"COM65"}));
 }
 
-TEST_F(PortNamesTest, LinesWithControlCharactersAreSkipped)
+TEST_F(PortNamesTest, LinesWithControlCharactersAreNotUnderstood)
 {
     writeComports("COM103 /dev/tty\x1bUSB0\r\n"
                   "COM4\t/dev/ttyUSB4\r\n"
@@ -92,9 +140,14 @@ TEST_F(PortNamesTest, LinesWithControlCharactersAreSkipped)
     EXPECT_EQ(serialPortNames(places), QStringList({"COM4", "COM7"}));
     EXPECT_EQ(deviceForComName("COM103", places), QString());
     EXPECT_EQ(deviceForComName("COM4", places), "/dev/ttyUSB4");
+    using Kind = ComportsLineProblem::Kind;
+    EXPECT_EQ(comportsLineProblems(places), (std::vector<ComportsLineProblem>{
+                                                {Kind::NotUnderstood, 1, "COM103 /dev/tty?USB0", 0},
+                                                {Kind::NotUnderstood, 3, "COM5 /dev/ttyUSB5?", 0},
+                                                {Kind::NotUnderstood, 4, "COM6 /dev/tty?USB6", 0}}));
 
-    writeComports("Bench\x01port\r\nBench port\r\n");
-    EXPECT_EQ(serialPortNames(places), QStringList({"Bench port"}));
+    writeComports("Bench\x01port\r\nBench-port\r\n");
+    EXPECT_EQ(serialPortNames(places), QStringList({"Bench-port"}));
 }
 
 TEST_F(PortNamesTest, AFileOfThousandsOfLinesListsEachNameOnceInFileOrder)

@@ -81,6 +81,8 @@ InstrumentWindow::InstrumentWindow(const QString& className, const InstrumentFra
     drawPictures();
     log_.setLines(std::make_unique<MemoLog>(logMemo));
     onClose = [this](CloseAction& action) { FormClose(action); };
+    // A second window started on this port is told which window has it.
+    port().setHolder([this] { return QStringLiteral("the window ") + caption(); });
 }
 
 InstrumentWindow::~InstrumentWindow() = default;
@@ -289,18 +291,18 @@ void InstrumentWindow::reportOpenFailure()
     // A watchdog restart that keeps failing reports once, not at every time-out.
     if (!session_->openFailureToReport())
         return;
-    // The box names neither port nor cause; the log does, after whatever the start logged.
+    // The log tells it after whatever the start logged; the box under its own text.
     const QString where = connectionTarget();
     log_.addBeyondLimit(PortOpenFailures::logLine(where, port()));
     switch (openFailure_) {
     case OpenFailureReport::MessageText14:
         if (PortOpenFailures::boxDue(where))
-            dialogs().information(currentText(MessageTexts[14]));
+            dialogs().information(PortOpenFailures::boxText(currentText(MessageTexts[14]), where, port()));
         return;
     case OpenFailureReport::CannotOpenWarning:
         portStateChanged(PortState::Failed);
         if (PortOpenFailures::boxDue(where))
-            dialogs().warning(openFailureWarning_);
+            dialogs().warning(PortOpenFailures::boxText(openFailureWarning_, where, port()));
         return;
     }
 }

@@ -35,6 +35,18 @@ bool PortOpenFailures::boxDue(const QString& port)
 
 QString PortOpenFailures::logLine(const QString& port, const SerialPort& serial)
 {
-    const QString reason = serial.openFailure();
-    return port + QStringLiteral(" cannot be opened") + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    QString line = port + QStringLiteral(" cannot be opened");
+    if (!serial.failedDevice().isEmpty())
+        line += QStringLiteral(": ") + serial.failedDevice();
+    if (!serial.openFailure().isEmpty())
+        line += QStringLiteral(": ") + serial.openFailure();
+    return line;
+}
+
+QString PortOpenFailures::boxText(const QString& text, const QString& port, const SerialPort& serial)
+{
+    if (serial.openFailure().isEmpty())
+        return text;
+    const QString device = serial.failedDevice().isEmpty() ? QString() : QStringLiteral(" (") + serial.failedDevice() + QLatin1Char(')');
+    return text + QStringLiteral("\n\n") + port + device + QStringLiteral(": ") + serial.openFailure();
 }

@@ -424,7 +424,7 @@ void TUniversalWindow::Button1Click()
         line.close();
         addLogLine(PortOpenFailures::logLine(Panel4->caption(), line));
         if (PortOpenFailures::boxDue(Panel4->caption()))
-            dialogs().information(MessageTexts[14].current);
+            dialogs().information(PortOpenFailures::boxText(MessageTexts[14].current, Panel4->caption(), line));
         return;
     }
     line.setRts(true);
