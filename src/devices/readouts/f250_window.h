@@ -87,7 +87,9 @@ protected:
     void continueAfterReply() override;
     void restartAfterSilence() override;
     void restartChannelCycle() override;
-    std::vector<int> rowsMissingAfterSilence() const override { return loggedRows(); }
+    // The row of the measurement that went unanswered; every logged row when not even the
+    // query was answered.
+    std::vector<int> rowsMissingAfterSilence() const override;
     bool markerOnRow(int row) const override;
 
 private:
@@ -101,5 +103,7 @@ private:
 
     std::vector<F250Protocol::Channel> channels_;
     int index_ = 1;
+    // The entry whose measurement went out last; -1 before the first entry of a Start.
+    int entryAsked_ = -1;
     Next next_ = Next::Nothing;
 };
