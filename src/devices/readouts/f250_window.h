@@ -87,8 +87,9 @@ protected:
     void continueAfterReply() override;
     void restartAfterSilence() override;
     void restartChannelCycle() override;
-    // The row of the measurement that went unanswered; every logged row when not even the
-    // query was answered.
+    // The row of the measurement that went unanswered; every logged row when the request
+    // names no entry (the query, or the first measurement after it, which reads whatever
+    // channel a box is on).
     std::vector<int> rowsMissingAfterSilence() const override;
     bool markerOnRow(int row) const override;
 
