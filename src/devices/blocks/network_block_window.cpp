@@ -190,8 +190,9 @@ void NetworkBlockWindow::logReply(const QString& reply)
         trafficLog().add(replyLogPrefix_ + byteList(reply.toLatin1()));
         if (modbusAnswer(reply).verdict == ModbusTcp::Reply::Verdict::Refused)
             trafficLog().add(QStringLiteral("Reply refused"));
-    } else
+    } else {
         SetpointSourceWindow::logReply(reply);
+    }
 }
 
 bool NetworkBlockWindow::takeReadAnswer(const QString& reply, const QList<int>& rowsOnException, QByteArray& registers)
