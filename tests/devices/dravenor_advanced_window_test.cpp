@@ -12,6 +12,7 @@
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/file_access.h"
+#include "platform/number_text.h"
 #include "services/text_tables.h"
 #include "sim/libmodbus_tcp_peer.h"
 #include "sim/modbus_tcp_simulator.h"
@@ -190,7 +191,7 @@ TEST_F(DravenorAdvancedWindowTest, RepliesAreFramedByLengthCheckedAndMatchedToTh
     sim.splitAt = 0;
 
     // Unasked, for another transaction, from another unit, with a wrong byte count: no
-    // reading. Another transaction leaves the read awaited; a broken answer to it ends it.
+    // reading, and none of them answers the read: it is still awaited.
     struct Foreign {
         const char* why;
         QByteArray frame;
@@ -201,8 +202,8 @@ TEST_F(DravenorAdvancedWindowTest, RepliesAreFramedByLengthCheckedAndMatchedToTh
     const Foreign foreign[] = {
         {"unasked", hex("34 36 00 00 00 13 01 03 10") + values, false, false},
         {"transaction", hex("00 01 00 00 00 13 01 03 10") + values, true, true},
-        {"unit", hex("34 36 00 00 00 13 02 03 10") + values, true, false},
-        {"byte count", hex("34 36 00 00 00 0B 01 03 08") + values.left(8), true, false},
+        {"unit", hex("34 36 00 00 00 13 02 03 10") + values, true, true},
+        {"byte count", hex("34 36 00 00 00 0B 01 03 08") + values.left(8), true, true},
     };
     for (const Foreign& f : foreign) {
         SCOPED_TRACE(f.why);
@@ -299,6 +300,58 @@ TEST_F(DravenorAdvancedWindowTest, ALineClosedAfterTheFirstReplyIsReconnectedAtT
     EXPECT_EQ(cell(1, 3), QStringLiteral("21.500"));
     EXPECT_FALSE(block->UnitAddressRB->checked());
     EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
+}
+
+// Replies whose header gives a length two bytes short are cut there and fail their
+// check: none answers the read, which stays the only request out, so the time-out comes
+// ("Restarted: ", every row -1000 in the grid and the datalogger) and the read is asked
+// again. The last good readings never come back with fresh times.
+TEST_F(DravenorAdvancedWindowTest, RepliesWithAShortHeaderLengthAnswerNothingAndTheRowsGoMissing)
+{
+    place(sim.port());
+    connect();
+    for (int i = 0; i < 5; ++i)
+        poll();
+    ASSERT_EQ(cell(1, 5), QStringLiteral("23.500"));
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_NE(logger, nullptr);
+    ASSERT_EQ(logger->liveChannelCount(), 5);
+
+    sim.lengthShortBy = 2;
+    const auto lastLine = [&] {
+        const QStringList lines = block->Memo1->lines().toStringList();
+        return lines.isEmpty() ? QString() : lines.last();
+    };
+    const qsizetype asked = sim.requests.size();
+    int restarts = 0;
+    // The pacing timer and the reader, a second of program time at a go: a request goes
+    // out whenever the window has none waiting for its answer.
+    for (int second = 0; second < 25; ++second) {
+        if (!block->awaitingReply() && block->Timer1->enabled()) {
+            pace();
+            // Its reply read (a request the restart put off goes out at a later tick).
+            if (lastLine() == QStringLiteral("12 bytes sent")) {
+                ASSERT_TRUE(processEventsUntil([&] { return lastLine() != QStringLiteral("12 bytes sent"); }));
+            }
+        }
+        Clock::advanceMs(1000);
+        block->pollTick();
+        if (block->Memo1->lines().toStringList().contains(QStringLiteral("Restarted: ") + timeText(Clock::now())))
+            ++restarts;
+        if (restarts > 0) {
+            for (int row = 1; row <= 5; ++row) {
+                EXPECT_EQ(cell(1, row), QStringLiteral("-1000")) << row;
+                EXPECT_DOUBLE_EQ(logger->DataGrid->cells(1, row).toDouble(), -1000) << row;
+            }
+        }
+        processEventsUntil([] { return false; }, 1);
+    }
+    EXPECT_TRUE(logged(QStringLiteral("Reply refused")));
+    EXPECT_GE(restarts, 2);
+    // Asked again after each time-out, never in between.
+    EXPECT_GE(sim.requests.size(), asked + 2);
+    EXPECT_LE(sim.requests.size(), asked + 1 + restarts);
+    EXPECT_TRUE(block->connection().isOpen());
 }
 
 // A refused connection is logged and shown on the status panel; no box.

@@ -152,4 +152,38 @@ TEST_F(DravenorBathTest, OnModbusTheSetpointIsWrittenAsEnteredAndSurvivesTheWatc
     EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("50.00"));
 }
 
+
+// Replies whose CRC does not match answer nothing: no reading is taken from them, no
+// other read goes out, and ten seconds on the rows show missing, in the datalogger too.
+// Sound replies are read again after the restart.
+TEST_F(DravenorBathTest, OnModbusRepliesThatFailTheirCrcAreNoAnswerAndTheRowsGoMissing)
+{
+    ModbusRtuSimulator sim;
+    sim.setFloat(0x8004, 25.0f);
+    sim.setFloat(0x8002, 23.456f);
+    TDravenorLiquidBathWindow* w = placeOn(&sim);
+    w->Button9Click();
+    ASSERT_EQ(w->protocol(), Protocol::ModbusRtu);
+    cycle(w, 2);
+    ASSERT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("23.46"));
+
+    sim.change([](ModbusRtuInstrument& m) { m.badCheck = true; });
+    sim.setFloat(0x8002, 30.0f);
+    for (int i = 0; i < 40 && !log(w).contains(QStringLiteral("Restarted: ")); ++i) {
+        EXPECT_NE(w->StringGrid1->cells(1, 2), QStringLiteral("30.00"));
+        cycle(w, 1, 100);
+    }
+    ASSERT_TRUE(log(w).contains(QStringLiteral("Restarted: ")));
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_EQ(logger->liveChannelCount(), 2);
+    for (int row = 1; row <= 2; ++row) {
+        EXPECT_EQ(w->StringGrid1->cells(1, row), QStringLiteral("-1000")) << row;
+        EXPECT_DOUBLE_EQ(logger->DataGrid->cells(1, row).toDouble(), -1000) << row;
+    }
+
+    sim.change([](ModbusRtuInstrument& m) { m.badCheck = false; });
+    for (int i = 0; i < 40 && w->StringGrid1->cells(1, 2) != QStringLiteral("30.00"); ++i)
+        cycle(w, 1, 100);
+    EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("30.00"));
+}
 }

@@ -96,7 +96,10 @@ TEST_F(EurothermWindowTest, TheProtocolIsFoundOnTheLineTheWindowWasGiven)
     w->close();
 }
 
-TEST_F(EurothermWindowTest, AReplyWhoseCheckByteDoesNotMatchIsLoggedAndStoresNothing)
+// One byte changed on the line: the reply fails its check byte, is logged and stores
+// nothing, and answers nothing. The poll stays the only one out until the time-out shows
+// the rows missing and asks it again.
+TEST_F(EurothermWindowTest, AReplyWhoseCheckByteDoesNotMatchIsLoggedAndAnswersNothing)
 {
     EiBisynchSimulator sim("25.0", "21.5");
     // One digit changed on the line, under the check byte of the reply as sent.
@@ -107,25 +110,38 @@ TEST_F(EurothermWindowTest, AReplyWhoseCheckByteDoesNotMatchIsLoggedAndStoresNot
     w->Button9Click();
     // Detection takes any answer.
     ASSERT_EQ(w->protocol(), Protocol::EiBisynch);
-    cycle(w, 4);
-    ASSERT_TRUE(waitUntil([&] { return sim.polls().size() >= 5; }));
-    EXPECT_EQ(w->StringGrid1->cells(1, 1), QString());
-    EXPECT_EQ(w->StringGrid1->cells(1, 2), QString());
-    EXPECT_TRUE(log(w).contains(QStringLiteral("Check byte wrong, not stored: PV95.0"))) << log(w).toStdString();
+    cycle(w, 1);
+    ASSERT_TRUE(log(w).contains(QStringLiteral("Check byte wrong, not stored: PV95.0"))) << log(w).toStdString();
+    const qsizetype asked = sim.polls().size();
+    int quietTicks = 0;
+    for (; quietTicks < 8 && !log(w).contains(QStringLiteral("Restarted: ")); ++quietTicks) {
+        EXPECT_EQ(sim.polls().size(), asked);
+        EXPECT_EQ(w->StringGrid1->cells(1, 1), QString());
+        EXPECT_EQ(w->StringGrid1->cells(1, 2), QString());
+        cycle(w, 1, 0);
+    }
+
+    // Ten seconds after the poll: the rows missing, in the datalogger too, and the poll
+    // asked again once its answer can no longer come.
+    ASSERT_TRUE(log(w).contains(QStringLiteral("Restarted: ")));
+    EXPECT_GE(quietTicks * w->BlockTimer->interval(), 8000);
+    EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
+    EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     const auto dataloggerValues = [this] {
         QStringList values;
         for (int row = 1; row <= datalogger()->liveChannelCount(); ++row)
             values << datalogger()->DataGrid->cells(1, row);
         return values.join(QLatin1Char('|'));
     };
-    EXPECT_FALSE(dataloggerValues().contains(QStringLiteral("95"))) << dataloggerValues().toStdString();
+    for (int row = 1; row <= 2; ++row)
+        EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, row).toDouble(), -1000) << row;
+    cycle(w, 1);
+    EXPECT_TRUE(waitUntil([&] { return sim.polls().size() == asked + 1; }));
 
     // The same replies as sent are stored.
     sim.setGarbage({});
-    const qsizetype polls = sim.polls().size();
-    cycle(w, 4);
-    ASSERT_TRUE(waitUntil([&] { return sim.polls().size() >= polls + 4; }));
-    cycle(w, 1);
+    for (int i = 0; i < 12 && w->StringGrid1->cells(1, 1) != QStringLiteral("21.5"); ++i)
+        cycle(w, 1);
     EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("21.5"));
     EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("25.0"));
     EXPECT_TRUE(dataloggerValues().contains(QStringLiteral("25.0"))) << dataloggerValues().toStdString();
@@ -256,7 +272,10 @@ TEST_F(EurothermWindowTest, AModbusControllerIsFoundReadAsFloatsAndSwitchedToThe
     EXPECT_FLOAT_EQ(sim.floatValue(0x58CA), 100.5f);
 }
 
-TEST_F(EurothermWindowTest, AnExceptionOrAGarbledReplyIsNoReading)
+// An exception is the controller's answer: no reading for that step, and the cycle goes
+// on. A garbled reply is none: nothing is read from it, nothing more is asked, and the
+// next quiet tick restarts the interface.
+TEST_F(EurothermWindowTest, AnExceptionIsNoReadingAndAGarbledReplyNoAnswer)
 {
     ModbusRtuSimulator sim;
     sim.setFloat(0x8004, 25.0f);
@@ -272,29 +291,38 @@ TEST_F(EurothermWindowTest, AnExceptionOrAGarbledReplyIsNoReading)
     };
 
     // Each step refused, once the answer already under way has been read.
-    const std::pair<std::optional<quint8>, QByteArray> faults[] = {
-        {2, {}}, {std::nullopt, hex("01 04 04 41 BC 00 00 2E 5D")}};
-    for (const auto& [exception, garbage] : faults) {
-        sim.setReadException(exception);
-        sim.setGarbage(garbage);
-        cycle(w, 1);
-        const QStringList shown = rows();
-        cycle(w, 2);
-        EXPECT_EQ(rows(), shown);
-    }
+    sim.setReadException(2);
+    cycle(w, 1);
+    QStringList shown = rows();
+    const qsizetype asked = sim.frames().size();
+    cycle(w, 2);
+    EXPECT_EQ(rows(), shown);
+    EXPECT_GE(sim.frames().size(), asked + 2);
     EXPECT_TRUE(log(w).contains(QStringLiteral(" <1> <132> <2> <194> <193>")));
-    EXPECT_TRUE(log(w).contains(QStringLiteral(" <1> <4> <4> <65> <188> <0> <0> <46> <93>")));
+    EXPECT_FALSE(log(w).contains(QStringLiteral("Interface re-started at: ")));
+    sim.setReadException(std::nullopt);
+
+    // 23.5 with a CRC that does not match.
+    sim.setGarbage(hex("01 04 04 41 BC 00 00 2E 5D"));
+    const auto garbledLogged = [&] { return log(w).contains(QStringLiteral(" <1> <4> <4> <65> <188> <0> <0> <46> <93>")); };
+    for (int i = 0; i < 3 && !garbledLogged(); ++i)
+        cycle(w, 1);
+    ASSERT_TRUE(garbledLogged());
+    shown = rows();
+    cycle(w, 1);
+    EXPECT_TRUE(log(w).contains(QStringLiteral("Interface re-started at: ")));
+    EXPECT_EQ(rows(), shown);
 
     // Sound replies are read again, a reply split over two ticks as one.
     sim.setGarbage({});
     sim.setFloat(0x8004, 26.0f);
-    cycle(w, 3);
+    for (int i = 0; i < 8 && w->StringGrid1->cells(1, 1) != QStringLiteral("26.0000000"); ++i)
+        cycle(w, 1);
     EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("26.0000000"));
     sim.setReplySplit(4, 30);
     sim.setFloat(0x8004, 27.0f);
     cycle(w, 6);
     EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("27.0000000"));
-    EXPECT_FALSE(log(w).contains(QStringLiteral("Interface re-started at: ")));
 }
 
 TEST_F(EurothermWindowTest, LibmodbusAnswersItsReadsAndTakesItsSetpoint)

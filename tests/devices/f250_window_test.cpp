@@ -6,6 +6,7 @@
 #include "interface/interface_window.h"
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
+#include "platform/number_text.h"
 #include "platform/port_names.h"
 #include "sim/rform_simulators.h"
 #include "support/scripted_dialogs.h"
@@ -13,6 +14,7 @@
 #include "support/wait_until.h"
 #include "locale_guard.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -256,7 +258,8 @@ TEST_F(F250Test, ABoxOnInputACyclesItsLoggedChannelsWithTheirUnitsInputsAndSwitc
     ASSERT_EQ(logger->liveChannelCount(), 1);
     EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 F250  B00 COM5"));
 
-    // Silence: after 10 s the logged rows read -1000 and the cycle goes on.
+    // Silence: after 10 s the entry asked reads -1000 (the unlogged "A00" shows nothing)
+    // and the cycle goes on.
     tickUntil([&] { return wire().endsWith("SB00\n"); });
     sim->setSilent(true);
     tick();
@@ -270,6 +273,9 @@ TEST_F(F250Test, ABoxOnInputACyclesItsLoggedChannelsWithTheirUnitsInputsAndSwitc
     tick();
     EXPECT_EQ(wire(), QByteArray("U3\r\nMI\r\nMJSB00\n"));
     EXPECT_FALSE(logLinesOf(window).filter(QRegularExpression(QStringLiteral("^Restarted: \\d"))).isEmpty());
+    EXPECT_EQ(cell(1, 9), QStringLiteral("+30.000"));
+    Clock::advanceMs(10000);
+    tick();
     EXPECT_EQ(cell(1, 9), QStringLiteral("-1000"));
     EXPECT_DOUBLE_EQ(logger->DataGrid->cells(1, 1).toDouble(), -1000);
 }
@@ -324,4 +330,75 @@ TEST_F(F250Test, ARestartAfterABoxDiedGoesOnWithTheNextLoggedEntry)
     EXPECT_TRUE(read);
 }
 
+
+
+// A box input that dies: the entries behind it fall silent, the others still answer.
+struct SilentInputCase {
+    const char* name;
+    bool sixteenOnA;
+    bool boxOnB;
+    char deadInput;
+    int silentRow;
+    std::vector<std::pair<int, const char*>> liveRows;   // row and the reading it keeps
+    std::vector<int> flagged;                            // rows the user flags besides the defaults
+};
+
+const SilentInputCase silentInputCases[] = {
+    {"BoxOnADies", false, false, 'A', 1, {{9, "+30.000"}}, {}},
+    {"BoxOnBDies", true, true, 'B', 17, {{1, "+20.000"}, {13, "+21.200"}}, {13}},
+};
+
+class F250SilentInputTest : public F250Test, public ::testing::WithParamInterface<SilentInputCase> {};
+
+// Every time-out of the dead entry shows that entry missing; the entries still answering
+// keep their readings, in the grid and in the datalogger.
+TEST_P(F250SilentInputTest, OnlyTheSilentEntryGoesMissing)
+{
+    const SilentInputCase& c = GetParam();
+    placeF250();
+    drop(DeviceNames[c.sixteenOnA ? DeviceNameIndex::SB250Sixteen : DeviceNameIndex::SB250Eight], f250Node->item(0));
+    if (c.boxOnB)
+        drop(DeviceNames[DeviceNameIndex::SB250Eight], f250Node->item(1));
+    sim->change([&](F250Instrument& m) {
+        m.boxA = c.sixteenOnA ? 16 : 8;
+        m.boxB = c.boxOnB ? 8 : 0;
+    });
+    for (int row : c.flagged)
+        clickFlag(row);
+    start();
+    const auto liveRowsRead = [&] {
+        return std::all_of(c.liveRows.begin(), c.liveRows.end(),
+                           [&](const auto& live) { return cell(1, live.first) == QLatin1String(live.second); });
+    };
+    ASSERT_TRUE(tickUntil([&] { return !cell(1, c.silentRow).isEmpty() && liveRowsRead(); }));
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_NE(logger, nullptr);
+    const auto loggedValue = [&](int row) {
+        const QString name = QStringLiteral(" F250  ") + cell(0, row) + QStringLiteral(" COM5");
+        for (int r = 1; r < logger->DataGrid->rowCount(); ++r)
+            if (logger->DataGrid->cells(0, r).endsWith(name))
+                return logger->DataGrid->cells(1, r);
+        return QStringLiteral("no such row");
+    };
+
+    sim->change([&](F250Instrument& m) { m.deadInput = c.deadInput; });
+    for (int silence = 1; silence <= 3; ++silence) {
+        SCOPED_TRACE(silence);
+        // The live entries are read meanwhile; then the cycle waits on the dead one.
+        tickUntil([] { return false; });
+        Clock::advanceMs(10000);
+        tick();
+        const QString restart = QStringLiteral("Restarted: ") + timeText(Clock::now());
+        ASSERT_TRUE(logLinesOf(window).contains(restart));
+        EXPECT_EQ(cell(1, c.silentRow), QStringLiteral("-1000"));
+        EXPECT_DOUBLE_EQ(loggedValue(c.silentRow).toDouble(), -1000);
+        for (const auto& [row, reading] : c.liveRows) {
+            EXPECT_EQ(cell(1, row), QLatin1String(reading)) << row;
+            EXPECT_DOUBLE_EQ(loggedValue(row).toDouble(), QByteArray(reading).toDouble()) << row;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, F250SilentInputTest, ::testing::ValuesIn(silentInputCases),
+                         [](const ::testing::TestParamInfo<SilentInputCase>& info) { return std::string(info.param.name); });
 }

@@ -254,13 +254,13 @@ TEST_F(GP10EthernetWindowTest, AnExceptionShowsTheChannelMissingAndABrokenReplyS
     poll();
     EXPECT_EQ(cell(1, 3), QStringLiteral("2.250"));
 
-    // A reply from another unit: refused.
+    // A reply from another unit: refused, and no answer: the read is still awaited.
     sim.silent = true;
     pace();
     ASSERT_TRUE(processEventsUntil([&] { return recorder->awaitingReply() && sim.requests.size() == 4; }));
     sim.send(hex("34 36 00 00 00 07 02 03 04 00 00 42 C8"));
-    ASSERT_TRUE(processEventsUntil([&] { return !recorder->awaitingReply(); }));
-    EXPECT_TRUE(logged(QStringLiteral("Reply refused")));
+    ASSERT_TRUE(processEventsUntil([&] { return logged(QStringLiteral("Reply refused")); }));
+    EXPECT_TRUE(recorder->awaitingReply());
     EXPECT_EQ(cell(1, 4), QString());
     EXPECT_EQ(recorder->Label196->caption(), QStringLiteral("3"));
 }

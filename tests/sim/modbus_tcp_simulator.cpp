@@ -7,11 +7,11 @@ using namespace ModbusRtu;
 
 namespace {
 
-// The answer: the request's transaction and unit, the length of what follows, the
-// function code and its data.
-QByteArray answered(const QByteArray& request, const QByteArray& pdu)
+// The answer: the request's transaction and unit, the length of what follows (less
+// shortBy), the function code and its data.
+QByteArray answered(const QByteArray& request, const QByteArray& pdu, int shortBy)
 {
-    QByteArray frame = request.left(4) + registerBytes(quint16(pdu.size() + 1));
+    QByteArray frame = request.left(4) + registerBytes(quint16(pdu.size() + 1 - shortBy));
     frame.append(request.at(6));
     return frame + pdu;
 }
@@ -42,7 +42,7 @@ QByteArray ModbusTcpSimulator::served(const QByteArray& request)
         QByteArray pdu;
         pdu.append(char(function | ExceptionBit));
         pdu.append(char(0x01));
-        return answered(request, pdu);
+        return answered(request, pdu, lengthShortBy);
     }
     // The same request on a serial line, to the one table, and its answer without
     // address and CRC.
@@ -50,7 +50,7 @@ QByteArray ModbusTcpSimulator::served(const QByteArray& request)
     const QByteArray reply = registers_.answer(serial);
     if (reply.size() < 4)
         return {};
-    return answered(request, reply.mid(1, reply.size() - 3));
+    return answered(request, reply.mid(1, reply.size() - 3), lengthShortBy);
 }
 
 void ModbusTcpSimulator::setRegisterBytes(quint16 address, const QByteArray& fourBytes)

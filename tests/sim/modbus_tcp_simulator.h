@@ -26,6 +26,8 @@ public:
 
     // Answers only requests for unit 255; the others are heard and get nothing.
     bool onlyUnit255 = false;
+    // The header of every answer gives a length this many bytes short of what follows it.
+    int lengthShortBy = 0;
 
 protected:
     QList<QByteArray> answer(QByteArray& pending) override;

@@ -180,11 +180,9 @@ bool DravenorBlockWindow::replyFitsStep(int step, const QString& reply) const
     // One byte changed on the line would pass for another reading.
     if (!modbus())
         return EiBisynch::bccMatches(bytes);
-    const ModbusRtu::Reply checked = ModbusRtu::checkReply(bytes, lastRequest());
     // A refusal the block sent (an exception) is its sound answer; a garbled frame, or
     // one that answers something else, is none.
-    return checked.verdict == ModbusRtu::Reply::Verdict::Accepted
-           || (checked.verdict == ModbusRtu::Reply::Verdict::Refused && ModbusRtu::exceptionCode(bytes, lastRequest()));
+    return ModbusRtu::answersRequest(bytes, lastRequest());
 }
 
 void DravenorBlockWindow::parseEiReply(int step, const QByteArray& frame)

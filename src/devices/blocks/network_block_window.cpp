@@ -166,9 +166,16 @@ bool NetworkBlockWindow::replyFitsStep(int step, const QString& reply) const
         return false;
     if (!modbusTcp_)
         return true;
-    const QByteArray frame = reply.toLatin1();
-    return ModbusTcp::frameLength(frame) == frame.size()
-           && ModbusTcp::transactionOf(frame) == ModbusTcp::transactionOf(lastRequest());
+    // Only what the read's own check takes answers it: a frame it refuses, or one that
+    // answers another request, is logged and the read is still awaited, so a line that
+    // brings nothing but such frames falls to the watchdog.
+    const ModbusTcp::Reply::Verdict verdict = modbusAnswer(reply).verdict;
+    return verdict == ModbusTcp::Reply::Verdict::Accepted || verdict == ModbusTcp::Reply::Verdict::Exception;
+}
+
+ModbusTcp::Reply NetworkBlockWindow::modbusAnswer(const QString& reply) const
+{
+    return ModbusTcp::checkReply(reply.toLatin1(), lastRequest());
 }
 
 QString NetworkBlockWindow::replyText(const QByteArray& bytes) const
@@ -179,16 +186,19 @@ QString NetworkBlockWindow::replyText(const QByteArray& bytes) const
 
 void NetworkBlockWindow::logReply(const QString& reply)
 {
-    if (modbusTcp_)
+    if (modbusTcp_) {
         trafficLog().add(replyLogPrefix_ + byteList(reply.toLatin1()));
-    else
+        if (modbusAnswer(reply).verdict == ModbusTcp::Reply::Verdict::Refused)
+            trafficLog().add(QStringLiteral("Reply refused"));
+    } else {
         SetpointSourceWindow::logReply(reply);
+    }
 }
 
 bool NetworkBlockWindow::takeReadAnswer(const QString& reply, const QList<int>& rowsOnException, QByteArray& registers)
 {
     registers.clear();
-    const ModbusTcp::Reply answer = ModbusTcp::checkReply(reply.toLatin1(), lastRequest());
+    const ModbusTcp::Reply answer = modbusAnswer(reply);
     switch (answer.verdict) {
     case ModbusTcp::Reply::Verdict::Accepted:
         registers = answer.data;
@@ -200,9 +210,9 @@ bool NetworkBlockWindow::takeReadAnswer(const QString& reply, const QList<int>& 
         return true;
     case ModbusTcp::Reply::Verdict::Refused:
     case ModbusTcp::Reply::Verdict::NotTheAnswer:
+        // Never the read's answer (replyFitsStep), nor handed here.
         break;
     }
-    trafficLog().add(QStringLiteral("Reply refused"));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/common/modbus_tcp.h"
 #include "devices/common/network_scheme.h"
 #include "devices/common/setpoint_source_window.h"
 
@@ -78,17 +79,22 @@ protected:
     void continueAfterReply() override;
     // The step after the one answered.
     virtual void stepAfterReply() { advanceStep(); }
-    // Only an awaited reply is the instrument's answer; another is logged and dropped.
+    // Only an awaited reply is the instrument's answer; another is logged and dropped. Over
+    // Modbus/TCP the read's answer is what passes its check (modbusAnswer): a sound answer
+    // or an exception.
     bool replyFitsStep(int step, const QString& reply) const override;
     QString replyText(const QByteArray& bytes) const override;
     void logReply(const QString& reply) override;
     // Every request as the count of bytes sent (0 while the connection is not up), after
     // its text where the profile logs it.
     void logCommand(const QByteArray& command) override;
-    // A Modbus read's answer checked against the read: registers := its register bytes when
-    // sound. An exception is logged and shows the rows missing, registers left empty; a frame
-    // that fails its checks is logged and answers nothing (false).
+    // The read's answer, as replyFitsStep let it through: registers := its register bytes
+    // when sound. An exception is logged and shows the rows missing, registers left empty.
+    // false for a frame that is no answer (never handed to the parse).
     bool takeReadAnswer(const QString& reply, const QList<int>& rowsOnException, QByteArray& registers);
+    // A Modbus/TCP frame checked against the request awaited: the one check of a reply, for
+    // whether it answers and for what it holds. One that fails it is logged as refused.
+    ModbusTcp::Reply modbusAnswer(const QString& reply) const;
 
 private:
     NetworkScheme net_;

@@ -167,14 +167,21 @@ void BisynchModbusWindow::parseReply(int step, const QString& reply)
         parseEiReply(reply.toLatin1());
 }
 
+bool BisynchModbusWindow::replyFitsStep(int step, const QString& reply) const
+{
+    Q_UNUSED(step);
+    const QByteArray frame = reply.toLatin1();
+    // One byte changed on the line would pass for another reading: a frame that fails its
+    // check answers nothing, and the poll is still awaited.
+    if (protocol() != Protocol::ModbusRtu)
+        return EiBisynch::bccMatches(frame);
+    // Whatever a write's answer says, the read it stood in for follows.
+    return writeAnswerAwaited_ || ModbusRtu::answersRequest(frame, lastRequest());
+}
+
 void BisynchModbusWindow::parseEiReply(const QByteArray& frame)
 {
     EiBisynch::ReplyTexts texts = EiBisynch::replyTexts(frame);
-    // One byte changed on the line would pass for another reading.
-    if (!EiBisynch::bccMatches(frame)) {
-        replyLine_ = QStringLiteral("Check byte wrong, not stored: ") + texts.mnemonicAndValue;
-        return;
-    }
     if (profile_.cleanUp == BisynchModbusProfile::ValueCleanUp::SpacesRemoved) {
         texts.value.remove(QLatin1Char(' '));
     } else {
@@ -207,9 +214,8 @@ void BisynchModbusWindow::parseModbusReply(int step, const QByteArray& reply)
     }
     const ModbusRtu::Reply checked = ModbusRtu::checkReply(reply, lastRequest());
     if (checked.verdict != ModbusRtu::Reply::Verdict::Accepted) {
-        // A refused answer gives no reading; a frame that answers something else is
-        // passed over while the answer is still to come.
-        after_ = checked.verdict == ModbusRtu::Reply::Verdict::NotTheAnswer ? After::Wait : After::NextStep;
+        // The instrument's exception: no reading there.
+        after_ = After::NextStep;
         return;
     }
     const double value = profile_.modbusValue == BisynchModbusProfile::ModbusValue::Float
@@ -235,8 +241,6 @@ void BisynchModbusWindow::continueAfterReply()
         return;
     }
     switch (after_) {
-    case After::Wait:
-        return;
     case After::NextStep:
         advanceStep();
         SendNextPollCommand();
@@ -255,9 +259,17 @@ void BisynchModbusWindow::logCommand(const QByteArray& command)
 
 void BisynchModbusWindow::logReply(const QString& reply)
 {
-    Q_UNUSED(reply);
-    if (protocol() != Protocol::ModbusRtu)
-        trafficLog().addStamped(replyLine_);
+    const QByteArray frame = reply.toLatin1();
+    if (protocol() == Protocol::ModbusRtu) {
+        // An answer is logged as it is read; a frame that answered nothing (its request
+        // still awaited) only here.
+        if (awaitingReply())
+            logBeyondLimit(byteValuesText(frame));
+        return;
+    }
+    if (!EiBisynch::bccMatches(frame))
+        replyLine_ = QStringLiteral("Check byte wrong, not stored: ") + EiBisynch::replyTexts(frame).mnemonicAndValue;
+    trafficLog().addStamped(replyLine_);
 }
 
 bool BisynchModbusWindow::byteRead(char byte)

@@ -75,6 +75,9 @@ protected:
 
     QByteArray pollCommand(int step) override;
     QString replyText(const QByteArray& bytes) const override;
+    // Only a frame that passes its check answers the request: EI-Bisynch its check byte,
+    // Modbus RTU the sound answer or the instrument's exception.
+    bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     void continueAfterReply() override;
     void logCommand(const QByteArray& command) override;
@@ -88,7 +91,7 @@ protected:
     void reportOpenFailure() override;
 
 private:
-    enum class After { NextStep, SameStep, Wait };
+    enum class After { NextStep, SameStep };
 
     void useProtocol(Protocol protocol);
     std::optional<double> setpointToWrite(const QString& text) const;

@@ -190,4 +190,9 @@ std::optional<quint8> exceptionCode(const QByteArray& reply, const QByteArray& r
     return byteAt(reply, 2);
 }
 
+bool answersRequest(const QByteArray& reply, const QByteArray& request)
+{
+    return checkReply(reply, request).verdict == Reply::Verdict::Accepted || exceptionCode(reply, request);
+}
+
 }

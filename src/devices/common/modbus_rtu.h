@@ -71,5 +71,9 @@ Reply checkReply(const QByteArray& reply, const QByteArray& request);
 // The code of a sound exception reply from the slave asked, to the function asked;
 // none for any other frame.
 std::optional<quint8> exceptionCode(const QByteArray& reply, const QByteArray& request);
+// Whether a complete reply answers the request: its sound answer, or the slave's sound
+// exception to it. A frame that fails its checks, or answers something else, does not:
+// the request is still awaited.
+bool answersRequest(const QByteArray& reply, const QByteArray& request);
 
 }

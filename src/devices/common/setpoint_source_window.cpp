@@ -152,8 +152,15 @@ void SetpointSourceWindow::speakEiBisynchOrModbus(bool modbus, Timer* eiTimer, T
     trendEvery_ = modbus ? 0 : 1;
     if (modbus) {
         setCompletion(ReplyCompletion::KnownLength);
-        receiveBuffer().setLengthRule(
-            [this](const QByteArray& sofar) { return ModbusRtu::replyLength(sofar, lastRequest()); });
+        receiveBuffer().setLengthRule([this](const QByteArray& sofar) {
+            // A reply begins with the address of the slave asked: a byte before it (noise
+            // on the line) is cut off alone, answers nothing, and the reply after it is
+            // still whole.
+            const QByteArray request = lastRequest();
+            if (!sofar.isEmpty() && !request.isEmpty() && sofar.at(0) != request.at(0))
+                return 1;
+            return ModbusRtu::replyLength(sofar, request);
+        });
     } else {
         // A reply starts at its STX wherever that comes; a late ACK before it is no reply.
         setCompletion(ReplyCompletion::StxEtxCheck);

@@ -232,6 +232,7 @@ void TF250Window::prepareStart()
 void TF250Window::startCycle()
 {
     index_ = 1;
+    entryAsked_ = -1;
     next_ = Next::Nothing;
     session().watchdog().stamp();
     CommandChain()
@@ -339,6 +340,7 @@ void TF250Window::measureEntry(int index)
 {
     if (index < 0 || index >= int(channels_.size()))
         return;
+    entryAsked_ = index;
     const Channel& channel = channels_[std::size_t(index)];
     QString side = inputSelection(channel.switchCommand);
     if (configuration() == Configuration::BoxOnA)
@@ -364,6 +366,25 @@ void TF250Window::restartAfterSilence()
     else
         // An entry behind a box that died would be asked for good: the others go on.
         measureNext();
+}
+
+std::vector<int> TF250Window::rowsMissingAfterSilence() const
+{
+    const QString last = session().lastRequestText();
+    if (last != QStringLiteral("MI") && last != QStringLiteral("MJ"))
+        return loggedRows();
+    // A box input that died silences only its own entry: the entries answered meanwhile
+    // keep their readings. The first measurement after the query reads whatever channel
+    // a box is switched to.
+    int row = last == QStringLiteral("MI") ? 1 : 2;
+    if (configuration() != Configuration::Single) {
+        if (entryAsked_ < 0)
+            return loggedRows();
+        row = entryAsked_ + 1;
+    }
+    if (!rowLogged(row))
+        return {};
+    return {row};
 }
 
 bool TF250Window::markerOnRow(int row) const

@@ -87,7 +87,10 @@ protected:
     void continueAfterReply() override;
     void restartAfterSilence() override;
     void restartChannelCycle() override;
-    std::vector<int> rowsMissingAfterSilence() const override { return loggedRows(); }
+    // The row of the measurement that went unanswered; every logged row when the request
+    // names no entry (the query, or the first measurement after it, which reads whatever
+    // channel a box is on).
+    std::vector<int> rowsMissingAfterSilence() const override;
     bool markerOnRow(int row) const override;
 
 private:
@@ -101,5 +104,7 @@ private:
 
     std::vector<F250Protocol::Channel> channels_;
     int index_ = 1;
+    // The entry whose measurement went out last; -1 before the first entry of a Start.
+    int entryAsked_ = -1;
     Next next_ = Next::Nothing;
 };
