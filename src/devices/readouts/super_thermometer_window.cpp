@@ -10,7 +10,7 @@ using namespace FlukeReadingProtocol;
 
 namespace {
 
-const FlukeReadingModel superThermometer{.className = "TSuperThermometerWindow",
+constexpr FlukeReadingModel superThermometer{.className = "TSuperThermometerWindow",
                                          .heading = "Fluke Super Thermometer",
                                          .title = "Fluke Super Thermometer",
                                          .lineSettings = "9600, n, 8, 1  <CR>< LF>"};
@@ -19,6 +19,11 @@ const FlukeReadingModel superThermometer{.className = "TSuperThermometerWindow",
 
 TSuperThermometerWindow::TSuperThermometerWindow() : FlukeReadingWindow(superThermometer)
 {
+    // A reading names no channel: an answer slow enough to miss the watchdog may take as
+    // long again, and nothing is asked while it may come, so no channel's reading is filed
+    // under the next (the query asked again after silence is answered only behind it).
+    matching_.lateAnswerMs = silenceLateAnswerMs;
+    static_assert(silenceLateAnswerMs >= 2 * superThermometer.watchdogMs);
     StringGrid1->setRowCount(5);
     setLogFlags(4, {}, 0);
     FormCreate();
@@ -33,6 +38,16 @@ int TSuperThermometerWindow::AskChannelSetup()
                                          QStringLiteral("159x and 2 x 2590 ( = 24 Channels )")},
                                         0);
     return choice == 2 ? 24 : choice == 1 ? 14 : 4;
+}
+
+void TSuperThermometerWindow::runStart()
+{
+    // A Start reopens the port and asks the identification first, which takes no reading:
+    // an answer still on its way from before is no reading for any channel there, so the
+    // Start waits for it only as long as other windows do.
+    matching_.lateAnswerMs = ReplyMatching{}.lateAnswerMs;
+    FlukeReadingWindow::runStart();
+    matching_.lateAnswerMs = silenceLateAnswerMs;
 }
 
 void TSuperThermometerWindow::prepareStart()

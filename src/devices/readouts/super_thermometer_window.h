@@ -12,6 +12,7 @@ public:
 
     // The channel set-up dialog: 4, 14 or 24 channels.
     int AskChannelSetup();
+    void runStart() override;
 
 protected:
     void prepareStart() override;
@@ -19,6 +20,8 @@ protected:
     void flagCellClicked(int row) override;
 
 private:
+    // How long after the watchdog gave up on a reading query its answer may still come.
+    static constexpr int silenceLateAnswerMs = 32000;
     bool withScanner() const;
     void readingReceived(const QString& reply);
 };
