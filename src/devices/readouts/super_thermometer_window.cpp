@@ -11,19 +11,21 @@ using namespace FlukeReadingProtocol;
 namespace {
 
 constexpr FlukeReadingModel superThermometer{.className = "TSuperThermometerWindow",
-                                         .heading = "Fluke Super Thermometer",
-                                         .title = "Fluke Super Thermometer",
-                                         .lineSettings = "9600, n, 8, 1  <CR>< LF>"};
+                                             .heading = "Fluke Super Thermometer",
+                                             .title = "Fluke Super Thermometer",
+                                             .lineSettings = "9600, n, 8, 1  <CR>< LF>"};
+
+// A reading names no channel. The watchdog gives up on a query a watchdog time after it;
+// its answer may still come as long again, and the usual wait beyond that, so one up to
+// twice the watchdog time late is never filed under the next channel (the query asked
+// again after silence is answered only behind it).
+constexpr int lateAfterSilenceMs = superThermometer.watchdogMs + ReplyMatching{}.lateAnswerMs;
 
 }
 
 TSuperThermometerWindow::TSuperThermometerWindow() : FlukeReadingWindow(superThermometer)
 {
-    // A reading names no channel: an answer slow enough to miss the watchdog may take as
-    // long again, and nothing is asked while it may come, so no channel's reading is filed
-    // under the next (the query asked again after silence is answered only behind it).
-    matching_.lateAnswerMs = silenceLateAnswerMs;
-    static_assert(silenceLateAnswerMs >= 2 * superThermometer.watchdogMs);
+    matching_.lateAnswerMs = lateAfterSilenceMs;
     StringGrid1->setRowCount(5);
     setLogFlags(4, {}, 0);
     FormCreate();
@@ -47,7 +49,7 @@ void TSuperThermometerWindow::runStart()
     // Start waits for it only as long as other windows do.
     matching_.lateAnswerMs = ReplyMatching{}.lateAnswerMs;
     FlukeReadingWindow::runStart();
-    matching_.lateAnswerMs = silenceLateAnswerMs;
+    matching_.lateAnswerMs = lateAfterSilenceMs;
 }
 
 void TSuperThermometerWindow::prepareStart()

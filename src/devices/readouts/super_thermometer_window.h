@@ -20,8 +20,6 @@ protected:
     void flagCellClicked(int row) override;
 
 private:
-    // How long after the watchdog gave up on a reading query its answer may still come.
-    static constexpr int silenceLateAnswerMs = 32000;
     bool withScanner() const;
     void readingReceived(const QString& reply);
 };

@@ -148,10 +148,10 @@ TUniversalWindow::TUniversalWindow()
     gridStyle_.tickColumn = 6;
     gridStyle_.setpointCell = false;
     watchdog().setTimeoutMs(replyTimeoutMs);
-    // An answer says nothing of the string it answers: one that missed the time-out may
-    // take as long again and more, and the next string waits for it all that time, so it is
-    // never filed under that string.
-    matching_.lateAnswerMs = int(2 * replyTimeoutMs);
+    // An answer says nothing of the string it answers. After the time-out the next string
+    // waits as long again, and the usual wait beyond that, for the answer given up on: one
+    // up to twice the time-out late is never filed under the next string.
+    matching_.lateAnswerMs = int(replyTimeoutMs) + ReplyMatching{}.lateAnswerMs;
 
     buildPortSettingsPage();
     buildStringsPage();
