@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using FlukeWellProtocol::ValueRule;
@@ -25,16 +27,35 @@ TEST(FlukeWellProtocolTest, EachRuleTakesItsValueAndUnitFromTheReplyAsStored)
         {ValueRule::LetterOrWhole, "25.125\n", "25,125", ""},          // a "READ?" answer, whole
         {ValueRule::LetterOrWhole, "37.5C\n", "37,5C", ""},            // an "s" answer without colon keeps its unit
         {ValueRule::LetterOrWhole, "t:\n", "", ""},
+        {ValueRule::LetterAndUnit, "s:-----C\n", "-----", "C"},      // named: shown as received
     };
     for (const Case& c : cases) {
-        const FlukeWellProtocol::Reading reading = FlukeWellProtocol::parse(c.rule, QString::fromLatin1(c.reply));
-        EXPECT_EQ(reading.value, QString::fromLatin1(c.value)) << c.reply;
-        EXPECT_EQ(reading.unit, QString::fromLatin1(c.unit)) << c.reply;
+        const std::optional<FlukeWellProtocol::Reading> reading = FlukeWellProtocol::parse(c.rule, QString::fromLatin1(c.reply));
+        ASSERT_TRUE(reading) << c.reply;
+        EXPECT_EQ(reading->value, QString::fromLatin1(c.value)) << c.reply;
+        EXPECT_EQ(reading->unit, QString::fromLatin1(c.unit)) << c.reply;
     }
 }
 
+// A reply that names no query is a reading only when it begins with a number: the answer
+// to a start or set command, or a word, comes in the same form.
+TEST(FlukeWellProtocolTest, AnUnnamedReplyThatIsNoNumberIsNoReading)
+{
+    for (ValueRule rule : {ValueRule::Whole, ValueRule::LetterAndUnit, ValueRule::LetterOrWhole})
+        for (const char* reply : {"OK\n", "-----\n", "OFF\n", "\n", "-.\n", "E5\n"}) {
+            EXPECT_FALSE(FlukeWellProtocol::parse(rule, QString::fromLatin1(reply))) << reply << " by rule " << int(rule);
+            EXPECT_FALSE(FlukeWellProtocol::answers(rule, QString::fromLatin1(reply), "SOUR:SPO?\r\n", "SOUR:SPO "))
+                << reply << " by rule " << int(rule);
+        }
+    // The whole form names nothing, whatever stands before a colon.
+    EXPECT_FALSE(FlukeWellProtocol::parse(ValueRule::Whole, QStringLiteral("t:25.00C\n")));
+    for (const char* reply : {"-25.5\n", ".5\n", "+1E3\n"})
+        EXPECT_TRUE(FlukeWellProtocol::parse(ValueRule::Whole, QString::fromLatin1(reply))) << reply;
+}
+
 // A reply answers the query it names (by the query's letter, however it spells the name),
-// or none, whatever its value; only the echo of a set command answers no query.
+// whatever its value, or, naming none, when it is a number; the echo of a set command
+// answers no query.
 TEST(FlukeWellProtocolTest, AReplyAnswersTheQueryItNamesWhateverItsValueButNoSetCommandEchoDoes)
 {
     struct Case {
@@ -55,10 +76,10 @@ TEST(FlukeWellProtocolTest, AReplyAnswersTheQueryItNamesWhateverItsValueButNoSet
         {ValueRule::LetterOrWhole, "s:30.0C\n", "t\r", "s ", false},
         {ValueRule::LetterOrWhole, "set:30.0C\n", "s\r", "s ", true},
         {ValueRule::LetterOrWhole, "25.125\n", "READ?\r", "s ", true},
-        {ValueRule::LetterOrWhole, "Error\n", "READ?\r", "s ", true},
+        {ValueRule::LetterOrWhole, "Error\n", "READ?\r", "s ", false},   // no number, no name: no reading
         {ValueRule::LetterOrWhole, "s50\n", "s\r", "s ", false},
         {ValueRule::Whole, "25.125\n", "SOUR:SPO?\r\n", "SOUR:SPO ", true},
-        {ValueRule::Whole, "OFF\n", "SOUR:SPO?\r\n", "SOUR:SPO ", true},
+        {ValueRule::Whole, "OFF\n", "SOUR:SPO?\r\n", "SOUR:SPO ", false},
         {ValueRule::Whole, "SOUR:SPO50\n", "SOUR:SPO?\r\n", "SOUR:SPO ", false},
     };
     for (const Case& c : cases)

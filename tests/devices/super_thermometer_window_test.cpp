@@ -1,11 +1,70 @@
 #include "devices/readouts/super_thermometer_window.h"
 #include "fluke_reading_test_support.h"
 #include "forms/forms.h"
+#include "platform/number_text.h"
 #include "support/scripted_dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <utility>
+
 namespace {
+
+// A Super Thermometer that keeps back its answer to one query and gives it late: once the
+// test says it is due, in front of the answer to whatever it is asked next, or alone.
+class LateAnsweringThermometer : public FlukeReadingSimulator {
+public:
+    LateAnsweringThermometer() : FlukeReadingSimulator(Kind::SuperThermometer) {}
+    ~LateAnsweringThermometer() override { stop(); }
+
+    // The next answer to `query` is kept back.
+    void keepBack(const QByteArray& query)
+    {
+        update([&] { keptFor_ = query; });
+    }
+    // The answer kept back is due: it comes with the next answer.
+    void makeDue()
+    {
+        update([&] { due_ = true; });
+    }
+    // Sends the answer kept back by itself unless it went already; true when it did so.
+    bool sendIfOwed()
+    {
+        QByteArray owed;
+        update([&] {
+            if (due_)
+                owed = std::exchange(owed_, QByteArray());
+        });
+        send(owed);
+        return !owed.isEmpty();
+    }
+    bool owes()
+    {
+        bool owing = false;
+        update([&] { owing = !owed_.isEmpty(); });
+        return owing;
+    }
+
+protected:
+    QByteArray answer(const QByteArray& request) override
+    {
+        const QByteArray reply = FlukeReadingSimulator::answer(request);
+        if (!keptFor_.isEmpty() && request == keptFor_) {
+            keptFor_.clear();
+            owed_ = reply;
+            return {};
+        }
+        return due_ ? std::exchange(owed_, QByteArray()) + reply : reply;
+    }
+
+private:
+    // Under the harness's lock.
+    QByteArray keptFor_;
+    QByteArray owed_;
+    bool due_ = false;
+};
 
 class SuperThermometerWindowTest : public FlukeReadingTest<TSuperThermometerWindow> {
 protected:
@@ -115,6 +174,78 @@ TEST_F(SuperThermometerWindowTest, AfterSilenceTheQueryNamesTheChannelOfTheRowIt
     runWindow(window, 17000);
     ASSERT_TRUE(tickUntil([&] { return cell(1, channel) != QStringLiteral("-1000"); }));
     EXPECT_EQ(cell(1, channel), QString::number(20 + channel / 1000.0));
+}
+
+class SuperThermometerLateAnswerTest : public FlukeReadingTest<TSuperThermometerWindow> {
+protected:
+    void SetUp() override
+    {
+        FlukeReadingTest::SetUp();
+        auto instrument = std::make_unique<LateAnsweringThermometer>();
+        late = instrument.get();
+        placeInstrument(QStringLiteral("159x Super Thermometer"), std::move(instrument));
+    }
+    // What channel `row` reads (20 + channel / 1000), as the window shows it.
+    static QString reading(int row) { return QString::number(20 + row / 1000.0); }
+
+    LateAnsweringThermometer* late = nullptr;
+};
+
+// One answer comes 20 s late, past the watchdog's 16 s and the query asked again after it.
+// A reading names no channel: none is ever shown or logged under another channel's row, in
+// the grid or in the datalogger, and every channel is read again afterwards.
+TEST_F(SuperThermometerLateAnswerTest, AnAnswerTwentySecondsLateIsNeverFiledUnderAnotherChannel)
+{
+    scriptedDialogs().answerChoice(0);
+    window->Button1Click();
+    for (int row : {2, 3, 4})
+        clickTick(row);
+    const auto allShown = [&] {
+        for (int row = 1; row <= 4; ++row)
+            if (cell(1, row) != reading(row))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(tickUntil(allShown));
+    // Channel 3 answered and its answer waiting: the next query, channel 4's, goes unanswered.
+    ASSERT_TRUE(tickUntil([&] { return sim->requests().endsWith("SENSE3:DATA?"); }));
+    late->keepBack("SENSE4:DATA?");
+    runWindow(window, 500, 500);
+    heard();
+    ASSERT_EQ(sim->requests().last(), QByteArray("SENSE4:DATA?"));
+    const qint64 askedMs = Clock::monotonicMs();
+
+    QStringList wrong;
+    const auto keepWrong = [&wrong](const QString& seen) {
+        if (!wrong.contains(seen))
+            wrong << seen;
+    };
+    while (Clock::monotonicMs() < askedMs + 60000) {
+        // The answer comes 20 s after the query: in front of the answer to whatever is asked
+        // from then on, or, when nothing is, alone a second later.
+        const qint64 nextTickMs = Clock::monotonicMs() + 500;
+        if (nextTickMs >= askedMs + 20000)
+            late->makeDue();
+        if (nextTickMs > askedMs + 21000)
+            late->sendIfOwed();
+        heard();
+        runWindow(window, 500, 500);
+        for (int row = 1; row <= 4; ++row)
+            if (const QString value = cell(1, row); !value.isEmpty() && value != QStringLiteral("-1000") && value != reading(row))
+                keepWrong(QStringLiteral("Ch %1: %2").arg(row).arg(value));
+        TDataloggerWindow* logger = datalogger();
+        for (int row = 1; row <= logger->liveChannelCount(); ++row) {
+            const QString name = logger->DataGrid->cells(0, row);
+            const double value = parseNumberOr(logger->DataGrid->cells(1, row), -1000);
+            for (int channel = 1; channel <= 4; ++channel)
+                if (name.contains(QStringLiteral("Ch %1 ").arg(channel)) && value != -1000
+                    && std::abs(value - (20 + channel / 1000.0)) > 1e-9)
+                    keepWrong(name + QStringLiteral(": ") + logger->DataGrid->cells(1, row));
+        }
+    }
+    EXPECT_FALSE(late->owes());
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(tickUntil(allShown));
 }
 
 }

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 // The text-protocol baths and controllers against instruments that say more than they
 // are asked, or fall silent: a reading lands in its own row or in none.
@@ -355,9 +356,9 @@ void PrintTo(const OddReplyCase& c, std::ostream* out)
 
 class OddReplyTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<OddReplyCase> {};
 
-// An instrument whose display shows no number answers the setpoint query with text, again
-// and again: the row shows the text as received and the cycle goes on with the next query,
-// so the process value stays live and nothing restarts.
+// An instrument whose display shows no number answers the setpoint query with text that
+// names the query, again and again: the row shows the text as received and the cycle goes
+// on with the next query, so the process value stays live and nothing restarts.
 TEST_P(OddReplyTest, AReplyThatIsNoNumberIsShownAsReceivedAndTheNextQueryFollows)
 {
     const OddReplyCase& c = GetParam();
@@ -387,13 +388,122 @@ INSTANTIATE_TEST_SUITE_P(Wells, OddReplyTest,
                                            OddReplyCase{&hartWell, "s", "s: ----- C\r\n"},
                                            OddReplyCase{&furnace9150, "s", "s: ----- C\r\n"},
                                            OddReplyCase{&surfaceProbe, "s", "s: ----- C\r\n"},
-                                           OddReplyCase{&well9173, "s", "s: -----C\r\n"},
-                                           OddReplyCase{&fluke, "SOUR:SPO?", "-----\r\n"},
-                                           OddReplyCase{&furnace, "SOUR:SPO?", "-----\r\n"},
-                                           OddReplyCase{&infrared418x, "SOUR:SPO?", "-----\r\n"}),
+                                           OddReplyCase{&well9173, "s", "s: -----C\r\n"}),
                          [](const ::testing::TestParamInfo<OddReplyCase>& info) {
                              return std::string(info.param.bath->name);
                          });
+
+// The SCPI models' replies name no query: one that is no number ("-----", "OK") could
+// answer anything, so it is no reading. The row never shows it, the query stays unanswered
+// until the watchdog's time-out (-1000 in the rows, the query again), and the readings come
+// back once the instrument answers with numbers.
+class UnnamedTextReplyTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<const TextBath*> {};
+
+TEST_P(UnnamedTextReplyTest, AnUnnamedReplyThatIsNoNumberIsNoReading)
+{
+    sim = GetParam()->simulator();
+    auto* instrument = dynamic_cast<SetpointSimulator*>(sim.get());
+    instrument->answerWith("SOUR:SPO?", "-----\r\n");
+    InstrumentWindow* w = startWindow(*GetParam());
+    ASSERT_NE(w, nullptr);
+    // The watchdog's ten seconds and the wait for the answer given up on.
+    for (int i = 0; i < 14; ++i) {
+        ASSERT_TRUE(answered(*sim, *w));
+        runWindow(w, 1000);
+        EXPECT_NE(w->grid->cells(1, 1), QStringLiteral("-----"));
+        EXPECT_TRUE(w->grid->cells(1, 2).isEmpty() || w->grid->cells(1, 2) == QStringLiteral("-1000"));
+    }
+    EXPECT_EQ(w->grid->cells(1, 1), QStringLiteral("-1000"));
+    const QList<QByteArray> asked = sim->requests();
+    EXPECT_GE(asked.count("SOUR:SPO?"), 2);
+    EXPECT_FALSE(asked.contains("SOUR:SENS:DATA?"));
+
+    instrument->answerWith("SOUR:SPO?", {});
+    QStringList wrong;
+    EXPECT_TRUE(tickUntilRows(w, 30.0, 21.5, 30.0, wrong));
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScpiModels, UnnamedTextReplyTest, ::testing::Values(&fluke, &furnace, &infrared418x),
+                         [](const ::testing::TestParamInfo<const TextBath*>& info) { return std::string(info.param->name); });
+
+// A well that answers its output command "OUTP:STAT 1" with "OK", late: after the window's
+// wait and its purge, just in front of the answer to the first poll.
+class OutputAnsweredLateWell : public FlukeWellSimulator {
+public:
+    OutputAnsweredLateWell() : FlukeWellSimulator(21.5, 30.0) {}
+    ~OutputAnsweredLateWell() override { stop(); }
+
+protected:
+    QByteArray answer(const QByteArray& request) override
+    {
+        const QByteArray reply = FlukeWellSimulator::answer(request);
+        if (request == "OUTP:STAT 1") {
+            owed_ = "OK\r\n";
+            return {};
+        }
+        return std::exchange(owed_, QByteArray()) + reply;
+    }
+
+private:
+    QByteArray owed_;   // under the harness's lock
+};
+
+class OutputCommandAnswerTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<const TextBath*> {};
+
+// The answer to the start's output command is no reading: it never shows in the setpoint
+// row, the first poll keeps waiting for its own answer, and the rows never swap, in the
+// grid or in the datalogger.
+TEST_P(OutputCommandAnswerTest, ALateAnswerToTheOutputCommandIsNoReadingAndSwapsNoRows)
+{
+    sim = std::make_unique<OutputAnsweredLateWell>();
+    // The window's second after the output command lasts until the instrument heard it.
+    setManualWaitHook([this] { waitUntil([this] { return sim->receivedText().endsWith("OUTP:STAT 1\r\n"); }, 2000); });
+    InstrumentWindow* w = startWindow(*GetParam());
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(sim->waitForRequests(2));
+    ASSERT_EQ(sim->requests().mid(0, 2), (QList<QByteArray>{"OUTP:STAT 1", "SOUR:SPO?"}));
+    const QString setpoint = QStringLiteral("30.000");
+    const QString process = QStringLiteral("21.500");
+    QStringList wrong;
+    const auto keepWrong = [&wrong](const QString& where, const QString& text) {
+        if (const QString seen = where + QStringLiteral(": ") + text; !wrong.contains(seen))
+            wrong << seen;
+    };
+    int cycles = 0;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(answered(*sim, *w));
+        runWindow(w, 1000);
+        const QString sp = w->grid->cells(1, 1);
+        const QString pv = w->grid->cells(1, 2);
+        if (!sp.isEmpty() && sp != setpoint)
+            keepWrong(QStringLiteral("Setpoint"), sp);
+        if (!pv.isEmpty() && pv != process)
+            keepWrong(QStringLiteral("Proc Var"), pv);
+        if (sp == setpoint && pv == process)
+            ++cycles;
+        TDataloggerWindow* logger = datalogger();
+        for (int row = 1; logger && row < logger->DataGrid->rowCount(); ++row) {
+            const QString name = logger->DataGrid->cells(0, row);
+            const QString value = logger->DataGrid->cells(1, row);
+            const double expected = name.contains(QStringLiteral("Proc Var")) ? 21.5
+                                    : name.contains(QStringLiteral("Setpoint")) ? 30.0 : 0;
+            // -1000 stands for a row not read yet.
+            if (expected != 0 && !value.isEmpty() && value.toDouble() != missingReading
+                && std::abs(value.toDouble() - expected) > 1e-6)
+                keepWrong(QStringLiteral("datalogger ") + name, value);
+        }
+    }
+    EXPECT_GE(cycles, 4);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString() << "\n"
+                                 << w->logMemo->lines().toStringList().join(QLatin1Char('\n')).toStdString();
+    // The answer did come, and was logged.
+    const QStringList log = w->logMemo->lines().toStringList();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& line) { return line.startsWith(QStringLiteral("OK")); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputCommand, OutputCommandAnswerTest, ::testing::Values(&infrared418x, &fluke),
+                         [](const ::testing::TestParamInfo<const TextBath*>& info) { return std::string(info.param->name); });
 
 // A window of the wells family, the command that sets 40.50 on its instrument and the
 // query that reads the setpoint back, and how long after that command its answer comes.

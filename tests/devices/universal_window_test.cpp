@@ -411,7 +411,8 @@ TEST_F(UniversalWindowTest, WithRepeatASilentInstrumentShowsMissingRowsAndGetsTh
     EXPECT_FALSE(sim.waitForRequests(heard + 1, 100));
     EXPECT_EQ(cell(1, 1), QStringLiteral("1.5"));
     // The time-out, then the wait for an answer that may still come.
-    for (int t = 0; t < 2500 && sim.requestCount() == heard; t += 100) {
+    const int holdMs = window->session().settings().matching.lateAnswerMs;
+    for (int t = 0; t < holdMs + 500 && sim.requestCount() == heard; t += 100) {
         Clock::advanceMs(100);
         window->Timer1Timer();
     }
@@ -459,6 +460,85 @@ TEST_F(UniversalWindowTest, WithRepeatAnAnswerAfterTheTimeOutIsNeverFiledUnderTh
     EXPECT_EQ(cell(1, 2), QStringLiteral("2.5"));
     EXPECT_EQ(sim.requests().mid(0, 2), (QList<QByteArray>{"1.5", "2.5"}));
 }
+
+// An instrument that echoes every string late, by the program's clock: 13 s (past the
+// time-out and the first seconds after it) or 20 s (twice the time-out). Its answers say
+// nothing of the string they answer; round after round, none is ever shown or handed to the
+// datalogger under another string's row, and each string's own answer does reach its row.
+class UniversalLateAnswerTest : public UniversalWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UniversalLateAnswerTest, WithRepeatAnAnswerUpToTwiceTheTimeOutLateIsNeverFiledUnderAnotherString)
+{
+    const qint64 lateMs = GetParam();
+    const QStringList strings{"1.5", "2.5"};
+    window->CheckBox3->setChecked(true);
+    prepare(window, strings);
+    sim.setEchoing(false);
+    window->Button2Click();
+    ASSERT_TRUE(sim.waitForRequests(1));
+    // The program time each string went out at, and whether its echo was sent.
+    struct Sent {
+        QByteArray string;
+        qint64 atMs;
+        bool answered = false;
+    };
+    std::vector<Sent> sent{{sim.requests().last(), Clock::monotonicMs()}};
+
+    QStringList wrong;
+    const auto keepWrong = [&wrong](const QString& seen) {
+        if (!wrong.contains(seen))
+            wrong << seen;
+    };
+    std::vector<int> shown(std::size_t(strings.size()) + 1, 0);   // times each row came to show its own answer
+    const qint64 endMs = Clock::monotonicMs() + 7 * (lateMs + 1000);
+    constexpr int tickMs = 250;
+    while (Clock::monotonicMs() < endMs) {
+        Clock::advanceMs(tickMs);
+        // Each answer comes once its time has come.
+        for (Sent& s : sent)
+            if (!s.answered && Clock::monotonicMs() >= s.atMs + lateMs) {
+                s.answered = true;
+                const int before = std::max(window->port().bytesWaiting(), 0);
+                sim.send(s.string + "\r");
+                ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= before + s.string.size() + 1; }));
+            }
+        std::vector<QString> was;
+        for (int row = 1; row <= strings.size(); ++row)
+            was.push_back(cell(1, row));
+        window->Timer1Timer();
+        // The Send button stays grey from a send until the next tick.
+        if (!window->Button2->isEnabled()) {
+            ASSERT_TRUE(sim.waitForRequests(int(sent.size()) + 1));
+            sent.push_back({sim.requests().last(), Clock::monotonicMs()});
+        }
+        for (int row = 1; row <= strings.size(); ++row) {
+            const QString value = cell(1, row);
+            if (value == strings[row - 1] && was[std::size_t(row - 1)] != value)
+                ++shown[std::size_t(row)];
+            if (!value.isEmpty() && value != QStringLiteral("-1000") && value != strings[row - 1])
+                keepWrong(QStringLiteral("Chan %1: %2").arg(row).arg(value));
+        }
+        TDataloggerWindow* logger = datalogger();
+        for (int row = 1; row <= logger->liveChannelCount(); ++row) {
+            const QString name = logger->DataGrid->cells(0, row);
+            const double value = parseNumberOr(logger->DataGrid->cells(1, row), -1000);
+            for (int channel = 1; channel <= strings.size(); ++channel)
+                if (name.contains(QStringLiteral("Chan %1 ").arg(channel)) && value != -1000
+                    && value != strings[channel - 1].toDouble())
+                    keepWrong(name + QStringLiteral(": ") + logger->DataGrid->cells(1, row));
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
+    // Every string went out again and again, each in turn, and its answers were its row's.
+    ASSERT_GE(sent.size(), 6u);
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i].string, strings[qsizetype(i % 2)].toLatin1()) << i;
+    EXPECT_GE(shown[1], 2);
+    EXPECT_GE(shown[2], 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Late, UniversalLateAnswerTest, ::testing::Values(13000, 20000),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param / 1000) + "s"; });
 
 TEST_F(UniversalWindowTest, ReceivedTextStaysWithinItsBuffersAndAnOverlongReplyIsDroppedWhole)
 {

@@ -14,31 +14,33 @@ QString withoutLineEnd(const QString& reply)
 
 }
 
-Reading parse(ValueRule rule, const QString& reply)
+std::optional<Reading> parse(ValueRule rule, const QString& reply)
 {
+    const QString text = withoutLineEnd(reply);
+    const qsizetype colon = rule == ValueRule::Whole ? -1 : text.indexOf(QLatin1Char(':'));
+    if (colon < 0 && !startsWithNumber(text))
+        return std::nullopt;
     switch (rule) {
     case ValueRule::Whole:
-        return {withLocaleDecimal(withoutLineEnd(reply)), {}};
+        return Reading{withLocaleDecimal(text), {}};
     case ValueRule::LetterAndUnit: {
         const Hart7012Protocol::Reading reading = Hart7012Protocol::parseReply(reply);
-        return {reading.value, reading.unit};
+        return Reading{reading.value, reading.unit};
     }
     case ValueRule::LetterOrWhole: {
-        const QString text = withoutLineEnd(reply);
-        const qsizetype colon = text.indexOf(QLatin1Char(':'));
         if (colon < 0)
-            return {withLocaleDecimal(text), {}};
+            return Reading{withLocaleDecimal(text), {}};
         QString value = text.mid(colon + 1);
         value.chop(1);
-        return {withLocaleDecimal(value), {}};
+        return Reading{withLocaleDecimal(value), {}};
     }
     }
-    return {};
+    return std::nullopt;
 }
 
 bool answers(ValueRule rule, const QString& reply, const QByteArray& query, const QByteArray& setPrefix)
 {
-    if (Hart7012Protocol::echoesSetCommand(reply, setPrefix))
+    if (!parse(rule, reply) || Hart7012Protocol::echoesSetCommand(reply, setPrefix))
         return false;
     return rule == ValueRule::Whole || Hart7012Protocol::namesQuery(reply, query);
 }

@@ -125,8 +125,11 @@ void FlukeWellWindow::prepareStart()
 void FlukeWellWindow::startCycle()
 {
     if (!profile_.startCommand.isEmpty()) {
-        writeCommand(profile_.startCommand);
-        logCommand(profile_.startCommand);
+        // The instrument may answer the output command, and after the wait too: it goes
+        // out as a command that may be answered, so that answer is dropped before the
+        // first poll, never taken for its reply.
+        if (!session().send(profile_.startCommand, false))
+            return;
         sleepMs(1000);
         connection().purge(true, true);
     }
@@ -148,9 +151,12 @@ bool FlukeWellWindow::replyFitsStep(int step, const QString& reply) const
 void FlukeWellWindow::parseReply(int step, const QString& reply)
 {
     const FlukeWellStep& s = profile_.steps.at(std::size_t(step));
-    const FlukeWellProtocol::Reading reading = FlukeWellProtocol::parse(s.rule, reply);
-    showLastReply(reading.value);
-    storeReading(step + 1, reading.value, s.keepsUnits ? StringGrid1->cells(2, step + 1) : reading.unit);
+    // Only a reading reaches here: replyFitsStep takes what parse takes.
+    const std::optional<FlukeWellProtocol::Reading> reading = FlukeWellProtocol::parse(s.rule, reply);
+    if (!reading)
+        return;
+    showLastReply(reading->value);
+    storeReading(step + 1, reading->value, s.keepsUnits ? StringGrid1->cells(2, step + 1) : reading->unit);
 }
 
 SetpointCommand FlukeWellWindow::setpointCommand(const QString& text)

@@ -10,15 +10,22 @@ using namespace FlukeReadingProtocol;
 
 namespace {
 
-const FlukeReadingModel superThermometer{.className = "TSuperThermometerWindow",
-                                         .heading = "Fluke Super Thermometer",
-                                         .title = "Fluke Super Thermometer",
-                                         .lineSettings = "9600, n, 8, 1  <CR>< LF>"};
+constexpr FlukeReadingModel superThermometer{.className = "TSuperThermometerWindow",
+                                             .heading = "Fluke Super Thermometer",
+                                             .title = "Fluke Super Thermometer",
+                                             .lineSettings = "9600, n, 8, 1  <CR>< LF>"};
+
+// A reading names no channel. The watchdog gives up on a query a watchdog time after it;
+// its answer may still come as long again, and the usual wait beyond that, so one up to
+// twice the watchdog time late is never filed under the next channel (the query asked
+// again after silence is answered only behind it).
+constexpr int lateAfterSilenceMs = superThermometer.watchdogMs + ReplyMatching{}.lateAnswerMs;
 
 }
 
 TSuperThermometerWindow::TSuperThermometerWindow() : FlukeReadingWindow(superThermometer)
 {
+    matching_.lateAnswerMs = lateAfterSilenceMs;
     StringGrid1->setRowCount(5);
     setLogFlags(4, {}, 0);
     FormCreate();
@@ -33,6 +40,16 @@ int TSuperThermometerWindow::AskChannelSetup()
                                          QStringLiteral("159x and 2 x 2590 ( = 24 Channels )")},
                                         0);
     return choice == 2 ? 24 : choice == 1 ? 14 : 4;
+}
+
+void TSuperThermometerWindow::runStart()
+{
+    // A Start reopens the port and asks the identification first, which takes no reading:
+    // an answer still on its way from before is no reading for any channel there, so the
+    // Start waits for it only as long as other windows do.
+    matching_.lateAnswerMs = ReplyMatching{}.lateAnswerMs;
+    FlukeReadingWindow::runStart();
+    matching_.lateAnswerMs = lateAfterSilenceMs;
 }
 
 void TSuperThermometerWindow::prepareStart()

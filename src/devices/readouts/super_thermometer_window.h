@@ -12,6 +12,7 @@ public:
 
     // The channel set-up dialog: 4, 14 or 24 channels.
     int AskChannelSetup();
+    void runStart() override;
 
 protected:
     void prepareStart() override;

@@ -148,6 +148,10 @@ TUniversalWindow::TUniversalWindow()
     gridStyle_.tickColumn = 6;
     gridStyle_.setpointCell = false;
     watchdog().setTimeoutMs(replyTimeoutMs);
+    // An answer says nothing of the string it answers. After the time-out the next string
+    // waits as long again, and the usual wait beyond that, for the answer given up on: one
+    // up to twice the time-out late is never filed under the next string.
+    matching_.lateAnswerMs = int(replyTimeoutMs) + ReplyMatching{}.lateAnswerMs;
 
     buildPortSettingsPage();
     buildStringsPage();
@@ -523,10 +527,13 @@ bool TUniversalWindow::sendString(const QString& text)
     reportOutOfRange(before.outOfRange + after.outOfRange, QStringLiteral("sent"));
     if (!alive || !line.isOpen())
         return false;
-    // What a repeat delay, or the wait for a late answer, was counting towards is
-    // superseded by this send.
+    // The answer to a string given up on may still come: this one goes out (from the
+    // source chosen last) once it came or can no longer come, so that answer is never
+    // taken for this string's.
+    if (hold_.begun())
+        return true;
+    // What a repeat delay was counting towards is superseded by this send.
     Timer2->setEnabled(false);
-    hold_.end();
     Label13->setCaption(QString());
 
     const QByteArray string = toWindows1252(text);
@@ -621,9 +628,16 @@ void TUniversalWindow::completeReply(const QByteArray& reply)
     if (CheckBox6->checked())
         reading = withDecimalSeparator(reading, localeFormats().decimalSeparator);
     Label10->setCaption(reading);
-    storeReading(stringIndex_ + 1, reading);
-    replyAwaited_ = false;
-    advanceStringIndex();
+    if (hold_.begun()) {
+        // Nothing was sent since the string given up on: this answers it. Its index has
+        // moved on already.
+        lateTaken_ = true;
+        storeReading(lateRow_, reading);
+    } else {
+        storeReading(stringIndex_ + 1, reading);
+        replyAwaited_ = false;
+        advanceStringIndex();
+    }
     handOverReadings();
 }
 
@@ -653,10 +667,12 @@ void TUniversalWindow::Timer1Timer()
     const Terminator choice = terminatorChoice();
     const char terminator = terminatorByte(choice);
     const bool late = hold_.begun();
+    const bool answeredBefore = lateTaken_;
     QString received;
     bool completed = false;
     for (char byte : bytes) {
-        if (!late)
+        // One answer is taken for the string given up on; anything after it is shown only.
+        if (!late || !lateTaken_)
             completed = takeByte(byte) || completed;
         if (!alive)
             return;
@@ -676,8 +692,9 @@ void TUniversalWindow::Timer1Timer()
         discardingReply_ = true;
     }
 
+    // During the hold a part of the answer keeps it waiting for the rest.
     if (late)
-        tickWhileLate(!bytes.isEmpty());
+        tickWhileLate(completed || (answeredBefore && !bytes.isEmpty()));
     else if (completed)
         repeatAfterReply();
     else if (CheckBox3->checked() && replyAwaited_ && watchdog().expired())
@@ -686,14 +703,15 @@ void TUniversalWindow::Timer1Timer()
         reading_ = false;
 }
 
-void TUniversalWindow::tickWhileLate(bool arrived)
+void TUniversalWindow::tickWhileLate(bool answered)
 {
-    if (arrived) {
-        lineBuffer_.clear();
-        discardingReply_ = false;
-    }
-    if (hold_.overAtTick(arrived))
-        sendFromLastSource();
+    if (!hold_.overAtTick(answered))
+        return;
+    // A part that never became an answer answers nothing sent after it.
+    lineBuffer_.clear();
+    discardingReply_ = false;
+    lateTaken_ = false;
+    sendFromLastSource();
 }
 
 void TUniversalWindow::repeatAfterReply()
@@ -723,6 +741,8 @@ void TUniversalWindow::silenceTimedOut()
     replyAwaited_ = false;
     if (!handOverReadings())
         return;
+    lateRow_ = stringIndex_ + 1;
+    lateTaken_ = false;
     advanceStringIndex();
     // The answer given up on may still come: it must not be taken for the next string's.
     hold_.begin(Clock::monotonicMs(), matching_.lateAnswerMs);

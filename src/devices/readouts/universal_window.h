@@ -148,6 +148,8 @@ private:
     void appendRaw(const QByteArray& bytes);
     // One byte read: the reply it completes is handled; true when it completed one.
     bool takeByte(char byte);
+    // A whole reply, filed under the current string's row or, during the wait for a late
+    // answer, under the row of the string given up on.
     void completeReply(const QByteArray& reply);
     void advanceStringIndex();
     // The bytes, the string and what was logged of them, written as one send.
@@ -162,7 +164,7 @@ private:
     qint64 repeatDelayMs() const;
     // A tick while the answer given up on may still come; the next string goes out once
     // it came (and a tick found nothing more) or can no longer come.
-    void tickWhileLate(bool arrived);
+    void tickWhileLate(bool answered);
 
     QByteArray rawText_;
     QByteArray lineBuffer_;
@@ -174,9 +176,11 @@ private:
     qint64 repeatStartMs_ = 0;
     bool replyAwaited_ = false;
     // After a time-out the answer given up on may still come: the next string waits, and
-    // what comes meanwhile is shown and filed nowhere. The window reads its line itself,
-    // so it keeps its own hold.
+    // what comes meanwhile answers the string given up on, nothing having been asked since.
+    // The window reads its line itself, so it keeps its own hold.
     LateAnswerHold hold_;
+    int lateRow_ = 0;          // the grid row of the string given up on
+    bool lateTaken_ = false;   // its answer came during the hold and was filed
     bool reading_ = false;
     QStringList reportedOutOfRange_;
     QString refusedString_;
