@@ -766,9 +766,9 @@ void PollSession::completeReply(const QByteArray& bytes)
         framing_.clear();
         return;
     }
-    if (!awaitingReply_) {
-        // Nothing is awaited: a second answer to a question asked twice, read with the first.
-        // It answers no request, whatever step the cycle stands at now.
+    if (!awaitingReply_ && hold_.begun()) {
+        // A second answer to a question asked twice, read with the first: it answers no
+        // request, whatever step the cycle stands at now.
         hold_.answerArrived();
         framing_.clear();
         owner_.lateReplyDropped(bytes);
