@@ -106,7 +106,10 @@ TEST_P(SlowInstrumentTest, EachReadingShowsInItsOwnRowAtLeastEveryOtherTick)
     sim->holdReplies(true);
     const auto run = [&](qint64 lateMs, int ticks, std::map<int, int>& shown, std::map<int, int>& fresh,
                          QStringList& wrong) {
+        // What was asked before is answered now.
         const int before = sim->requestsInAll();
+        const qint64 sentBefore = sim->bytesSentInAll() + sim->releaseRepliesBefore(before);
+        ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sentBefore; }));
         std::vector<qint64> heardAt;
         int released = before;
         const int step = std::max(tickMs / 20, 10);
