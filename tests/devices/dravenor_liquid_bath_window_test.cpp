@@ -22,6 +22,16 @@ protected:
     {
         return placeWindow<TDravenorLiquidBathWindow>(QStringLiteral("Dravenor Liquid Bath"), QStringLiteral("COM3"), sim);
     }
+    // Started on a Modbus bath at setpoint 25 and 23.456, two reads done.
+    TDravenorLiquidBathWindow* startOnModbus(ModbusRtuSimulator& sim)
+    {
+        sim.setFloat(0x8004, 25.0f);
+        sim.setFloat(0x8002, 23.456f);
+        TDravenorLiquidBathWindow* w = placeOn(&sim);
+        w->Button9Click();
+        cycle(w, 2);
+        return w;
+    }
 };
 
 TEST_F(DravenorBathTest, SpacesLeaveTheValueAndSetpointsAreWrittenAsEntered)
@@ -124,12 +134,8 @@ TEST_F(DravenorBathTest, OnModbusTheSetpointIsWrittenAsEnteredAndSurvivesTheWatc
 {
     writeFile(besideExecutable(QStringLiteral("EuroCoeffs.txt")), "0\r\n0\r\n2\r\n0\r\n");
     ModbusRtuSimulator sim;
-    sim.setFloat(0x8004, 25.0f);
-    sim.setFloat(0x8002, 23.456f);
-    TDravenorLiquidBathWindow* w = placeOn(&sim);
-    w->Button9Click();
+    TDravenorLiquidBathWindow* w = startOnModbus(sim);
     ASSERT_EQ(w->protocol(), Protocol::ModbusRtu);
-    cycle(w, 2);
     EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("25.00"));
     EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("23.46"));
 
@@ -159,12 +165,8 @@ TEST_F(DravenorBathTest, OnModbusTheSetpointIsWrittenAsEnteredAndSurvivesTheWatc
 TEST_F(DravenorBathTest, OnModbusRepliesThatFailTheirCrcAreNoAnswerAndTheRowsGoMissing)
 {
     ModbusRtuSimulator sim;
-    sim.setFloat(0x8004, 25.0f);
-    sim.setFloat(0x8002, 23.456f);
-    TDravenorLiquidBathWindow* w = placeOn(&sim);
-    w->Button9Click();
+    TDravenorLiquidBathWindow* w = startOnModbus(sim);
     ASSERT_EQ(w->protocol(), Protocol::ModbusRtu);
-    cycle(w, 2);
     ASSERT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("23.46"));
 
     sim.change([](ModbusRtuInstrument& m) { m.badCheck = true; });
