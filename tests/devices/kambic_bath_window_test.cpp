@@ -132,6 +132,28 @@ TEST_F(KambicBathTest, AloneOnTheBenchItIsLoggedAndTakesTheDataloggersSetpoint)
     EXPECT_TRUE(w->Timer1->enabled());
 }
 
+// A bath that answers later than the tick: the quiet second asks the same again at once, and
+// a setpoint typed meanwhile goes out with the poll after the late answer, not a hold later.
+TEST_F(KambicBathTest, ASetpointTypedWhileTheBathAnswersLateGoesOutWithTheNextPoll)
+{
+    KambicSimulator sim(25.01, 25.0);
+    TKambicBathWindow* w = startOn(sim);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() >= 20; }));
+    sim.holdReplies(true);
+    tick(w);   // the first answer read; the next poll's answer is late
+    ASSERT_TRUE(sim.waitForRequests(2));
+    tick(w, 0);   // quiet: the same poll again at once
+    ASSERT_TRUE(sim.waitForRequests(3));
+    typeSetpointInDialog(w, QStringLiteral("37.5"));
+    const qint64 sent = sim.bytesSentInAll() + sim.releaseRepliesBefore(sim.requestsInAll());
+    ASSERT_TRUE(waitUntil([&] { return sim.bytesSentInAll() >= sent; }));
+    sim.holdReplies(false);
+    tick(w);   // the late answer, then the setpoint
+    EXPECT_TRUE(waitUntil([&] { return sim.requests().contains("SETTEMP=37.50"); }, 1000));
+    EXPECT_EQ(row(w, 2).left(6), QStringLiteral("25.01|"));
+}
+
 TEST_F(KambicBathTest, ASilentSecondKeepsTheReadingsAndTheNextPollGoesOut)
 {
     KambicSimulator sim(25.01, 25.0);
