@@ -378,8 +378,8 @@ void PtySimulator::queueReply(const QByteArray& reply, int lateByMs)
         const bool last = start + partBytes >= bytes.size();
         enqueue({due, bytes.mid(start, partBytes), last});
     }
-    if (lateByMs > 0)
-        repliesHeldUntil_ = due;
+    // One reply on the line at a time: the next starts after this one's last part.
+    repliesHeldUntil_ = std::max(repliesHeldUntil_, due);
 }
 
 // Caller holds stateMutex_. Parts stay in due order, equal times in queue order,
