@@ -378,8 +378,10 @@ void PtySimulator::queueReply(const QByteArray& reply, int lateByMs)
         const bool last = start + partBytes >= bytes.size();
         enqueue({due, bytes.mid(start, partBytes), last});
     }
-    // One reply on the line at a time: the next starts after this one's last part.
-    repliesHeldUntil_ = std::max(repliesHeldUntil_, due);
+    // A reply late by its request, or sent in parts, is alone on the line: the next starts
+    // after its last part.
+    if (lateByMs > 0 || partBytes < bytes.size())
+        repliesHeldUntil_ = std::max(repliesHeldUntil_, due);
 }
 
 // Caller holds stateMutex_. Parts stay in due order, equal times in queue order,

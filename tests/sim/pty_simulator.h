@@ -142,7 +142,7 @@ private:
     QByteArray garbage_;
     QByteArray acknowledgement_;
     std::deque<OutgoingPart> outgoing_;
-    TimePoint repliesHeldUntil_{};   // no reply starts before the last part of the one queued last
+    TimePoint repliesHeldUntil_{};   // no reply starts before the last part of a late or split one queued
     std::vector<ReceivedByte> received_;
     size_t unanswered_ = 0;   // received bytes whose requests are still being answered
     qint64 heard_ = 0;        // every byte that came, kept through clearRecords()
