@@ -9,6 +9,7 @@
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
+#include "platform/manual_wait_hook.h"
 #include "platform/port_names.h"
 #include "services/frame_state.h"
 #include "services/text_tables.h"
@@ -17,6 +18,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/wait_until.h"
 
+#include <deque>
 #include <gtest/gtest.h>
 
 namespace {
@@ -557,6 +559,99 @@ TEST_F(DravenorBlockWindowTest, ASlowBlocksParameterTableAndReadingsStayInStep)
                 wrong << QStringLiteral("row %1: %2").arg(row).arg(cell(w, 1, row));
         return false;
     }, 3000);
+    wrong.removeDuplicates();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
+}
+
+// A block that answers its user-calibration parameters 1.5 s late on the program's clock and
+// everything else at once: the table is read in the window's Modbus cycle, each row holding
+// its own parameter's value, and the polling after it files every reply under its own row.
+class SlowParameterBlock : public DravenorBlockSimulator {
+public:
+    using DravenorBlockSimulator::DravenorBlockSimulator;
+    ~SlowParameterBlock() override { stop(); }
+    // The answers to parameter reads held back since the last call, in the order asked.
+    QList<QByteArray> takeHeld()
+    {
+        QList<QByteArray> held;
+        update([&] { held.swap(held_); });
+        return held;
+    }
+
+protected:
+    QByteArray answer(const QByteArray& request) override
+    {
+        QByteArray reply = DravenorBlockSimulator::answer(request);
+        // The parameters lie from 800Ch on; the readings below.
+        if (request.size() == 8 && quint8(request.at(1)) == ModbusRtu::ReadInputRegisters
+            && ModbusRtu::registerAt(request, 2) >= 0x800C) {
+            held_ << reply;
+            return {};
+        }
+        return reply;
+    }
+
+private:
+    QList<QByteArray> held_;
+};
+
+TEST_F(DravenorBlockWindowTest, ABlockAnsweringItsParametersLateFillsEachRowWithItsOwnValue)
+{
+    const quint16 parameters[] = {563, 562, 67, 66, 12559, 561, 560, 12558, 564, 565, 204, 141, 6, 8, 9};
+    SlowParameterBlock sim(Protocol::ModbusRtu);
+    sim.setController(31.25, 25.0);
+    for (int i = 0; i < 15; ++i) {
+        const QByteArray b = ModbusRtu::floatBytes(float(i) * 1.5f + 0.25f);
+        const quint16 address = quint16(0x8000 + 2 * parameters[i]);
+        sim.setModbusRegister(1, address, ModbusRtu::registerAt(b, 0));
+        sim.setModbusRegister(1, quint16(address + 1), ModbusRtu::registerAt(b, 2));
+    }
+    TDravenorBathWindow* w = tollin(sim);
+    w->Button9Click();
+    ASSERT_TRUE(modbusUntil(w, [&] {
+        return cell(w, 1, 1) == QStringLiteral("31.25") && cell(w, 1, 2) == QStringLiteral("25.00");
+    }));
+
+    // Each wait of the program hands over the held answers whose time has come: 1.5 s and
+    // the 9 bytes of the answer at 9600 baud after the request.
+    std::deque<std::pair<qint64, QByteArray>> due;
+    setManualWaitHook([&] {
+        instrumentsAnswered();
+        const qint64 now = Clock::monotonicMs();
+        for (const QByteArray& answer : sim.takeHeld())
+            due.push_back({now + 1510, answer});
+        while (!due.empty() && due.front().first <= now) {
+            const qint64 arrived = sim.bytesSentInAll() + due.front().second.size();
+            sim.send(due.front().second);
+            due.pop_front();
+            waitUntil([&] { return w->port().bytesTaken() + std::max(w->port().bytesWaiting(), 0) >= arrived; });
+        }
+    });
+    const struct Unhook {
+        ~Unhook() { setManualWaitHook({}); }
+    } unhook;
+
+    StringGrid* table = datalogger()->CalCoeffGrid;
+    w->calibrationPage().CheckBox7->setChecked(true);
+    ASSERT_TRUE(modbusUntil(w, [&] { return !w->calibrationPage().CheckBox7->checked(); }));
+    for (int row = 1; row <= 15; ++row)
+        EXPECT_EQ(table->cells(2, row).toStdString(), QString::number(double(row - 1) * 1.5 + 0.25, 'f', 2).toStdString())
+            << row;
+
+    sim.setController(40, 39.5);
+    QStringList wrong;
+    modbusUntil(w, [&] {
+        for (int row = 1; row <= 2; ++row) {
+            const QString value = cell(w, 1, row);
+            const bool was = value == (row == 1 ? QLatin1String("31.25") : QLatin1String("25.00"));
+            const bool now = value == (row == 1 ? QLatin1String("40.00") : QLatin1String("39.50"));
+            if (!was && !now)
+                wrong << QStringLiteral("row %1: %2").arg(row).arg(value);
+        }
+        return cell(w, 1, 1) == QStringLiteral("40.00") && cell(w, 1, 2) == QStringLiteral("39.50");
+    });
+    EXPECT_EQ(cell(w, 1, 1), QStringLiteral("40.00"));
+    EXPECT_EQ(cell(w, 1, 2), QStringLiteral("39.50"));
     wrong.removeDuplicates();
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
 }

@@ -6,6 +6,7 @@
 #include "forms/forms.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
+#include "platform/clock.h"
 #include "platform/manual_wait_hook.h"
 #include "platform/port_names.h"
 #include "sim/dravenor_block_simulator.h"
@@ -15,6 +16,7 @@
 #include "support/wait_until.h"
 
 #include <QPointer>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -87,12 +89,70 @@ protected:
     }
     QString calCell(int col, int row) const { return datalogger()->CalCoeffGrid->cells(col, row); }
 
+    // From now on the block answers each request `lateMs` of program time after it came,
+    // from its registers: the simulator says nothing itself, and every wait of the program
+    // hands over the answers whose time has come, as the wait's real length would on a
+    // bench. A request that goes out while the answer to a read is still to come is counted
+    // in askedWhileReadDue (a write's echo tells what it answers; a read's answer does not).
+    void answerLate(int lateMs)
+    {
+        // Answers still to come from an earlier call are never sent.
+        sim->setSilent(true);
+        sim->change([](DravenorBlockInstrument& m) { m.modbus.frames.clear(); });
+        lateAnswers.clear();
+        lateFramesHeard = 0;
+        lateBytesSent = 0;
+        askedWhileReadDue = 0;
+        const qint64 sentBefore = sim->bytesSentInAll();
+        setManualWaitHook([this, lateMs, sentBefore] {
+            SerialPort& port = link.port();
+            sim->waitUntilAnswered(port.bytesWritten());
+            const QList<QByteArray> heard = frames();
+            const qint64 now = Clock::monotonicMs();
+            for (; lateFramesHeard < heard.size(); ++lateFramesHeard) {
+                // The request went out now, after a purge: what was due by now came before it.
+                while (!lateAnswers.empty() && lateAnswers.front().first <= now)
+                    lateAnswers.pop_front();
+                for (const auto& [due, answer] : lateAnswers)
+                    if (quint8(answer.at(1)) != ModbusRtu::WriteMultipleRegisters)
+                        ++askedWhileReadDue;
+                lateAnswers.push_back({now + lateMs, modbusAnswer(heard[lateFramesHeard])});
+            }
+            while (!lateAnswers.empty() && lateAnswers.front().first <= now) {
+                sim->send(lateAnswers.front().second);
+                lateBytesSent += lateAnswers.front().second.size();
+                lateAnswers.pop_front();
+            }
+            waitUntil([&] {
+                return port.bytesTaken() + std::max(port.bytesWaiting(), 0) >= sentBefore + lateBytesSent;
+            });
+        });
+    }
+    // The block's answer to a read (its registers) or a write (the echo of its head).
+    QByteArray modbusAnswer(const QByteArray& request)
+    {
+        const auto unit = quint8(request.at(0));
+        const auto function = quint8(request.at(1));
+        const quint16 start = ModbusRtu::registerAt(request, 2);
+        const quint16 count = ModbusRtu::registerAt(request, 4);
+        if (function == ModbusRtu::WriteMultipleRegisters)
+            return ModbusRtu::withCrc(request.left(6));
+        QByteArray answer = bytes({unit, function, 2 * count});
+        for (quint16 i = 0; i < count; ++i)
+            answer += ModbusRtu::registerBytes(sim->modbusRegister(unit, quint16(start + i)));
+        return ModbusRtu::withCrc(answer);
+    }
+
     std::unique_ptr<DravenorBlockSimulator> sim;
     SerialConnection link;
     QStringList lines;
     TrafficLog log{std::make_unique<ListLines>(lines), TrafficLog::hardCap};
     QPointer<Form> window;
     std::unique_ptr<DravenorCalibrationPage> page;
+    std::deque<std::pair<qint64, QByteArray>> lateAnswers;   // when each is due, and its bytes
+    qsizetype lateFramesHeard = 0;
+    qint64 lateBytesSent = 0;
+    int askedWhileReadDue = 0;
 };
 
 TEST_F(DravenorCalibrationPageTest, ComponentsAreNamedCaptionedAndEnabledForEachModel)
@@ -352,9 +412,12 @@ TEST_F(DravenorCalibrationPageTest, ASilentOrRefusingUnitGivesNoValueFromAnother
     datalogger()->CalCoeffGrid->setCell(3, 3, QStringLiteral("9.99"));
     page->CheckBox8->setChecked(true);
     EXPECT_TRUE(run());
+    // Every row shows missing, never a value: the unit that left its first read unanswered
+    // is asked nothing more.
     for (int row = 1; row <= 15; ++row)
-        EXPECT_EQ(calCell(3, row), QStringLiteral("0.00")) << row;
-    EXPECT_EQ(lines.count(QStringLiteral("NOTHING")), 15);
+        EXPECT_EQ(calCell(3, row), QStringLiteral("-1000")) << row;
+    EXPECT_EQ(lines.count(QStringLiteral("NOTHING")), 1);
+    EXPECT_EQ(frames().size(), 1);
 
     // A unit that refuses (an exception) or answers with a broken frame.
     sim->change([](DravenorBlockInstrument& m) { m.modbus.setSlaveSilent(2, false); });
@@ -365,6 +428,40 @@ TEST_F(DravenorCalibrationPageTest, ASilentOrRefusingUnitGivesNoValueFromAnother
     page->CheckBox7->setChecked(true);
     EXPECT_TRUE(run());
     EXPECT_EQ(calCell(2, 1), QStringLiteral("-1000"));
+}
+
+// A block that answers late: a Modbus answer does not say which register it holds, so the
+// page asks nothing while an answer may still come, and a read that got none shows missing.
+TEST_F(DravenorCalibrationPageTest, ALateBlocksTableHoldsEachRowsOwnValueOrShowsItMissing)
+{
+    struct Case {
+        const char* what;
+        int lateMs;
+        bool register533First;   // its answers come while the table is read
+        bool answered;           // false: every row shows missing
+    };
+    const Case cases[] = {
+        // 1.5 s, and the 9 bytes of the answer at 9600 baud.
+        {"1.5 s late", 1510, false, true},
+        {"1.5 s late after register 533", 1510, true, true},
+        {"later than an answer may come", 4000, false, false},
+    };
+    for (const Case& c : cases) {
+        makePage(Model::BModel);
+        for (int i = 0; i < 15; ++i)
+            setFloat(1, parameterNumbers[i], float(i) + 10.5f);
+        answerLate(c.lateMs);
+        for (int row = 1; row <= 15; ++row)
+            datalogger()->CalCoeffGrid->setCell(2, row, QString());
+        page->CheckBox6->setChecked(c.register533First);
+        page->CheckBox7->setChecked(true);
+        EXPECT_TRUE(run()) << c.what;
+        for (int row = 1; row <= 15; ++row) {
+            const QString own = QString::number(double(row) + 9.5, 'f', 2);
+            EXPECT_EQ(calCell(2, row).toStdString(), c.answered ? own.toStdString() : "-1000") << c.what << ", row " << row;
+        }
+        EXPECT_EQ(askedWhileReadDue, 0) << c.what;
+    }
 }
 
 TEST_F(DravenorCalibrationPageTest, ASerialNumberOfEightDigitsIsWrittenAndReadBack)

@@ -277,6 +277,14 @@ TEST(ReplyFramingTest, EachCompletionCutsWhatItShould)
     EXPECT_TRUE(feedAll("d").isEmpty());
     EXPECT_FALSE(frame.endOfTick());
     EXPECT_EQ(feedAll("efg"), QList<QByteArray>{"ef"});
+    // Replies that begin with STX: a tail without its start ends nothing, and an STX
+    // begins the reply anew.
+    frame.setDropsRestOfTick(false);
+    frame.startOver();
+    frame.setReplyStart('\x02');
+    frame.setLengthRule([](const QByteArray& sofar) { return sofar.endsWith('\x03') ? int(sofar.size()) : 0; });
+    EXPECT_EQ(feedAll("1\x03\x02" "ab\x02" "cd\x03"), QList<QByteArray>{"\x02" "cd\x03"});
+    frame.setReplyStart(std::nullopt);
 
     frame.setCompletion(ReplyCompletion::WaitingAtTick);
     frame.setCap(4);

@@ -3,6 +3,7 @@
 #include "devices/common/setpoint_correction_group.h"
 #include "forms/forms.h"
 #include "locale_guard.h"
+#include "logger/datalogger_window.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
@@ -11,6 +12,7 @@
 #include "support/placed_instrument.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_files.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,50 @@ TEST_F(WikaCtd9300WindowTest, AReplyWithNeitherReadingIsLoggedAndTheNextPollFoll
         tick();
     EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("40.00"));
     EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("36.95"));
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Restarted: ")).isEmpty());
+}
+
+// A well whose every reply comes in parts, 1.2 s of program time apart: the start's purge
+// cuts the answer to "O1" and leaves its tail, which answers nothing; each reading is put
+// together from its STX to its ETX, stored in its own row and handed to the datalogger.
+TEST_F(WikaCtd9300WindowTest, RepliesInPartsAreStoredWholeAndATailWithoutItsStartAnswersNothing)
+{
+    // STX "O" now, "1" ETX after the pause; a reading in four or five parts.
+    sim->setReplySplit(2, 150);
+    window->Button9Click();
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_NE(logger, nullptr);
+    QStringList wrong;
+    const auto look = [&] {
+        const QString setpoint = window->StringGrid1->cells(1, 1);
+        const QString block = window->StringGrid1->cells(1, 2);
+        if (!setpoint.isEmpty() && setpoint != QLatin1String("37.50"))
+            wrong << QStringLiteral("Setpoint ") + setpoint;
+        if (!block.isEmpty() && block != QLatin1String("36.95"))
+            wrong << QStringLiteral("Proc Var ") + block;
+        // The datalogger shows a row missing only until its first reading.
+        for (int row = 1; row <= 2; ++row) {
+            const QString logged = logger->DataGrid->cells(1, row);
+            const bool read = !window->StringGrid1->cells(1, row).isEmpty();
+            if (!logged.isEmpty() && logged.toDouble() != (row == 1 ? 37.5 : 36.95)
+                && (read || logged.toDouble() != -1000))
+                wrong << QStringLiteral("datalogger row %1: %2").arg(row).arg(logged);
+        }
+        return setpoint == QLatin1String("37.50") && block == QLatin1String("36.95");
+    };
+    // Each part is read at the tick after it came, and 1.2 s go by before the next.
+    int polls = 0;
+    for (int part = 0; part < 40 && polls < 4; ++part) {
+        waitUntil([&] { return window->port().bytesWaiting() > 0; }, 1000);
+        runWindow(window, 1200, 100);
+        look();
+        polls = int(sim->requests().count(pollFrame()));
+    }
+    EXPECT_GE(polls, 4);
+    EXPECT_TRUE(look());
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
+    EXPECT_DOUBLE_EQ(logger->DataGrid->cells(1, 1).toDouble(), 37.5);
+    EXPECT_DOUBLE_EQ(logger->DataGrid->cells(1, 2).toDouble(), 36.95);
     EXPECT_TRUE(logLines().filter(QStringLiteral("Restarted: ")).isEmpty());
 }
 

@@ -421,8 +421,10 @@ void PtySimulator::queueReply(const QByteArray& reply, int lateByMs)
         else
             enqueue({due, bytes.mid(start, partBytes), last});
     }
-    if (lateByMs > 0)
-        repliesHeldUntil_ = due;
+    // A reply late by its request, or sent in parts, is alone on the line: the next starts
+    // after its last part.
+    if (lateByMs > 0 || partBytes < bytes.size())
+        repliesHeldUntil_ = std::max(repliesHeldUntil_, due);
 }
 
 // Caller holds stateMutex_. Parts stay in due order, equal times in queue order,

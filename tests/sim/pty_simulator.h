@@ -52,7 +52,7 @@ public:
     void setSilent(bool silent);                  // no reply at all
     void dropNextReplies(int count);              // the next replies are lost
     void setReplyDelay(int ms);                   // each reply starts this late
-    void setReplySplit(int partBytes, int pauseMs);   // 0 bytes: in one piece
+    void setReplySplit(int partBytes, int pauseMs);   // 0 bytes: in one piece; the next reply follows the last part
     void setGarbage(const QByteArray& bytes);     // non-empty: sent instead of each reply
     // Non-empty: what a request the instrument gives no reply to is answered with, as real
     // instruments acknowledge set-up commands ("OK" and the line end).
@@ -156,7 +156,7 @@ private:
     };
     std::deque<HeldReply> held_;
     int requestsInAll_ = 0;
-    TimePoint repliesHeldUntil_{};   // no reply starts before the late one queued last
+    TimePoint repliesHeldUntil_{};   // no reply starts before the last part of a late or split one queued
     std::vector<ReceivedByte> received_;
     size_t unanswered_ = 0;   // received bytes whose requests are still being answered
     qint64 heard_ = 0;        // every byte that came, kept through clearRecords()

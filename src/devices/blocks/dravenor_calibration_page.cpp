@@ -28,14 +28,15 @@ constexpr quint16 userCalibrationSwitch = 533;
 // Parameter n of a unit is the single in the two registers from here + 2 n.
 constexpr quint16 floatArea = 0x8000;
 constexpr int answerBufferBytes = 101;
-// A read whose answer has not come whole by the end of its wait is waited for until this
-// long after its request, a slice at a time: a block that answers slowly is read in step.
-constexpr int slowAnswerLimitMs = 1500;
-constexpr int slowAnswerSliceMs = 50;
+// A read's answer that has not come whole by the end of the read's own wait is waited for,
+// a slice at a time, for as long as a Modbus answer may still come: a reply does not say
+// which registers it holds, so the next request goes out only once this one's answer has
+// come or can no longer come.
+constexpr int answerSliceMs = 50;
 constexpr int registerWritesShown = 50;
 
-// What a refused or broken answer leaves in the datalogger instead of a value, so a
-// reading of an earlier request or unit never stands there as this one's.
+// What a refused, broken or missing answer leaves in the datalogger instead of a value, so
+// a reading of an earlier request or unit never stands there as this one's.
 const QString invalidAnswer = QStringLiteral("-1000");
 // A sound answer whose four bytes make no number.
 const QString notANumber = QStringLiteral("-274");
@@ -82,8 +83,8 @@ QList<QPointer<Form>> dataloggers(MdiFrame* frame)
 }
 
 // One request and its answer at a time on the block's line. Every request starts on
-// empty queues, so an answer that came late to an earlier request is never read as
-// this one's.
+// empty queues, and none goes out while the answer to a read may still come, so an answer
+// is never read as another request's.
 class Exchange {
 public:
     Exchange(InstrumentConnection& link, TrafficLog& log) : link_(link), log_(log) {}
@@ -95,28 +96,32 @@ public:
         link_.purge(true, true);
         if (!link_.writeEachByte(request))
             lineWorks_ = false;
-        sentMs_ = Clock::monotonicMs();
         for (char byte : request)
             log_.add(byteValuesText(QByteArray(1, byte)));
     }
     // The bytes waiting, as many as the answer buffer holds (the rest is dropped). While
-    // they are no whole answer to a read, the answer is waited for up to the slow-answer
-    // limit, so it is never left to arrive after the next request, which it would pass
-    // for (a read's answer does not say which registers it holds). A block that let one
-    // read go unanswered that long is silent: the later reads wait only their own time.
+    // they are no whole answer to a read, the answer is waited for until it can no longer
+    // come. A sound frame that answers another request (the late echo of a write) is
+    // logged apart and the wait goes on: it is no answer to this one.
     QByteArray answer(const QByteArray& request = {})
     {
         QByteArray bytes = takeWaiting(link_, answerBufferBytes);
-        if (!request.isEmpty() && !silent_) {
-            const auto whole = [&] {
+        if (!request.isEmpty()) {
+            const qint64 lookedMs = Clock::monotonicMs();
+            for (;;) {
                 const int length = ModbusRtu::replyLength(bytes, request);
-                return length > 0 && bytes.size() >= length;
-            };
-            while (!whole() && Clock::monotonicMs() - sentMs_ < slowAnswerLimitMs) {
-                sleepMs(slowAnswerSliceMs);
+                const bool whole = length > 0 && bytes.size() >= length;
+                if (whole && ModbusRtu::checkReply(bytes.left(length), request).verdict
+                                 == ModbusRtu::Reply::Verdict::NotTheAnswer) {
+                    log_.add(byteValuesText(bytes.left(length)));
+                    bytes.remove(0, length);
+                    continue;
+                }
+                if (whole || Clock::monotonicMs() - lookedMs >= ModbusRtu::lateAnswerLimitMs)
+                    break;
+                sleepMs(answerSliceMs);
                 bytes += takeWaiting(link_, int(answerBufferBytes - bytes.size()));
             }
-            silent_ = bytes.isEmpty();
         }
         log_.add(bytes.isEmpty() ? QStringLiteral("NOTHING") : byteValuesText(bytes));
         return bytes;
@@ -139,8 +144,6 @@ private:
     InstrumentConnection& link_;
     TrafficLog& log_;
     bool lineWorks_ = true;
-    qint64 sentMs_ = 0;
-    bool silent_ = false;
 };
 
 QByteArray serialNumberRead(quint8 unit)
@@ -177,7 +180,6 @@ QString parameterText(Exchange::Outcome outcome, const QByteArray& registers)
 {
     switch (outcome) {
     case Exchange::Outcome::Silent:
-        return formatNumber(QStringLiteral("0.00"), 0.0);
     case Exchange::Outcome::Refused:
         return invalidAnswer;
     case Exchange::Outcome::Accepted:
@@ -294,13 +296,21 @@ bool DravenorCalibrationPage::runRequests(InstrumentConnection& link, TrafficLog
 
     const auto readParameterTable = [&](quint8 unit) {
         QStringList values;
+        bool unitSilent = false;
         for (const CalibrationParameter& parameter : calibrationParameters) {
+            // A unit that let a read go unanswered for as long as an answer may come is not
+            // asked the rest: each read would hold the program as long again.
+            if (unitSilent) {
+                values << invalidAnswer;
+                continue;
+            }
             const QByteArray request = ModbusRtu::readRegisters(unit, ModbusRtu::ReadInputRegisters,
                                                                 quint16(floatArea + 2 * parameter.number), 2);
             exchange.send(request);
             sleepMs(200);
             QByteArray registers;
             const Exchange::Outcome outcome = exchange.readAnswer(request, registers);
+            unitSilent = outcome == Exchange::Outcome::Silent;
             values << parameterText(outcome, registers);
         }
         const int column = unit == controllerUnit ? 2 : 3;

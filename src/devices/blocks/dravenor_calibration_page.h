@@ -47,7 +47,10 @@ public:
     bool requestsTicked() const;
     // Carries out the ticked requests in their order on `link` (Modbus RTU at 9600 8N1,
     // open), logging the traffic into `log` and the register writes into Memo2. The waits
-    // are plain sleeps, as the instrument needs them. What is read goes to every child of
+    // are plain sleeps, as the instrument needs them; a read's answer is waited for until
+    // it has come or can no longer come, so no answer meets a later request. A parameter
+    // that got no answer shows missing (-1000), and a unit that left a read unanswered is
+    // not asked the rest of its table. What is read goes to every child of
     // `frame` captioned exactly "Datalogger". A serial number the datalogger does not
     // hold as 8 digits is not written; the user is told and the cycle goes on. False
     // when the line took no request (the port is gone): the window's cycle must not go

@@ -20,7 +20,8 @@ std::optional<QByteArray> setpointFrame(const QString& edit1Text);
 
 // A reply longer than this without its ETX is dropped.
 constexpr int replyLimit = 10000;
-// The window's reply rule: complete at ETX. The length held so far, 0 while incomplete.
+// The window's reply rule, for bytes held from an STX on: complete at ETX. The length held
+// so far, 0 while incomplete.
 int replyLength(const QByteArray& sofar);
 // The text of a complete reply: what follows its last STX, NUL and ETX left out.
 QString replyText(const QByteArray& reply);

@@ -20,6 +20,9 @@ TWIKACTD9300Window::TWIKACTD9300Window()
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .raiseDtr = true, .setQueueSizes = true};
     setCompletion(ReplyCompletion::KnownLength);
     receiveBuffer().setLengthRule(&WikaCtd9300Protocol::replyLength);
+    // A reply runs from its STX to its ETX: the tail of one whose start a purge took is no
+    // reply, and bytes before an STX are noise.
+    receiveBuffer().setReplyStart(WikaCtd9300Protocol::Stx);
     receiveBuffer().setCap(WikaCtd9300Protocol::replyLimit);
     setStepCount(1);
     CTD9300Timer->setInterval(100);

@@ -47,6 +47,12 @@ std::optional<QByteArray> ReplyFraming::feedKnownLength(char byte)
 {
     if (droppingRestOfTick_)
         return std::nullopt;
+    if (replyStart_) {
+        if (byte == *replyStart_)
+            held_.clear();
+        else if (held_.isEmpty())
+            return std::nullopt;
+    }
     held_.append(byte);
     const int length = lengthRule_ ? lengthRule_(held_) : 0;
     if (length > 0 && held_.size() >= length) {

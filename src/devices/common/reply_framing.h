@@ -41,6 +41,10 @@ public:
     // KnownLength: the whole length of the reply judged from its first bytes, 0 while
     // that cannot be told yet. Set per command by the window.
     void setLengthRule(std::function<int(const QByteArray& sofar)> rule) { lengthRule_ = std::move(rule); }
+    // KnownLength: every reply begins with this byte. Bytes before it (the tail of an answer
+    // cut by a purge, line noise) are dropped, and the byte met again begins the reply anew,
+    // so only the bytes from a reply's start to its end make it. None: any byte begins one.
+    void setReplyStart(std::optional<char> start) { replyStart_ = start; }
     // KnownLength, for a window read at the poll tick: the bytes read in the same tick
     // after a complete reply came before the next command went out, so they are dropped
     // rather than taken as the start of the next reply.
@@ -75,6 +79,7 @@ private:
     int cap_ = defaultCap;
     bool loneAnswers_ = true;
     std::function<int(const QByteArray&)> lengthRule_;
+    std::optional<char> replyStart_;
     bool dropsRestOfTick_ = false;
     bool droppingRestOfTick_ = false;
 };
