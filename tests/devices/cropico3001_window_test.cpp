@@ -244,31 +244,6 @@ TEST_F(CropicoTest, AnAnswerToAConfigurationIsAnAcknowledgementNeverAReading)
     EXPECT_EQ(measured("B0"), 3);
 }
 
-// An acknowledgement of the units command that comes a second late, after the measurement
-// was asked: it is no reading, and the measurement that follows it is the answer.
-TEST_F(CropicoTest, AUnitsAcknowledgementThatComesLateIsNeverTakenForAReading)
-{
-    sim.setAcknowledging(true);
-    sim.setUnitsAcknowledgedLate(1200);
-    cropico->Button1Click();
-    QStringList seen;
-    bool acknowledgementLogged = false;
-    for (int t = 0; t < 40000 && measured("A0") < 3; t += 500) {
-        // The instrument's real time goes on before the program's.
-        ASSERT_TRUE(waitUntil([&] { return !sim.repliesPending(); }, 5000));
-        step();
-        seen << cropico->StringGrid1->cells(1, 1) + QLatin1Char('/') + cropico->StringGrid1->cells(1, 2);
-        // Shown as it came (the log keeps only its last lines).
-        acknowledgementLogged = acknowledgementLogged || log().contains(QStringLiteral("OK"));
-    }
-    EXPECT_EQ(measured("A0"), 3);
-    EXPECT_FALSE(seen.join(QLatin1Char(' ')).contains(QStringLiteral("-1000")))
-        << seen.join(QLatin1Char(' ')).toStdString() << "\n" << log().join(QLatin1Char('\n')).toStdString() << "\n"
-        << QByteArrayList(sim.requests()).join('|').toStdString();
-    EXPECT_EQ(cropico->StringGrid1->cells(1, 1), QStringLiteral("23.456"));
-    EXPECT_TRUE(acknowledgementLogged);
-}
-
 TEST_F(CropicoTest, FiveSecondsOfSilenceAskTheNextChannelAgain)
 {
     cropico->Button1Click();

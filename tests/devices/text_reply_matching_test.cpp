@@ -205,6 +205,8 @@ TEST_F(TextReplyMatchingTest, ASetpointWhileAPollsAnswerIsOnItsWayNeverSwapsTheR
 {
     InstrumentWindow* w = startBath(aslB);
     ASSERT_NE(w, nullptr);
+    // Readings that do not name their query: only the order of the answers tells them apart.
+    dynamic_cast<TextBlockSimulator*>(sim.get())->setBareReplies(true);
     QStringList wrong;
     ASSERT_TRUE(tickUntilRows(w, 30.0, 21.5, 30.0, wrong));
     ASSERT_TRUE(answered(*sim, *w));

@@ -176,9 +176,9 @@ QByteArray TextBlockInstrument::aslB(const QByteArray& request)
 {
     // A reply ends in "*"; the line end after it is left for the next reply to begin with.
     if (request == "L01S?")
-        return "L01S:" + aslValue(setpoint) + "0*\r\n";
+        return (bareReplies ? QByteArray() : QByteArray("L01S:")) + aslValue(setpoint) + "0*\r\n";
     if (request == "L01M?")
-        return "L01M:" + aslValue(temperature) + "0*\r\n";
+        return (bareReplies ? QByteArray() : QByteArray("L01M:")) + aslValue(temperature) + "0*\r\n";
     if (request.startsWith("L01S#")) {
         const auto value = aslSetpoint(request.mid(5));
         if (value)

@@ -73,8 +73,8 @@ public:
     explicit TextBlockInstrument(Model model);
 
     bool acknowledges = false;
-    // Druck DBC: the replies come without the "*00" address ("OR=31.25"), as some
-    // firmware sends them.
+    // Druck DBC: the replies come without the "*00" address ("OR=31.25"); ASL B: the
+    // readings come without the query before them; as some firmware sends them.
     bool bareReplies = false;
 
     qsizetype requestLength(const QByteArray& pending) const override;
