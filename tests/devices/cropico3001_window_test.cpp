@@ -23,6 +23,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // A Cropico 3001 placed from the palette on COM9, where its simulator answers.
@@ -242,6 +245,43 @@ TEST_F(CropicoTest, AnAnswerToAConfigurationIsAnAcknowledgementNeverAReading)
     EXPECT_EQ(sim.receivedText().count("FETCH:FRES?"), 3);
     // Each measurement request follows its own channel's configuration.
     EXPECT_EQ(measured("B0"), 3);
+}
+
+// The reply reader runs during the window's own waits, as its timer does in the program.
+class CropicoReadingDuringWaitsTest : public CropicoTest {
+protected:
+    void duringWait() override
+    {
+        CropicoTest::duringWait();
+        if (cropico && cropico->Timer1->enabled())
+            cropico->pollTick();
+    }
+};
+
+// The acknowledgement of the units command comes after the measurement was asked: it is no
+// reading, and the measurement that follows it is the answer.
+TEST_F(CropicoReadingDuringWaitsTest, AUnitsAcknowledgementThatComesLateIsNeverTakenForAReading)
+{
+    sim.setAcknowledging(true);
+    // 1.2 s of the instrument's time late, and the measurement's answer behind it; the
+    // program's half seconds go by in 0.3 s of real time, so the measurement is asked a
+    // second after the units command, before their acknowledgement comes.
+    sim.setUnitsAcknowledgedLate(1200);
+    cropico->Button1Click();
+    QStringList seen;
+    bool acknowledgementLogged = false;
+    for (int t = 0; t < 40000 && measured("A0") < 3; t += 500) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        step();
+        seen << cropico->StringGrid1->cells(1, 1) + QLatin1Char('/') + cropico->StringGrid1->cells(1, 2);
+        // Shown as it came (the log keeps only its last lines).
+        acknowledgementLogged = acknowledgementLogged || log().contains(QStringLiteral("OK"));
+    }
+    EXPECT_EQ(measured("A0"), 3);
+    EXPECT_FALSE(seen.join(QLatin1Char(' ')).contains(QStringLiteral("-1000")))
+        << seen.join(QLatin1Char(' ')).toStdString() << "\n" << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(cropico->StringGrid1->cells(1, 1), QStringLiteral("23.456"));
+    EXPECT_TRUE(acknowledgementLogged);
 }
 
 TEST_F(CropicoTest, FiveSecondsOfSilenceAskTheNextChannelAgain)

@@ -297,7 +297,8 @@ TEST_F(EurothermWindowTest, AnExceptionIsNoReadingAndAGarbledReplyNoAnswer)
     const qsizetype asked = sim.frames().size();
     cycle(w, 2);
     EXPECT_EQ(rows(), shown);
-    EXPECT_GE(sim.frames().size(), asked + 2);
+    // Heard by the instrument's own thread, a moment after the tick wrote it.
+    EXPECT_TRUE(waitUntil([&] { return sim.frames().size() >= asked + 2; }));
     EXPECT_TRUE(log(w).contains(QStringLiteral(" <1> <132> <2> <194> <193>")));
     EXPECT_FALSE(log(w).contains(QStringLiteral("Interface re-started at: ")));
     sim.setReadException(std::nullopt);

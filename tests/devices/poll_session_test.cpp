@@ -448,7 +448,8 @@ TEST_F(PollSessionTest, ACommandSentStartsAReaderThatRestsBetweenRequestsWhenAsk
     EXPECT_TRUE(owner.polling);
     EXPECT_EQ(owner.line->written.last(), QByteArray("SET SEN 2\r\n"));
     EXPECT_EQ(owner.session.lastRequestText(), QStringLiteral("SET SEN 2"));
-    EXPECT_FALSE(owner.session.awaitingReply());
+    // A command awaits nothing and ends no request: P0, asked at the start, is still awaited.
+    EXPECT_TRUE(owner.session.awaitingReply());
     // The last command is replayed as it went out.
     owner.session.sendText(QStringLiteral("GET DATA"));
     owner.session.resend();

@@ -405,7 +405,12 @@ bool PollSession::sendRequest(const QByteArray& command, bool replyExpected, Rou
     lastRequest_ = command;
     lastRoute_ = route;
     lastAddress_ = address;
-    route_ = replyExpected ? std::move(route) : Route();
+    // A command that awaits no answer leaves the request still awaited waiting for its own,
+    // with its handler: its answer is never taken for the command's acknowledgement.
+    if (replyExpected)
+        route_ = std::move(route);
+    else if (!awaitingReply_)
+        route_ = {};
     requestWritten(replyExpected);
     if (replyExpected)
         watchdog_.stamp();
@@ -468,9 +473,10 @@ void PollSession::startRequestClean()
 void PollSession::requestWritten(bool replyExpected)
 {
     ++requestsWritten_;
-    awaitingReply_ = replyExpected;
-    if (replyExpected)
-        requestSentMs_ = Clock::monotonicMs();
+    if (!replyExpected)
+        return;
+    awaitingReply_ = true;
+    requestSentMs_ = Clock::monotonicMs();
 }
 
 bool PollSession::lateAnswerPossible() const
