@@ -391,12 +391,10 @@ bool PollSession::sendRequest(const QByteArray& command, bool replyExpected, Rou
         if (!*life)
             return false;
         // Asked again: what has come of the answer to the same question stays.
-        if (keepWhatCame) {
-        } else if (settings_.matching.requestStartsClean) {
+        if (!keepWhatCame && settings_.matching.requestStartsClean)
             startRequestClean();
-        } else {
+        else if (!keepWhatCame)
             discardUnasked();
-        }
     } else {
         commandMayBeAnswered();
     }
@@ -482,11 +480,6 @@ void PollSession::requestWritten(bool replyExpected)
 bool PollSession::lateAnswerPossible() const
 {
     return hold_.possible();
-}
-
-void PollSession::noteLateRequest()
-{
-    giveUpAwaited();
 }
 
 void PollSession::giveUpAwaited()
@@ -677,10 +670,10 @@ void PollSession::tick()
     if (hold_.begun()) {
         tickWhileLate(queued, !nothing);
     } else if (armed && watchdog_.expired()) {
-        noteLateRequest();
+        giveUpAwaited();
         owner_.replyTimedOut();
     } else if (armed && nothing && policy.restartOnEmptyTick) {
-        noteLateRequest();
+        giveUpAwaited();
         owner_.replyTimedOut();
     } else if (armed && nothing && policy.countdownLines) {
         owner_.trafficLog().addBeyondLimit(QStringLiteral("Interface re-starting in: ")

@@ -263,8 +263,6 @@ private:
     void startRequestClean();
     bool sendRequest(const QByteArray& command, bool replyExpected, Route route, std::optional<int> address);
     void requestWritten(bool replyExpected);
-    // The request that has just timed out may still be answered for a while.
-    void noteLateRequest();
     // A request given up on at `fromMs` may still be answered until lateAnswerMs after it;
     // `request` is what it asked (empty: no request another may stand for, as a setpoint).
     void holdForLateAnswer(qint64 fromMs, const QByteArray& request);
