@@ -296,7 +296,7 @@ TEST_F(CropicoChannelCycleTest, AStartOrARebuiltListEndsTheStepInFlight)
         bench.line->incoming += "A2,23.456\r\n";
         bench.session.tick();
         EXPECT_TRUE(bench.measurements.isEmpty());
-        EXPECT_EQ(bench.droppedLate, QList<QByteArray>{"A2,23.456\r\n"});
+        EXPECT_EQ(bench.droppedLate, QList<QByteArray>{"A2,23.456"});
     }
 }
 

@@ -37,18 +37,25 @@ TEST(FlukeWellProtocolTest, EachRuleTakesItsValueAndUnitFromTheReplyAsStored)
     }
 }
 
-// A reply that names no query is a reading only when it begins with a number: the answer
-// to a start or set command, or a word, comes in the same form.
-TEST(FlukeWellProtocolTest, AnUnnamedReplyThatIsNoNumberIsNoReading)
+// A reply that names no query and is no number is the query's answer all the same, shown
+// as received; only while a start command's acknowledgement may come is it taken for that
+// (the form below). An empty line answers nothing.
+TEST(FlukeWellProtocolTest, AnUnnamedReplyThatIsNoNumberIsShownAsReceived)
 {
     for (ValueRule rule : {ValueRule::Whole, ValueRule::LetterAndUnit, ValueRule::LetterOrWhole})
-        for (const char* reply : {"OK\n", "-----\n", "OFF\n", "\n", "-.\n", "E5\n"}) {
-            EXPECT_FALSE(FlukeWellProtocol::parse(rule, QString::fromLatin1(reply))) << reply << " by rule " << int(rule);
-            EXPECT_FALSE(FlukeWellProtocol::answers(rule, QString::fromLatin1(reply), "SOUR:SPO?\r\n", "SOUR:SPO "))
+        for (const char* reply : {"OK\n", "-----\n", "OFF\n", "-.\n", "E5\n"}) {
+            const std::optional<FlukeWellProtocol::Reading> reading = FlukeWellProtocol::parse(rule, QString::fromLatin1(reply));
+            ASSERT_TRUE(reading) << reply << " by rule " << int(rule);
+            EXPECT_EQ(reading->value, QString::fromLatin1(reply).chopped(1));
+            EXPECT_TRUE(FlukeWellProtocol::answers(rule, QString::fromLatin1(reply), "SOUR:SPO?\r\n", "SOUR:SPO "))
                 << reply << " by rule " << int(rule);
+            EXPECT_TRUE(FlukeWellProtocol::isAcknowledgement(QString::fromLatin1(reply))) << reply;
         }
-    // The whole form names nothing, whatever stands before a colon.
-    EXPECT_FALSE(FlukeWellProtocol::parse(ValueRule::Whole, QStringLiteral("t:25.00C\n")));
+    EXPECT_FALSE(FlukeWellProtocol::parse(ValueRule::Whole, QStringLiteral("\n")));
+    for (const char* reading : {"25.5\n", "t:25.00C\n", "s:-----C\n"})
+        EXPECT_FALSE(FlukeWellProtocol::isAcknowledgement(QString::fromLatin1(reading))) << reading;
+    // The whole form names nothing, whatever stands before a colon: shown as received.
+    EXPECT_EQ(FlukeWellProtocol::parse(ValueRule::Whole, QStringLiteral("t:25.00C\n"))->value, QStringLiteral("t:25.00C"));
     for (const char* reply : {"-25.5\n", ".5\n", "+1E3\n"})
         EXPECT_TRUE(FlukeWellProtocol::parse(ValueRule::Whole, QString::fromLatin1(reply))) << reply;
 }
@@ -76,10 +83,10 @@ TEST(FlukeWellProtocolTest, AReplyAnswersTheQueryItNamesWhateverItsValueButNoSet
         {ValueRule::LetterOrWhole, "s:30.0C\n", "t\r", "s ", false},
         {ValueRule::LetterOrWhole, "set:30.0C\n", "s\r", "s ", true},
         {ValueRule::LetterOrWhole, "25.125\n", "READ?\r", "s ", true},
-        {ValueRule::LetterOrWhole, "Error\n", "READ?\r", "s ", false},   // no number, no name: no reading
+        {ValueRule::LetterOrWhole, "Error\n", "READ?\r", "s ", true},    // no number, no name: as received
         {ValueRule::LetterOrWhole, "s50\n", "s\r", "s ", false},
         {ValueRule::Whole, "25.125\n", "SOUR:SPO?\r\n", "SOUR:SPO ", true},
-        {ValueRule::Whole, "OFF\n", "SOUR:SPO?\r\n", "SOUR:SPO ", false},
+        {ValueRule::Whole, "OFF\n", "SOUR:SPO?\r\n", "SOUR:SPO ", true},
         {ValueRule::Whole, "SOUR:SPO50\n", "SOUR:SPO?\r\n", "SOUR:SPO ", false},
     };
     for (const Case& c : cases)

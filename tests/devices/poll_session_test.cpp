@@ -447,8 +447,9 @@ TEST_F(PollSessionTest, ACommandSentStartsAReaderThatRestsBetweenRequestsWhenAsk
     EXPECT_TRUE(owner.session.sendText(QStringLiteral("SET SEN 2"), false));
     EXPECT_TRUE(owner.polling);
     EXPECT_EQ(owner.line->written.last(), QByteArray("SET SEN 2\r\n"));
-    EXPECT_EQ(owner.session.lastRequestText(), QStringLiteral("SET SEN 2"));
-    // A command awaits nothing and ends no request: P0, asked at the start, is still awaited.
+    // A command awaits nothing and ends no request: P0, asked at the start, is still awaited,
+    // and still the request its answer is checked against.
+    EXPECT_EQ(owner.session.lastRequest(), QByteArray("P0\r"));
     EXPECT_TRUE(owner.session.awaitingReply());
     // The last command is replayed as it went out.
     owner.session.sendText(QStringLiteral("GET DATA"));
@@ -470,12 +471,12 @@ TEST_F(PollSessionTest, AChainSendsWaitsAndRoutesOnTheProgramClock)
     owner.session.start();
     const qint64 before = Clock::monotonicMs();
     QStringList routed;
-    const bool done = CommandChain()
+    const CommandChain::Ran done = CommandChain()
                           .send(QStringLiteral("REMOTE"))
                           .wait(500)
                           .request(QStringLiteral("*IDN?"), [&](const QString& r) { routed << r; })
                           .run(owner.session);
-    EXPECT_TRUE(done);
+    EXPECT_EQ(done, CommandChain::Ran::Whole);
     EXPECT_EQ(Clock::monotonicMs() - before, 500);
     EXPECT_EQ(owner.line->written.mid(1), (QList<QByteArray>{"REMOTE\r", "*IDN?\r"}));
     owner.answer("MAKER,1\r\n");
@@ -492,8 +493,8 @@ TEST_F(PollSessionTest, ARestartDuringAPumpedWaitEndsTheChain)
             owner.session.start();
         }
     });
-    const bool done = CommandChain().send("A").pump(1000).send("B").run(owner.session);
-    EXPECT_FALSE(done);
+    const CommandChain::Ran done = CommandChain().send("A").pump(1000).send("B").run(owner.session);
+    EXPECT_EQ(done, CommandChain::Ran::Ended);
     EXPECT_FALSE(owner.line->written.contains("B\r"));
 }
 
@@ -504,8 +505,8 @@ TEST_F(PollSessionTest, ASessionGoneDuringAPumpedWaitEndsTheChain)
     const PollSession::Guard guard = doomed->session.guard();
     setManualWaitHook([&] { doomed.reset(); });
     PollSession& session = doomed->session;
-    const bool done = CommandChain().pump(100).send("B").run(session);
-    EXPECT_FALSE(done);
+    const CommandChain::Ran done = CommandChain().pump(100).send("B").run(session);
+    EXPECT_EQ(done, CommandChain::Ran::Ended);
     EXPECT_FALSE(guard.valid());
 }
 
@@ -581,7 +582,7 @@ TEST_F(PollSessionTest, AChainWritesAStartSequenceThatIsNeitherLoggedNorAnswered
 {
     owner.session.start();
     const qint64 before = Clock::monotonicMs();
-    EXPECT_TRUE(CommandChain().write("Vent\r").wait(100).write("Control\r").run(owner.session));
+    EXPECT_EQ(CommandChain().write("Vent\r").wait(100).write("Control\r").run(owner.session), CommandChain::Ran::Whole);
     EXPECT_EQ(Clock::monotonicMs() - before, 100);
     EXPECT_EQ(owner.line->written.mid(1), (QList<QByteArray>{"Vent\r", "Control\r"}));
     EXPECT_EQ(owner.logLines, QStringList{"P0"});
@@ -652,12 +653,13 @@ TEST_F(PollSessionTest, ATextGoesOutWithTheTerminatorAndIsRememberedAsTheLastReq
     EXPECT_EQ(owner.session.lastRequestText(), QStringLiteral("MEAS:TEMP1? 5°C"));
     owner.answer("21.5\r\n");
     EXPECT_EQ(routed, QStringList{"21.5"});
-    // A text that expects no reply is still the last request; one that can't go out is not.
+    // A text that expects no reply is no request: the request before it stays the last; so
+    // does it when a request can't go out.
     EXPECT_TRUE(owner.session.sendText(QStringLiteral("REM"), false));
-    EXPECT_EQ(owner.session.lastRequestText(), QStringLiteral("REM"));
+    EXPECT_EQ(owner.session.lastRequestText(), QStringLiteral("MEAS:TEMP1? 5°C"));
     owner.session.stop();
     EXPECT_FALSE(owner.session.sendText(QStringLiteral("LOST")));
-    EXPECT_EQ(owner.session.lastRequestText(), QStringLiteral("REM"));
+    EXPECT_EQ(owner.session.lastRequestText(), QStringLiteral("MEAS:TEMP1? 5°C"));
 }
 
 TEST_F(PollSessionTest, AChainReadsALineAtThePortOutsideThePoll)
@@ -673,13 +675,13 @@ TEST_F(PollSessionTest, AChainReadsALineAtThePortOutsideThePoll)
             owner.line->incoming += "1\rnext\r";
     });
     QStringList lines;
-    const bool done = CommandChain()
+    const CommandChain::Ran done = CommandChain()
                           .purgeInput()
                           .writeText(QStringLiteral("PROB:NAME1?"))
                           .wait(200)
                           .readLine(100, [&](const QString& line) { lines << line; })
                           .run(owner.session);
-    EXPECT_TRUE(done);
+    EXPECT_EQ(done, CommandChain::Ran::Whole);
     EXPECT_EQ(lines, QStringList{"PRT A1"});
     // Written as it is, neither logged nor awaited, and the line after it left at the port.
     EXPECT_EQ(owner.line->written.last(), QByteArray("PROB:NAME1?\r"));
@@ -707,7 +709,7 @@ TEST_F(PollSessionTest, AnAnswerAfterATimeOutIsDroppedAndTheNextRequestWaitsForI
     Clock::advanceMs(1500);
     owner.answer("10.0\r\n");
     EXPECT_TRUE(owner.parsed.isEmpty());
-    EXPECT_TRUE(owner.logLines.contains("10.0\r\n")) << owner.logLines.join('|').toStdString();
+    EXPECT_TRUE(owner.logLines.contains("10.0")) << owner.logLines.join('|').toStdString();
     // A tick that finds nothing more: the answer is in, P1 goes out and gets its own.
     owner.session.tick();
     EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "P1\r"}));
@@ -840,4 +842,119 @@ TEST_F(PollSessionTest, TheAnswerToACommandThatAwaitsNoneIsConsumedBeforeTheNext
     EXPECT_LT(waited.elapsed(), 2000);
     owner.answer("70.7\r\n");
     EXPECT_EQ(routed, (QStringList{"1.0", "21.5", "70.7"}));
+}
+
+// ---------------------------------------------------------------- exchanges and what is owed
+// Each question is kept whole from the moment it goes out: its answer is taken only by its
+// own check, whenever it comes, and nothing asked after it waits on flags of its own.
+
+// A reply cut in two by a give-up is read whole, never as its tail: the same question asked
+// again takes it, another question waits behind it.
+TEST_F(PollSessionTest, AReplyCutByAGiveUpIsReadWholeNeverAsItsTail)
+{
+    for (const TimeoutAction action : {TimeoutAction::Resend, TimeoutAction::MoveOn}) {
+        SCOPED_TRACE(int(action));
+        Owner o;
+        o.session.settings().watchdog = {.ms = 10000, .action = action};
+        o.session.start();
+        o.answer("+12.");
+        Clock::advanceMs(10001);
+        o.session.tick();
+        o.answer("345\r\n");
+        if (action == TimeoutAction::Resend) {
+            EXPECT_EQ(o.parsed, QStringList{"0:+12.345"});
+        } else {
+            // The answer to the question given up on is dropped whole; P1 gets its own.
+            EXPECT_TRUE(o.parsed.isEmpty());
+            EXPECT_EQ(o.line->written, (QList<QByteArray>{"P0\r", "P1\r"}));
+            o.answer("20.0\r\n");
+            EXPECT_EQ(o.parsed, QStringList{"1:20.0"});
+        }
+    }
+}
+
+// Once one answer to a question asked twice has come, the other is owed about as long as
+// the instrument takes to answer, not a whole late-answer time.
+TEST_F(PollSessionTest, OneLostReplyCostsOneWait)
+{
+    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
+    owner.session.start();
+    Clock::advanceMs(100);
+    owner.answer("10.0\r\n");   // 100 ms: how long this instrument takes
+    Clock::advanceMs(100);
+    owner.answer("20.0\r\n");
+    ASSERT_EQ(owner.line->written.size(), 3);
+    // The answer to P0 is lost; P0 is asked again, and answered.
+    Clock::advanceMs(10001);
+    owner.session.tick();
+    ASSERT_EQ(owner.line->written.size(), 4);
+    Clock::advanceMs(100);
+    owner.answer("10.1\r\n");
+    EXPECT_EQ(owner.parsed.last(), "0:10.1");
+    // P1 waits only while the other copy's answer could still come.
+    Clock::advanceMs(300);
+    owner.session.tick();
+    EXPECT_EQ(owner.line->written.size(), 4);
+    Clock::advanceMs(400);
+    owner.session.tick();
+    EXPECT_EQ(owner.line->written.size(), 5);
+    EXPECT_EQ(owner.line->written.last(), "P1\r");
+}
+
+// A restart of the cycle while another question waits for an answer given up on: the
+// restarted cycle's first send waits in its turn and goes out, never lost.
+TEST_F(PollSessionTest, ASendWaitingWhenItsGenerationEndsIsReplacedByTheNewCyclesOwn)
+{
+    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::MoveOn};
+    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Immediate, .restartCycleAfter = true};
+    owner.session.start();
+    owner.answer("10.0\r\n");
+    Clock::advanceMs(10001);
+    owner.session.tick();   // P1 given up on; P0 waits behind its answer
+    EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "P1\r"}));
+    owner.session.setpointRequested();
+    EXPECT_EQ(owner.line->written.last(), "S25\r");
+    Clock::advanceMs(2001);
+    owner.session.tick();
+    EXPECT_EQ(owner.line->written.last(), "P0\r");
+    owner.answer("11.0\r\n");
+    EXPECT_EQ(owner.parsed.last(), "0:11.0");
+}
+
+// A command sent while a request is awaited leaves that request its identity: the answer
+// is checked against and handed to the request, and a resend repeats the request.
+TEST_F(PollSessionTest, ACommandSentWhileARequestIsAwaitedLeavesTheRequestItsIdentity)
+{
+    owner.session.start();
+    QStringList routed;
+    owner.session.send("Q?\r", true, [&](const QString& reply) { routed << reply; });
+    owner.session.send("UNIT C\r", false);
+    EXPECT_EQ(owner.session.lastRequestText(), "Q?");
+    owner.session.resend();
+    EXPECT_EQ(owner.line->written.mid(1), (QList<QByteArray>{"Q?\r", "UNIT C\r", "Q?\r"}));
+    owner.answer("1.5\r\n");
+    EXPECT_EQ(routed, QStringList{"1.5"});
+    EXPECT_TRUE(owner.parsed.isEmpty());
+}
+
+// A chain put off behind an answer owed says so, and what its caller does after it, in a
+// call step, comes after its texts went out.
+TEST_F(PollSessionTest, AChainPutOffBehindAnAnswerOwedSaysSoAndRunsInOrderLater)
+{
+    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::Own};
+    owner.session.start();
+    Clock::advanceMs(10001);
+    owner.session.tick();
+    qsizetype writtenAtCall = -1;
+    const CommandChain::Ran ran = CommandChain()
+                                      .send("U")
+                                      .request("Q?")
+                                      .call([&] { writtenAtCall = owner.line->written.size(); })
+                                      .run(owner.session);
+    EXPECT_EQ(ran, CommandChain::Ran::Deferred);
+    EXPECT_EQ(writtenAtCall, -1);
+    owner.answer("10.0\r\n");   // the answer given up on
+    EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "U\r", "Q?\r"}));
+    EXPECT_EQ(writtenAtCall, 3);
+    EXPECT_EQ(CommandChain().send("V").run(owner.session), CommandChain::Ran::Whole);
 }

@@ -395,30 +395,29 @@ INSTANTIATE_TEST_SUITE_P(Wells, OddReplyTest,
                              return std::string(info.param.bath->name);
                          });
 
-// The SCPI models' replies name no query: one that is no number ("-----", "OK") could
-// answer anything, so it is no reading. The row never shows it, the query stays unanswered
-// until the watchdog's time-out (-1000 in the rows, the query again), and the readings come
-// back once the instrument answers with numbers.
+// The SCPI models' replies name no query: one that is no number ("-----") is the answer to
+// the query asked all the same, shown as received, and the cycle goes on; the readings
+// come back once the instrument answers with numbers.
 class UnnamedTextReplyTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<const TextBath*> {};
 
-TEST_P(UnnamedTextReplyTest, AnUnnamedReplyThatIsNoNumberIsNoReading)
+TEST_P(UnnamedTextReplyTest, AnUnnamedReplyThatIsNoNumberIsShownAsReceivedAndTheCycleGoesOn)
 {
     sim = GetParam()->simulator();
     auto* instrument = dynamic_cast<SetpointSimulator*>(sim.get());
     instrument->answerWith("SOUR:SPO?", "-----\r\n");
     InstrumentWindow* w = startWindow(*GetParam());
     ASSERT_NE(w, nullptr);
-    // The watchdog's ten seconds and the wait for the answer given up on.
-    for (int i = 0; i < 14; ++i) {
+    // The dashes are the setpoint's reading, shown as they came; the temperature is read
+    // after it, and the setpoint asked again in its turn, well before any watchdog.
+    bool shown = false;
+    for (int i = 0; i < 8 && sim->requests().count("SOUR:SPO?") < 2; ++i) {
         ASSERT_TRUE(answered(*sim, *w));
         runWindow(w, 1000);
-        EXPECT_NE(w->grid->cells(1, 1), QStringLiteral("-----"));
-        EXPECT_TRUE(w->grid->cells(1, 2).isEmpty() || w->grid->cells(1, 2) == QStringLiteral("-1000"));
+        shown = shown || w->grid->cells(1, 1) == QStringLiteral("-----");
     }
-    EXPECT_EQ(w->grid->cells(1, 1), QStringLiteral("-1000"));
-    const QList<QByteArray> asked = sim->requests();
-    EXPECT_GE(asked.count("SOUR:SPO?"), 2);
-    EXPECT_FALSE(asked.contains("SOUR:SENS:DATA?"));
+    EXPECT_TRUE(shown);
+    EXPECT_GE(sim->requests().count("SOUR:SPO?"), 2);
+    EXPECT_TRUE(sim->requests().contains("SOUR:SENS:DATA?"));
 
     instrument->answerWith("SOUR:SPO?", {});
     QStringList wrong;

@@ -18,8 +18,11 @@ std::optional<Reading> parse(ValueRule rule, const QString& reply)
 {
     const QString text = withoutLineEnd(reply);
     const qsizetype colon = rule == ValueRule::Whole ? -1 : text.indexOf(QLatin1Char(':'));
-    if (colon < 0 && !startsWithNumber(text))
+    if (text.isEmpty())
         return std::nullopt;
+    // A reply that names nothing and is no number ("-----", "OFF") is shown as received.
+    if (colon < 0 && !startsWithNumber(text))
+        return Reading{text, {}};
     switch (rule) {
     case ValueRule::Whole:
         return Reading{withLocaleDecimal(text), {}};
@@ -43,6 +46,12 @@ bool answers(ValueRule rule, const QString& reply, const QByteArray& query, cons
     if (!parse(rule, reply) || Hart7012Protocol::echoesSetCommand(reply, setPrefix))
         return false;
     return rule == ValueRule::Whole || Hart7012Protocol::namesQuery(reply, query);
+}
+
+bool isAcknowledgement(const QString& reply)
+{
+    const QString text = withoutLineEnd(reply);
+    return !text.contains(QLatin1Char(':')) && !startsWithNumber(text);
 }
 
 std::optional<QByteArray> setpointCommand(const QByteArray& prefix, const QString& setpointText, const QByteArray& end)

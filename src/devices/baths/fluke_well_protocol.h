@@ -23,16 +23,18 @@ struct Reading {
     QString value;   // "." turned into the locale separator
     QString unit;    // LetterAndUnit only
 };
-// The reading of a reply that still ends in its LF; none when the reply is no reading.
-// A reply that names its query by a letter before a colon is that query's answer and
-// shown as received, number or not; one that names nothing is a reading only when it
-// begins with a number, since an instrument answers a start or set command ("OK") in
-// the same unnamed form.
+// The reading of a reply that still ends in its LF; none when the reply is empty. A
+// reply that names its query by a letter before a colon is that query's answer and shown
+// as received, number or not; so is one that names nothing. Only while a start command's
+// acknowledgement may still come is an unnamed reply that is no number taken for it
+// (isAcknowledgement).
 std::optional<Reading> parse(ValueRule rule, const QString& reply);
 // Whether a reply answers the query sent: it is a reading (parse), no echo of the set
 // command (setPrefix and a number) and, where the rule reads a letter before a colon,
 // names that query or none.
 bool answers(ValueRule rule, const QString& reply, const QByteArray& query, const QByteArray& setPrefix);
+// The form an instrument acknowledges a start command in: unnamed, and no number ("OK").
+bool isAcknowledgement(const QString& reply);
 
 // prefix + text with "." as decimal point + end; nothing to write for an empty text,
 // none when it does not fit the command buffer.

@@ -148,6 +148,11 @@ bool FlukeWellWindow::replyFitsStep(int step, const QString& reply) const
     return FlukeWellProtocol::answers(s.rule, reply, lastRequest(), profile_.setpoint.prefix);
 }
 
+std::optional<bool> FlukeWellWindow::acknowledgementForm(const QString& reply) const
+{
+    return FlukeWellProtocol::isAcknowledgement(reply);
+}
+
 void FlukeWellWindow::parseReply(int step, const QString& reply)
 {
     const FlukeWellStep& s = profile_.steps.at(std::size_t(step));

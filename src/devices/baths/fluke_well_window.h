@@ -92,6 +92,9 @@ protected:
 
     QByteArray pollCommand(int step) override;
     bool replyFitsStep(int step, const QString& reply) const override;
+    // While the start command's acknowledgement may still come, an unnamed reply that is no
+    // number is that acknowledgement.
+    std::optional<bool> acknowledgementForm(const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     SetpointCommand setpointCommand(const QString& text) override;
     void prepareStart() override;

@@ -87,10 +87,10 @@ void TTecal700Window::continueAfterReply()
             .pump(waitAfterSetpointMs)
             .purgeInput();
     }
-    if (!chain.run(session()))
-        return;
-    resetStep(Tecal700Protocol::nextStep(pollStep()));
-    SendNextPollCommand();
+    chain.call([this] {
+        resetStep(Tecal700Protocol::nextStep(pollStep()));
+        SendNextPollCommand();
+    }).run(session());
 }
 
 void TTecal700Window::Button8Click(QObject* sender)

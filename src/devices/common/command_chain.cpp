@@ -63,13 +63,13 @@ CommandChain& CommandChain::call(std::function<void()> handler)
     return *this;
 }
 
-bool CommandChain::run(PollSession& session) const
+CommandChain::Ran CommandChain::run(PollSession& session) const
 {
     const PollSession::Guard guard = session.guard();
     for (auto it = steps_.begin(); it != steps_.end(); ++it) {
         const Step& step = *it;
         if (!guard.valid())
-            return false;
+            return Ran::Ended;
         switch (step.kind) {
         case Step::Kind::Send:
         case Step::Kind::Request: {
@@ -79,14 +79,14 @@ bool CommandChain::run(PollSession& session) const
                 CommandChain rest;
                 rest.steps_.assign(it, steps_.end());
                 session.afterLateAnswer([rest = std::move(rest), &session] { rest.run(session); });
-                return true;
+                return Ran::Deferred;
             }
             const QByteArray bytes = toWindows1252(step.text) + session.settings().terminator;
             const bool replyExpected = step.kind == Step::Kind::Request;
             const bool sent = step.address ? session.sendTo(*step.address, bytes, replyExpected, step.route)
                                            : session.send(bytes, replyExpected, step.route);
             if (!sent)
-                return false;
+                return Ran::Ended;
             break;
         }
         case Step::Kind::Write:
@@ -116,5 +116,5 @@ bool CommandChain::run(PollSession& session) const
             break;
         }
     }
-    return guard.valid();
+    return guard.valid() ? Ran::Whole : Ran::Ended;
 }

@@ -39,10 +39,15 @@ public:
     CommandChain& call(std::function<void()> handler);
 
     bool empty() const { return steps_.empty(); }
-    // Runs every step in order; false when the session ended the chain before its end
-    // or a text could not be sent. While the session waits for the answer to a request it
-    // gave up on, the steps from the next text on run once that wait is over.
-    bool run(PollSession& session) const;
+    enum class Ran {
+        Whole,      // every step ran
+        Deferred,   // the steps from a text on wait for an answer owed; they run once it came
+        Ended,      // the session began a new generation, or a text could not be sent
+    };
+    // Runs every step in order. While an answer to a request given up on may still come,
+    // the steps from the next text on are queued in the session and run once it has come or
+    // can no longer come: what a caller does after the chain belongs in a call step.
+    Ran run(PollSession& session) const;
 
 private:
     struct Step {

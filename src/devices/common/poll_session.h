@@ -1,7 +1,8 @@
 #pragma once
 
 #include "devices/common/instrument_connection.h"
-#include "devices/common/late_answer_hold.h"
+#include "devices/common/exchange.h"
+#include "devices/common/owed_answers.h"
 #include "devices/common/poll_cycle.h"
 #include "devices/common/reply_framing.h"
 #include "devices/common/reply_watchdog.h"
@@ -10,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,15 +32,16 @@ class TrafficLog;
 // answer to a command that awaits none is read and dropped before the next request goes out,
 // and a reply that has not the form its request asks for answers nothing.
 //
-// A slow instrument is not a silent one. Once the window gave up on a request (a time-out,
-// a quiet tick, a Start, a restart), its answer may still come: when the window asks the
-// same question again, that goes out at once and the first answer that comes answers it;
-// any other request waits until the late answer has come and gone, or can no longer come,
-// so it is never filed under the request after it.
+// A slow instrument is not a silent one. Every question is kept as an exchange (exchange.h)
+// from the moment it goes out: the one in flight, and those the window gave up on whose
+// answers may still come (owed_answers.h). A complete reply is offered to what is owed,
+// oldest first, each by its own form check, then to the exchange in flight. A request that
+// asks again what was given up on goes out at once and takes whichever answer comes first;
+// any other request waits in the queue until nothing owed could be taken for its answer.
 class PollSession {
 public:
     // Where a reply goes: the request that asked for it names its handler.
-    using Route = std::function<void(const QString& reply)>;
+    using Route = AnswerHandler;
 
     // What the session asks of the window that owns it.
     class Owner {
@@ -68,8 +71,23 @@ public:
             Q_UNUSED(reply);
             return true;
         }
+        // Whether a reply is an acknowledgement by its form ("OK"); none: a reply that the
+        // check of what is awaited refuses is one, while an acknowledgement is owed.
+        virtual std::optional<bool> acknowledgementForm(const QString& reply) const
+        {
+            Q_UNUSED(reply);
+            return std::nullopt;
+        }
         // A complete reply that answers none of what was asked: logged by default.
         virtual void replyRefused(const QString& reply) { logReply(reply); }
+        // How long after a give-up the answer to `request` may still come and be known for
+        // its own; -1: as the window's reply matching says. A request whose answer names what
+        // it answers (a reading that names its channel) needs no wait: 0.
+        virtual int lateAnswerMsFor(const QByteArray& request) const
+        {
+            Q_UNUSED(request);
+            return -1;
+        }
         // Whether `next` asks the instrument the very question `givenUp` asked, so an answer
         // to either is an answer to both. By default the same bytes.
         virtual bool asksTheSame(const QByteArray& givenUp, const QByteArray& next) const { return givenUp == next; }
@@ -161,11 +179,12 @@ public:
     // ---- the generation rule
     int generation() const { return *life_; }
     Guard guard() const { return Guard(life_, *life_); }
-    // Ends everything in flight: the awaited reply, what the framing holds and what was
-    // read but left unread, and any chain or wait begun before.
+    // Ends everything in flight: the awaited reply is given up (its answer may still come,
+    // and is then dropped), what waits to go out is dropped, and any chain or wait begun
+    // before ends.
     void endInFlight();
-    // Ends the step in flight as endInFlight, and reads, logs and drops what waits at the
-    // port too: nothing asked in the step that ended is read as an answer to the next.
+    // Ends the step in flight as endInFlight, and reads what waits at the port too: what
+    // answers nothing owed is logged and dropped, never read as an answer to the next.
     void endCycleStep();
     // Whether the window's startCycle is running for a start or a connection.
     bool startingCycle() const { return startingCycle_; }
@@ -189,13 +208,14 @@ public:
     bool sendTo(int address, const QByteArray& command, bool replyExpected = true, Route route = {});
     // A text in the program's code page with the window's terminator, as send does.
     bool sendText(const QString& text, bool replyExpected = true, Route route = {});
-    // The last request as the text it was sent as: decoded, without the terminator.
+    // The request a reply at hand answers, while it is checked or handled (a late answer
+    // is checked against the request it answers); otherwise the last request sent.
     QString lastRequestText() const;
     // The line waiting at the port read there and then, outside the reply framing: up to
     // the terminator's last byte (left out, and what follows it left waiting); a line
     // still arriving is waited for a millisecond at a time, graceMs at the most.
     QByteArray readLine(int graceMs);
-    // The last request again, whoever sent it.
+    // The last request again, whoever sent it: it takes the answer of the one given up on.
     void resend();
     // The command of the step last sent, again.
     void resendLastStep();
@@ -206,21 +226,19 @@ public:
     // The request last sent may still be answered (once more, when it went out twice):
     // the next request waits for that answer as for one that comes after a time-out.
     void awaitLateAnswer();
-    // Whether the session waits for the answer to a request it gave up on: no request
-    // goes out until it has come or can no longer come.
-    bool holdingForLateAnswer() const { return lateAnswerPossible(); }
-    // Runs work once the wait for a late answer is over (at once when there is none),
-    // unless a new generation has begun meanwhile.
-    void afterLateAnswer(std::function<void()> work);
+    // Whether an answer to a request given up on may still come: no other request goes
+    // out until it has come or can no longer come.
+    bool holdingForLateAnswer() const;
+    // Runs work once nothing owed can be taken for the answer of what it sends (at once
+    // when nothing is), unless a new generation has begun meanwhile; false when it waits.
+    bool afterLateAnswer(std::function<void()> work);
     // The open failure is reported unless an unattended restart already did.
     bool openFailureToReport();
     // False when the port took the bytes not (a line gone dead).
     bool writeCommand(const QByteArray& bytes);
-    // A command sent without awaiting an answer has not been acknowledged yet, and its
-    // acknowledgement may still come, before the answer to the request sent after it: a
-    // reply that is no reading is then that acknowledgement, never the answer. False once
-    // the instrument has shown that it does not acknowledge such commands.
-    bool acknowledgementOwed() const;
+    // A command sent without awaiting an answer has not been acknowledged yet, by an
+    // instrument that acknowledges such commands.
+    bool acknowledgementOwed() const { return owed_.acknowledgementOwed(); }
     // The timer whose ticks read the instrument runs, or stops (a write that owns the line).
     void enablePollTimer(bool enabled) { owner_.pollTimerEnabled(enabled); }
     // What the watchdog policy does about a silent instrument.
@@ -228,11 +246,12 @@ public:
 
     bool running() const { return running_; }
     void setRunning(bool running) { running_ = running; }
-    bool awaitingReply() const { return awaitingReply_; }
+    bool awaitingReply() const { return inFlight_.has_value(); }
     bool firstByteRead() const { return firstByteRead_; }
-    QByteArray lastRequest() const { return lastRequest_; }
+    // The request a reply at hand answers, or the last request sent (lastRequestText).
+    QByteArray lastRequest() const { return answering_ ? answering_->bytes : lastRequest_.bytes; }
     // The address the request last sent went to; none on a line with one instrument.
-    std::optional<int> lastAddress() const { return lastAddress_; }
+    std::optional<int> lastAddress() const { return lastRequest_.address; }
     bool inTick() const { return inTick_; }
 
     // ---- setpoints
@@ -254,50 +273,55 @@ private:
     // that ends, while the bytes are fed stops the feeding: what was read before answers
     // neither.
     bool feedBytes(const QByteArray& bytes, bool byteHook);
-    // Reads and drops what waits unasked, logging its lines: a reply is taken only for a
-    // request sent before it.
+    // Reads what waits unasked: offered to what is owed, otherwise logged and dropped.
     void discardUnasked();
     void logDiscarded(const QByteArray& bytes);
     void startCycle();
     // Empties the driver's input and the framing before a request.
     void startRequestClean();
-    bool sendRequest(const QByteArray& command, bool replyExpected, Route route, std::optional<int> address);
-    void requestWritten(bool replyExpected);
-    // A request given up on at `fromMs` may still be answered until lateAnswerMs after it;
-    // `request` is what it asked (empty: no request another may stand for, as a setpoint).
-    void holdForLateAnswer(qint64 fromMs, const QByteArray& request);
-    // The request awaited is given up, and its answer may still come.
+    // A request (or a command, replyExpected false) goes out now or, while an answer owed
+    // could be taken for its answer, waits in the queue. False when nothing could be sent.
+    bool submit(Exchange exchange, bool replyExpected);
+    bool sendNow(Exchange exchange, bool replyExpected);
+    // The exchange that goes out owes the copies of the one it asks again, if any.
+    std::optional<Exchange> adoptOwed(const Exchange& next);
+    bool mayAdopt(const Exchange& next) const;
+    void requestSent(Exchange exchange, std::optional<Exchange> adopted);
+    void commandWritten();
+    // The exchange in flight is given up: its answer may still come.
     void giveUpAwaited();
-    // Whether a request about to go out asks again what the request given up on asked,
-    // with nothing else waiting before it: it then goes out at once, and whichever answer
-    // comes first answers it. Ends the wait for the late answer when so.
-    bool asksGivenUpAgain(const QByteArray& command, std::optional<int> address);
+    // Whether something owed could still be answered by what comes next (answers, not
+    // acknowledgements, which are known by their form).
+    bool answersOwed() const;
+    // Forgets what can no longer come; a part of an answer that can no longer come
+    // answers nothing sent after it.
+    void expireOwed();
+    // Work put off until nothing owed could be taken for the answer of what it sends.
+    void queueWork(std::function<void()> work, bool cycleSend);
+    bool cycleSendQueued() const;
+    // Runs the queued work in order while nothing owed stands in its way.
+    void releaseQueue();
     // Writes the command of a poll step (sendNext once the command is known).
-    void writePollStep(const QByteArray& command, int step, bool keepWhatCame);
-    // The work put off while a late answer may come, run in order once it can no longer.
-    void runAfterHold();
-    // A command sent without awaiting an answer may still be answered.
-    void commandMayBeAnswered();
-    // Reads and drops the answers to commands sent without awaiting one, before a request.
+    void writePollStep(const QByteArray& command, int step);
+    // Reads the acknowledgements of commands sent without awaiting one, before a request.
     void consumeAcknowledgements();
-    // A tick while a request that timed out may still be answered.
-    void tickWhileLate(int queued, bool arrived);
-    bool lateAnswerPossible() const;
+    bool isAcknowledgement(const QString& reply) const;
+    bool fits(const Exchange& exchange, const QString& reply) const;
     void completeReply(const QByteArray& bytes);
-    void writePendingSetpoint();
-    void writeSetpointNow();
-    // The command of the edit's text; none when the text is refused (reported) or
-    // gives nothing to write.
-    std::optional<SetpointCommand> setpointToWrite();
-    void writeSetpoint(const SetpointCommand& command);
-    // The setpoint just written may still be answered after its wait, where the policy says
-    // so: the next request waits for that.
-    void setpointMayBeAnsweredLate();
-    // The pending setpoint written instead of the next read; false when nothing was.
-    bool writeInPlaceOfRead();
+    // A reply to the exchange in flight.
+    void answered(const QString& reply);
+    // A reply to an exchange given up on: logged and dropped.
+    void lateAnswer(const Exchange& exchange, const QByteArray& bytes);
     // Blocking, or pumped in slices until it is over or a new generation began: the caller
     // checks its guard after a pumped wait.
     void wait(int ms, bool pumped);
+    // ---- setpoints (poll_session_setpoints.cpp)
+    void writePendingSetpoint();
+    void writeSetpointNow();
+    std::optional<SetpointCommand> setpointToWrite();
+    void writeSetpoint(const SetpointCommand& command);
+    void setpointMayBeAnsweredLate();
+    bool writeInPlaceOfRead();
 
     Owner& owner_;
     SessionSettings settings_;
@@ -308,43 +332,52 @@ private:
     ReplyWatchdog watchdog_;
     // The current generation; reset to 0 when the session goes, which no guard holds.
     std::shared_ptr<int> life_ = std::make_shared<int>(1);
+
+    // ---- the exchanges
+    struct Queued {
+        std::function<void()> work;
+        bool cycleSend = false;   // the cycle's next send: queued once
+    };
+    // What waits to go out, in order; a new generation drops it.
+    std::deque<Queued> queue_;
+    // The request whose answer is awaited now.
+    std::optional<Exchange> inFlight_;
+    // The last request sent (what resend repeats and lastRequestText names).
+    Exchange lastRequest_;
+    // The exchange a reply at hand is checked against or handled for.
+    const Exchange* answering_ = nullptr;
+    // What the instrument still owes.
+    OwedAnswers owed_;
+    int nextExchangeId_ = 1;
+    // The instrument asked by the request the watchdog gave up on, while its time-out runs.
+    std::optional<std::optional<int>> silentAddress_;
+    // How long the instrument took to answer a question asked once, last time (program
+    // clock); -1 until it has.
+    qint64 answerTimeMs_ = -1;
+    // Commands sent without awaiting an answer since the last request, and when the last
+    // went (the instrument's time); whether the instrument acknowledges them.
+    int unansweredCommands_ = 0;
+    qint64 lastCommandMs_ = -1;
+    bool acknowledges_ = false;
+
+    // ---- the cycle
     bool running_ = false;
     bool inTick_ = false;
     bool inSend_ = false;
     bool writingSetpoint_ = false;
     bool setpointPending_ = false;
     bool firstByteRead_ = false;
-    bool awaitingReply_ = false;
-    QByteArray lastRequest_;
-    Route lastRoute_;
-    std::optional<int> lastAddress_;
-    Route route_;
+    bool startingCycle_ = false;
+    bool restartingByWatchdog_ = false;
+    bool openFailureShown_ = false;
+    bool bytesSinceTick_ = false;
+    // What was read but left for the next tick (byteRead said so).
     QByteArray unread_;
     QString refusedSetpoint_;
     bool refusalToShow_ = false;
     int lastSentStep_ = 0;
-    bool openFailureShown_ = false;
-    bool restartingByWatchdog_ = false;
-    bool bytesSinceTick_ = false;
-    int requestsWritten_ = 0;
-    int drains_ = 0;   // counts the drains before requests
-    bool startingCycle_ = false;
-    qint64 requestSentMs_ = -1;    // monotonic time of the last request awaiting a reply
-    LateAnswerHold hold_;          // the answer to a request given up on may still come
-    bool sendHeld_ = false;        // the cycle's next send waits for that
-    QByteArray heldRequest_;       // what the request given up on asked
-    std::optional<int> heldAddress_;
-    std::vector<std::function<void()>> afterHold_;   // what else waits for it, in order
-    // Commands sent without awaiting an answer since the last request, and when the last went.
-    int unansweredCommands_ = 0;
-    qint64 lastCommandMs_ = -1;
-    // Acknowledgements not read before the request after their commands went out, and until
-    // when (instrument time) they may still come; whether the instrument acknowledges at all.
-    int acknowledgementsOwed_ = 0;
-    qint64 acknowledgementsOwedUntilMs_ = 0;
-    enum class Acknowledges { Unknown, Yes, No } acknowledges_ = Acknowledges::Unknown;
-    // The request awaited went out again after a time-out: it may be answered twice.
-    bool sentTwice_ = false;
     // The next send repeats the step last sent where the step moves on before its command.
     bool repeatStep_ = false;
+    int requestsWritten_ = 0;
+    int drains_ = 0;   // counts the drains before requests
 };

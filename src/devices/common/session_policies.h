@@ -101,6 +101,9 @@ struct ReplyMatching {
     // command, waiting for it until this long after the command went out. 0: the
     // instrument never answers them.
     int acknowledgementMs = 200;
+    // The instrument acknowledges every command sent without awaiting a reply: an
+    // acknowledgement is owed for each from the start, not only once one has been seen.
+    bool acknowledgesCommands = false;
 };
 
 // How a setpoint typed into the setpoint edit reaches the instrument.

@@ -93,9 +93,9 @@ void SetpointSourceWindow::startCycle()
         chain.write(startSequence_.bytes).wait(startSequence_.pauseMs);
         if (startSequence_.purgeAfter)
             chain.purgeInput();
-        // A start or close meanwhile has begun its own cycle.
-        if (!chain.run(session()))
-            return;
+        // A start or close meanwhile has begun its own cycle, and the chain ends there.
+        chain.call([this] { InstrumentWindow::startCycle(); }).run(session());
+        return;
     }
     InstrumentWindow::startCycle();
 }

@@ -44,8 +44,7 @@ void TMensorCPC3000Window::startCycle()
     CommandChain start;
     for (const auto& [command, pauseMs] : MensorProtocol::startSequence)
         start.write(command).wait(pauseMs);
-    if (start.run(session()))
-        SetpointSourceWindow::startCycle();
+    start.call([this] { SetpointSourceWindow::startCycle(); }).run(session());
 }
 
 bool TMensorCPC3000Window::replyFitsStep(int step, const QString& reply) const

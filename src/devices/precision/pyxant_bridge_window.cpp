@@ -478,8 +478,7 @@ void PyxantBridgeWindow::SendChannelSetup()
     CommandChain step;
     for (const QString& command : stepCommands(ChannelNames.value(c), outputChoice(c), setup))
         step.send(command).wait(commandIntervalMs());
-    if (step.run(session()))
-        sendRead();
+    step.call([this] { sendRead(); }).run(session());
 }
 
 PyxantBridgeWindow::Evaluated PyxantBridgeWindow::evaluateRead(const QString& valueText, double notNumber,

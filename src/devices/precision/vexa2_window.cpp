@@ -350,12 +350,14 @@ void Vexa2Window::Timer2Timer()
         const QString command = sensorCommand(0);
         deselect.call([this, command] { cycleLog(command); }).send(command).pump(500).purgeInput();
     }
-    if (!deselect.run(session()))
-        return;
+    deselect.call([this] { switchBoxes(); }).run(session());
+}
+
+void Vexa2Window::switchBoxes()
+{
     QString note;
     if (!stepBox(note))
         return;
-    const PollSession::Guard guard = session().guard();
     CommandChain select;
     // Each box switched gets time to settle before the sensor is chosen.
     for (int i = 0; model_.sensorTable && !note.isEmpty() && i < lastSelection_.boxes.size(); ++i)
@@ -365,9 +367,7 @@ void Vexa2Window::Timer2Timer()
         const QString command = sensorCommand(sensor);
         select.call([this, command] { cycleLog(command); }).send(command);
     }
-    select.run(session());
-    if (guard.valid())
-        Timer3->setEnabled(true);
+    select.call([this] { Timer3->setEnabled(true); }).run(session());
 }
 
 void Vexa2Window::Timer3Timer()

@@ -58,6 +58,8 @@ public:
     SwitchboxAttachment& attachment() { return boxes_; }
     void BuildChannelList();
     void Timer2Timer();
+    // The boxes switched to the channel and its sensor chosen, once the last one is dropped.
+    void switchBoxes();
     void Timer3Timer();
     bool channelLogged(int channel) const { return rowLogged(channel + 1); }
 

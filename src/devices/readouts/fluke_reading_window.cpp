@@ -147,13 +147,11 @@ void FlukeReadingWindow::addModuleLine(const QString& line)
     Memo2->lines().add(line);
 }
 
-bool FlukeReadingWindow::replyFitsStep(int, const QString& line) const
+std::optional<bool> FlukeReadingWindow::acknowledgementForm(const QString& line) const
 {
-    // A reading that is no number is still the instrument's answer (it reads missing),
-    // unless an acknowledgement of the selection before it may still come.
-    double value = 0;
-    return !asksForReading(session().lastRequestText()) || !session().acknowledgementOwed()
-           || parseNumber(withLocaleDecimal(replyOfLine(line)), value);
+    // What the instrument says to a selection or a units command; a reading that is no
+    // number ("OVLD") is the reading all the same, and reads missing.
+    return replyOfLine(line).trimmed() == QLatin1String("OK");
 }
 
 QString FlukeReadingWindow::replyOfLine(const QString& line) const

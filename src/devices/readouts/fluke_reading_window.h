@@ -80,14 +80,8 @@ protected:
     void prepareStart() override;
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
-    // The answer to a query that asks for a reading: while the acknowledgement of a command
-    // sent before it may still come, only a number is.
-    bool replyFitsStep(int step, const QString& reply) const override;
-    virtual bool asksForReading(const QString& query) const
-    {
-        Q_UNUSED(query);
-        return false;
-    }
+    // An acknowledgement of a command sent before a query is known by its form.
+    std::optional<bool> acknowledgementForm(const QString& line) const override;
     void continueAfterReply() override {}
     bool byteRead(char byte) override;
     void logReply(const QString& reply) override;

@@ -8,6 +8,8 @@
 #include "forms/timer.h"
 #include "platform/number_text.h"
 
+#include <utility>
+
 namespace {
 
 enum Step { Identification, Measure };
@@ -59,7 +61,9 @@ void THART1520Window::prepareStart()
 
 QByteArray THART1520Window::pollCommand(int step)
 {
-    return step == Identification ? QByteArrayLiteral("*IDN?\r") : QByteArrayLiteral("T\r");
+    if (step == Identification)
+        return QByteArrayLiteral("*IDN?\r");
+    return std::exchange(askAgain_, false) ? QByteArrayLiteral("T1\r") : QByteArrayLiteral("T\r");
 }
 
 void THART1520Window::parseReply(int step, const QString& reply)
@@ -98,7 +102,8 @@ void THART1520Window::silentTick()
     if (!handOverReadings())
         return;
     resetStep(Measure);
-    session().send("T1\r");
+    askAgain_ = true;
+    SendNextPollCommand();
 }
 
 REGISTER_WINDOW_CLASS(THART1520Window)

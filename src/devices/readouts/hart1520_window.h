@@ -32,4 +32,9 @@ protected:
     void silentTick() override;
     bool asksTheSame(const QByteArray& givenUp, const QByteArray& next) const override;
     void restartAfterSilence() override { session().resend(); }
+
+private:
+    // After a silent tick the reading is asked as "T1": the same question, so whichever
+    // answer comes first is taken.
+    bool askAgain_ = false;
 };

@@ -54,12 +54,6 @@ THART1529Window::THART1529Window()
     handOverEveryReply_ = false;
     logStyle_.commands = TrafficLogStyle::Commands::None;
     watchHartIdentification();
-    // A silent tick asks the next channel at once, as the instrument's cycle expects, with
-    // no wait for the answer given up on: a reading names its channel, so one that comes
-    // after its tick is filed under the channel it names (replyRefused) while the channel
-    // asked is still awaited. Waiting instead would drop every answer of an instrument
-    // slower than the tick.
-    matching_.lateAnswerMs = 0;
     Timer1->setInterval(2000);
 
     Panel* answers = addAnswerStrip(64);
@@ -157,6 +151,47 @@ void THART1529Window::replyRefused(const QString& reply)
         return;
     trafficLog().add(reply);
     storeReading(channel, withLocaleDecimal(fields[2]), fields.value(3));
+    handOverReadings();
+}
+
+int THART1529Window::lateAnswerMsFor(const QByteArray& request) const
+{
+    // A silent tick asks the next channel at once, as the instrument's cycle expects, with
+    // no wait for a reading given up on: a reading names its channel, so one that comes
+    // after its tick is filed under the channel it names (replyRefused) while the channel
+    // asked is still awaited. Waiting instead would drop every answer of an instrument
+    // slower than the tick. A probe output is a bare number that names nothing: nothing
+    // else is asked until it has come or can no longer come.
+    return asksProbeOutput(QString::fromLatin1(request)) ? -1 : 0;
+}
+
+std::optional<bool> THART1529Window::acknowledgementForm(const QString& reply) const
+{
+    const QStringList fields = fieldsOf(reply);
+    bool named = false;
+    fields.value(0).trimmed().toInt(&named);
+    double value = 0;
+    if ((named && fields.size() >= 3) || parseNumber(withLocaleDecimal(reply), value))
+        return false;
+    return std::nullopt;
+}
+
+void THART1529Window::lateReplyDropped(const QByteArray& bytes)
+{
+    // The bare number owed by a probe-output query is that channel's, nothing having been
+    // asked since.
+    const QString asked = session().lastRequestText();
+    bool numbered = false;
+    const int channel = asked.mid(probeQuery.size()).section(QLatin1Char(':'), 0, 0).toInt(&numbered);
+    const QString reply = replyText(bytes);
+    double value = 0;
+    if (!asksProbeOutput(asked) || !numbered || channel < 1 || channel > channels
+        || !parseNumber(withLocaleDecimal(reply), value)) {
+        ReadoutWindow::lateReplyDropped(bytes);
+        return;
+    }
+    trafficLog().add(reply);
+    storeReading(channel, withLocaleDecimal(reply), QStringLiteral("Probe"));
     handOverReadings();
 }
 

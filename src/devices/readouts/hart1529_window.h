@@ -42,6 +42,11 @@ protected:
     void parseReply(int, const QString& reply) override;
     void logReply(const QString&) override {}
     void replyRefused(const QString& reply) override;
+    int lateAnswerMsFor(const QByteArray& request) const override;
+    // A reading (fields that name a channel) or a probe output (one number) is never the
+    // acknowledgement of a unit command; anything else may be.
+    std::optional<bool> acknowledgementForm(const QString& reply) const override;
+    void lateReplyDropped(const QByteArray& bytes) override;
     void continueAfterReply() override {}
     void silentTick() override;
     void restartAfterSilence() override { session().resend(); }

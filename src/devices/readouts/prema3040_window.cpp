@@ -152,8 +152,12 @@ void TPrema3040Window::startCycle()
 
 void TPrema3040Window::restartAfterSilence()
 {
-    // The session has logged the restart and shown the logged rows missing.
-    SendCommand(QStringLiteral("RD?"), true);
+    // The session has logged the restart and shown the logged rows missing. The reading
+    // asked again is the one given up on: whichever of its answers comes first is taken.
+    if (session().lastRequestText().startsWith(QLatin1String("RD?")))
+        session().resend();
+    else
+        SendCommand(QStringLiteral("RD?"), true);
 }
 
 QString TPrema3040Window::replyText(const QByteArray& bytes) const
@@ -176,7 +180,9 @@ int TPrema3040Window::nextLoggedChannel() const
 bool TPrema3040Window::replyFitsStep(int, const QString& reply) const
 {
     // A reading is its value and "M", or an error: an "OK" answers a set-up command. One
-    // that names a channel of the list names the channel read, or it answers an earlier "RD?".
+    // that names a channel of the list is the reading of that channel, or of none asked now.
+    // The name is the channel string, either from that "M" on ("MARC": the unit after it)
+    // or after it ("M MAR").
     if (!session().lastRequestText().startsWith(QLatin1String("RD?")) || reply.contains(QLatin1String("ERROR")))
         return true;
     const qsizetype m = reply.indexOf(QLatin1Char('M'));
@@ -184,9 +190,12 @@ bool TPrema3040Window::replyFitsStep(int, const QString& reply) const
         return false;
     if (channelIndex_ < 0 || channelIndex_ >= int(Channels.size()))
         return true;
-    const QString named = reply.mid(m + 1).trimmed();
-    const auto isNamed = [&](const Channel& channel) { return channel.name == named; };
-    return std::none_of(Channels.begin(), Channels.end(), isNamed) || named == Channels[std::size_t(channelIndex_)].name;
+    const QString fromM = reply.mid(m).trimmed();
+    const QString afterM = reply.mid(m + 1).trimmed();
+    const auto isNamed = [&](const Channel& channel) {
+        return !channel.name.isEmpty() && (fromM.startsWith(channel.name) || afterM.startsWith(channel.name));
+    };
+    return std::none_of(Channels.begin(), Channels.end(), isNamed) || isNamed(Channels[std::size_t(channelIndex_)]);
 }
 
 void TPrema3040Window::parseReply(int, const QString& reply)

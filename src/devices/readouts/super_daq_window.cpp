@@ -74,11 +74,6 @@ void TSuperDAQWindow::readingReceived(const QString& reply)
     setCurrentRow(PollStep + 1);
 }
 
-bool TSuperDAQWindow::asksForReading(const QString& query) const
-{
-    return query == QLatin1String(readQuery);
-}
-
 void TSuperDAQWindow::selectAndRead()
 {
     CommandChain()

@@ -18,7 +18,6 @@ public:
 protected:
     void prepareStart() override;
     void handleReply(const QString& query, const QString& reply) override;
-    bool asksForReading(const QString& query) const override;
 
 private:
     void slotsFound(const QString& reply);

@@ -59,9 +59,10 @@ protected:
     void startCycle() override;
     void parseReply(int, const QString& reply) override { channelCycle_->unasked(reply); }
     bool byteRead(char) override { return channelCycle_->readOn(); }
-    bool replyFitsRequest(const QByteArray& request, const QString& reply) const override
+    // What the instrument says to a set-up command, known by its form.
+    std::optional<bool> acknowledgementForm(const QString& reply) const override
     {
-        return CropicoChannelCycle::answers(request, reply, session().acknowledgementOwed());
+        return CropicoChannelCycle::isAcknowledgement(reply);
     }
     // A late acknowledgement: shown in the log as it came, the request still awaited.
     void replyRefused(const QString& reply) override { trafficLog().add(reply); }

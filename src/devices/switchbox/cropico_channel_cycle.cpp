@@ -61,20 +61,9 @@ int CropicoChannelCycle::nextChannelOn() const
     return nextLogged(channel_, count, [this](int i) { return window_.channelOn(i); });
 }
 
-bool CropicoChannelCycle::answers(const QByteArray& request, const QString& reply, bool acknowledgementOwed)
+bool CropicoChannelCycle::isAcknowledgement(const QString& reply)
 {
-    if (!acknowledgementOwed)
-        return true;
-    // The instrument's acknowledgement answers no query, the identification included.
-    if (reply.trimmed() == QLatin1String("OK"))
-        return false;
-    const QString asked = QString::fromLatin1(request);
-    const bool asksMeasurement = asked.startsWith(measurePrefix) || asked == probeOutputRequest(true)
-                                 || asked == probeOutputRequest(false);
-    if (!asksMeasurement)
-        return true;
-    double value = 0;
-    return parseNumber(withLocaleDecimal(valueField(reply)), value);
+    return reply.trimmed() == QLatin1String("OK");
 }
 
 QString CropicoChannelCycle::measureRequest() const
@@ -95,9 +84,13 @@ void CropicoChannelCycle::channelStep()
     CommandChain settle;
     settle.send(selectInputCommand(window_.cycleChannels().at(channel))).pump(selectSettleMs);
     request(settle, window_.channelConfiguration(channel) + QLatin1Char('\n'), &CropicoChannelCycle::acknowledged)
-        .pump(configurationSettleMs);
-    if (!settle.run(session_))
-        return;
+        .pump(configurationSettleMs)
+        .call([this, channel] { channelSettled(channel); })
+        .run(session_);
+}
+
+void CropicoChannelCycle::channelSettled(int channel)
+{
     // Units chosen while the channel settled apply already.
     const int units = window_.channelUnits(channel);
     asked_.ask(channel, units);

@@ -38,10 +38,9 @@ public:
         int units = 0;        // those the measurement was asked in, whatever was chosen since
     };
 
-    // Whether a reply answers the request: while the acknowledgement of a set-up command may
-    // still come, "OK" answers no request, and a measurement or probe-output read is answered
-    // only by a number in the value field.
-    static bool answers(const QByteArray& request, const QString& reply, bool acknowledgementOwed);
+    // The instrument's acknowledgement of a set-up command: it answers no request, the
+    // identification included, and comes before the answer of the request after it.
+    static bool isAcknowledgement(const QString& reply);
 
     class Window {
     public:
@@ -103,6 +102,8 @@ private:
     // After an answer that is no probe-output read: the channel's probe output, or the next channel.
     void moveOn(const QString& reply);
     void channelStep();
+    // The units and the measurement of a channel, once it has settled.
+    void channelSettled(int channel);
     int nextChannelOn() const;
     QString measureRequest() const;
     bool idle() const;

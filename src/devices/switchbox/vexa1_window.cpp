@@ -233,8 +233,8 @@ void TVexa1Window::setUpChannel()
         .send(std::size_t(CurrentChannel) < SetupStrings.size() ? SetupStrings[std::size_t(CurrentChannel)] : QString())
         .wait(50)
         .send(unitsCommand(units, resistanceProbe(CurrentChannel)))
+        .call([this] { Timer2->setEnabled(true); })
         .run(session());
-    Timer2->setEnabled(true);
 }
 
 SetupChoices TVexa1Window::setupChoices() const

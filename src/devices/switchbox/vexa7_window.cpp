@@ -509,30 +509,32 @@ void TVexa7Window::Timer2Timer()
     Timer2->setEnabled(false);
     if (AppClosing || SetupStrings.empty() || ChannelNames.isEmpty())
         return;
-    if (switchBoxFor(CurrentChannel))
-        requestMeasurement(measuredInput({ChannelNames, AChannelCount}, CurrentChannel, inputs_));
+    measureThroughBox(CurrentChannel);
 }
 
-bool TVexa7Window::switchBoxFor(int channel)
+void TVexa7Window::measureThroughBox(int channel)
 {
+    const auto measure = [this] { requestMeasurement(measuredInput({ChannelNames, AChannelCount}, CurrentChannel, inputs_)); };
     const auto boxChannel = boxChannelOf(channel);
-    if (!boxChannel)
-        return true;
+    if (!boxChannel) {
+        measure();
+        return;
+    }
     const auto [side, position] = *boxChannel;
     const bool a = side == Side::A;
     const PollSession::Guard guard = session().guard();
     const SwitchboxAttachment::Selection selection = boxes_.select(side, position);
     if (!guard.sessionExists())
-        return false;
+        return;
     if (!selection.measurable()) {
         // Measured without its box the input would read some other sensor.
         trafficLog().add(selection.unmeasuredLine(ChannelNames.value(channel)));
         storeReading(channel + 1, QStringLiteral("-1000"), unitsText(unitsOf(channel)));
         if (!handOverReadings())
-            return false;
+            return;
         stepToNextLogged();
         sendUnitsAndSwitch();
-        return false;
+        return;
     }
     const QString line = (a ? QStringLiteral("Box A ") : QStringLiteral("Box B")) + QString::number(position)
                          + QStringLiteral(" - ") + selection.boxName;
@@ -543,11 +545,12 @@ bool TVexa7Window::switchBoxFor(int channel)
     buildSetupStrings();
     // Closed, started again or the list rebuilt meanwhile: this step is over. An
     // acknowledgement of the configuration is dropped before the measurement request.
-    return CommandChain()
+    CommandChain()
         .send(selectInputCommand(a ? QStringLiteral("A0") : QStringLiteral("B0")))
         .wait(300)
         .request(SetupStrings.at(std::size_t(channel)) + QLatin1Char('\n'))
         .pump(1000)
+        .call(measure)
         .run(session());
 }
 
@@ -570,8 +573,7 @@ void TVexa7Window::restartAfterSilence()
     sleepMs(500);
     // A box channel is switched to before it is asked for again.
     if (boxChannelOf(CurrentChannel)) {
-        if (switchBoxFor(CurrentChannel))
-            requestMeasurement(measuredInput({ChannelNames, AChannelCount}, CurrentChannel, inputs_));
+        measureThroughBox(CurrentChannel);
         return;
     }
     const bool inputA = ChannelNames.value(CurrentChannel).contains(QLatin1Char('A'));

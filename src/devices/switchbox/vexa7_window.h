@@ -129,9 +129,9 @@ private:
     Vexa7Protocol::BankCommands bankCommands(SwitchboxWindow* box, SwitchboxAttachment::Side side, bool slave) const;
     // The box channel the list entry reads through: its input and relay, or none.
     std::optional<std::pair<SwitchboxAttachment::Side, int>> boxChannelOf(int channel) const;
-    // Switches the channel's box and configures the channel, or stores -1000 for a box
-    // channel whose box is absent or closed and moves on; true when it is to be measured.
-    bool switchBoxFor(int channel);
+    // Switches the channel's box, configures the channel and measures it, or stores -1000
+    // for a box channel whose box is absent or closed and moves on.
+    void measureThroughBox(int channel);
     void requestMeasurement(const QString& input);
 
     SwitchboxAttachment boxes_;

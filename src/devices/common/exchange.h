@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <optional>
+
+// Where an answer goes: the request that asked for it names its handler.
+using AnswerHandler = std::function<void(const QString& reply)>;
+
+// One question put to the instrument, kept whole from the moment it goes out until its
+// answer has come or can no longer come. An instrument on a serial line answers in order,
+// one answer per question, possibly late, possibly never; keeping each question as one
+// object is what lets every path agree on what an answer belongs to.
+struct Exchange {
+    // The same number for every copy of one question (a resend asks the same again).
+    int id = 0;
+    QByteArray bytes;
+    // The instrument asked, on a line that several share; none where one holds the line.
+    std::optional<int> address;
+    // The poll step it reads; -1 for a request with its own handler. Its answer is checked
+    // as the cycle's step then stands (answerStep: moved on already where the cycle moves
+    // on when it sends).
+    int step = -1;
+    int answerStep = -1;
+    // Its own handler; none: the cycle's reply handler of its step.
+    AnswerHandler handler;
+    // A later request asking the very same (the same bytes, or what the window declares
+    // the same, to the same instrument) may take this one's answer for its own, because
+    // that answer would be filed in the same row.
+    bool adoptable = true;
+    // Whatever comes answers it (what a setpoint write or a command before a Start may
+    // still bring back, in whatever form).
+    bool answersAnything = false;
+    // When the first and the last copy of the question went out (program clock), and how
+    // many answers the instrument owes for it: a question asked again before its answer
+    // came is owed twice.
+    qint64 firstSentMs = -1;
+    qint64 sentMs = -1;
+    int copies = 1;
+
+    // Whether `next` asks this very question again, so that either answer answers both.
+    bool askedAgainBy(const Exchange& next) const
+    {
+        return id == next.id || (adoptable && next.adoptable && address == next.address);
+    }
+};
