@@ -209,6 +209,17 @@ qint64 PtySimulator::releaseRepliesBefore(int requestCount)
     return bytes;
 }
 
+qsizetype PtySimulator::heldReplyBytes(int request) const
+{
+    std::lock_guard lock(stateMutex_);
+    qsizetype bytes = 0;
+    for (const HeldReply& held : held_)
+        if (held.request == request)
+            for (const OutgoingPart& part : held.parts)
+                bytes += part.bytes.size();
+    return bytes;
+}
+
 int PtySimulator::requestCount() const
 {
     std::lock_guard lock(stateMutex_);

@@ -63,6 +63,9 @@ public:
     // since the harness started, as requestsInAll()). Gives back the bytes released.
     void holdReplies(bool hold);
     qint64 releaseRepliesBefore(int requestCount);
+    // The bytes of the reply held for a request (its index as requestsInAll counts); 0 when
+    // none is held for it.
+    qsizetype heldReplyBytes(int request) const;
 
     // What has come and gone since the start or the last clearRecords().
     std::vector<ReceivedByte> received() const;
