@@ -25,7 +25,6 @@
 #include "sim/reading_units.h"
 #include "support/grid_clicks.h"
 #include "support/started_program.h"
-#include "timer_stepper.h"
 
 #include <gtest/gtest.h>
 
@@ -81,18 +80,14 @@ protected:
         answerDuringWaits(*sim, window);
         return placed;
     }
-    // The window's timers as the program runs them, the reply reader first.
-    void runTimers(std::vector<Timer*> others = {})
+    // The window's timers as the program runs them, the reply reader first. A timer that
+    // stays enabled through its ticks keeps its beat, however long a tick takes; one that a
+    // tick stops and starts again counts its interval from then.
+    void runTimers(bool keepsBeat, std::vector<Timer*> others = {})
     {
-        std::vector<std::pair<Timer*, std::function<void()>>> timers;
         others.insert(others.begin(), window->pollTimer);
         for (Timer* timer : others)
-            timers.emplace_back(timer, [timer] {
-                if (timer->onTimer)
-                    timer->onTimer();
-            });
-        stepper = std::make_unique<TimerStepper>(window, std::move(timers), stepMs);
-        stepper->beforeFiring = [this] { catchUp(); };
+            timers.push_back({timer, keepsBeat && timer == window->pollTimer});
     }
 
     // Every wait of the program lets the instrument go on as the clock does.
@@ -108,10 +103,40 @@ protected:
     // Runs the program for ms of its time, looking at the rows after every step.
     void run(qint64 ms)
     {
-        for (qint64 t = 0; t < ms && !instrumentStuck; t += stepMs) {
-            catchUp();
-            stepper->step();
+        const qint64 until = Clock::monotonicMs() + ms;
+        while (Clock::monotonicMs() < until && !instrumentStuck) {
+            step();
             look();
+        }
+    }
+    // Moves the clock on to the next tick due or by a step, whichever comes first, and fires
+    // the timers due then, each once the instrument has caught up.
+    void step()
+    {
+        catchUp();
+        countNewlyEnabled();
+        qint64 next = Clock::monotonicMs() + stepMs;
+        for (const RunningTimer& t : timers)
+            if (t.counting)
+                next = std::min(next, t.dueMs);
+        Clock::advanceMs(next - Clock::monotonicMs());
+        for (RunningTimer& t : timers) {
+            if (!t.counting || !t.timer->enabled() || t.dueMs > Clock::monotonicMs())
+                continue;
+            catchUp();
+            if (t.timer->onTimer)
+                t.timer->onTimer();
+            t.dueMs = t.keepsBeat ? t.dueMs + t.timer->interval() : Clock::monotonicMs() + t.timer->interval();
+        }
+        countNewlyEnabled();
+    }
+    // A timer enabled since the last look counts its interval from now; a stopped one does not count.
+    void countNewlyEnabled()
+    {
+        for (RunningTimer& t : timers) {
+            if (t.timer->enabled() && !t.counting)
+                t.dueMs = Clock::monotonicMs() + t.timer->interval();
+            t.counting = t.timer->enabled();
         }
     }
 
@@ -123,25 +148,27 @@ protected:
         for (const WatchedRow& watched : rows) {
             const QString value = window->grid->cells(1, watched.row);
             const QString units = window->grid->cells(2, watched.row);
-            see(watched, QStringLiteral("grid"), value, units, true, now, gridOwnAt, gridMissing);
+            see(watched, QStringLiteral("grid"), value, units, true, true, now, gridOwnAt, gridMissing);
             if (!logger)
                 continue;
             const QString suffix = QLatin1Char(' ') + watched.channel + QLatin1Char(' ') + port_;
             for (int row = 1; row <= logger->liveChannelCount(); ++row)
                 if (logger->DataGrid->cells(0, row).endsWith(suffix))
-                    see(watched, QStringLiteral("datalogger"), logger->DataGrid->cells(1, row), QString(), false, now,
-                        loggerOwnAt, loggerMissing);
+                    see(watched, QStringLiteral("datalogger"), logger->DataGrid->cells(1, row), QString(), false,
+                        false, now, loggerOwnAt, loggerMissing);
         }
     }
+    // missingBeforeFirst: -1000 counts before the row's first reading too (the datalogger
+    // shows a row it was given before its first reading missing).
     void see(const WatchedRow& watched, const QString& where, const QString& value, const QString& units,
-             bool withUnits, qint64 now, std::map<int, qint64>& ownAt, std::map<int, int>& missing)
+             bool withUnits, bool missingBeforeFirst, qint64 now, std::map<int, qint64>& ownAt,
+             std::map<int, int>& missing)
     {
         if (value.trimmed().isEmpty())
             return;
         const double number = readingFromCell(value);
         if (number == missingReading && value.trimmed().startsWith(QLatin1String("-1000"))) {
-            // The datalogger shows a row missing until its first reading comes.
-            if (ownAt.count(watched.row))
+            if (missingBeforeFirst || ownAt.count(watched.row))
                 ++missing[watched.row];
             return;
         }
@@ -194,7 +221,7 @@ protected:
                 << " ms" << story().toStdString();
         }
     }
-    // Once a row had its first reading, it never read missing.
+    // No row ever read missing (in the datalogger, once it had its first reading).
     void expectNoRowEverMissing()
     {
         for (const WatchedRow& watched : rows) {
@@ -209,7 +236,13 @@ protected:
     std::unique_ptr<PtySimulator> sim;
     std::unique_ptr<ProgramClockReplies> replies;
     InstrumentWindow* window = nullptr;
-    std::unique_ptr<TimerStepper> stepper;
+    struct RunningTimer {
+        Timer* timer;
+        bool keepsBeat;
+        bool counting = false;
+        qint64 dueMs = 0;
+    };
+    std::vector<RunningTimer> timers;
     std::vector<WatchedRow> rows;
     qint64 startedAt = 0;
     bool instrumentStuck = false;
@@ -242,7 +275,7 @@ TEST_P(PremaAnsweringLateTest, EveryReadingStaysUnderItsOwnChannelAndEachChannel
         QStringLiteral("Prema 3040 Precision Thermometer"), QStringLiteral("COM3"), std::move(prema),
         [lateMs](const QByteArray& request) { return request == "RD?" ? lateMs : 0; });
     ASSERT_NE(w, nullptr);
-    runTimers();
+    runTimers(false);
     w->Button7Click();
     clickGridCell(*w, 6, 2);   // MBR logged beside MAR
     // MAR reads in Celsius, MBR in the default probe output.
@@ -294,7 +327,7 @@ public:
             [lateMs](const QByteArray& request) { return request.startsWith("ROUT:SCAN") ? lateMs : 0; });
         if (!w)
             return nullptr;
-        runTimers();
+        runTimers(false);
         rows = {{1, QStringLiteral("Ch 1"), {{20.001, {}}}}, {2, QStringLiteral("Ch 101"), {{20.101, {}}}}};
         return w;
     }
@@ -312,7 +345,7 @@ public:
             [lateMs](const QByteArray& request) { return request.startsWith("SENSE:TEMP:UNIT") ? lateMs : 0; });
         if (!w)
             return nullptr;
-        runTimers({w->Timer2});
+        runTimers(false, {w->Timer2});
         rows = {{1, QStringLiteral("A0"), {{23.456, QStringLiteral("C")}}},
                 {2, QStringLiteral("B0"), {{readingIn(ReadingUnit::Pt100Ohms, 24.5), QStringLiteral("Probe")}}}};
         return w;
@@ -386,7 +419,8 @@ TEST_P(Hart1529AnsweringLateTest, EveryChannelKeepsShowingItsOwnReadings)
         },
         2400);
     ASSERT_NE(w, nullptr);
-    runTimers();
+    // Its reader runs on, a tick every 2 s from the start, whatever a tick sends.
+    runTimers(true);
     for (int n = 1; n <= 4; ++n)
         rows.push_back({n, QStringLiteral("CH %1").arg(n), {{20.0 + n, QStringLiteral("C")}}});
     startedAt = Clock::monotonicMs();
