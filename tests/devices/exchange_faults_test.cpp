@@ -392,20 +392,33 @@ TEST_F(LateBehindSwitchboxTest, ABoxChannelsLateReadingNeverStandsUnderAnother)
     // B1, B2 and B3 (grid rows 2 to 4) are logged; A1 is not.
     for (std::size_t i = 1; i < vexa->RowLogFlags.size(); ++i)
         vexa->RowLogFlags[i] = i >= 2 && i <= 4;
+    // 100 ms of program time once the box has taken the relay its window selected: the box
+    // switches in the seconds before the request, which pass at once on the program's clock.
+    const auto advance = [&] {
+        boxesSwitched();
+        step();
+        answered(sim, *vexa);
+    };
     vexa->Button1Click();
     const std::vector<int> rows{2, 3, 4};
     const auto value = [&](int row) { return vexa->StringGrid1->cells(1, row); };
     // Each channel read once through the box, at once.
-    ASSERT_TRUE(runUntil([&] {
+    const auto allRead = [&] {
         return std::all_of(rows.begin(), rows.end(),
                            [&](int row) { return !value(row).isEmpty() && value(row) != QLatin1String("-1000"); });
-    }, 120000)) << cycleLog().join(QLatin1Char('\n')).toStdString();
+    };
+    for (int ms = 0; ms < 120000 && !allRead(); ms += 100)
+        advance();
+    ASSERT_TRUE(allRead()) << cycleLog().join(QLatin1Char('\n')).toStdString();
     std::map<int, double> own;
     std::map<int, QString> stamps;
     for (int row : rows) {
         own[row] = value(row).toDouble();
         stamps[row] = vexa->StringGrid1->cells(3, row);
     }
+    // Input B reads 20 C plus the box channel: the resistances rise with the channel.
+    ASSERT_LT(own[2], own[3]);
+    ASSERT_LT(own[3], own[4]);
     // A value closest to another row's reading belongs to that row.
     const auto belongsElsewhere = [&](int row, const QString& text) {
         if (text.isEmpty())
@@ -426,7 +439,7 @@ TEST_F(LateBehindSwitchboxTest, ABoxChannelsLateReadingNeverStandsUnderAnother)
     std::map<QString, int> wrong;
     std::map<int, int> fresh;
     for (int ms = 0; ms < 200000; ms += 100) {
-        step();
+        advance();
         heard.note();
         // Each answer LateMs after its request, one after the other.
         const int oldest = sim.oldestHeldReply();
