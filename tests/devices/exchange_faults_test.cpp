@@ -1,5 +1,4 @@
 #include "devices/common/instrument_window.h"
-#include "devices/common/reply_values.h"
 #include "devices/readouts/super_daq_window.h"
 #include "devices/readouts/super_thermometer_window.h"
 #include "devices/switchbox/switchbox_window.h"
