@@ -185,6 +185,33 @@ TEST_F(PtySimulatorTest, AReplyLateByItsRequestComesFirstAndTheNextWaitsBehindIt
     EXPECT_EQ(line.read(100), "PONG\r\n");
 }
 
+// Held replies go out when the test says, the oldest first, a part at a time if it wants.
+TEST_F(PtySimulatorTest, AHeldReplyGoesOutInThePartsTheTestReleases)
+{
+    sim.holdReplies(true);
+    EXPECT_EQ(sim.oldestHeldReply(), -1);
+    ASSERT_TRUE(port.write("PING\rPING\r"));
+    ASSERT_TRUE(sim.waitForRequests(2));
+    EXPECT_EQ(sim.oldestHeldReply(), 0);
+    EXPECT_EQ(port.bytesWaiting(), 0);
+
+    EXPECT_EQ(sim.releaseHeldBytes(3), 3);
+    ASSERT_TRUE(waitUntil([&] { return port.bytesWaiting() >= 3; }));
+    EXPECT_EQ(port.read(100), "PON");
+    // Still the first reply's rest, and not counted as a whole reply yet.
+    EXPECT_EQ(sim.oldestHeldReply(), 0);
+    EXPECT_EQ(sim.replyCount(), 0);
+    EXPECT_EQ(sim.releaseHeldBytes(), 3);
+    ASSERT_TRUE(sim.waitForReplies(1));
+    EXPECT_EQ(sim.oldestHeldReply(), 1);
+    EXPECT_EQ(sim.releaseRepliesBefore(2), 6);
+    ASSERT_TRUE(sim.waitForReplies(2));
+    EXPECT_TRUE(waitUntil([&] { return port.bytesWaiting() >= 9; }));
+    EXPECT_EQ(port.read(100), "G\r\nPONG\r\n");
+    EXPECT_EQ(sim.oldestHeldReply(), -1);
+    EXPECT_EQ(sim.releaseHeldBytes(), 0);
+}
+
 TEST_F(PtySimulatorTest, RecordsEveryByteWithItsTime)
 {
     const auto before = Steady::now();

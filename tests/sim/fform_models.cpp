@@ -60,10 +60,16 @@ QByteArray Prema3040Instrument::answer(const QByteArray& request)
         pending.clear();
         if (!failing.isEmpty() && channel_ == failing)
             return "ERROR\r\n";
+        if (namesUnit)
+            return values.value(channel_, "23.456") + ' ' + channel_ + ' ' + unit_ + "\r\n";
         return values.value(channel_, "23.456") + "M " + channel_ + "\r\n";
     }
     if (request.startsWith('M'))
         channel_ = request;
+    else if (request == "U1")
+        unit_ = "OHM";
+    else if (request == "TC" || request == "TF" || request == "TK")
+        unit_ = request.mid(1);
     pending << request;
     return {};
 }

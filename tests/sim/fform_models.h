@@ -68,9 +68,13 @@ public:
     QByteArray failing;                     // the channel string answered "ERROR"
     QList<QByteArray> pending;              // commands heard since the last "RD?"
     QList<QList<QByteArray>> readings;      // the commands that led to each "RD?"
+    // A reading names the unit it is read in after its channel string, as the instrument
+    // shows it: "23.456 MAR C" ("F", "K", or "OHM" for probe output after "U1").
+    bool namesUnit = false;
 
     QByteArray answer(const QByteArray& request) override;
 
 private:
     QByteArray channel_;
+    QByteArray unit_ = "C";
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -207,6 +208,55 @@ qint64 PtySimulator::releaseRepliesBefore(int requestCount)
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(wake_, &one, sizeof one);
     return bytes;
+}
+
+qsizetype PtySimulator::heldReplyBytes(int request) const
+{
+    std::lock_guard lock(stateMutex_);
+    qsizetype bytes = 0;
+    for (const HeldReply& held : held_)
+        if (held.request == request)
+            for (const OutgoingPart& part : held.parts)
+                bytes += part.bytes.size();
+    return bytes;
+}
+
+int PtySimulator::oldestHeldReply() const
+{
+    std::lock_guard lock(stateMutex_);
+    return held_.empty() ? -1 : held_.front().request;
+}
+
+qint64 PtySimulator::releaseHeldBytes(qsizetype bytes)
+{
+    qint64 released = 0;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (held_.empty())
+            return 0;
+        std::vector<OutgoingPart>& parts = held_.front().parts;
+        std::size_t taken = 0;
+        for (; taken < parts.size() && (bytes < 0 || released < bytes); ++taken) {
+            OutgoingPart& part = parts[taken];
+            const qsizetype left = bytes < 0 ? part.bytes.size() : bytes - released;
+            if (left < part.bytes.size()) {
+                // The rest of this part stays held; what goes now ends no reply.
+                enqueue({Steady::now(), part.bytes.left(left), false});
+                part.bytes.remove(0, left);
+                released += left;
+                break;
+            }
+            part.due = Steady::now();
+            released += part.bytes.size();
+            enqueue(std::move(part));
+        }
+        parts.erase(parts.begin(), parts.begin() + std::ptrdiff_t(taken));
+        if (parts.empty())
+            held_.pop_front();
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(wake_, &one, sizeof one);
+    return released;
 }
 
 int PtySimulator::requestCount() const

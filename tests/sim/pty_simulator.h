@@ -63,6 +63,16 @@ public:
     // since the harness started, as requestsInAll()). Gives back the bytes released.
     void holdReplies(bool hold);
     qint64 releaseRepliesBefore(int requestCount);
+    // The bytes of the reply held for a request (its index as requestsInAll counts); 0 when
+    // none is held for it.
+    qsizetype heldReplyBytes(int request) const;
+    // The request the oldest reply held back answers (counted as requestsInAll counts, from
+    // 0); -1 when none is held.
+    int oldestHeldReply() const;
+    // Releases the next `bytes` bytes of the oldest reply held back, the rest of it when
+    // bytes < 0: an instrument that pauses inside a reply, as long as the test says. Gives
+    // back the bytes released.
+    qint64 releaseHeldBytes(qsizetype bytes = -1);
 
     // What has come and gone since the start or the last clearRecords().
     std::vector<ReceivedByte> received() const;

@@ -1,0 +1,448 @@
+// Readouts whose instruments answer late on the program's clock: a reading that comes after
+// its window gave up on it, an acknowledgement that comes after the request that followed its
+// command. Whatever comes, and however late, a reading is filed under its own channel or
+// nowhere, an acknowledgement is never a reading, and a channel whose instrument answers
+// does not read missing for good.
+
+#include "app/main_form.h"
+#include "devices/common/instrument_window.h"
+#include "devices/common/reply_values.h"
+#include "devices/readouts/accutemp2_window.h"
+#include "devices/readouts/hart1529_window.h"
+#include "devices/readouts/prema3040_window.h"
+#include "devices/readouts/super_daq_window.h"
+#include "devices/switchbox/cropico3001_window.h"
+#include "forms/forms.h"
+#include "forms/memo.h"
+#include "forms/string_grid.h"
+#include "forms/timer.h"
+#include "logger/datalogger_window.h"
+#include "platform/clock.h"
+#include "sim/cropico3001_simulator.h"
+#include "sim/fform_simulators.h"
+#include "sim/fluke_reading_simulator.h"
+#include "sim/program_clock_replies.h"
+#include "sim/reading_units.h"
+#include "support/grid_clicks.h"
+#include "support/started_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A reading a row may show: the value and, where given, the units text beside it.
+struct Reading {
+    double value;
+    QString units;
+};
+
+// A row of the window's grid, the channel name the datalogger gives it, and the readings
+// that are its own (a probe-output channel may show its temperature too).
+struct WatchedRow {
+    int row;
+    QString channel;
+    std::vector<Reading> own;
+};
+
+class LateReadoutTest : public StartedProgramTest {
+protected:
+    void TearDown() override
+    {
+        StartedProgramTest::TearDown();
+        replies.reset();
+        sim.reset();
+    }
+
+    // The window for the device on the port, talking to the simulator, whose answers come
+    // as late as `lateness` says on the program's clock (and cross a line of that rate).
+    template <class Window>
+    Window* placeLate(const QString& device, const QString& port, std::unique_ptr<PtySimulator> simulator,
+                      ProgramClockReplies::Lateness lateness, int baud = 0)
+    {
+        sim = std::move(simulator);
+        if (!sim->isOpen())
+            return nullptr;
+        port_ = port;
+        auto* placed = placeWindow<Window>(device, port, sim.get());
+        window = placed;
+        if (!placed)
+            return nullptr;
+        if (!datalogger())
+            MainForm->Datalogger1Click();
+        replies = std::make_unique<ProgramClockReplies>(*sim, std::move(lateness), baud);
+        answerDuringWaits(*sim, window);
+        return placed;
+    }
+    // The window's timers as the program runs them, the reply reader first. A timer that
+    // stays enabled through its ticks keeps its beat, however long a tick takes; one that a
+    // tick stops and starts again counts its interval from then.
+    void runTimers(bool keepsBeat, std::vector<Timer*> others = {})
+    {
+        others.insert(others.begin(), window->pollTimer);
+        for (Timer* timer : others)
+            timers.push_back({timer, keepsBeat && timer == window->pollTimer});
+    }
+
+    // Every wait of the program lets the instrument go on as the clock does.
+    void duringWait() override { catchUp(); }
+    void catchUp()
+    {
+        if (!replies || !window)
+            return;
+        if (!replies->catchUp(window->port().bytesWritten()) || !answered(*sim, *window))
+            instrumentStuck = true;
+    }
+
+    // Runs the program for ms of its time, looking at the rows after every step.
+    void run(qint64 ms)
+    {
+        const qint64 until = Clock::monotonicMs() + ms;
+        while (Clock::monotonicMs() < until && !instrumentStuck) {
+            step();
+            look();
+        }
+    }
+    // Moves the clock on to the next tick due or by a step, whichever comes first, and fires
+    // the timers due then, each once the instrument has caught up.
+    void step()
+    {
+        catchUp();
+        countNewlyEnabled();
+        qint64 next = Clock::monotonicMs() + stepMs;
+        for (const RunningTimer& t : timers)
+            if (t.counting)
+                next = std::min(next, t.dueMs);
+        Clock::advanceMs(next - Clock::monotonicMs());
+        for (RunningTimer& t : timers) {
+            if (!t.counting || !t.timer->enabled() || t.dueMs > Clock::monotonicMs())
+                continue;
+            catchUp();
+            if (t.timer->onTimer)
+                t.timer->onTimer();
+            t.dueMs = t.keepsBeat ? t.dueMs + t.timer->interval() : Clock::monotonicMs() + t.timer->interval();
+        }
+        countNewlyEnabled();
+    }
+    // A timer enabled since the last look counts its interval from now; a stopped one does not count.
+    void countNewlyEnabled()
+    {
+        for (RunningTimer& t : timers) {
+            if (t.timer->enabled() && !t.counting)
+                t.dueMs = Clock::monotonicMs() + t.timer->interval();
+            t.counting = t.timer->enabled();
+        }
+    }
+
+    // What each watched row shows now, in the window's grid and in the datalogger.
+    void look()
+    {
+        const qint64 now = Clock::monotonicMs();
+        TDataloggerWindow* logger = datalogger();
+        for (const WatchedRow& watched : rows) {
+            const QString value = window->grid->cells(1, watched.row);
+            const QString units = window->grid->cells(2, watched.row);
+            see(watched, QStringLiteral("grid"), value, units, true, true, now, gridOwnAt, gridMissing);
+            if (!logger)
+                continue;
+            const QString suffix = QLatin1Char(' ') + watched.channel + QLatin1Char(' ') + port_;
+            for (int row = 1; row <= logger->liveChannelCount(); ++row)
+                if (logger->DataGrid->cells(0, row).endsWith(suffix))
+                    see(watched, QStringLiteral("datalogger"), logger->DataGrid->cells(1, row), QString(), false,
+                        false, now, loggerOwnAt, loggerMissing);
+        }
+    }
+    // missingBeforeFirst: -1000 counts before the row's first reading too (the datalogger
+    // shows a row it was given before its first reading missing).
+    void see(const WatchedRow& watched, const QString& where, const QString& value, const QString& units,
+             bool withUnits, bool missingBeforeFirst, qint64 now, std::map<int, qint64>& ownAt,
+             std::map<int, int>& missing)
+    {
+        if (value.trimmed().isEmpty())
+            return;
+        const double number = readingFromCell(value);
+        if (number == missingReading && value.trimmed().startsWith(QLatin1String("-1000"))) {
+            if (missingBeforeFirst || ownAt.count(watched.row))
+                ++missing[watched.row];
+            return;
+        }
+        for (const Reading& own : watched.own)
+            if (number != missingReading && std::abs(number - own.value) < 0.01
+                && (!withUnits || own.units.isEmpty() || units == own.units)) {
+                ownAt[watched.row] = now;
+                return;
+            }
+        const QString seen = QStringLiteral("%1 %2 \"%3\" \"%4\" at %5 ms")
+                                 .arg(where, watched.channel, value, withUnits ? units : QString())
+                                 .arg(now - startedAt);
+        if (wrong.size() < 20 && !wrong.contains(seen))
+            wrong << seen;
+    }
+
+    QString story() const
+    {
+        return QStringLiteral("\nshown under the wrong channel:\n  ") + wrong.join(QLatin1String("\n  "))
+               + QStringLiteral("\ntraffic log (last lines):\n  ") + logLines().join(QLatin1String("\n  "))
+               + QStringLiteral("\nheard (last): ") + QString::fromLatin1(lastOf(sim->requests(), 30).join(" | "));
+    }
+    QStringList logLines() const
+    {
+        return lastOf(window->logMemo ? window->logMemo->lines().toStringList() : QStringList(), 30);
+    }
+    template <class List>
+    static List lastOf(const List& list, qsizetype count)
+    {
+        return list.mid(std::max<qsizetype>(0, list.size() - count));
+    }
+
+    // Nothing any row showed, in the grid or the datalogger, was another channel's reading,
+    // an acknowledgement or a value in the wrong units.
+    void expectEveryReadingUnderItsOwnChannel()
+    {
+        EXPECT_FALSE(instrumentStuck) << "the instrument never heard or answered what it was sent";
+        EXPECT_TRUE(wrong.isEmpty()) << story().toStdString();
+    }
+    // Each row showed its own reading, in the grid and the datalogger, in the last `ms`.
+    void expectEveryRowReadInTheLast(qint64 ms)
+    {
+        const qint64 since = Clock::monotonicMs() - ms;
+        for (const WatchedRow& watched : rows) {
+            EXPECT_GE(gridOwnAt[watched.row], since)
+                << watched.channel.toStdString() << ": no reading of its own in the grid in the last " << ms << " ms"
+                << story().toStdString();
+            EXPECT_GE(loggerOwnAt[watched.row], since)
+                << watched.channel.toStdString() << ": no reading of its own in the datalogger in the last " << ms
+                << " ms" << story().toStdString();
+        }
+    }
+    // No row ever read missing (in the datalogger, once it had its first reading).
+    void expectNoRowEverMissing()
+    {
+        for (const WatchedRow& watched : rows) {
+            EXPECT_EQ(gridMissing[watched.row], 0)
+                << watched.channel.toStdString() << " read -1000 in the grid" << story().toStdString();
+            EXPECT_EQ(loggerMissing[watched.row], 0)
+                << watched.channel.toStdString() << " read -1000 in the datalogger" << story().toStdString();
+        }
+    }
+
+    static constexpr int stepMs = 100;
+    std::unique_ptr<PtySimulator> sim;
+    std::unique_ptr<ProgramClockReplies> replies;
+    InstrumentWindow* window = nullptr;
+    struct RunningTimer {
+        Timer* timer;
+        bool keepsBeat;
+        bool counting = false;
+        qint64 dueMs = 0;
+    };
+    std::vector<RunningTimer> timers;
+    std::vector<WatchedRow> rows;
+    qint64 startedAt = 0;
+    bool instrumentStuck = false;
+
+private:
+    QString port_;
+    std::map<int, qint64> gridOwnAt;
+    std::map<int, qint64> loggerOwnAt;
+    std::map<int, int> gridMissing;
+    std::map<int, int> loggerMissing;
+    QStringList wrong;
+};
+
+// ---------------------------------------------------------------- a Prema 3040 slower than its watchdog
+
+// The Prema 3040 asks "RD?" again after 5 s of silence: an instrument that takes 6 or 8 s to
+// read has two copies of the question to answer, and each reading names the channel read.
+class PremaAnsweringLateTest : public LateReadoutTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PremaAnsweringLateTest, EveryReadingStaysUnderItsOwnChannelAndEachChannelKeepsBeingRead)
+{
+    const qint64 lateMs = GetParam();
+    auto prema = std::make_unique<Prema3040Simulator>();
+    prema->change([](Prema3040Instrument& m) {
+        m.namesUnit = true;
+        m.values["MAR"] = "11.0010";
+        m.values["MBR"] = "22.0020";
+    });
+    auto* w = placeLate<TPrema3040Window>(
+        QStringLiteral("Prema 3040 Precision Thermometer"), QStringLiteral("COM3"), std::move(prema),
+        [lateMs](const QByteArray& request) { return request == "RD?" ? lateMs : 0; });
+    ASSERT_NE(w, nullptr);
+    runTimers(false);
+    w->Button7Click();
+    clickGridCell(*w, 6, 2);   // MBR logged beside MAR
+    // MAR reads in Celsius, MBR in the default probe output.
+    rows = {{1, QStringLiteral("MAR"), {{11.001, QStringLiteral("C")}}},
+            {2, QStringLiteral("MBR"), {{22.002, QStringLiteral("Probe")}}}};
+    startedAt = Clock::monotonicMs();
+    w->Button1Click();
+    run(100000);
+    expectEveryReadingUnderItsOwnChannel();
+    expectEveryRowReadInTheLast(40000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readouts, PremaAnsweringLateTest, ::testing::Values(6000, 8000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Answering" + std::to_string(info.param / 1000) + "SecondsLate";
+                         });
+
+// ---------------------------------------------------------------- acknowledgements that come late
+
+class AcknowledgedLateTest;
+
+// A command the window sends without awaiting an answer is acknowledged "OK" this late,
+// after the window asked for the reading that follows it; the reading comes behind it.
+struct AcknowledgementCase {
+    const char* name;
+    int lateMs;
+    // Places the window with its instrument; the rows to watch.
+    std::function<InstrumentWindow*(AcknowledgedLateTest&, int lateMs)> place;
+};
+
+void PrintTo(const AcknowledgementCase& c, std::ostream* out)
+{
+    *out << c.name << " acknowledging " << c.lateMs << " ms late";
+}
+
+class AcknowledgedLateTest : public LateReadoutTest, public ::testing::WithParamInterface<AcknowledgementCase> {
+public:
+    // The Super-DAQ acknowledges each channel selection.
+    InstrumentWindow* superDaq(int lateMs)
+    {
+        auto scanner = std::make_unique<FlukeReadingSimulator>(FlukeReadingInstrument::Kind::SuperDaq);
+        scanner->change([](FlukeReadingInstrument& m) {
+            m.slot1 = true;
+            m.answersEverything = true;
+            m.selectionAnswer = "OK";
+        });
+        auto* w = placeLate<TSuperDAQWindow>(
+            QStringLiteral("1586A Super-DAQ"), QStringLiteral("COM5"), std::move(scanner),
+            [lateMs](const QByteArray& request) { return request.startsWith("ROUT:SCAN") ? lateMs : 0; });
+        if (!w)
+            return nullptr;
+        runTimers(false);
+        rows = {{1, QStringLiteral("Ch 1"), {{20.001, {}}}}, {2, QStringLiteral("Ch 101"), {{20.101, {}}}}};
+        return w;
+    }
+    // The Cropico 3001 and the Accu-Temp II acknowledge every command, the units late;
+    // A0 reads in Celsius, B0 in ohms (probe output).
+    template <class Window, class Simulator>
+    InstrumentWindow* cropicoConversation(const QString& device, int lateMs)
+    {
+        auto thermometer = std::make_unique<Simulator>();
+        thermometer->setAcknowledging(true);
+        thermometer->setValue("A0", 23.456);
+        thermometer->setValue("B0", 24.5);
+        auto* w = placeLate<Window>(
+            device, QStringLiteral("COM9"), std::move(thermometer),
+            [lateMs](const QByteArray& request) { return request.startsWith("SENSE:TEMP:UNIT") ? lateMs : 0; });
+        if (!w)
+            return nullptr;
+        runTimers(false, {w->Timer2});
+        rows = {{1, QStringLiteral("A0"), {{23.456, QStringLiteral("C")}}},
+                {2, QStringLiteral("B0"), {{readingIn(ReadingUnit::Pt100Ohms, 24.5), QStringLiteral("Probe")}}}};
+        return w;
+    }
+};
+
+TEST_P(AcknowledgedLateTest, NoAcknowledgementIsEverAReadingAndNoRowReadsMissing)
+{
+    const AcknowledgementCase& c = GetParam();
+    InstrumentWindow* w = c.place(*this, c.lateMs);
+    ASSERT_NE(w, nullptr);
+    startedAt = Clock::monotonicMs();
+    w->startClicked();
+    run(40000);
+    expectEveryReadingUnderItsOwnChannel();
+    expectNoRowEverMissing();
+    expectEveryRowReadInTheLast(15000);
+}
+
+std::vector<AcknowledgementCase> acknowledgementCases()
+{
+    std::vector<AcknowledgementCase> cases;
+    for (int lateMs : {1200, 1500, 1900}) {
+        cases.push_back({"SuperDaq", lateMs, [](AcknowledgedLateTest& t, int ms) { return t.superDaq(ms); }});
+        cases.push_back({"AccuTemp2", lateMs, [](AcknowledgedLateTest& t, int ms) {
+                             return t.cropicoConversation<TAccuTemp2Window, AccuTemp2Simulator>(
+                                 QStringLiteral("Techne Accu-Temp ll"), ms);
+                         }});
+        cases.push_back({"Cropico3001", lateMs, [](AcknowledgedLateTest& t, int ms) {
+                             return t.cropicoConversation<TCropico3001Window, Cropico3001Simulator>(
+                                 QStringLiteral("Cropico 3001"), ms);
+                         }});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Readouts, AcknowledgedLateTest, ::testing::ValuesIn(acknowledgementCases()),
+                         [](const ::testing::TestParamInfo<AcknowledgementCase>& info) {
+                             return std::string(info.param.name) + "Acknowledging" + std::to_string(info.param.lateMs)
+                                    + "MsLate";
+                         });
+
+// ---------------------------------------------------------------- a Hart 1529 slower than its tick
+
+// The Hart 1529 asks one channel each 2 s tick, the next channel's units 50 ms before its
+// query; its readings name their channel, a probe output is a bare number.
+struct HartCase {
+    const char* name;
+    // How late the answer to each query comes (a temperature query, a probe-output query).
+    int measureLateMs;
+    int probeLateMs;
+    bool probeOutputChannel;   // CH 2 reads its probe output
+};
+
+void PrintTo(const HartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Hart1529AnsweringLateTest : public LateReadoutTest, public ::testing::WithParamInterface<HartCase> {};
+
+TEST_P(Hart1529AnsweringLateTest, EveryChannelKeepsShowingItsOwnReadings)
+{
+    const HartCase& c = GetParam();
+    auto* w = placeLate<THART1529Window>(
+        QStringLiteral("Hart 1529 Chub"), QStringLiteral("COM4"), std::make_unique<Hart1529Simulator>(),
+        [c](const QByteArray& request) -> qint64 {
+            if (request.startsWith("MEAS? "))
+                return c.measureLateMs;
+            return request.startsWith("SENS") ? c.probeLateMs : 0;
+        },
+        2400);
+    ASSERT_NE(w, nullptr);
+    // Its reader runs on, a tick every 2 s from the start, whatever a tick sends.
+    runTimers(true);
+    for (int n = 1; n <= 4; ++n)
+        rows.push_back({n, QStringLiteral("CH %1").arg(n), {{20.0 + n, QStringLiteral("C")}}});
+    startedAt = Clock::monotonicMs();
+    w->Button1Click();
+    if (c.probeOutputChannel) {
+        chooseUnitsInDialog(w, 2, 3);
+        ASSERT_EQ(w->ChannelUnits[1], 3);
+        // Its probe output, or its temperature where it is asked for one.
+        rows[1].own.push_back({readingIn(ReadingUnit::Pt100Ohms, 22.0), QStringLiteral("Probe")});
+    }
+    run(60000);
+    expectEveryReadingUnderItsOwnChannel();
+    expectEveryRowReadInTheLast(25000);
+}
+
+const HartCase hartCases[] = {
+    {"Answering1900MsLate", 1900, 1900, false},
+    {"Answering3900MsLate", 3900, 3900, false},
+    {"ProbeOutputAnswering2100MsLate", 0, 2100, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Readouts, Hart1529AnsweringLateTest, ::testing::ValuesIn(hartCases),
+                         [](const ::testing::TestParamInfo<HartCase>& info) { return std::string(info.param.name); });
+
+} // namespace
