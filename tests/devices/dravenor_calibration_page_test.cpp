@@ -361,7 +361,7 @@ protected:
     }
 
     // A block window of the model in Modbus mode, polling its simulated block on COM7.
-    void placeWindow(Model model)
+    void openBlock(Model model)
     {
         sim = std::make_unique<DravenorBlockSimulator>(DravenorBlockSimulator::Protocol::ModbusRtu);
         const QString device = model == Model::SModel ? QStringLiteral("Dravenor Sarnel-Block") : QStringLiteral("Dravenor Tollin-Block");
@@ -492,7 +492,7 @@ protected:
 
 TEST_F(DravenorParameterTableTest, ParameterTablesFillTheirOwnColumnOfTheDatalogger)
 {
-    placeWindow(Model::SModel);
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::SModel));
     for (int i = 0; i < 15; ++i) {
         setFloat(1, parameterNumbers[i], float(i) * 1.25f - 2.5f);
         setFloat(2, parameterNumbers[i], float(i) + 100.125f);
@@ -566,7 +566,7 @@ TEST_F(DravenorParameterTableTest, ParameterTablesFillTheirOwnColumnOfTheDatalog
 TEST_F(DravenorParameterTableTest, ASilentOrRefusingUnitGivesNoValueFromAnotherAnswer)
 {
     // The B model's "CalCoeffs I" asks unit 2, which a B block does not have.
-    placeWindow(Model::BModel);
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::BModel));
     for (int i = 0; i < 15; ++i)
         setFloat(1, parameterNumbers[i], 50.0f);
     sim->change([](DravenorBlockInstrument& m) { m.modbus.setSlaveSilent(2, true); });
@@ -617,7 +617,7 @@ TEST_F(DravenorParameterTableTest, ALateBlocksTableHoldsEachRowsOwnValueOrShowsI
         {"1.5 s late after register 533", 1510, true, true},
         {"later than an answer may come", 4000, false, false},
     };
-    placeWindow(Model::BModel);
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::BModel));
     for (int i = 0; i < 15; ++i)
         setFloat(1, parameterNumbers[i], float(i) + 10.5f);
     for (const Case& c : cases) {
@@ -631,7 +631,7 @@ TEST_F(DravenorParameterTableTest, ALateBlocksTableHoldsEachRowsOwnValueOrShowsI
             const QString own = QString::number(double(row) + 9.5, 'f', 2);
             EXPECT_EQ(calCell(2, row).toStdString(), c.answered ? own.toStdString() : "-1000") << c.what << ", row " << row;
         }
-        EXPECT_EQ(askedWhileReadDue, 0) << c.what;
+        EXPECT_EQ(askedWhileReadDue, 0) << c.what << "\n" << logLines().join(QLatin1Char('\n')).toStdString();
         // What is still to come comes before the next case.
         for (int i = 0; i < 10; ++i)
             tick();
@@ -642,7 +642,7 @@ TEST_F(DravenorParameterTableTest, ALateBlocksTableHoldsEachRowsOwnValueOrShowsI
 // datalogger keeps what it had.
 TEST_F(DravenorParameterTableTest, AStartOrACloseEndsTheRead)
 {
-    placeWindow(Model::BModel);
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::BModel));
     for (int i = 0; i < 15; ++i)
         setFloat(1, parameterNumbers[i], 7.0f);
     datalogger()->CalCoeffGrid->setCell(2, 1, QStringLiteral("kept"));
