@@ -151,21 +151,31 @@ TEST_F(DravenorCalibrationTableTest, ASlowBlocksTableIsReadWhileOtherWindowsAndT
     startCalibrationRun(logger, {QStringLiteral("45"), QStringLiteral("50")}, QStringLiteral("25"),
                         QStringLiteral("Slow Table Run"));
     ASSERT_TRUE(logger->Timer1->enabled()) << scriptedDialogs().texts().join(" | ").toStdString();
+    // When the last reading and the last scan came before the read begins.
     const qint64 scanMs = 15000;
-    run(scanMs + 1000, [] {});
-    ASSERT_FALSE(logger->Label10->caption().isEmpty());
+    QString reading = otherReading();
+    QString logged = logger->Label10->caption();
+    qint64 lastReading = Clock::monotonicMs();
+    qint64 lastLog = -1;
+    run(scanMs + 1000, [&] {
+        if (otherReading() != reading) {
+            reading = otherReading();
+            lastReading = Clock::monotonicMs();
+        }
+        if (logger->Label10->caption() != logged) {
+            logged = logger->Label10->caption();
+            lastLog = Clock::monotonicMs();
+        }
+    });
+    ASSERT_GE(lastLog, 0) << "the run logged nothing";
 
     answerLate(1500);
     StringGrid* table = logger->CalCoeffGrid;
     const auto tableRead = [&] { return table->cells(2, 15) == ownValue(15); };
     slow->calibrationPage().CheckBox7->setChecked(true);
     const qint64 begun = Clock::monotonicMs();
-    qint64 lastReading = begun;
-    qint64 lastLog = begun;
     qint64 readingGap = 0;
     qint64 logGap = 0;
-    QString reading = otherReading();
-    QString logged = logger->Label10->caption();
     qint64 readAt = -1;
     run(90000, [&] {
         const qint64 now = Clock::monotonicMs();
