@@ -129,7 +129,11 @@ TEST_F(DravenorBlockServiceTest, ThePanelsRequestsAreCarriedOutByTheBlocksInModb
     logger->Controller->setChecked(true);
     logger->CalCoeffsButtonClick();
     EXPECT_TRUE(logger->WaitLabel->isVisibleTo(logger->Panel19));
-    ASSERT_TRUE(runUntil([&] { return !box(tollin, "CheckBox7")->checked() && !box(sarnel, "CheckBox7")->checked(); }));
+    // Each table is read through its window's ticks: the box is taken at once, the rows come after.
+    const auto tableRead = [&](DravenorBlockWindow* window) {
+        return !box(window, "CheckBox7")->checked() && !window->calibrationPage().tableBeingRead();
+    };
+    ASSERT_TRUE(runUntil([&] { return tableRead(tollin) && tableRead(sarnel); }));
     EXPECT_EQ(logger->CalCoeffGrid->cells(0, 1), QStringLiteral("Adjust Point 1"));
     EXPECT_EQ(logger->CalCoeffGrid->cells(1, 1), QStringLiteral("563"));
     EXPECT_EQ(logger->CalCoeffGrid->cells(2, 1), QStringLiteral("1.25"));

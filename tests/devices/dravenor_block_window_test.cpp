@@ -555,7 +555,7 @@ TEST_F(DravenorBlockWindowTest, ASlowBlocksParameterTableAndReadingsStayInStep)
     StringGrid* table = datalogger()->CalCoeffGrid;
     w->calibrationPage().CheckBox7->setChecked(true);
     ASSERT_TRUE(processEventsUntil([&] { return !w->calibrationPage().CheckBox7->checked(); }, 10000));
-    ASSERT_TRUE(processEventsUntil([&] { return !table->cells(2, 15).isEmpty(); }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return !w->calibrationPage().tableBeingRead(); }, 60000));
     for (int row = 1; row <= 15; ++row)
         EXPECT_EQ(table->cells(2, row), QString::number(double(row - 1) * 1.5 + 0.25, 'f', 2)) << row;
 
@@ -612,10 +612,10 @@ TEST_F(DravenorBlockWindowTest, ABlockAnsweringItsParametersLateFillsEachRowWith
         return cell(w, 1, 1) == QStringLiteral("31.25") && cell(w, 1, 2) == QStringLiteral("25.00");
     }));
 
-    // Each wait of the program hands over the held answers whose time has come: 1.5 s and
-    // the 9 bytes of the answer at 9600 baud after the request.
+    // Each tick and each wait of the program hands over the held answers whose time has
+    // come: 1.5 s and the 9 bytes of the answer at 9600 baud after the request.
     std::deque<std::pair<qint64, QByteArray>> due;
-    setManualWaitHook([&] {
+    const auto handOver = [&] {
         instrumentsAnswered();
         const qint64 now = Clock::monotonicMs();
         for (const QByteArray& answer : sim.takeHeld())
@@ -626,21 +626,32 @@ TEST_F(DravenorBlockWindowTest, ABlockAnsweringItsParametersLateFillsEachRowWith
             due.pop_front();
             waitUntil([&] { return w->port().bytesTaken() + std::max(w->port().bytesWaiting(), 0) >= arrived; });
         }
-    });
+    };
+    setManualWaitHook(handOver);
     const struct Unhook {
         ~Unhook() { setManualWaitHook({}); }
     } unhook;
+    const auto modbusTicksUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            Clock::advanceMs(w->ModbusTimer->interval());
+            handOver();
+            w->ModbusTimerTimer();
+            handOver();
+        }
+        return done();
+    };
 
     StringGrid* table = datalogger()->CalCoeffGrid;
     w->calibrationPage().CheckBox7->setChecked(true);
-    ASSERT_TRUE(modbusUntil(w, [&] { return !w->calibrationPage().CheckBox7->checked(); }));
+    ASSERT_TRUE(modbusTicksUntil(
+        [&] { return !w->calibrationPage().CheckBox7->checked() && !w->calibrationPage().tableBeingRead(); }));
     for (int row = 1; row <= 15; ++row)
         EXPECT_EQ(table->cells(2, row).toStdString(), QString::number(double(row - 1) * 1.5 + 0.25, 'f', 2).toStdString())
             << row;
 
     sim.setController(40, 39.5);
     QStringList wrong;
-    modbusUntil(w, [&] {
+    modbusTicksUntil([&] {
         for (int row = 1; row <= 2; ++row) {
             const QString value = cell(w, 1, row);
             const bool was = value == (row == 1 ? QLatin1String("31.25") : QLatin1String("25.00"));

@@ -1,5 +1,6 @@
 #include "devices/blocks/dravenor_calibration_page.h"
 
+#include "devices/blocks/dravenor_block_window.h"
 #include "devices/common/instrument_connection.h"
 #include "devices/common/modbus_rtu.h"
 #include "devices/common/traffic_log.h"
@@ -15,6 +16,7 @@
 #include "support/started_program.h"
 #include "support/wait_until.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <deque>
 #include <functional>
@@ -75,72 +77,10 @@ protected:
         return waitUntil([&] { return port.bytesTaken() + std::max(port.bytesWaiting(), 0) >= sim->bytesSentInAll(); });
     }
     QList<QByteArray> frames() { return sim->modbusFrames(); }
-    void setFloat(quint8 unit, quint16 parameter, float value)
-    {
-        const QByteArray b = ModbusRtu::floatBytes(value);
-        const quint16 address = quint16(0x8000 + 2 * parameter);
-        sim->setModbusRegister(unit, address, ModbusRtu::registerAt(b, 0));
-        sim->setModbusRegister(unit, quint16(address + 1), ModbusRtu::registerAt(b, 2));
-    }
     void setSerialNumber(quint8 unit, quint16 high, quint16 low)
     {
         sim->setModbusRegister(unit, 4096, high);
         sim->setModbusRegister(unit, 4097, low);
-    }
-    QString calCell(int col, int row) const { return datalogger()->CalCoeffGrid->cells(col, row); }
-
-    // From now on the block answers each request `lateMs` of program time after it came,
-    // from its registers: the simulator says nothing itself, and every wait of the program
-    // hands over the answers whose time has come, as the wait's real length would on a
-    // bench. A request that goes out while the answer to a read is still to come is counted
-    // in askedWhileReadDue (a write's echo tells what it answers; a read's answer does not).
-    void answerLate(int lateMs)
-    {
-        // Answers still to come from an earlier call are never sent.
-        sim->setSilent(true);
-        sim->change([](DravenorBlockInstrument& m) { m.modbus.frames.clear(); });
-        lateAnswers.clear();
-        lateFramesHeard = 0;
-        lateBytesSent = 0;
-        askedWhileReadDue = 0;
-        const qint64 sentBefore = sim->bytesSentInAll();
-        setManualWaitHook([this, lateMs, sentBefore] {
-            SerialPort& port = link.port();
-            sim->waitUntilAnswered(port.bytesWritten());
-            const QList<QByteArray> heard = frames();
-            const qint64 now = Clock::monotonicMs();
-            for (; lateFramesHeard < heard.size(); ++lateFramesHeard) {
-                // The request went out now, after a purge: what was due by now came before it.
-                while (!lateAnswers.empty() && lateAnswers.front().first <= now)
-                    lateAnswers.pop_front();
-                for (const auto& [due, answer] : lateAnswers)
-                    if (quint8(answer.at(1)) != ModbusRtu::WriteMultipleRegisters)
-                        ++askedWhileReadDue;
-                lateAnswers.push_back({now + lateMs, modbusAnswer(heard[lateFramesHeard])});
-            }
-            while (!lateAnswers.empty() && lateAnswers.front().first <= now) {
-                sim->send(lateAnswers.front().second);
-                lateBytesSent += lateAnswers.front().second.size();
-                lateAnswers.pop_front();
-            }
-            waitUntil([&] {
-                return port.bytesTaken() + std::max(port.bytesWaiting(), 0) >= sentBefore + lateBytesSent;
-            });
-        });
-    }
-    // The block's answer to a read (its registers) or a write (the echo of its head).
-    QByteArray modbusAnswer(const QByteArray& request)
-    {
-        const auto unit = quint8(request.at(0));
-        const auto function = quint8(request.at(1));
-        const quint16 start = ModbusRtu::registerAt(request, 2);
-        const quint16 count = ModbusRtu::registerAt(request, 4);
-        if (function == ModbusRtu::WriteMultipleRegisters)
-            return ModbusRtu::withCrc(request.left(6));
-        QByteArray answer = bytes({unit, function, 2 * count});
-        for (quint16 i = 0; i < count; ++i)
-            answer += ModbusRtu::registerBytes(sim->modbusRegister(unit, quint16(start + i)));
-        return ModbusRtu::withCrc(answer);
     }
 
     std::unique_ptr<DravenorBlockSimulator> sim;
@@ -149,10 +89,6 @@ protected:
     TrafficLog log{std::make_unique<ListLines>(lines), TrafficLog::hardCap};
     QPointer<Form> window;
     std::unique_ptr<DravenorCalibrationPage> page;
-    std::deque<std::pair<qint64, QByteArray>> lateAnswers;   // when each is due, and its bytes
-    qsizetype lateFramesHeard = 0;
-    qint64 lateBytesSent = 0;
-    int askedWhileReadDue = 0;
 };
 
 TEST_F(DravenorCalibrationPageTest, ComponentsAreNamedCaptionedAndEnabledForEachModel)
@@ -341,129 +277,6 @@ TEST_F(DravenorCalibrationPageTest, Register533IsSwitchedOnPerModelWithItsLines)
     }
 }
 
-TEST_F(DravenorCalibrationPageTest, ParameterTablesFillTheirOwnColumnOfTheDatalogger)
-{
-    makePage(Model::SModel, QStringLiteral("Dravenor Sarnel-Block on COM7"));
-    for (int i = 0; i < 15; ++i) {
-        setFloat(1, parameterNumbers[i], float(i) * 1.25f - 2.5f);
-        setFloat(2, parameterNumbers[i], float(i) + 100.125f);
-    }
-    // Bytes that make no number.
-    sim->setModbusRegister(1, quint16(0x8000 + 2 * 204), 0x7FC0);
-    sim->setModbusRegister(1, quint16(0x8000 + 2 * 204 + 1), 0x0000);
-    TDataloggerWindow* logger = datalogger();
-    logger->Panel19->setVisible(true);
-    logger->Controller->setChecked(true);
-    // The datalogger asks: its box ticked on the block window, the wait shown.
-    logger->CalCoeffsButton->click();
-    EXPECT_TRUE(page->CheckBox7->checked());
-    EXPECT_TRUE(logger->WaitLabel->visible());
-    logger->CalCoeffGrid->setCell(3, 5, QStringLiteral("kept"));
-    {
-        LocaleGuard comma(QLatin1Char(','));
-        EXPECT_TRUE(run());
-    }
-    EXPECT_FALSE(page->CheckBox7->checked());
-    EXPECT_FALSE(logger->WaitLabel->visible());
-    EXPECT_EQ(logger->CalCoeffGrid->rowCount(), 16);
-    QList<quint16> asked;
-    for (const QByteArray& f : frames()) {
-        EXPECT_EQ(f.left(2), bytes({0x01, 0x04}));
-        EXPECT_EQ(ModbusRtu::registerAt(f, 4), 2);
-        asked << quint16((ModbusRtu::registerAt(f, 2) - 0x8000) / 2);
-    }
-    EXPECT_EQ(asked, QList<quint16>(std::begin(parameterNumbers), std::end(parameterNumbers)));
-    const char* const names[] = {"Adjust Point 1", "Adjust Point 2", "Adjust Point 3", "Adjust Point 4",
-                                 "Adjust Point 5", "Offset Point 1", "Offset Point 2", "Offset Point 3",
-                                 "Offset Point 4", "Offset Point 5", "CJC Offset", "PV Offset",
-                                 "Proportional Band;", "Integral Time", "Derivative Time"};
-    for (int row = 1; row <= 15; ++row) {
-        EXPECT_EQ(calCell(0, row), QString::fromLatin1(names[row - 1]));
-        EXPECT_EQ(calCell(1, row), QString::number(parameterNumbers[row - 1]));
-    }
-    EXPECT_EQ(calCell(2, 1), QStringLiteral("-2,50"));
-    EXPECT_EQ(calCell(2, 15), QStringLiteral("15,00"));
-    EXPECT_EQ(calCell(2, 11), QStringLiteral("-274"));
-    EXPECT_EQ(calCell(3, 5), QStringLiteral("kept"));
-
-    // The indicator's table goes beside it; ticking both reads the indicator only.
-    sim->clearRecords();
-    sim->change([](DravenorBlockInstrument& m) { m.modbus.frames.clear(); });
-    page->CheckBox7->setChecked(true);
-    page->CheckBox8->setChecked(true);
-    EXPECT_TRUE(run());
-    EXPECT_FALSE(page->CheckBox7->checked());
-    EXPECT_FALSE(page->CheckBox8->checked());
-    ASSERT_EQ(frames().size(), 15);
-    for (const QByteArray& f : frames())
-        EXPECT_EQ(quint8(f.at(0)), 2);
-    EXPECT_EQ(calCell(3, 1), QStringLiteral("100.13"));
-    EXPECT_EQ(calCell(3, 5), QStringLiteral("104.13"));
-    EXPECT_EQ(calCell(2, 1), QStringLiteral("-2,50"));
-}
-
-TEST_F(DravenorCalibrationPageTest, ASilentOrRefusingUnitGivesNoValueFromAnotherAnswer)
-{
-    // The B model's "CalCoeffs I" asks unit 2, which a B block does not have.
-    makePage(Model::BModel);
-    for (int i = 0; i < 15; ++i)
-        setFloat(1, parameterNumbers[i], 50.0f);
-    sim->change([](DravenorBlockInstrument& m) { m.modbus.setSlaveSilent(2, true); });
-    datalogger()->CalCoeffGrid->setCell(3, 3, QStringLiteral("9.99"));
-    page->CheckBox8->setChecked(true);
-    EXPECT_TRUE(run());
-    // Every row shows missing, never a value: the unit that left its first read unanswered
-    // is asked nothing more.
-    for (int row = 1; row <= 15; ++row)
-        EXPECT_EQ(calCell(3, row), QStringLiteral("-1000")) << row;
-    EXPECT_EQ(lines.count(QStringLiteral("NOTHING")), 1);
-    EXPECT_EQ(frames().size(), 1);
-
-    // A unit that refuses (an exception) or answers with a broken frame.
-    sim->change([](DravenorBlockInstrument& m) { m.modbus.setSlaveSilent(2, false); });
-    page->CheckBox8->setChecked(true);
-    EXPECT_TRUE(run());
-    EXPECT_EQ(calCell(3, 1), QStringLiteral("-1000"));
-    sim->setBadCheck(true);
-    page->CheckBox7->setChecked(true);
-    EXPECT_TRUE(run());
-    EXPECT_EQ(calCell(2, 1), QStringLiteral("-1000"));
-}
-
-// A block that answers late: a Modbus answer does not say which register it holds, so the
-// page asks nothing while an answer may still come, and a read that got none shows missing.
-TEST_F(DravenorCalibrationPageTest, ALateBlocksTableHoldsEachRowsOwnValueOrShowsItMissing)
-{
-    struct Case {
-        const char* what;
-        int lateMs;
-        bool register533First;   // its answers come while the table is read
-        bool answered;           // false: every row shows missing
-    };
-    const Case cases[] = {
-        // 1.5 s, and the 9 bytes of the answer at 9600 baud.
-        {"1.5 s late", 1510, false, true},
-        {"1.5 s late after register 533", 1510, true, true},
-        {"later than an answer may come", 4000, false, false},
-    };
-    for (const Case& c : cases) {
-        makePage(Model::BModel);
-        for (int i = 0; i < 15; ++i)
-            setFloat(1, parameterNumbers[i], float(i) + 10.5f);
-        answerLate(c.lateMs);
-        for (int row = 1; row <= 15; ++row)
-            datalogger()->CalCoeffGrid->setCell(2, row, QString());
-        page->CheckBox6->setChecked(c.register533First);
-        page->CheckBox7->setChecked(true);
-        EXPECT_TRUE(run()) << c.what;
-        for (int row = 1; row <= 15; ++row) {
-            const QString own = QString::number(double(row) + 9.5, 'f', 2);
-            EXPECT_EQ(calCell(2, row).toStdString(), c.answered ? own.toStdString() : "-1000") << c.what << ", row " << row;
-        }
-        EXPECT_EQ(askedWhileReadDue, 0) << c.what;
-    }
-}
-
 TEST_F(DravenorCalibrationPageTest, ASerialNumberOfEightDigitsIsWrittenAndReadBack)
 {
     makePage(Model::BModel);
@@ -535,6 +348,338 @@ TEST_F(DravenorCalibrationPageTest, ADeadLineStopsTheCycleForThisTick)
     page->CheckBox6->setChecked(true);
     EXPECT_FALSE(run());
     EXPECT_FALSE(page->CheckBox6->checked());
+}
+
+// The parameter table is read through a block window's own poll session: the window's
+// Modbus ticks read each answer, so these tests tick the window until the read is over.
+class DravenorParameterTableTest : public StartedProgramTest {
+protected:
+    void TearDown() override
+    {
+        StartedProgramTest::TearDown();
+        sim.reset();
+    }
+
+    // A block window of the model in Modbus mode, polling its simulated block on COM7.
+    void openBlock(Model model)
+    {
+        sim = std::make_unique<DravenorBlockSimulator>(DravenorBlockSimulator::Protocol::ModbusRtu);
+        const QString device = model == Model::SModel ? QStringLiteral("Dravenor Sarnel-Block") : QStringLiteral("Dravenor Tollin-Block");
+        window = dynamic_cast<DravenorBlockWindow*>(place(device, QStringLiteral("COM7"), sim.get()));
+        ASSERT_NE(window, nullptr);
+        answerDuringWaits(*sim, window);
+        window->startClicked();
+        ASSERT_EQ(window->protocol(), DetectedProtocol::ModbusRtu);
+        page = &window->calibrationPage();
+    }
+    void duringWait() override
+    {
+        StartedProgramTest::duringWait();
+        if (late)
+            answerLateRequests();
+    }
+    // One Modbus tick of the window, after the block had the tick's time to answer.
+    void tick()
+    {
+        Clock::advanceMs(window->ModbusTimer->interval());
+        if (late)
+            answerLateRequests();
+        answered(*sim, *window);
+        window->ModbusTimerTimer();
+    }
+    // Ticks until the boxes asking for a table were taken and the table is read (a few
+    // minutes of program time at the most).
+    bool readTable()
+    {
+        const auto over = [&] {
+            return !page->CheckBox7->checked() && !page->CheckBox8->checked() && !page->tableBeingRead();
+        };
+        for (int i = 0; i < 400 && !over(); ++i)
+            tick();
+        return over();
+    }
+    // The parameter reads the block heard (function 4 from the first parameter's
+    // registers on; the window's polls read below them).
+    QList<QByteArray> parameterReads() const
+    {
+        QList<QByteArray> reads;
+        for (const QByteArray& f : sim->modbusFrames())
+            if (f.size() == 8 && quint8(f.at(1)) == ModbusRtu::ReadInputRegisters && ModbusRtu::registerAt(f, 2) >= 0x800C)
+                reads << f;
+        return reads;
+    }
+    void setFloat(quint8 unit, quint16 parameter, float value)
+    {
+        const QByteArray b = ModbusRtu::floatBytes(value);
+        const quint16 address = quint16(0x8000 + 2 * parameter);
+        sim->setModbusRegister(unit, address, ModbusRtu::registerAt(b, 0));
+        sim->setModbusRegister(unit, quint16(address + 1), ModbusRtu::registerAt(b, 2));
+    }
+    QString calCell(int col, int row) const { return datalogger()->CalCoeffGrid->cells(col, row); }
+    QStringList logLines() const { return window->Memo1->lines().toStringList(); }
+
+    // From now on the block answers every request but the window's polls `lateMs` of
+    // program time after it came, from its registers: the simulator says nothing itself,
+    // and every tick and wait of the program hands over the answers whose time has come.
+    // An answer later than a Modbus answer may come never comes. A request that goes out
+    // while the answer to a read is still to come is counted in askedWhileReadDue (a write's
+    // echo tells what it answers; a read's answer does not).
+    void answerLate(int lateMs)
+    {
+        answered(*sim, *window);
+        sim->setSilent(true);
+        late = true;
+        lateness = lateMs;
+        lateAnswers.clear();
+        lateFramesHeard = int(sim->modbusFrames().size());
+        askedWhileReadDue = 0;
+    }
+    void answerLateRequests()
+    {
+        SerialPort& port = window->port();
+        sim->waitUntilAnswered(port.bytesWritten());
+        const QList<QByteArray> heard = sim->modbusFrames();
+        const qint64 now = Clock::monotonicMs();
+        for (; lateFramesHeard < heard.size(); ++lateFramesHeard) {
+            const QByteArray& request = heard[lateFramesHeard];
+            // The request went out now, after a purge: what was due by now came before it.
+            while (!lateAnswers.empty() && lateAnswers.front().first <= now)
+                sendAnswer();
+            for (const auto& [due, answer] : lateAnswers)
+                if (quint8(answer.at(1)) != ModbusRtu::WriteMultipleRegisters)
+                    ++askedWhileReadDue;
+            const bool poll = quint8(request.at(1)) == ModbusRtu::ReadInputRegisters && ModbusRtu::registerAt(request, 2) < 0x800C;
+            const int lateMs = poll ? 0 : lateness;
+            if (lateMs <= ModbusRtu::lateAnswerLimitMs)
+                lateAnswers.push_back({now + lateMs, modbusAnswer(request)});
+        }
+        while (!lateAnswers.empty() && lateAnswers.front().first <= now)
+            sendAnswer();
+    }
+    void sendAnswer()
+    {
+        const qint64 sent = sim->bytesSentInAll() + lateAnswers.front().second.size();
+        sim->send(lateAnswers.front().second);
+        lateAnswers.pop_front();
+        SerialPort& port = window->port();
+        waitUntil([&] { return sim->bytesSentInAll() >= sent; });
+        waitUntil([&] { return port.bytesTaken() + std::max(port.bytesWaiting(), 0) >= sent; });
+    }
+    // The block's answer to a read (its registers) or a write (the echo of its head).
+    QByteArray modbusAnswer(const QByteArray& request)
+    {
+        const auto unit = quint8(request.at(0));
+        const auto function = quint8(request.at(1));
+        const quint16 start = ModbusRtu::registerAt(request, 2);
+        const quint16 count = ModbusRtu::registerAt(request, 4);
+        if (function == ModbusRtu::WriteMultipleRegisters)
+            return ModbusRtu::withCrc(request.left(6));
+        QByteArray answer = bytes({unit, function, 2 * count});
+        for (quint16 i = 0; i < count; ++i)
+            answer += ModbusRtu::registerBytes(sim->modbusRegister(unit, quint16(start + i)));
+        return ModbusRtu::withCrc(answer);
+    }
+
+    std::unique_ptr<DravenorBlockSimulator> sim;
+    DravenorBlockWindow* window = nullptr;
+    DravenorCalibrationPage* page = nullptr;
+    bool late = false;
+    int lateness = 0;
+    std::deque<std::pair<qint64, QByteArray>> lateAnswers;   // when each is due, and its bytes
+    qsizetype lateFramesHeard = 0;
+    int askedWhileReadDue = 0;
+};
+
+TEST_F(DravenorParameterTableTest, ParameterTablesFillTheirOwnColumnOfTheDatalogger)
+{
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::SModel));
+    for (int i = 0; i < 15; ++i) {
+        setFloat(1, parameterNumbers[i], float(i) * 1.25f - 2.5f);
+        setFloat(2, parameterNumbers[i], float(i) + 100.125f);
+    }
+    // Bytes that make no number.
+    sim->setModbusRegister(1, quint16(0x8000 + 2 * 204), 0x7FC0);
+    sim->setModbusRegister(1, quint16(0x8000 + 2 * 204 + 1), 0x0000);
+    TDataloggerWindow* logger = datalogger();
+    logger->Panel19->setVisible(true);
+    logger->Controller->setChecked(true);
+    // The datalogger asks: its box ticked on the block window, the wait shown.
+    logger->CalCoeffsButton->click();
+    EXPECT_TRUE(page->CheckBox7->checked());
+    EXPECT_TRUE(logger->WaitLabel->visible());
+    logger->CalCoeffGrid->setCell(3, 5, QStringLiteral("kept"));
+    {
+        LocaleGuard comma(QLatin1Char(','));
+        // The page shows the rows still to be read while they are.
+        QStringList shown;
+        for (int i = 0; i < 400 && (page->CheckBox7->checked() || page->tableBeingRead()); ++i) {
+            tick();
+            if (page->TableReadLabel->visible())
+                shown << page->TableReadLabel->caption();
+        }
+        ASSERT_FALSE(page->tableBeingRead());
+        shown.removeDuplicates();
+        EXPECT_EQ(shown.value(0), QStringLiteral("Controller: rows 1 to 15 to read"));
+        EXPECT_TRUE(shown.contains(QStringLiteral("Controller: rows 14 to 15 to read")));
+        EXPECT_EQ(shown.value(shown.size() - 1), QStringLiteral("Controller: row 15 to read"));
+        EXPECT_FALSE(page->TableReadLabel->visible());
+    }
+    EXPECT_FALSE(page->CheckBox7->checked());
+    EXPECT_FALSE(logger->WaitLabel->visible());
+    EXPECT_EQ(logger->CalCoeffGrid->rowCount(), 16);
+    QList<quint16> asked;
+    for (const QByteArray& f : parameterReads()) {
+        EXPECT_EQ(f.left(2), bytes({0x01, 0x04}));
+        EXPECT_EQ(ModbusRtu::registerAt(f, 4), 2);
+        asked << quint16((ModbusRtu::registerAt(f, 2) - 0x8000) / 2);
+    }
+    EXPECT_EQ(asked, QList<quint16>(std::begin(parameterNumbers), std::end(parameterNumbers)));
+    const char* const names[] = {"Adjust Point 1", "Adjust Point 2", "Adjust Point 3", "Adjust Point 4",
+                                 "Adjust Point 5", "Offset Point 1", "Offset Point 2", "Offset Point 3",
+                                 "Offset Point 4", "Offset Point 5", "CJC Offset", "PV Offset",
+                                 "Proportional Band;", "Integral Time", "Derivative Time"};
+    for (int row = 1; row <= 15; ++row) {
+        EXPECT_EQ(calCell(0, row), QString::fromLatin1(names[row - 1]));
+        EXPECT_EQ(calCell(1, row), QString::number(parameterNumbers[row - 1]));
+    }
+    EXPECT_EQ(calCell(2, 1), QStringLiteral("-2,50"));
+    EXPECT_EQ(calCell(2, 15), QStringLiteral("15,00"));
+    EXPECT_EQ(calCell(2, 11), QStringLiteral("-274"));
+    EXPECT_EQ(calCell(3, 5), QStringLiteral("kept"));
+
+    // The indicator's table goes beside it; ticking both reads the indicator only.
+    sim->clearRecords();
+    sim->change([](DravenorBlockInstrument& m) { m.modbus.frames.clear(); });
+    page->CheckBox7->setChecked(true);
+    page->CheckBox8->setChecked(true);
+    ASSERT_TRUE(readTable());
+    EXPECT_FALSE(page->CheckBox7->checked());
+    EXPECT_FALSE(page->CheckBox8->checked());
+    ASSERT_EQ(parameterReads().size(), 15);
+    for (const QByteArray& f : parameterReads())
+        EXPECT_EQ(quint8(f.at(0)), 2);
+    EXPECT_EQ(calCell(3, 1), QStringLiteral("100.13"));
+    EXPECT_EQ(calCell(3, 5), QStringLiteral("104.13"));
+    EXPECT_EQ(calCell(2, 1), QStringLiteral("-2,50"));
+}
+
+TEST_F(DravenorParameterTableTest, ASilentOrRefusingUnitGivesNoValueFromAnotherAnswer)
+{
+    // The B model's "CalCoeffs I" asks unit 2, which a B block does not have.
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::BModel));
+    for (int i = 0; i < 15; ++i)
+        setFloat(1, parameterNumbers[i], 50.0f);
+    sim->change([](DravenorBlockInstrument& m) { m.modbus.setSlaveSilent(2, true); });
+    datalogger()->CalCoeffGrid->setCell(3, 3, QStringLiteral("9.99"));
+    window->Memo1->lines().clear();
+    page->CheckBox8->setChecked(true);
+    ASSERT_TRUE(readTable());
+    // Every row shows missing, never a value: the unit that left its first read unanswered
+    // is asked nothing more.
+    for (int row = 1; row <= 15; ++row)
+        EXPECT_EQ(calCell(3, row), QStringLiteral("-1000")) << row;
+    EXPECT_EQ(logLines().count(QStringLiteral("NOTHING")), 1);
+    EXPECT_EQ(parameterReads().size(), 1);
+
+    // A unit that refuses (an exception) or answers with a broken frame.
+    sim->change([](DravenorBlockInstrument& m) { m.modbus.setSlaveSilent(2, false); });
+    page->CheckBox8->setChecked(true);
+    ASSERT_TRUE(readTable());
+    EXPECT_EQ(calCell(3, 1), QStringLiteral("-1000"));
+    // The frames turn bad once the block has answered the setpoint read after which the
+    // table is read: the readings before are sound, the table's answers broken.
+    datalogger()->CalCoeffGrid->setCell(2, 1, QStringLiteral("9.99"));
+    const QByteArray setpointRead = ModbusRtu::readRegisters(1, ModbusRtu::ReadInputRegisters, 0x8004, 2);
+    for (int i = 0; i < 10 && window->lastRequest() != setpointRead; ++i)
+        tick();
+    ASSERT_EQ(window->lastRequest(), setpointRead);
+    ASSERT_TRUE(answered(*sim, *window));
+    sim->setBadCheck(true);
+    page->CheckBox7->setChecked(true);
+    ASSERT_TRUE(readTable());
+    sim->setBadCheck(false);
+    EXPECT_EQ(calCell(2, 1), QStringLiteral("-1000"));
+}
+
+// A block that answers late: a Modbus answer does not say which register it holds, so the
+// page asks nothing while an answer may still come, and a read that got none shows missing.
+TEST_F(DravenorParameterTableTest, ALateBlocksTableHoldsEachRowsOwnValueOrShowsItMissing)
+{
+    struct Case {
+        const char* what;
+        int lateMs;
+        bool register533First;   // its answers come while the table is read
+        bool answered;           // false: every row shows missing
+    };
+    const Case cases[] = {
+        // 1.5 s, and the 9 bytes of the answer at 9600 baud.
+        {"1.5 s late", 1510, false, true},
+        {"1.5 s late after register 533", 1510, true, true},
+        {"later than an answer may come", 4000, false, false},
+    };
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::BModel));
+    for (int i = 0; i < 15; ++i)
+        setFloat(1, parameterNumbers[i], float(i) + 10.5f);
+    for (const Case& c : cases) {
+        answerLate(c.lateMs);
+        for (int row = 1; row <= 15; ++row)
+            datalogger()->CalCoeffGrid->setCell(2, row, QString());
+        page->CheckBox6->setChecked(c.register533First);
+        page->CheckBox7->setChecked(true);
+        ASSERT_TRUE(readTable()) << c.what;
+        for (int row = 1; row <= 15; ++row) {
+            const QString own = QString::number(double(row) + 9.5, 'f', 2);
+            EXPECT_EQ(calCell(2, row).toStdString(), c.answered ? own.toStdString() : "-1000") << c.what << ", row " << row;
+        }
+        EXPECT_EQ(askedWhileReadDue, 0) << c.what << "\n" << logLines().join(QLatin1Char('\n')).toStdString();
+        // What is still to come comes before the next case.
+        for (int i = 0; i < 10; ++i)
+            tick();
+    }
+}
+
+// A Start, or closing the window, ends a table read: nothing it asked is filed, and the
+// datalogger keeps what it had.
+TEST_F(DravenorParameterTableTest, AStartOrACloseEndsTheRead)
+{
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::BModel));
+    for (int i = 0; i < 15; ++i)
+        setFloat(1, parameterNumbers[i], 7.0f);
+    datalogger()->CalCoeffGrid->setCell(2, 1, QStringLiteral("kept"));
+    answerLate(1510);
+    page->CheckBox7->setChecked(true);
+    for (int i = 0; i < 20 && parameterReads().size() < 2; ++i)
+        tick();
+    ASSERT_TRUE(page->tableBeingRead());
+    ASSERT_EQ(parameterReads().size(), 2);
+    window->startClicked();
+    for (int i = 0; i < 40; ++i)
+        tick();
+    EXPECT_FALSE(page->tableBeingRead());
+    EXPECT_FALSE(page->TableReadLabel->visible());
+    EXPECT_EQ(parameterReads().size(), 2);
+    EXPECT_EQ(calCell(2, 1), QStringLiteral("kept"));
+    // The polling goes on, each reading in its own row.
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("25.00"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("23.50"));
+
+    page->CheckBox7->setChecked(true);
+    for (int i = 0; i < 20 && parameterReads().size() < 3; ++i)
+        tick();
+    ASSERT_TRUE(page->tableBeingRead());
+    // Its answer still comes, to a window that is gone.
+    late = false;
+    QPointer<DravenorBlockWindow> closing = window;
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    window = nullptr;
+    sim->setSilent(false);
+    sim->send(modbusAnswer(parameterReads().last()));
+    Clock::advanceMs(3000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parameterReads().size(), 3);
+    EXPECT_EQ(calCell(2, 1), QStringLiteral("kept"));
 }
 
 }

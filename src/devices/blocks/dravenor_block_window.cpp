@@ -147,6 +147,9 @@ void DravenorBlockWindow::pollTick()
     if (start_.detecting() || eiWrite_.busy())
         return;
     SetpointSourceWindow::pollTick();
+    // Once the tick has read what came: the table's next parameter, or the poll after it.
+    if (calibration_->tableBeingRead())
+        readCalibrationTable();
 }
 
 QByteArray DravenorBlockWindow::pollCommand(int step)
@@ -281,10 +284,38 @@ void DravenorBlockWindow::continueAfterReply()
             // Refused: this step ends here and the watchdog restarts the cycle.
             if (!goOn || !guard.valid())
                 return;
+            // The table's reads take the line until it is read; the next poll follows them.
+            if (calibration_->beginTableRead(session())) {
+                readCalibrationTable();
+                return;
+            }
         }
         sleepMs(pauseAfterSetpointReadingMs);
     }
     SendNextPollCommand();
+}
+
+void DravenorBlockWindow::readCalibrationTable()
+{
+    switch (calibration_->readTable(session(), trafficLog(), mdiFrame())) {
+    case DravenorCalibrationPage::TableRead::Reading:
+    case DravenorCalibrationPage::TableRead::Ended:
+        return;
+    case DravenorCalibrationPage::TableRead::Read:
+        sleepMs(pauseAfterSetpointReadingMs);
+        SendNextPollCommand();
+        return;
+    }
+}
+
+bool DravenorBlockWindow::replyFitsRequest(const QByteArray& request, const QString& reply) const
+{
+    // A parameter of the table is answered as a poll is: a frame that fails its check, or
+    // answers another request (the late echo of a write), is no answer, and the
+    // parameter's own is still awaited.
+    if (calibration_->awaits(request))
+        return ModbusRtu::answersRequest(reply.toLatin1(), request);
+    return SetpointSourceWindow::replyFitsRequest(request, reply);
 }
 
 void DravenorBlockWindow::logCommand(const QByteArray& command)

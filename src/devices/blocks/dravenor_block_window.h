@@ -69,6 +69,7 @@ protected:
     // is logged and the request's answer is still awaited, so a block that only sends bad
     // replies falls to the watchdog with its rows missing.
     bool replyFitsStep(int step, const QString& reply) const override;
+    bool replyFitsRequest(const QByteArray& request, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     void continueAfterReply() override;
     void logCommand(const QByteArray& command) override;
@@ -93,6 +94,8 @@ private:
     void parseModbusReply(int step, const QByteArray& reply);
     // A Modbus reading stored: the datalogger, the link, every tenth a trend point.
     void forwardModbusReading();
+    // Goes on with the user-calibration table being read, and with the cycle once it is read.
+    void readCalibrationTable();
 
     DravenorBlockProfile profile_;
     std::unique_ptr<DravenorCalibrationPage> calibration_;

@@ -3,6 +3,7 @@
 #include "devices/common/byte_values.h"
 #include "devices/common/instrument_connection.h"
 #include "devices/common/modbus_rtu.h"
+#include "devices/common/poll_session.h"
 #include "devices/common/traffic_log.h"
 #include "forms/forms.h"
 #include "platform/clock.h"
@@ -33,6 +34,10 @@ constexpr int answerBufferBytes = 101;
 // which registers it holds, so the next request goes out only once this one's answer has
 // come or can no longer come.
 constexpr int answerSliceMs = 50;
+// A parameter's answer is read this long after its request, and waited for on from then for
+// as long as a Modbus answer may still come.
+constexpr int parameterAnswerReadMs = 200;
+constexpr int parameterCount = 15;
 constexpr int registerWritesShown = 50;
 
 // What a refused, broken or missing answer leaves in the datalogger instead of a value, so
@@ -176,22 +181,40 @@ std::optional<std::pair<quint16, quint16>> serialNumberRegisters(const Form& dat
     return std::pair{quint16(joined.left(4).toUInt()), quint16(joined.mid(4).toUInt())};
 }
 
-QString parameterText(Exchange::Outcome outcome, const QByteArray& registers)
+// A refusal (an exception) shows missing, as no answer does.
+QString parameterText(const ModbusRtu::Reply& reply)
 {
-    switch (outcome) {
-    case Exchange::Outcome::Silent:
-    case Exchange::Outcome::Refused:
+    if (reply.verdict != ModbusRtu::Reply::Verdict::Accepted)
         return invalidAnswer;
-    case Exchange::Outcome::Accepted:
-        break;
-    }
-    const std::optional<float> value = ModbusRtu::floatAt(registers, 0);
+    const std::optional<float> value = ModbusRtu::floatAt(reply.data, 0);
     if (!value || !std::isfinite(*value))
         return notANumber;
     return formatNumber(QStringLiteral("0.00"), double(*value));
 }
 
+QByteArray parameterRead(quint8 unit, const CalibrationParameter& parameter)
+{
+    return ModbusRtu::readRegisters(unit, ModbusRtu::ReadInputRegisters, quint16(floatArea + 2 * parameter.number), 2);
 }
+
+QString tableCaption(quint8 unit)
+{
+    return unit == controllerUnit ? QStringLiteral("Controller") : QStringLiteral("Indicator");
+}
+
+}
+
+// A table read in progress. The handler of the read awaited holds it weakly: the answer
+// of a read the page has given up on, or of a page gone, reaches nothing.
+struct DravenorCalibrationPage::Table {
+    PollSession::Guard guard;
+    quint8 unit;
+    QStringList values;        // the rows read so far, in table order
+    bool unitSilent = false;   // the unit left a read unanswered: the rest is not asked
+    QByteArray asked;          // the read awaited; empty while none is
+    qint64 askedAtMs = 0;
+    std::optional<QByteArray> answer;
+};
 
 DravenorCalibrationPage::DravenorCalibrationPage(QWidget* page, Model model) : model_(model)
 {
@@ -212,6 +235,9 @@ DravenorCalibrationPage::DravenorCalibrationPage(QWidget* page, Model model) : m
     Edit2->setBounds(16, 266, 60, 21);
     Edit3 = new Edit(page, QStringLiteral("Edit3"));
     Edit3->setBounds(80, 266, 60, 21);
+    TableReadLabel = new Label(page, QStringLiteral("TableReadLabel"));
+    TableReadLabel->setBounds(150, 250, 240, 13);
+    TableReadLabel->setVisible(false);
     if (model_ == Model::SModel) {
         Label4 = new Label(page, QStringLiteral("Label4"));
         Label4->setCaption(QStringLiteral("Setpoint"));
@@ -294,43 +320,6 @@ bool DravenorCalibrationPage::runRequests(InstrumentConnection& link, TrafficLog
         sleepMs(200);
     };
 
-    const auto readParameterTable = [&](quint8 unit) {
-        QStringList values;
-        bool unitSilent = false;
-        for (const CalibrationParameter& parameter : calibrationParameters) {
-            // A unit that let a read go unanswered for as long as an answer may come is not
-            // asked the rest: each read would hold the program as long again.
-            if (unitSilent) {
-                values << invalidAnswer;
-                continue;
-            }
-            const QByteArray request = ModbusRtu::readRegisters(unit, ModbusRtu::ReadInputRegisters,
-                                                                quint16(floatArea + 2 * parameter.number), 2);
-            exchange.send(request);
-            sleepMs(200);
-            QByteArray registers;
-            const Exchange::Outcome outcome = exchange.readAnswer(request, registers);
-            unitSilent = outcome == Exchange::Outcome::Silent;
-            values << parameterText(outcome, registers);
-        }
-        const int column = unit == controllerUnit ? 2 : 3;
-        for (const QPointer<Form>& datalogger : dataloggers(frame)) {
-            if (!datalogger)
-                continue;
-            if (auto* grid = datalogger->component<StringGrid>(QStringLiteral("CalCoeffGrid"))) {
-                grid->setRowCount(16);
-                for (int row = 1; row <= values.size(); ++row) {
-                    const CalibrationParameter& parameter = calibrationParameters[row - 1];
-                    grid->setCell(0, row, QString::fromLatin1(parameter.name));
-                    grid->setCell(1, row, QString::number(parameter.number));
-                    grid->setCell(column, row, values.at(row - 1));
-                }
-            }
-            if (auto* wait = datalogger->component<Label>(QStringLiteral("WaitLabel")))
-                wait->setVisible(false);
-        }
-    };
-
     if (take(CheckBox1))
         readSerialNumber(controllerUnit);
     if (sModel && take(CheckBox2))
@@ -345,18 +334,118 @@ bool DravenorCalibrationPage::runRequests(InstrumentConnection& link, TrafficLog
         switchUserCalibrationOn(controllerUnit, QStringLiteral("Controller"));
         link.purge(true, true);
     }
-    // Both boxes ticked read the indicator.
-    const bool indicatorTable = CheckBox8->checked();
-    const bool controllerTable = CheckBox7->checked();
-    if (indicatorTable || controllerTable) {
-        CheckBox7->setChecked(false);
-        CheckBox8->setChecked(false);
-        readParameterTable(indicatorTable ? indicatorUnit : controllerUnit);
-    }
-
     // Told after the line's work, so no box holds a request and its answer apart.
     if (serialNumberRefused)
         dialogs().warning(QStringLiteral("The serial number was not written: it must have 8 digits, "
                                          "6 before and 2 after the point (123456.78)."));
     return exchange.lineWorks();
+}
+
+bool DravenorCalibrationPage::beginTableRead(PollSession& session)
+{
+    // Both boxes ticked read the indicator.
+    const bool indicatorTable = CheckBox8->checked();
+    const bool controllerTable = CheckBox7->checked();
+    if (!indicatorTable && !controllerTable)
+        return false;
+    CheckBox7->setChecked(false);
+    CheckBox8->setChecked(false);
+    table_ = std::make_shared<Table>(Table{.guard = session.guard(), .unit = indicatorTable ? indicatorUnit : controllerUnit});
+    showRowsToRead();
+    return true;
+}
+
+DravenorCalibrationPage::TableRead DravenorCalibrationPage::readTable(PollSession& session, TrafficLog& log, MdiFrame* frame)
+{
+    if (!table_)
+        return TableRead::Ended;
+    Table& table = *table_;
+    // Started, restarted or closed meanwhile: the new cycle asks its own questions.
+    if (!table.guard.valid()) {
+        endTableRead();
+        return TableRead::Ended;
+    }
+    if (!table.asked.isEmpty()) {
+        if (table.answer) {
+            const QByteArray bytes = *std::exchange(table.answer, std::nullopt);
+            log.add(byteValuesText(bytes));
+            table.values << parameterText(ModbusRtu::checkReply(bytes, table.asked));
+        } else if (Clock::monotonicMs() - table.askedAtMs < parameterAnswerReadMs + ModbusRtu::lateAnswerLimitMs) {
+            return TableRead::Reading;
+        } else {
+            // It can no longer come: a unit that lets a read go unanswered is not asked the
+            // rest, each read would take as long again.
+            log.add(QStringLiteral("NOTHING"));
+            table.values << invalidAnswer;
+            table.unitSilent = true;
+        }
+        table.asked.clear();
+    }
+    while (table.unitSilent && table.values.size() < parameterCount)
+        table.values << invalidAnswer;
+
+    if (table.values.size() == parameterCount) {
+        const int column = table.unit == controllerUnit ? 2 : 3;
+        for (const QPointer<Form>& datalogger : dataloggers(frame)) {
+            if (!datalogger)
+                continue;
+            if (auto* grid = datalogger->component<StringGrid>(QStringLiteral("CalCoeffGrid"))) {
+                grid->setRowCount(16);
+                for (int row = 1; row <= parameterCount; ++row) {
+                    const CalibrationParameter& parameter = calibrationParameters[row - 1];
+                    grid->setCell(0, row, QString::fromLatin1(parameter.name));
+                    grid->setCell(1, row, QString::number(parameter.number));
+                    grid->setCell(column, row, table.values.at(row - 1));
+                }
+            }
+            if (auto* wait = datalogger->component<Label>(QStringLiteral("WaitLabel")))
+                wait->setVisible(false);
+        }
+        endTableRead();
+        return TableRead::Read;
+    }
+
+    // An answer the session gave up on may still come: the read goes out once it cannot.
+    if (session.holdingForLateAnswer())
+        return TableRead::Reading;
+    const QByteArray request = parameterRead(table.unit, calibrationParameters[table.values.size()]);
+    const std::weak_ptr<Table> reading = table_;
+    const PollSession::Route route = [reading, request](const QString& reply) {
+        if (const std::shared_ptr<Table> awaiting = reading.lock(); awaiting && awaiting->asked == request)
+            awaiting->answer = reply.toLatin1();
+    };
+    table.asked = request;
+    table.askedAtMs = Clock::monotonicMs();
+    // The S model's units answer at their own addresses on the one line.
+    const bool sent = model_ == Model::SModel ? session.sendTo(table.unit, request, true, route)
+                                              : session.send(request, true, route);
+    if (!sent) {
+        endTableRead();
+        return TableRead::Ended;
+    }
+    for (char byte : request)
+        log.add(byteValuesText(QByteArray(1, byte)));
+    showRowsToRead();
+    return TableRead::Reading;
+}
+
+bool DravenorCalibrationPage::awaits(const QByteArray& request) const
+{
+    return table_ && !table_->asked.isEmpty() && table_->asked == request;
+}
+
+void DravenorCalibrationPage::endTableRead()
+{
+    table_.reset();
+    TableReadLabel->setCaption(QString());
+    TableReadLabel->setVisible(false);
+}
+
+void DravenorCalibrationPage::showRowsToRead()
+{
+    const int first = int(table_->values.size()) + 1;
+    const QString rows = first == parameterCount ? QStringLiteral("row %1").arg(parameterCount)
+                                                 : QStringLiteral("rows %1 to %2").arg(first).arg(parameterCount);
+    TableReadLabel->setCaption(QStringLiteral("%1: %2 to read").arg(tableCaption(table_->unit), rows));
+    TableReadLabel->setVisible(true);
 }
