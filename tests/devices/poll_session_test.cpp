@@ -874,10 +874,12 @@ TEST_F(PollSessionTest, AReplyCutByAGiveUpIsReadWholeNeverAsItsTail)
 }
 
 // Once one answer to a question asked twice has come, the other is owed about as long as
-// the instrument takes to answer, not a whole late-answer time.
+// the instrument takes to answer, or an instrument's usual lateness, not a whole late-answer
+// time of a window that waits long for answers it gave up on.
 TEST_F(PollSessionTest, OneLostReplyCostsOneWait)
 {
     owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
+    owner.session.settings().matching.lateAnswerMs = 18000;
     owner.session.start();
     Clock::advanceMs(100);
     owner.answer("10.0\r\n");   // 100 ms: how long this instrument takes
@@ -892,10 +894,10 @@ TEST_F(PollSessionTest, OneLostReplyCostsOneWait)
     owner.answer("10.1\r\n");
     EXPECT_EQ(owner.parsed.last(), "0:10.1");
     // P1 waits only while the other copy's answer could still come.
-    Clock::advanceMs(300);
+    Clock::advanceMs(1900);
     owner.session.tick();
     EXPECT_EQ(owner.line->written.size(), 4);
-    Clock::advanceMs(400);
+    Clock::advanceMs(200);
     owner.session.tick();
     EXPECT_EQ(owner.line->written.size(), 5);
     EXPECT_EQ(owner.line->written.last(), "P1\r");

@@ -404,19 +404,22 @@ TEST_P(UnnamedTextReplyTest, AnUnnamedReplyThatIsNoNumberIsShownAsReceivedAndThe
 {
     sim = GetParam()->simulator();
     auto* instrument = dynamic_cast<SetpointSimulator*>(sim.get());
-    instrument->answerWith("SOUR:SPO?", "-----\r\n");
     InstrumentWindow* w = startWindow(*GetParam());
     ASSERT_NE(w, nullptr);
+    QStringList seen;
+    ASSERT_TRUE(tickUntilRows(w, 30.0, 21.5, 30.0, seen));
+    const qsizetype before = sim->requests().count("SOUR:SPO?");
+    instrument->answerWith("SOUR:SPO?", "-----\r\n");
     // The dashes are the setpoint's reading, shown as they came; the temperature is read
     // after it, and the setpoint asked again in its turn, well before any watchdog.
     bool shown = false;
-    for (int i = 0; i < 8 && sim->requests().count("SOUR:SPO?") < 2; ++i) {
+    for (int i = 0; i < 8 && sim->requests().count("SOUR:SPO?") < before + 2; ++i) {
         ASSERT_TRUE(answered(*sim, *w));
         runWindow(w, 1000);
         shown = shown || w->grid->cells(1, 1) == QStringLiteral("-----");
     }
     EXPECT_TRUE(shown);
-    EXPECT_GE(sim->requests().count("SOUR:SPO?"), 2);
+    EXPECT_GE(sim->requests().count("SOUR:SPO?"), before + 2);
     EXPECT_TRUE(sim->requests().contains("SOUR:SENS:DATA?"));
 
     instrument->answerWith("SOUR:SPO?", {});

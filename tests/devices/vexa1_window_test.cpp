@@ -271,9 +271,10 @@ TEST_F(Vexa1WindowTest, FifteenSilentSecondsRestartOnTheOtherOfTheFirstTwoChanne
     EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     ASSERT_NE(datalogger(), nullptr);
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
-    // The channel is asked again as the cycle asks it: input, set-up, units, then a
-    // second for the box step and a second to the measurement.
-    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 3000));
+    // The channel is asked again as the cycle asks it, once the answer given up on can no
+    // longer come: input, set-up, units, then a second for the box step and a second to
+    // the measurement.
+    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 3000 + ReplyMatching{}.lateAnswerMs));
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN A", "SE PRT", "UN C", "MEASURE"}));
     EXPECT_TRUE(vexa->Timer1->enabled());
     // Still silent: asked again, on channel 1, in the probe output its row shows.

@@ -90,9 +90,9 @@ QList<QPointer<Form>> dataloggers(MdiFrame* frame)
 // One request and its answer at a time on the block's line. Every request starts on
 // empty queues, and none goes out while the answer to a read may still come, so an answer
 // is never read as another request's.
-class Exchange {
+class RegisterExchange {
 public:
-    Exchange(InstrumentConnection& link, TrafficLog& log) : link_(link), log_(log) {}
+    RegisterExchange(InstrumentConnection& link, TrafficLog& log) : link_(link), log_(log) {}
 
     bool lineWorks() const { return lineWorks_; }
 
@@ -263,7 +263,7 @@ bool DravenorCalibrationPage::requestsTicked() const
 
 bool DravenorCalibrationPage::runRequests(InstrumentConnection& link, TrafficLog& log, MdiFrame* frame)
 {
-    Exchange exchange(link, log);
+    RegisterExchange exchange(link, log);
     const bool sModel = model_ == Model::SModel;
     bool serialNumberRefused = false;
 
@@ -276,13 +276,13 @@ bool DravenorCalibrationPage::runRequests(InstrumentConnection& link, TrafficLog
         QByteArray registers;
         QString text;
         switch (exchange.readAnswer(request, registers)) {
-        case Exchange::Outcome::Silent:
+        case RegisterExchange::Outcome::Silent:
             text = QStringLiteral("00");
             break;
-        case Exchange::Outcome::Refused:
+        case RegisterExchange::Outcome::Refused:
             text = invalidAnswer;
             break;
-        case Exchange::Outcome::Accepted:
+        case RegisterExchange::Outcome::Accepted:
             text = serialNumberText(registers);
             break;
         }

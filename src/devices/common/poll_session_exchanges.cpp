@@ -15,6 +15,9 @@ namespace {
 // Once one answer to a question asked twice has come, the other follows within about one
 // answer time; this much more is allowed for the line.
 constexpr qint64 secondAnswerSlackMs = 500;
+// And at least as long as an instrument's answer may usually come late, however long the
+// window would wait for one it gave up on.
+constexpr qint64 secondAnswerLeastMs = ReplyMatching{}.lateAnswerMs;
 
 qint64 instrumentTimeMs()
 {
@@ -162,9 +165,8 @@ void PollSession::consumeAcknowledgements()
     // then known by its form.
     const auto stillOwed = [&](int lines) {
         owed_.oweAcknowledgements(expected - lines,
-                                  Clock::monotonicMs() + std::max({settings_.watchdog.ms,
-                                                                   qint64(settings_.matching.lateAnswerMs),
-                                                                   qint64(settings_.matching.acknowledgementMs)}));
+                                  Clock::monotonicMs() + std::max(settings_.matching.lateAnswerMs,
+                                                                  settings_.matching.acknowledgementMs));
     };
     InstrumentConnection& link = connection();
     if (!link.isOpen() || link.eventDriven() || framing_.completion() != ReplyCompletion::Line) {
@@ -257,7 +259,11 @@ void PollSession::completeReply(const QByteArray& bytes)
         return;
     }
     if (inFlight_ && !fits(*inFlight_, reply)) {
-        // Not the answer: it is logged and dropped, and the answer is still awaited.
+        // Not the answer: it is logged and dropped, and the answer is still awaited. To a
+        // question asked twice it is the answer to the first copy, garbled: one answer
+        // per question.
+        if (inFlight_->copies > 1)
+            --inFlight_->copies;
         owner_.replyRefused(reply);
         framing_.clear();
         return;
@@ -291,7 +297,8 @@ void PollSession::answered(const QString& reply)
         Exchange rest = *exchange;
         rest.copies = exchange->copies - 1;
         const qint64 answerMs = answerTimeMs_ >= 0 ? answerTimeMs_ : now - exchange->firstSentMs;
-        owed_.oweAnswer(rest, std::max(now, exchange->sentMs + answerMs) + secondAnswerSlackMs);
+        const qint64 leastMs = std::min<qint64>(settings_.matching.lateAnswerMs, secondAnswerLeastMs);
+        owed_.oweAnswer(rest, std::max(now + leastMs, exchange->sentMs + answerMs + secondAnswerSlackMs));
     } else if (exchange) {
         answerTimeMs_ = now - exchange->sentMs;
     }
