@@ -437,7 +437,7 @@ void PollSession::requestSent(Exchange exchange, std::optional<Exchange> adopted
     const qint64 now = Clock::monotonicMs();
     exchange.sentMs = now;
     exchange.firstSentMs = adopted ? adopted->firstSentMs : now;
-    exchange.copies = adopted ? adopted->copies + 1 : 1;
+    exchange.copies = adopted ? std::max(adopted->copies, 0) + 1 : 1;
     if (adopted) {
         exchange.id = adopted->id;
         exchange.answerStep = adopted->answerStep;

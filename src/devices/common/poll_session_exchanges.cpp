@@ -36,7 +36,7 @@ void PollSession::giveUpAwaited()
     inFlight_.reset();
     const int ownMs = owner_.lateAnswerMsFor(givenUp.bytes);
     const int lateMs = ownMs >= 0 ? ownMs : settings_.matching.lateAnswerMs;
-    if (lateMs > 0)
+    if (lateMs > 0 && givenUp.copies > 0)
         owed_.oweAnswer(std::move(givenUp), Clock::monotonicMs() + lateMs);
 }
 
@@ -259,11 +259,10 @@ void PollSession::completeReply(const QByteArray& bytes)
         return;
     }
     if (inFlight_ && !fits(*inFlight_, reply)) {
-        // Not the answer: it is logged and dropped, and the answer is still awaited. To a
-        // question asked twice it is the answer to the first copy, garbled: one answer
-        // per question.
-        if (inFlight_->copies > 1)
-            --inFlight_->copies;
+        // Not the answer: it is logged and dropped, and the answer is still awaited. It may
+        // be the answer, garbled, to a copy of the question: one answer per question, so a
+        // copy whose answer came that way is owed no more once the request is given up.
+        --inFlight_->copies;
         owner_.replyRefused(reply);
         framing_.clear();
         return;
