@@ -30,7 +30,10 @@ TEST_F(StatusStripTest, EveryPairIsReadWholeInsideTheWindowFrom1024To1920Wide)
     for (int screen : {1024, 1280, 1366, 1600, 1920}) {
         SCOPED_TRACE(QStringLiteral("a %1-pixel screen").arg(screen).toStdString());
         restartOnScreen(screen);
-        // Brought up from the menu as on the user's screen: it then fills the frame.
+        // The frame as wide as the screen once the start's own events are handled, and
+        // the datalogger brought up from the menu on it: it then fills the frame.
+        QCoreApplication::processEvents();
+        fitFrameToScreen();
         MainForm->Datalogger1Click();
         TDataloggerWindow* logger = datalogger();
         ASSERT_NE(logger, nullptr);

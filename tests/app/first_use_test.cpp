@@ -288,24 +288,23 @@ TEST_F(FirstUseTest, APortThatCannotBeOpenedIsNamedWithItsDeviceAndReasonInTheBo
     }
 }
 
-TEST_F(FirstUseTest, AnInstrumentOnAPortMappedToAMissingDeviceIsPlacedAndItsStartSaysWhy)
+TEST_F(FirstUseTest, AnInstrumentOnAPortMappedToAMissingDeviceIsNotPlacedAndTheLoadSaysWhy)
 {
-    // As the README has it: the mapped name is in the tree, the record is placed, and
-    // only opening the port fails.
+    // As the README has it: the mapping of an adapter not plugged in lists no port; the
+    // load tells that line, and the instrument it could not place.
     writeComports("COM9 " + MissingDevice.toLocal8Bit() + "\n");
     writeDefaultInterface(record(QStringLiteral("COM9"), QStringLiteral("Julabo Calibration Bath")));
     scriptedDialogs().clear();
 
     selector()->LoadDefaultInterface1Click();
 
-    InstrumentWindow* bath = instrument(QStringLiteral("Julabo Calibration Bath on COM9"));
-    ASSERT_NE(bath, nullptr) << scriptedDialogs().texts().join(u'|').toStdString();
-    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[11].current});
-    scriptedDialogs().clear();
-    bath->startButton->click();
-    EXPECT_EQ(scriptedDialogs().texts(),
-              QStringList{MessageTexts[14].current + QStringLiteral("\n\nCOM9 (") + MissingDevice
-                          + QStringLiteral("): no such device")});
+    EXPECT_EQ(instrument(QStringLiteral("Julabo Calibration Bath on COM9")), nullptr);
+    const QString shown = scriptedDialogs().texts().join(u'|');
+    EXPECT_TRUE(shown.contains(QStringLiteral("Line 1, \"COM9 ") + MissingDevice + QStringLiteral("\": ") + MissingDevice
+                               + QStringLiteral(" does not exist.")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("not placed")) && shown.contains(QStringLiteral("Julabo Calibration Bath on COM9")))
+        << shown.toStdString();
 }
 
 TEST_F(FirstUseTest, APortHeldByAnotherWindowOfTheProgramNamesThatWindow)

@@ -295,7 +295,7 @@ TEST_F(PortNamesTest, OnlySerialLinesAndTerminalsAreTakenForPorts)
     const Pseudoterminal terminal;
     ASSERT_FALSE(terminal.path.isEmpty());
     EXPECT_TRUE(isSerialTerminal(terminal.path));
-    const QString fifo = besideExecutable(QStringLiteral("fifo"));
+    const QString fifo = besideExecutable(QStringLiteral("not-a-terminal-fifo"));
     ASSERT_TRUE(makeFifo(fifo));
     const QString plain = besideExecutable(QStringLiteral("plain"));
     QFile file(plain);

@@ -299,7 +299,7 @@ TEST_F(SerialPortTest, ADeviceThatIsNoSerialPortIsRefusedWithoutBeingOpened)
     QFile file(plain);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    const QString fifo = besideExecutable(QStringLiteral("fifo"));
+    const QString fifo = besideExecutable(QStringLiteral("not-a-port-fifo"));
     ASSERT_TRUE(makeFifo(fifo));
     // Whether a file of the test's own was opened is seen; the system's devices are
     // opened by every other program, so of them only the refusal is.
