@@ -473,7 +473,7 @@ TEST_F(DravenorBlockWindowTest, AModbusSetpointThatIsNoNumberIsRefusedAndTheRead
     w->Button8Click();
     const qsizetype heard = sim.modbusFrames().size();
     ASSERT_TRUE(modbusUntil(w, [&] { return sim.modbusFrames().size() >= heard + 3; }));
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current + QLatin1Char('\n') + w->caption()});
     for (const QByteArray& frame : sim.modbusFrames())
         EXPECT_NE(quint8(frame.at(1)), ModbusRtu::WriteMultipleRegisters);
 }

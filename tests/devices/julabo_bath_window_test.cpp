@@ -472,7 +472,7 @@ TEST_F(JulaboBathWindowTest, ASetpointTooLongForTheCommandIsRefusedOnceAndNotSen
     EXPECT_EQ(sim->requests().value(1), QByteArray("in_pv_00"));
     EXPECT_EQ(sim->requests().value(6), QByteArray("in_pv_00"));
     EXPECT_FALSE(sim->receivedText().contains("out_sp_00"));
-    EXPECT_EQ(scriptedDialogs().texts("information"), QStringList{MessageTexts[27].current});
+    EXPECT_EQ(scriptedDialogs().texts("information"), QStringList{MessageTexts[27].current + QLatin1Char('\n') + window->caption()});
     EXPECT_EQ(sim->setpoint(), 30.0);
 
     // A text that fits goes out again.
