@@ -7,9 +7,12 @@
 void waitForInstrumentAnswers(InstrumentWindow& window)
 {
     SerialPort& port = window.port();
-    if (PtySimulator* sim = PtySimulator::onLine(port.devicePath())) {
+    PtySimulator* sim = PtySimulator::onLine(port.devicePath());
+    if (sim) {
         sim->waitUntilLineHeard();
-        return;
+        if (!sim->repliesPending())
+            return;
     }
+    // A reply sent late or in parts on purpose gets the moment of real time it always had.
     waitUntil([&port] { return port.bytesWaiting() > 0; }, 25);
 }
