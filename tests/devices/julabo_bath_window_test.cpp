@@ -130,9 +130,12 @@ protected:
     {
         if (!window->session().holdingForLateAnswer())
             return;
-        const int before = sim->requestCount();
+        // What the window writes, not what the bath has heard yet: the bath may still be
+        // taking the request given up on.
+        const qint64 written = window->port().bytesWritten();
         window->BlockTimerTimer();
-        EXPECT_EQ(sim->requestCount(), before) << "a request went out while the answer given up on could still come";
+        EXPECT_EQ(window->port().bytesWritten(), written)
+            << "a request went out while the answer given up on could still come";
         Clock::advanceMs(window->session().settings().matching.lateAnswerMs);
         window->BlockTimerTimer();
     }

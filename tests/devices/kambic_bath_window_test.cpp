@@ -150,7 +150,7 @@ TEST_F(KambicBathTest, ASetpointTypedWhileTheBathAnswersLateGoesOutWithTheNextPo
     ASSERT_TRUE(waitUntil([&] { return sim.bytesSentInAll() >= sent; }));
     sim.holdReplies(false);
     tick(w);   // the late answer, then the setpoint
-    EXPECT_TRUE(waitUntil([&] { return sim.requests().contains("SETTEMP=37.50"); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return sim.requests().contains("SETTEMP=37.50"); }));
     EXPECT_EQ(row(w, 2).left(6), QStringLiteral("25.01|"));
 }
 

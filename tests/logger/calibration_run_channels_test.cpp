@@ -17,6 +17,7 @@
 #include "services/text_tables.h"
 #include "sim/julabo_simulator.h"
 #include "support/calibration_run.h"
+#include "support/instrument_answers.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 #include "support/test_environment.h"
@@ -102,7 +103,7 @@ protected:
                     continue;
                 // A query's answer should have reached the port before the tick reads it;
                 // one that comes later is read at the next tick.
-                waitUntil([&bath] { return bath->port().bytesWaiting() > 0; }, 25);
+                waitForInstrumentAnswers(*bath);
                 bath->BlockTimerTimer();
             }
         }
