@@ -42,10 +42,11 @@ protected:
         window->startButton->click();
         pollUntilRequests(2);
     }
-    // Polls until the instrument has heard the command, or 30 s of program time.
-    bool heardWithin30s(const QByteArray& command)
+    // Polls until the instrument has heard the command, or 90 s of program time: the
+    // Julabo's cycle, three of whose commands get no answer, takes some 40 s.
+    bool heardWithin90s(const QByteArray& command)
     {
-        for (int i = 0; i < 30 && !sim->receivedText().contains(command); ++i) {
+        for (int i = 0; i < 90 && !sim->receivedText().contains(command); ++i) {
             runWindow(window, 1000);
             settle();
         }
@@ -80,7 +81,7 @@ TEST_P(SetpointTextTest, OnlyAPlainDecimalNumberIsSent)
     // Blanks around the number are not sent.
     scriptedDialogs().clear();
     EXPECT_TRUE(typeSetpointInDialog(window, QStringLiteral(" 24 ")));
-    EXPECT_TRUE(heardWithin30s(prefix + "24"));
+    EXPECT_TRUE(heardWithin90s(prefix + "24"));
     EXPECT_FALSE(sim->receivedText().contains(prefix + " 24"));
     EXPECT_TRUE(scriptedDialogs().texts().isEmpty()) << scriptedDialogs().texts().join(u'|').toStdString();
     EXPECT_FALSE(sim->receivedText().contains("RST"));
@@ -90,7 +91,7 @@ TEST_P(SetpointTextTest, OnlyAPlainDecimalNumberIsSent)
     LocaleGuard comma(QLatin1Char(','));
     scriptedDialogs().clear();
     typeSetpointInDialog(window, QStringLiteral("25,5"));
-    EXPECT_TRUE(heardWithin30s(prefix + "25.5"));
+    EXPECT_TRUE(heardWithin90s(prefix + "25.5"));
     EXPECT_DOUBLE_EQ(sim->setpoint(), 25.5);
     EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
 }
