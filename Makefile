@@ -8,7 +8,7 @@ BENCH_DIR := build/bench
 DEPS_STAMP := build/.deps-installed
 CONFIGURE_INPUTS := Makefile CMakeLists.txt tests/CMakeLists.txt $(DEPS_STAMP)
 
-.PHONY: run test bench deps build-release build-test
+.PHONY: run test test-load bench deps build-release build-test
 
 $(DEPS_STAMP): scripts/install-deps.sh
 	@bash scripts/install-deps.sh
@@ -41,6 +41,16 @@ build-test: $(TEST_DIR)/.configured
 
 test: build-test
 	@cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The suite on a machine loaded as shared CI machines are: twice as many busy processes as
+# cores beside it. A test that waits on real time instead of its condition fails here. The
+# load stops whatever the result, even when the run is interrupted, and the suite's result is
+# the target's; the load's own time-out only matters when the shell is killed outright.
+test-load: build-test
+	@stress-ng --cpu $$((2 * $$(nproc))) --timeout 3h --quiet & load=$$!; \
+	trap 'kill $$load 2>/dev/null; wait $$load 2>/dev/null' EXIT; \
+	trap 'exit 130' INT TERM HUP; \
+	cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: $(BENCH_DIR)/.configured
 	@cmake --build $(BENCH_DIR) -j $(JOBS)

@@ -23,7 +23,8 @@ public:
     void information(const QString&, const QString&) override { ++shown; }
     void warning(const QString&, const QString&) override { ++shown; }
     void error(const QString&, const QString&) override { ++shown; }
-    DialogButton question(const QString&, const QList<DialogButton>& buttons, const QString&) override
+    DialogButton question(const QString&, const QList<DialogButton>& buttons, const QString&,
+                          std::optional<DialogButton>) override
     {
         ++shown;
         return buttons.isEmpty() ? DialogButton::Cancel : buttons.last();

@@ -3,7 +3,8 @@
 # Works as root or through sudo; does nothing when everything is present.
 # The fonts: the windows are laid out for Tahoma and the graphs for Arial; fonts-wine
 # brings a Tahoma (which the program loads from Wine's font folder) and fonts-liberation2
-# a face with Arial's metrics (found as "Arial").
+# a face with Arial's metrics (found as "Arial"). stress-ng loads the machine for
+# `make test-load`, which checks the tests do not depend on how fast the machine is.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev
   fonts-wine fonts-liberation2
+  stress-ng
 )
 
 missing=()

@@ -20,14 +20,18 @@ QString defaultInterfacePath()
 
 void saveInterfaceWithDialog(InterfaceFileHost& host)
 {
-    const std::optional<QString> path = dialogs().saveFile(QStringLiteral("Save Interface File"), {}, Filter, Extension);
+    // Interface files are kept beside the program, with the default one, not in the
+    // folder it was started from.
+    const std::optional<QString> path =
+        dialogs().saveFile(QStringLiteral("Save Interface File"), executableFolder(), Filter, Extension);
     if (path)
         SaveInterfaceFile(*path, host);
 }
 
 void loadInterfaceWithDialog(InterfaceFileHost& host)
 {
-    const std::optional<QString> path = dialogs().openFile(QStringLiteral("Open Interface File"), {}, Filter);
+    const std::optional<QString> path =
+        dialogs().openFile(QStringLiteral("Open Interface File"), executableFolder(), Filter);
     if (path)
         LoadInterfaceFile(*path, host);
 }

@@ -18,6 +18,12 @@ QString lineText(const ComportsLineProblem& problem)
     case ComportsLineProblem::Kind::Duplicate:
         return where + QStringLiteral("this name is mapped on line %1 already; the first mapping is used.")
                            .arg(problem.usedLine);
+    case ComportsLineProblem::Kind::NameOnly:
+        return where + QStringLiteral("a name without a device, used only when no other port is listed.");
+    case ComportsLineProblem::Kind::NoDevice:
+        return where + QStringLiteral("%1 does not exist.").arg(problem.device);
+    case ComportsLineProblem::Kind::NoTerminal:
+        return where + QStringLiteral("%1 is not a serial port.").arg(problem.device);
     }
     return where;
 }

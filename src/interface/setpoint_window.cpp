@@ -46,15 +46,6 @@ QString labelText(const Form* window, const char* name)
     return label != nullptr ? label->caption() : QString();
 }
 
-// Whether the dialog takes the text as a setpoint at all, whatever window it serves: the
-// windows send a plain decimal with either point, and the datalogger reads the locale's
-// number.
-bool isSetpointNumber(const QString& text)
-{
-    double value = 0;
-    return parseNumber(text, value) || isPlainDecimal(text);
-}
-
 } // namespace
 
 TSetpointWindow::TSetpointWindow()
@@ -85,6 +76,14 @@ TSetpointWindow::TSetpointWindow()
     Button2->setCaption(QStringLiteral("Cancel"));
     Button2->setBounds(128, 112, 75, 25);
     Button2->onClick = [this] { Button2Click(); };
+    // Escape is Cancel, as in every dialog: the keys that reach the form are the ones its
+    // entry box and buttons leave.
+    onKeyDown = [this](int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Escape) {
+            key = 0;
+            Button2Click();
+        }
+    };
 }
 
 void TSetpointWindow::serve(Form* window, const QString& setpointText)
@@ -184,15 +183,18 @@ bool TSetpointWindow::modelRangeAccepts(Form* window, const QString& text) const
 
 void TSetpointWindow::Button1Click(QObject*)
 {
-    const QString text = Edit3->text();
     QPointer<Form> window = served_;
-    // A refused value keeps the dialog open for the user to correct. An empty text would
-    // leave a bath without the setpoint it is sent at every cycle.
-    if (!isSetpointNumber(text)) {
+    // The windows check the text again as they send it, with the same rule: what the
+    // dialog takes is never refused once it has closed. A refused value keeps the dialog
+    // open for the user to correct; an empty text would leave a bath without the setpoint
+    // it is sent at every cycle.
+    const std::optional<QString> number = setpointNumberText(Edit3->text());
+    if (!number) {
         refuseAsNoNumber(window);
         focusEntry();
         return;
     }
+    const QString& text = *number;
     if (const SetpointDialogRow* row = setpointRowOf(window)) {
         if (row->checksModelRange && !modelRangeAccepts(window, text)) {
             focusEntry();

@@ -178,6 +178,10 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
         SendSetpoint = true;
         Panel17->setCaption(pointCaption(1, SetpointList.size()));
         Label85->setCaption(QStringLiteral("unspecified"));
+        // Nothing is judged before the reference reports: the strip says why from the
+        // start, not only from the first scan on.
+        if (referenceRow() == 0 || noReadingYet(referenceRow()))
+            showNoReferenceReading();
     }
 
     Timer1->setEnabled(false);
@@ -194,27 +198,32 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
     Timer1->setEnabled(true);
 }
 
+bool TDataloggerWindow::noReadingYet(int row) const
+{
+    // The reference row shows its corrected value; its reading is the raw one.
+    const QString text = row == referenceRow() ? Label30->caption() : DataGrid->cells(1, row);
+    double value = 0;
+    return !parseNumber(text, value) || value == missingReading;
+}
+
 bool TDataloggerWindow::startWithoutReadings()
 {
-    const auto hasNoReading = [this](int row) {
-        // The reference row shows its corrected value; its reading is the raw one.
-        const QString text = row == referenceRow() ? Label30->caption() : DataGrid->cells(1, row);
-        double value = 0;
-        return !parseNumber(text, value) || value == missingReading;
-    };
     QStringList silent;
-    if (setpointRow() != 0 && !manualSetpoints() && hasNoReading(setpointRow()))
+    if (setpointRow() != 0 && !manualSetpoints() && noReadingYet(setpointRow()))
         silent << QStringLiteral("the setpoint channel ") + DataGrid->cells(0, setpointRow());
-    const bool referenceSilent = referenceRow() != 0 && hasNoReading(referenceRow());
+    const bool referenceSilent = referenceRow() != 0 && noReadingYet(referenceRow());
     if (referenceSilent)
         silent << QStringLiteral("the reference channel ") + DataGrid->cells(0, referenceRow());
     if (silent.isEmpty())
         return true;
-    return boxes().confirm(QStringLiteral("No reading has come yet from ") + silent.join(QStringLiteral(" nor from "))
-                           + QStringLiteral(" (is its instrument started and its port open?). Until one comes, its "
-                                            "readings are logged as -1000")
-                           + (referenceSilent ? QStringLiteral(" and no point is judged.") : QStringLiteral("."))
-                           + QStringLiteral(" Do you wish to start the test anyway?"));
+    // A test without its reference judges nothing, one without its setpoint channel steps
+    // no bath: Enter, pressed as a box comes up, says No.
+    return boxes().confirmUnlessEnter(
+        QStringLiteral("No reading has come yet from ") + silent.join(QStringLiteral(" nor from "))
+        + QStringLiteral(" (is its instrument started and its port open?). Until one comes, its "
+                         "readings are logged as -1000")
+        + (referenceSilent ? QStringLiteral(" and no point is judged.") : QStringLiteral("."))
+        + QStringLiteral(" Do you wish to start the test anyway?"));
 }
 
 // ---- Stop and Pause

@@ -271,6 +271,35 @@ void TDataloggerWindow::buildStatusPanel()
     BitBtn1->onClick = [this] { BitBtn1Click(BitBtn1); };
 }
 
+void TDataloggerWindow::layStatusPairs()
+{
+    constexpr int margin = 6;
+    constexpr int rowHeight = 20;
+    constexpr int captionGap = 4;
+    constexpr int pairGap = 14;
+    const int width = Panel4->width();
+    int left = margin;
+    int top = margin;
+    for (const auto& [title, value] : statusPairs_) {
+        // Each value stands right after its caption, with room for the widest text it shows
+        // (the logger's state, a time, a number, why an error is not shown), so neither runs
+        // into the next caption.
+        const int pairWidth = title->width() + captionGap + statusValueRoom_;
+        if (left > margin && left + pairWidth > width - margin) {
+            left = margin;
+            top += rowHeight;
+        }
+        title->setLeft(left);
+        title->setTop(top);
+        value->setLeft(left + title->width() + captionGap);
+        value->setTop(top);
+        left += pairWidth + pairGap;
+    }
+    const int height = top + rowHeight;
+    if (Panel4->height() != height)
+        Panel4->setHeight(height);
+}
+
 void TDataloggerWindow::buildLastDataLoggedPage()
 {
     makeStrip(PaintBox3, TabSheet2, QStringLiteral("PaintBox3"));
@@ -286,26 +315,25 @@ void TDataloggerWindow::buildLastDataLoggedPage()
         {"Next Scan Due:", "Label5"}, {"Time Now:", "Label7"},   {"Last Scan:", "Label10"},
         {"Spread Error:", "Label34"}, {"Offset Error:", "Label36"}, {"Spread Tol", "Label38"},
         {"Offset Tol:", "Label40"}};
-    // Each value stands right after its caption, with room for the widest text it shows
-    // (the logger's state, a time, a number, why an error is not shown), so neither runs
-    // into the next caption.
     const QFontMetrics metrics(Panel4->font());
-    int valueRoom = 0;
     for (const QString& widest : {QStringLiteral("Logger Paused"), dynamicCaption(13), dynamicCaption(14),
                                   QStringLiteral("Next Scan Due:"), QStringLiteral("00:00:00 AM"),
                                   QStringLiteral("-000.0000"), noReferenceReading()})
-        valueRoom = std::max(valueRoom, metrics.horizontalAdvance(widest));
+        statusValueRoom_ = std::max(statusValueRoom_, metrics.horizontalAdvance(widest));
     QList<Label*> values;
-    int left = 6;
     int n = 0;
     for (const auto& [caption, name] : pairs) {
-        auto* title = makeLabel(Panel4, QStringLiteral("StatusCaption%1").arg(++n), caption, left, 6);
+        auto* title = makeLabel(Panel4, QStringLiteral("StatusCaption%1").arg(++n), caption, 0, 0);
         title->setFontColor(Qt::white);
-        auto* value = makeLabel(Panel4, name, QStringLiteral("Logger Off"), title->x() + title->width() + 4, 6);
+        auto* value = makeLabel(Panel4, name, QStringLiteral("Logger Off"), 0, 0);
         value->setFontColor(QColor(255, 255, 128));
         values << value;
-        left = value->x() + valueRoom + 14;
+        statusPairs_.emplace_back(title, value);
     }
+    // Seven pairs do not fit one row of the window on a 1024-pixel screen: there they go on
+    // in a second row rather than run off its right edge.
+    Panel4->onResize = [this] { layStatusPairs(); };
+    layStatusPairs();
     Label5 = values[0];
     Label7 = values[1];
     Label10 = values[2];

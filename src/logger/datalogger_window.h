@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class BalloonTipWindow;
@@ -493,6 +494,11 @@ private:
 
     void buildWindow();
     void buildLastDataLoggedPage();
+    // The status strip's caption and value pairs in rows as wide as the strip, the strip as
+    // high as its rows.
+    void layStatusPairs();
+    std::vector<std::pair<Label*, Label*>> statusPairs_;
+    int statusValueRoom_ = 0;
     void buildTrendGraphPage();
     void buildTestSetupPage();
     void buildTestParametersPage(TabSheet* page);
@@ -537,6 +543,9 @@ private:
     // Names, as a test starts, the chosen channel that has no reading yet and asks whether
     // to start anyway; true when there is none or the user says Yes.
     bool startWithoutReadings();
+    // Whether the chosen row shows no reading yet (or only the missing-reading mark); the
+    // reference row as its corrected value shows it.
+    bool noReadingYet(int row) const;
     // The spread and offset errors' text while the reference has no reading to judge.
     static QString noReferenceReading();
     void showNoReferenceReading();

@@ -171,6 +171,14 @@ TResultsFolderWindow::TResultsFolderWindow()
     BitBtn3->setCaption(QStringLiteral("Cancel"));
     BitBtn3->setBounds(509, 412, 100, 28);
     BitBtn3->onClick = [this] { BitBtn3Click(BitBtn3); };
+    // Escape is Cancel, as in every dialog: the keys that reach the form are the ones its
+    // folder tree, entry box and buttons leave.
+    onKeyDown = [this](int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Escape) {
+            key = 0;
+            BitBtn3Click(BitBtn3);
+        }
+    };
 
     onShow = [this] { FormShow(this); };
     onClose = [this](CloseAction& action) { FormClose(this, action); };

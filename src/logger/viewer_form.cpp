@@ -9,6 +9,7 @@
 #include "forms/panel.h"
 #include "forms/tab_sheet.h"
 #include "logger/datalogger_page_parts.h"
+#include "logger/results_folder_window.h"
 #include "platform/dialogs.h"
 #include "platform/file_access.h"
 #include "platform/number_text.h"
@@ -41,7 +42,11 @@ void emptyDataRows(StringGrid* grid)
 
 bool TViewerForm::OpenDialog::execute()
 {
-    const QString folder = fileName.isEmpty() ? QString() : QFileInfo(fileName).absolutePath();
+    // Not the folder the program was started from: the one of the file shown, else the one
+    // the last run wrote its results to.
+    QString folder = fileName.isEmpty() ? QString() : QFileInfo(fileName).absolutePath();
+    if (folder.isEmpty() && ResultsFolderWindow != nullptr)
+        folder = ResultsFolderWindow->Label1->caption();
     std::optional<QString> chosen = dialogs().openFile(title, folder, filter);
     if (!chosen || chosen->isEmpty())
         return false;

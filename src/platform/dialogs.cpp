@@ -78,7 +78,7 @@ QMessageBox::StandardButton toQt(DialogButton b)
 }
 
 std::unique_ptr<QMessageBox> messageBox(MessageKind kind, const QString& text, const QList<DialogButton>& buttons,
-                                        const QString& title)
+                                        const QString& title, std::optional<DialogButton> defaultButton)
 {
     static constexpr QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
                                                   QMessageBox::Critical, QMessageBox::Question};
@@ -86,8 +86,23 @@ std::unique_ptr<QMessageBox> messageBox(MessageKind kind, const QString& text, c
                                              parentWindow());
     for (DialogButton b : buttons)
         box->addButton(toQt(b));
+    // Also where the keyboard starts, so Enter on the button first in line does not
+    // answer otherwise.
+    if (defaultButton && buttons.contains(*defaultButton))
+        box->setDefaultButton(toQt(*defaultButton));
     makeRoomForTitle(*box);
     return box;
+}
+
+std::optional<DialogButton> pressedButton(const QMessageBox& box, const QList<DialogButton>& buttons)
+{
+    if (box.clickedButton() == nullptr)
+        return std::nullopt;
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (DialogButton b : buttons)
+        if (toQt(b) == clicked)
+            return b;
+    return std::nullopt;
 }
 
 Dialogs& dialogs()
@@ -115,15 +130,14 @@ void QtDialogs::error(const QString& text, const QString& title)
     messageBox(MessageKind::Error, text, {DialogButton::Ok}, title)->exec();
 }
 
-DialogButton QtDialogs::question(const QString& text, const QList<DialogButton>& buttons,
-                                 const QString& title)
+DialogButton QtDialogs::question(const QString& text, const QList<DialogButton>& buttons, const QString& title,
+                                 std::optional<DialogButton> defaultButton)
 {
-    const std::unique_ptr<QMessageBox> box = messageBox(MessageKind::Question, text, buttons, title);
+    const std::unique_ptr<QMessageBox> box = messageBox(MessageKind::Question, text, buttons, title, defaultButton);
     box->exec();
-    const auto clicked = box->standardButton(box->clickedButton());
-    for (DialogButton b : buttons)
-        if (toQt(b) == clicked)
-            return b;
+    const std::optional<DialogButton> pressed = pressedButton(*box, buttons);
+    if (pressed)
+        return *pressed;
     return buttons.isEmpty() ? DialogButton::Cancel : buttons.back();
 }
 
@@ -206,10 +220,11 @@ void OwnBoxes::error(const QString& text, const QString& title)
     dialogs().error(text, title);
 }
 
-DialogButton OwnBoxes::question(const QString& text, const QList<DialogButton>& buttons, const QString& title)
+DialogButton OwnBoxes::question(const QString& text, const QList<DialogButton>& buttons, const QString& title,
+                               std::optional<DialogButton> defaultButton)
 {
     const Counted counted(*this);
-    return dialogs().question(text, buttons, title);
+    return dialogs().question(text, buttons, title, defaultButton);
 }
 
 std::optional<QString> OwnBoxes::input(const QString& title, const QString& prompt, const QString& initial)

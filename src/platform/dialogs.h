@@ -21,9 +21,11 @@ public:
     virtual void warning(const QString& text, const QString& title = {}) = 0;
     virtual void error(const QString& text, const QString& title = {}) = 0;
     // A question with the given buttons; answers the button pressed, or the last
-    // button when the box is closed without one.
+    // button when the box is closed without one. Enter presses defaultButton, when
+    // one is given.
     virtual DialogButton question(const QString& text, const QList<DialogButton>& buttons,
-                                  const QString& title = {}) = 0;
+                                  const QString& title = {},
+                                  std::optional<DialogButton> defaultButton = std::nullopt) = 0;
     virtual std::optional<QString> input(const QString& title, const QString& prompt,
                                          const QString& initial = {}) = 0;
     // filter in Qt form, e.g. "Interface files (*.int)"
@@ -39,6 +41,12 @@ public:
     bool confirm(const QString& text, const QString& title = {})
     {
         return question(text, {DialogButton::Yes, DialogButton::No}, title) == DialogButton::Yes;
+    }
+    // A Yes/No question to which Enter answers No: for what is not to be done by a key
+    // pressed without reading the box.
+    bool confirmUnlessEnter(const QString& text, const QString& title = {})
+    {
+        return question(text, {DialogButton::Yes, DialogButton::No}, title, DialogButton::No) == DialogButton::Yes;
     }
 };
 
@@ -62,8 +70,8 @@ public:
     void information(const QString& text, const QString& title = {}) override;
     void warning(const QString& text, const QString& title = {}) override;
     void error(const QString& text, const QString& title = {}) override;
-    DialogButton question(const QString& text, const QList<DialogButton>& buttons,
-                          const QString& title = {}) override;
+    DialogButton question(const QString& text, const QList<DialogButton>& buttons, const QString& title = {},
+                          std::optional<DialogButton> defaultButton = std::nullopt) override;
     std::optional<QString> input(const QString& title, const QString& prompt,
                                  const QString& initial = {}) override;
     std::optional<QString> openFile(const QString& title, const QString& folder,
@@ -93,7 +101,10 @@ private:
 // to show that title whole.
 enum class MessageKind { Information, Warning, Error, Question };
 std::unique_ptr<QMessageBox> messageBox(MessageKind kind, const QString& text, const QList<DialogButton>& buttons,
-                                        const QString& title = {});
+                                        const QString& title = {},
+                                        std::optional<DialogButton> defaultButton = std::nullopt);
+// Which of the buttons such a box was closed with; none when it was closed otherwise.
+std::optional<DialogButton> pressedButton(const QMessageBox& box, const QList<DialogButton>& buttons);
 
 // Modal Qt message boxes and file dialogs.
 class QtDialogs : public Dialogs {
@@ -101,8 +112,8 @@ public:
     void information(const QString& text, const QString& title) override;
     void warning(const QString& text, const QString& title) override;
     void error(const QString& text, const QString& title) override;
-    DialogButton question(const QString& text, const QList<DialogButton>& buttons,
-                          const QString& title) override;
+    DialogButton question(const QString& text, const QList<DialogButton>& buttons, const QString& title,
+                          std::optional<DialogButton> defaultButton) override;
     std::optional<QString> input(const QString& title, const QString& prompt,
                                  const QString& initial) override;
     std::optional<QString> openFile(const QString& title, const QString& folder,

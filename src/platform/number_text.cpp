@@ -541,6 +541,14 @@ bool isPlainDecimal(const QString& text)
     return digits > 0;
 }
 
+std::optional<QString> setpointNumberText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (!isPlainDecimal(trimmed))
+        return std::nullopt;
+    return trimmed;
+}
+
 // ---------------------------------------------------------------------------
 // Dates and times
 

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <optional>
 
 class QLocale;
 
@@ -40,6 +41,10 @@ double parseNumberOr(const QString& text, double fallback);
 // A plain decimal number as typed: an optional sign, digits and at most one decimal
 // separator (the locale's or "."), nothing else, not even a blank.
 bool isPlainDecimal(const QString& text);
+// A setpoint as typed, in the setpoint dialog or in a window's setpoint box: the text an
+// instrument is sent, a plain decimal without the blanks around it; none for any other
+// text, one with an exponent included, so the dialog never takes what a window refuses.
+std::optional<QString> setpointNumberText(const QString& text);
 
 // Pattern letters (case-insensitive): "yyyy", "yy", "mmmm" (month name), "mmm",
 // "mm", "m" (minutes when right after an hour), "dddd", "ddd", "dd", "d", "hh",

@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -34,9 +36,20 @@ std::vector<PortMapping>& testMappings()
 constexpr int portsPerFamily = 32;
 constexpr int lastConventionalCom = 3 * portsPerFamily;
 
+struct NameOnlyLine {
+    QString name;    // as written
+    int line;
+    QString shown;
+};
+
 struct ComportsFile {
     std::vector<PortMapping> explicitMappings;   // "COM3 /dev/ttyUSB0", file order, first of each name
-    QStringList namesOnly;                       // lines of one name, as written
+    struct Line {
+        int number;
+        QString shown;
+    };
+    std::vector<Line> mappingLines;              // the line of each of them
+    std::vector<NameOnlyLine> namesOnly;         // lines of one name
     std::vector<ComportsLineProblem> problems;
 };
 
@@ -94,7 +107,11 @@ ComportsFile readComportsFile(const PortScanPlaces& places)
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
     QHash<QString, int> mappedOnLine;
     int number = 0;
-    for (QByteArray line : file.bytes.split('\n')) {
+    QByteArray bytes = file.bytes;
+    // Editors that save UTF-8 may put a byte-order mark first: it is no part of the first name.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    for (QByteArray line : bytes.split('\n')) {
         ++number;
         if (line.endsWith('\r'))
             line.chop(1);
@@ -117,7 +134,7 @@ ComportsFile readComportsFile(const PortScanPlaces& places)
             continue;
         const QStringList fields = text.trimmed().split(whitespace);
         if (fields.size() == 1) {
-            result.namesOnly.append(text);
+            result.namesOnly.push_back({text, number, shownLine(line)});
             continue;
         }
         const QString device = fields.size() == 2 ? mappedDevice(fields[1], places.deviceFolder) : QString();
@@ -135,6 +152,7 @@ ComportsFile readComportsFile(const PortScanPlaces& places)
         }
         mappedOnLine.insert(key, number);
         result.explicitMappings.push_back({fields[0], device});
+        result.mappingLines.push_back({number, shownLine(line)});
     }
     return result;
 }
@@ -179,11 +197,6 @@ QString comportsFilePath(const PortScanPlaces& places)
                                          : places.comportsFile;
 }
 
-std::vector<ComportsLineProblem> comportsLineProblems(const PortScanPlaces& places)
-{
-    return readComportsFile(places).problems;
-}
-
 int comNumber(const QString& portName)
 {
     static const QRegularExpression pattern(QStringLiteral("^com([0-9]{1,9})$"),
@@ -207,10 +220,36 @@ QString deviceForComName(const QString& comName)
     return deviceForComName(comName, PortScanPlaces{});
 }
 
-QStringList serialPortNames(const PortScanPlaces& places)
-{
-    const ComportsFile comports = readComportsFile(places);
+namespace {
+
+struct PortList {
     QStringList names;
+    std::vector<ComportsLineProblem> problems;   // of comports.txt, in line order
+};
+
+PortList portList(const PortScanPlaces& places)
+{
+    ComportsFile comports = readComportsFile(places);
+    PortList list;
+    list.problems = std::move(comports.problems);
+    // A mapping is listed only while its device is a port: a prose line ("spare port")
+    // reads as a name and a device, and whatever that device is, it is never opened.
+    // Its name still stands for that device, so it never opens another one either.
+    const auto isTerminal = places.isTerminal ? places.isTerminal : isSerialTerminal;
+    std::vector<PortMapping> usable;
+    for (std::size_t i = 0; i < comports.explicitMappings.size(); ++i) {
+        const PortMapping& mapping = comports.explicitMappings[i];
+        if (isTerminal(mapping.device)) {
+            usable.push_back(mapping);
+            continue;
+        }
+        const ComportsFile::Line& line = comports.mappingLines[i];
+        const bool there = QFileInfo::exists(mapping.device);
+        list.problems.push_back({there ? ComportsLineProblem::Kind::NoTerminal : ComportsLineProblem::Kind::NoDevice,
+                                 line.number, line.shown, 0, mapping.device});
+    }
+
+    QStringList& names = list.names;
     QSet<QString> listed;
     const auto addOnce = [&](const QString& name) {
         if (!listed.contains(nameKey(name))) {
@@ -225,10 +264,10 @@ QStringList serialPortNames(const PortScanPlaces& places)
     } else {
         QSet<QString> explicitNames;
         QSet<QString> explicitDevices;
-        for (const PortMapping& mapping : comports.explicitMappings) {
+        for (const PortMapping& mapping : comports.explicitMappings)
             explicitNames.insert(nameKey(mapping.name));
+        for (const PortMapping& mapping : usable)
             explicitDevices.insert(mapping.device);
-        }
         const auto hasUart = places.hasUart ? places.hasUart : serialDeviceHasUart;
         for (int number = 1; number <= lastConventionalCom; ++number) {
             const QString device = conventionalDevice(number, places.deviceFolder);
@@ -243,11 +282,30 @@ QStringList serialPortNames(const PortScanPlaces& places)
             addOnce(name);
         }
     }
-    for (const PortMapping& mapping : comports.explicitMappings)
+    for (const PortMapping& mapping : usable)
         addOnce(mapping.name);
-    if (names.isEmpty())
-        names = comports.namesOnly;
-    return names;
+    if (names.isEmpty()) {
+        for (const NameOnlyLine& line : comports.namesOnly)
+            names.append(line.name);
+    } else {
+        for (const NameOnlyLine& line : comports.namesOnly)
+            list.problems.push_back({ComportsLineProblem::Kind::NameOnly, line.line, line.shown, 0, QString()});
+    }
+    std::stable_sort(list.problems.begin(), list.problems.end(),
+                     [](const ComportsLineProblem& a, const ComportsLineProblem& b) { return a.line < b.line; });
+    return list;
+}
+
+} // namespace
+
+QStringList serialPortNames(const PortScanPlaces& places)
+{
+    return portList(places).names;
+}
+
+std::vector<ComportsLineProblem> comportsLineProblems(const PortScanPlaces& places)
+{
+    return portList(places).problems;
 }
 
 QStringList serialPortNames()
@@ -267,6 +325,39 @@ void mapComNameForTest(const QString& comName, const QString& devicePath)
 void clearTestComMappings()
 {
     testMappings().clear();
+}
+
+bool isSerialTerminal(const QString& devicePath)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(devicePath).constData(), &info) != 0 || !S_ISCHR(info.st_mode))
+        return false;
+    const unsigned deviceMajor = major(info.st_rdev);
+    const unsigned deviceMinor = minor(info.st_rdev);
+    // Each line: driver name, device path, major number, minor range ("64-111" or "64"), kind.
+    QFile drivers(QStringLiteral("/proc/tty/drivers"));
+    if (!drivers.open(QIODevice::ReadOnly))
+        return false;
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    for (const QByteArray& line : drivers.readAll().split('\n')) {
+        const QStringList fields = QString::fromLatin1(line).split(whitespace, Qt::SkipEmptyParts);
+        if (fields.size() < 5)
+            continue;
+        const QString& kind = fields[fields.size() - 1];
+        if (kind != QLatin1String("serial") && kind != QLatin1String("pty:slave"))
+            continue;
+        bool ok = false;
+        if (fields[fields.size() - 3].toUInt(&ok) != deviceMajor || !ok)
+            continue;
+        const QStringList range = fields[fields.size() - 2].split(QLatin1Char('-'));
+        bool firstOk = false;
+        bool lastOk = false;
+        const unsigned first = range.front().toUInt(&firstOk);
+        const unsigned last = range.size() == 2 ? range.back().toUInt(&lastOk) : first;
+        if (firstOk && (range.size() == 1 || lastOk) && first <= deviceMinor && deviceMinor <= last)
+            return true;
+    }
+    return false;
 }
 
 bool serialDeviceHasUart(const QString& devicePath)

@@ -158,6 +158,15 @@ bool SerialPort::open(const QString& comName)
         }
         return false;
     };
+    // Opening is not harmless on every device, and an instrument's commands written to a
+    // file or a disk would do damage: only a serial line or a terminal is opened.
+    if (!isSerialTerminal(device)) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(device).constData(), &info) != 0)
+            return failed(errno);
+        openFailure_ = QStringLiteral("not a serial port");
+        return false;
+    }
     const int fd = ::open(QFile::encodeName(device).constData(),
                           O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)

@@ -22,6 +22,7 @@
 #include "platform/app_paths.h"
 #include "platform/port_names.h"
 #include "sim/julabo_simulator.h"
+#include "sim/pty_simulator.h"
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
@@ -287,24 +288,23 @@ TEST_F(FirstUseTest, APortThatCannotBeOpenedIsNamedWithItsDeviceAndReasonInTheBo
     }
 }
 
-TEST_F(FirstUseTest, AnInstrumentOnAPortMappedToAMissingDeviceIsPlacedAndItsStartSaysWhy)
+TEST_F(FirstUseTest, AnInstrumentOnAPortMappedToAMissingDeviceIsNotPlacedAndTheLoadSaysWhy)
 {
-    // As the README has it: the mapped name is in the tree, the record is placed, and
-    // only opening the port fails.
+    // As the README has it: the mapping of an adapter not plugged in lists no port; the
+    // load tells that line, and the instrument it could not place.
     writeComports("COM9 " + MissingDevice.toLocal8Bit() + "\n");
     writeDefaultInterface(record(QStringLiteral("COM9"), QStringLiteral("Julabo Calibration Bath")));
     scriptedDialogs().clear();
 
     selector()->LoadDefaultInterface1Click();
 
-    InstrumentWindow* bath = instrument(QStringLiteral("Julabo Calibration Bath on COM9"));
-    ASSERT_NE(bath, nullptr) << scriptedDialogs().texts().join(u'|').toStdString();
-    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[11].current});
-    scriptedDialogs().clear();
-    bath->startButton->click();
-    EXPECT_EQ(scriptedDialogs().texts(),
-              QStringList{MessageTexts[14].current + QStringLiteral("\n\nCOM9 (") + MissingDevice
-                          + QStringLiteral("): no such device")});
+    EXPECT_EQ(instrument(QStringLiteral("Julabo Calibration Bath on COM9")), nullptr);
+    const QString shown = scriptedDialogs().texts().join(u'|');
+    EXPECT_TRUE(shown.contains(QStringLiteral("Line 1, \"COM9 ") + MissingDevice + QStringLiteral("\": ") + MissingDevice
+                               + QStringLiteral(" does not exist.")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("not placed")) && shown.contains(QStringLiteral("Julabo Calibration Bath on COM9")))
+        << shown.toStdString();
 }
 
 TEST_F(FirstUseTest, APortHeldByAnotherWindowOfTheProgramNamesThatWindow)
@@ -378,19 +378,25 @@ TEST_F(FirstUseTest, OneMissingSwitchboxRaisesOneBoxInALoad)
 
 // ---------------------------------------------------------------- comports.txt
 
-// A comports.txt as users write them, read at the start.
+// A comports.txt as users write them, read at the start: saved by an editor that puts a
+// byte-order mark first, mapping ports to the terminals of three instruments, with a
+// name alone, a line of prose and a mapping of an adapter not plugged in.
 class ComportsFileTest : public FirstUseTest {
 protected:
     void beforeStart() override
     {
         QDir(testExecutableFolder()).mkpath(QStringLiteral("dev"));
-        writeComports("# bench 2\n"
-                      "COM5 /dev/ttyUSB9   # spare bath\n"
-                      "COM6 ttyUSB1\n"
-                      "COM3 /dev/pts/6\n"
+        for (const PtySimulator& line : lines_)
+            ASSERT_TRUE(line.isOpen());
+        writeComports("\xEF\xBB\xBF" "COM3 " + lines_[0].devicePath().toLocal8Bit() + "\n"
+                      "# bench 2\n"
+                      "COM5 " + lines_[1].devicePath().toLocal8Bit() + "   # spare bath\n"
+                      "COM6 " + lines_[2].devicePath().toLocal8Bit() + "\n"
                       "COM3 " + fakeDevice(QStringLiteral("ttyS0")).toLocal8Bit() + "\n"
                       "COM7 = /dev/ttyUSB7\n"
-                      "COM8\n");
+                      "COM9\n"
+                      "spare port\n"
+                      "COM4 " + MissingDevice.toLocal8Bit() + "\n");
     }
 
     static QString fakeDevice(const QString& name) { return QDir(testExecutableFolder()).filePath(QStringLiteral("dev/") + name); }
@@ -415,11 +421,18 @@ protected:
         SCOPED_TRACE(box.toStdString());
         EXPECT_TRUE(box.contains(besideExecutable(QStringLiteral("comports.txt"))));
         EXPECT_TRUE(box.contains(QStringLiteral("Line 5, \"COM3 ") + fakeDevice(QStringLiteral("ttyS0"))
-                                 + QStringLiteral("\": this name is mapped on line 4 already; the first mapping is used.")));
+                                 + QStringLiteral("\": this name is mapped on line 1 already; the first mapping is used.")));
         EXPECT_TRUE(box.contains(QStringLiteral("Line 6, \"COM7 = /dev/ttyUSB7\": not understood.")));
-        for (const char* used : {"Line 1,", "Line 2,", "Line 3,", "Line 4,", "Line 7,"})
+        EXPECT_TRUE(box.contains(QStringLiteral("Line 7, \"COM9\": a name without a device")));
+        // Whether this machine has a /dev/port or not, it is no serial port.
+        EXPECT_TRUE(box.contains(QStringLiteral("Line 8, \"spare port\": ")));
+        EXPECT_TRUE(box.contains(QStringLiteral("Line 9, \"COM4 ") + MissingDevice + QStringLiteral("\": ")
+                                 + MissingDevice + QStringLiteral(" does not exist.")));
+        for (const char* used : {"Line 1,", "Line 2,", "Line 3,", "Line 4,"})
             EXPECT_FALSE(box.contains(QString::fromLatin1(used))) << used;
     }
+
+    PtySimulator lines_[3];
 };
 
 TEST_F(ComportsFileTest, TheLinesNotUsedAreToldOnceAtStartAndAtEachLoad)
@@ -427,15 +440,16 @@ TEST_F(ComportsFileTest, TheLinesNotUsedAreToldOnceAtStartAndAtEachLoad)
     const QStringList atStart = linesNotUsedBoxes();
     ASSERT_EQ(atStart.size(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
     expectTheLinesNotUsed(atStart[0]);
-    // The trailing comment and the device without "/dev/" are understood; of COM3 the
-    // first line holds; a name alone is not used while other names are listed.
+    // The mark does not rename the first port, the trailing comment is understood, of COM3
+    // the first line holds; a name alone, the prose and the adapter not there give no port.
     const QStringList ports = portNodes();
     for (const char* port : {"COM5", "COM6", "COM3"})
-        EXPECT_TRUE(ports.contains(QString::fromLatin1(port))) << port;
-    EXPECT_FALSE(ports.contains(QStringLiteral("COM8")));
-    EXPECT_EQ(deviceForComName(QStringLiteral("COM5")), "/dev/ttyUSB9");
-    EXPECT_EQ(deviceForComName(QStringLiteral("COM6")), "/dev/ttyUSB1");
-    EXPECT_EQ(deviceForComName(QStringLiteral("COM3")), "/dev/pts/6");
+        EXPECT_TRUE(ports.contains(QString::fromLatin1(port))) << port << " in " << ports.join(u' ').toStdString();
+    for (const char* port : {"COM9", "SPARE", "COM4"})
+        EXPECT_FALSE(ports.contains(QString::fromLatin1(port))) << port;
+    EXPECT_EQ(deviceForComName(QStringLiteral("COM3")), lines_[0].devicePath());
+    EXPECT_EQ(deviceForComName(QStringLiteral("COM5")), lines_[1].devicePath());
+    EXPECT_EQ(deviceForComName(QStringLiteral("COM6")), lines_[2].devicePath());
 
     // A machine with a UART on ttyS0: its COM1 stays, though the COM3 line that lost names it.
     QFile uart(fakeDevice(QStringLiteral("ttyS0")));
@@ -444,7 +458,8 @@ TEST_F(ComportsFileTest, TheLinesNotUsedAreToldOnceAtStartAndAtEachLoad)
     selector()->portScanPlaces.hasUart = [](const QString& device) { return device == fakeDevice(QStringLiteral("ttyS0")); };
     writeDefaultInterface(record(QStringLiteral("COM5"), QStringLiteral("Julabo Calibration Bath"))
                           + record(QStringLiteral("COM6"), QStringLiteral("Labfacility Tempmaster"))
-                          + record(QStringLiteral("COM1"), QStringLiteral("Eurotherm PID")));
+                          + record(QStringLiteral("COM1"), QStringLiteral("Eurotherm PID"))
+                          + record(QStringLiteral("COM4"), QStringLiteral("Haake B7 Liquid Bath")));
     scriptedDialogs().clear();
 
     selector()->LoadDefaultInterface1Click();
@@ -454,7 +469,8 @@ TEST_F(ComportsFileTest, TheLinesNotUsedAreToldOnceAtStartAndAtEachLoad)
     expectTheLinesNotUsed(atLoad[0]);
     for (const char* placed : {"Julabo Calibration Bath on COM5", "Labfacility Tempmaster on COM6", "Eurotherm PID on COM1"})
         EXPECT_NE(instrument(QString::fromLatin1(placed)), nullptr) << placed;
-    EXPECT_EQ(portNodes().mid(0, 4), (QStringList{"COM1", "COM5", "COM6", "COM3"}));
+    EXPECT_EQ(instrument(QStringLiteral("Haake B7 Liquid Bath on COM4")), nullptr);
+    EXPECT_EQ(portNodes().mid(0, 4), (QStringList{"COM1", "COM3", "COM5", "COM6"}));
 }
 
 // ---------------------------------------------------------------- the interface window on the screen

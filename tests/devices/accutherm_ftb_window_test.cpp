@@ -167,7 +167,7 @@ TEST_F(AccuthermFTBTest, ASetpointThatIsNoNumberIsReportedOnceAndPollingGoesOn)
             EXPECT_EQ(frame.at(1), ModbusRtu::ReadHoldingRegisters) << text;
     }
     // "abc" and the value no register holds; the empty text writes nothing, unreported.
-    EXPECT_EQ(scriptedDialogs().texts(), QStringList(2, MessageTexts[27].current));
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList(2, MessageTexts[27].current + QLatin1Char('\n') + w->caption()));
 }
 
 TEST_F(AccuthermFTBTest, ASilentBathIsAskedAgainAndAnUnopenablePortIsReported)

@@ -179,7 +179,7 @@ TEST_F(Additel875WindowTest, ASetpointGoesOutWithAPointOrIsRefused)
         block->Edit1->setText(text);
         block->Button8Click();
         poll();
-        EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current});
+        EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current + QLatin1Char('\n') + block->caption()});
         EXPECT_TRUE(sim.setpoints.isEmpty());
         EXPECT_EQ(sim.requests.size(), 1);
     }

@@ -96,7 +96,7 @@ TEST_F(AslBxxxWindowTest, SetpointsTheBlockCannotCarryAreRefused)
     EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
     window->Edit1->setText(QStringLiteral("abc"));
     window->Button8Click();
-    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current});
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current + QLatin1Char('\n') + window->caption()});
     pollUntilRequests(sim->requestCount() + 2);
     for (const QByteArray& request : sim->requests())
         EXPECT_TRUE(request == "L01S?" || request == "L01M?") << request.constData();

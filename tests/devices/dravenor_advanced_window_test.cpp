@@ -140,7 +140,7 @@ TEST_F(DravenorAdvancedWindowTest, ASetpointIsWrittenBeforeTheReadAndATextThatIs
     block->Edit1->setText(QStringLiteral("15O"));
     block->Button8Click();
     poll();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current + QLatin1Char('\n') + block->caption()});
     ASSERT_EQ(sim.requests.size(), 1);
     EXPECT_EQ(sim.requests[0].mid(8, 2), hex("82 08"));
 

@@ -473,7 +473,7 @@ TEST_F(DravenorBlockWindowTest, AModbusSetpointThatIsNoNumberIsRefusedAndTheRead
     w->Button8Click();
     const qsizetype heard = sim.modbusFrames().size();
     ASSERT_TRUE(modbusUntil(w, [&] { return sim.modbusFrames().size() >= heard + 3; }));
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current + QLatin1Char('\n') + w->caption()});
     for (const QByteArray& frame : sim.modbusFrames())
         EXPECT_NE(quint8(frame.at(1)), ModbusRtu::WriteMultipleRegisters);
 }
@@ -523,20 +523,6 @@ TEST_F(DravenorBlockWindowTest, ModbusRepliesAreCompleteByLengthAndChecked)
     EXPECT_TRUE(modbusUntil(w, [&] { return cell(w, 1, 2) == QStringLiteral("39.50"); }));
 }
 
-// A block at 31.25 (setpoint 25.0) whose user-calibration table, read in row order, holds
-// a value of its own in each row: i * 1.5 + 0.25 in row i + 1.
-void fillCalibrationTable(DravenorBlockSimulator& sim)
-{
-    const quint16 parameters[] = {563, 562, 67, 66, 12559, 561, 560, 12558, 564, 565, 204, 141, 6, 8, 9};
-    sim.setController(31.25, 25.0);
-    for (int i = 0; i < 15; ++i) {
-        const QByteArray b = ModbusRtu::floatBytes(float(i) * 1.5f + 0.25f);
-        const quint16 address = quint16(0x8000 + 2 * parameters[i]);
-        sim.setModbusRegister(1, address, ModbusRtu::registerAt(b, 0));
-        sim.setModbusRegister(1, quint16(address + 1), ModbusRtu::registerAt(b, 2));
-    }
-}
-
 // A block that answers each request 0.4 s late, on the real clock: the user-calibration
 // table is read in step, each parameter in its own row, and the polling that follows
 // files every reply under the row it answers.
@@ -544,7 +530,7 @@ TEST_F(DravenorBlockWindowTest, ASlowBlocksParameterTableAndReadingsStayInStep)
 {
     Clock::setReal();
     DravenorBlockSimulator sim(Protocol::ModbusRtu);
-    fillCalibrationTable(sim);
+    sim.fillCalibrationTable();
     TDravenorBathWindow* w = tollin(sim);
     w->Button9Click();
     ASSERT_TRUE(processEventsUntil([&] {
@@ -605,7 +591,7 @@ private:
 TEST_F(DravenorBlockWindowTest, ABlockAnsweringItsParametersLateFillsEachRowWithItsOwnValue)
 {
     SlowParameterBlock sim(Protocol::ModbusRtu);
-    fillCalibrationTable(sim);
+    sim.fillCalibrationTable();
     TDravenorBathWindow* w = tollin(sim);
     w->Button9Click();
     ASSERT_TRUE(modbusUntil(w, [&] {

@@ -21,8 +21,6 @@ namespace {
 
 using Protocol = DravenorBlockSimulator::Protocol;
 
-const quint16 parameterNumbers[] = {563, 562, 67, 66, 12559, 561, 560, 12558, 564, 565, 204, 141, 6, 8, 9};
-
 // Row r of the table holds (r - 1) * 1.5 + 0.25.
 QString ownValue(int row)
 {
@@ -88,13 +86,7 @@ protected:
 
 TEST_F(DravenorCalibrationTableTest, ASlowBlocksTableIsReadWhileOtherWindowsAndTheDataloggerGoOn)
 {
-    slowSim.setController(31.25, 25.0);
-    for (int i = 0; i < 15; ++i) {
-        const QByteArray b = ModbusRtu::floatBytes(float(i) * 1.5f + 0.25f);
-        const auto address = quint16(0x8000 + 2 * parameterNumbers[i]);
-        slowSim.setModbusRegister(1, address, ModbusRtu::registerAt(b, 0));
-        slowSim.setModbusRegister(1, quint16(address + 1), ModbusRtu::registerAt(b, 2));
-    }
+    slowSim.fillCalibrationTable();
     otherSim.setController(30, 20);
     DravenorBlockWindow* other = start(otherSim, "COM5");
     slow = start(slowSim, "COM6");

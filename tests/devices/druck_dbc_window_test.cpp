@@ -129,7 +129,7 @@ TEST_F(DruckDbcWindowTest, ASetpointThatCannotBeSentIsRefusedOnceAndPollingGoesO
         window->Edit1->setText(text);
         window->Button8Click();
         window->Button8Click();
-        EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current});
+        EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current + QLatin1Char('\n') + window->caption()});
         EXPECT_TRUE(window->BlockTimer->enabled());
         EXPECT_FALSE(window->Timer1->enabled());
         const int before = sim->requestCount();

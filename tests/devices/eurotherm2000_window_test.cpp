@@ -217,7 +217,7 @@ TEST_F(EurothermWindowTest, ASetpointThatIsNoNumberIsRefusedOnceAndPollingGoesOn
     cycle(w, 1);
     w->Edit1->setText(QStringLiteral("abc"));
     w->Button8Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current + QLatin1Char('\n') + w->caption()});
     EXPECT_TRUE(w->BlockTimer->enabled());
     const qsizetype polls = sim.polls().size();
     cycle(w, 3);

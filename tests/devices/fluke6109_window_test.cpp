@@ -160,7 +160,7 @@ TEST_F(Fluke6109WindowTest, ASetpointGoesOutWithAPointJustBeforeTheNextPollAndAL
     pollUntilRequests(later + 3);
     EXPECT_GE(sim->requestCount(), later + 3);
     EXPECT_DOUBLE_EQ(sim->setpoint(), 37.5);
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current + QLatin1Char('\n') + window->caption()});
 }
 
 TEST_F(Fluke6109WindowTest, RepliesShowAsReceivedAndTheTrendMovesEveryFifth)

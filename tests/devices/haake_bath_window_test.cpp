@@ -112,7 +112,7 @@ TEST_F(HaakeBathWindowTest, ASetpointThatIsNoNumberIsRefusedOnceAndPollingGoesOn
     const int before = sim->requestCount();
     pollUntilRequests(before + 2);
     EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")),
-              QStringList{MessageTexts[27].current});
+              QStringList{MessageTexts[27].current + QLatin1Char('\n') + bath->caption()});
     for (const QByteArray& request : sim->requests().mid(before))
         EXPECT_FALSE(request.startsWith("S  ")) << request.constData();
     EXPECT_GE(sim->requestCount(), before + 2);

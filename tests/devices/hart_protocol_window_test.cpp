@@ -9,6 +9,7 @@
 #include "sim/hart_simulator.h"
 #include "sim/julabo_simulator.h"
 #include "support/calibration_run.h"
+#include "support/instrument_answers.h"
 #include "support/placed_instrument.h"
 #include "support/scripted_dialogs.h"
 
@@ -309,7 +310,7 @@ TEST_F(HartProtocolWindowTest, ThePrimaryVariableServesAsTheReferenceOfARunningT
                 readReply();
             else
                 Clock::advanceMs(1000);
-            waitUntil([&] { return bath->port().bytesWaiting() > 0; }, 25);
+            waitForInstrumentAnswers(*bath);
             bath->BlockTimerTimer();
         }
     };

@@ -136,7 +136,7 @@ TEST_F(HartWellTest, ASetpointTextTooLongForTheCommandBufferIsRefusedOnceAndPoll
     pollUntilRequests(before + 4);
     EXPECT_GE(sim->requestCount(), before + 4);
     EXPECT_FALSE(sim->receivedText().contains("s=1.0"));
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current + QLatin1Char('\n') + window->caption()});
     typeSetpointInDialog(window, QStringLiteral("1.000000000000000"));    // 17 fit
     pollPast("s=1.000000000000000", 1);
     EXPECT_DOUBLE_EQ(sim->setpoint(), 1.0);

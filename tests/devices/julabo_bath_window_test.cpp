@@ -130,9 +130,12 @@ protected:
     {
         if (!window->session().holdingForLateAnswer())
             return;
-        const int before = sim->requestCount();
+        // What the window writes, not what the bath has heard yet: the bath may still be
+        // taking the request given up on.
+        const qint64 written = window->port().bytesWritten();
         window->BlockTimerTimer();
-        EXPECT_EQ(sim->requestCount(), before) << "a request went out while the answer given up on could still come";
+        EXPECT_EQ(window->port().bytesWritten(), written)
+            << "a request went out while the answer given up on could still come";
         Clock::advanceMs(window->session().settings().matching.lateAnswerMs);
         window->BlockTimerTimer();
     }
@@ -472,7 +475,7 @@ TEST_F(JulaboBathWindowTest, ASetpointTooLongForTheCommandIsRefusedOnceAndNotSen
     EXPECT_EQ(sim->requests().value(1), QByteArray("in_pv_00"));
     EXPECT_EQ(sim->requests().value(6), QByteArray("in_pv_00"));
     EXPECT_FALSE(sim->receivedText().contains("out_sp_00"));
-    EXPECT_EQ(scriptedDialogs().texts("information"), QStringList{MessageTexts[27].current});
+    EXPECT_EQ(scriptedDialogs().texts("information"), QStringList{MessageTexts[27].current + QLatin1Char('\n') + window->caption()});
     EXPECT_EQ(sim->setpoint(), 30.0);
 
     // A text that fits goes out again.

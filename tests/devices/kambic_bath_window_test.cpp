@@ -125,7 +125,7 @@ TEST_F(KambicBathTest, AloneOnTheBenchItIsLoggedAndTakesTheDataloggersSetpoint)
     w->Edit1->setText(QStringLiteral("abc"));
     w->Button8Click();
     tick(w);
-    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current});
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current + QLatin1Char('\n') + w->caption()});
     EXPECT_TRUE(waitUntil([&] { return sim.requests().size() >= 2 && sim.requests().last() == "TXD"; }));
     const QList<QByteArray> requests = sim.requests();
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const QByteArray& r) { return r.startsWith("SETTEMP"); }), 2);
@@ -150,7 +150,7 @@ TEST_F(KambicBathTest, ASetpointTypedWhileTheBathAnswersLateGoesOutWithTheNextPo
     ASSERT_TRUE(waitUntil([&] { return sim.bytesSentInAll() >= sent; }));
     sim.holdReplies(false);
     tick(w);   // the late answer, then the setpoint
-    EXPECT_TRUE(waitUntil([&] { return sim.requests().contains("SETTEMP=37.50"); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return sim.requests().contains("SETTEMP=37.50"); }));
     EXPECT_EQ(row(w, 2).left(6), QStringLiteral("25.01|"));
 }
 

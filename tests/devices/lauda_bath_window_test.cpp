@@ -110,7 +110,7 @@ TEST_F(LaudaBathWindowTest, ASendThatWritesNothingLeavesPollingAsItWas)
     pollUntilRequests(2);
     window->Edit1->setText(QStringLiteral("abc"));
     window->Button8Click();
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current + QLatin1Char('\n') + window->caption()});
     EXPECT_TRUE(window->BlockTimer->enabled());
     const int before = sim->requestCount();
     pollUntilRequests(before + 3);

@@ -189,7 +189,7 @@ TEST_F(PellworthTest, ASetpointTakesTheNextReadsPlaceAndTheReadFollows)
     w->Button8Click();
     ticks(w, 2);
     ASSERT_TRUE(waitUntil([&] { return frames().size() >= 5; }));
-    EXPECT_EQ(scriptedDialogs().texts().count(MessageTexts[27].current), 1);
+    EXPECT_EQ(scriptedDialogs().texts().count(MessageTexts[27].current + QLatin1Char('\n') + w->caption()), 1);
     for (const QByteArray& frame : frames().mid(3))
         EXPECT_EQ(quint8(frame.at(1)), 0x04);
 }

@@ -120,7 +120,7 @@ TEST_F(RkcWindowTest, RegistersAreSignedAndACorrectedSetpointIsWrittenInTenths)
     const qsizetype count = sim.frames().size();
     cycle(w, 2);
     EXPECT_EQ(sim.registerValue(0x002C), quint16(-110));
-    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current});
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[27].current + QLatin1Char('\n') + w->caption()});
     EXPECT_TRUE(waitUntil([&] { return sim.frames().size() >= count + 2; }));
 }
 

@@ -75,7 +75,7 @@ TEST_F(SelbrynWindowTest, ASetpointThatCannotBeSentIsRefusedOnceAndTheNextQueryS
         ASSERT_GE(later.size(), 2);
         for (const QByteArray& request : later)
             EXPECT_TRUE(request == gt || request == pg) << request.constData();
-        EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current});
+        EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current + QLatin1Char('\n') + window->caption()});
     }
 }
 

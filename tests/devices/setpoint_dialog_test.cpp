@@ -158,4 +158,94 @@ TEST_F(SetpointDialogTest, ATextThatIsNoNumberIsRefusedInTheDialogNamingTheBath)
     EXPECT_DOUBLE_EQ(sim->setpoint(), 35.5);
 }
 
+// One rule for the dialog and the window that sends: blanks around a number are dropped
+// before it goes out, an exponent is refused in the dialog, where the user can correct it,
+// never after it closed with the bath left on its old setpoint.
+TEST_F(SetpointDialogTest, WhatTheDialogTakesTheWindowSendsAndWhatItRefusesNeverLeavesIt)
+{
+    typeSetpointInDialog(window, QStringLiteral("32"));
+    openedBefore_ = true;
+    ASSERT_TRUE(heardWithin90s("out_sp_00 32\r"));
+    const QString refusal = MessageTexts[27].current + QLatin1Char('\n') + bathCaption;
+    const struct {
+        const char* typed;
+        const char* sent;   // null: refused in the dialog
+    } cases[] = {
+        {" 7", "7"},
+        {"7 ", "7"},
+        {"2e1", nullptr},
+        {" 8.5 ", "8.5"},
+        {"1E2", nullptr},
+    };
+    double setpoint = 32;
+    // Polls until the bath has heard the command since `from`, or 90 s of program time.
+    const auto heardSince = [this](qsizetype from, const QByteArray& command) {
+        for (int i = 0; i < 90 && !sim->receivedText().mid(from).contains(command); ++i)
+            tick();
+        return sim->receivedText().mid(from).contains(command);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        scriptedDialogs().clear();
+        const qsizetype heardBefore = sim->receivedText().size();
+        const bool closed = inDialogFromTheCell([&] {
+            QTest::keyClicks(SetpointWindow->Edit3, QString::fromLatin1(c.typed));
+            QTest::keyClick(SetpointWindow->Edit3, Qt::Key_Return);
+        });
+        EXPECT_EQ(closed, c.sent != nullptr);
+        if (c.sent != nullptr) {
+            setpoint = QByteArray(c.sent).toDouble();
+            EXPECT_TRUE(heardSince(heardBefore, "out_sp_00 " + QByteArray(c.sent) + "\r"));
+            EXPECT_EQ(window->setpointEdit->text(), QString::fromLatin1(c.sent));
+            EXPECT_TRUE(scriptedDialogs().texts().isEmpty()) << scriptedDialogs().texts().join(u'|').toStdString();
+        } else {
+            EXPECT_EQ(scriptedDialogs().texts(), QStringList{refusal});
+        }
+        // Whatever the dialog did, the bath goes on being sent a setpoint, and no box
+        // comes after the dialog closed.
+        scriptedDialogs().clear();
+        EXPECT_TRUE(heardSince(sim->receivedText().size(), "out_sp_00"));
+        EXPECT_DOUBLE_EQ(sim->setpoint(), setpoint);
+        EXPECT_TRUE(scriptedDialogs().texts().isEmpty()) << scriptedDialogs().texts().join(u'|').toStdString();
+    }
+
+    // Typed in the window's own setpoint box, the same texts meet the same rule; the
+    // refusal, shown as the window sends, says which instrument it is about.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("in the window: \"") + c.typed + "\"");
+        scriptedDialogs().clear();
+        window->setpointEdit->setText(QString::fromLatin1(c.typed));
+        const qsizetype heardBefore = sim->receivedText().size();
+        if (c.sent != nullptr) {
+            EXPECT_TRUE(heardSince(heardBefore, "out_sp_00 " + QByteArray(c.sent) + "\r"));
+            EXPECT_TRUE(scriptedDialogs().texts().isEmpty()) << scriptedDialogs().texts().join(u'|').toStdString();
+        } else {
+            for (int i = 0; i < 90 && scriptedDialogs().texts().isEmpty(); ++i)
+                tick();
+            EXPECT_EQ(scriptedDialogs().texts(), QStringList{refusal});
+            EXPECT_FALSE(sim->receivedText().mid(heardBefore).contains("out_sp_00 " + QByteArray(c.typed)));
+        }
+    }
+}
+
+TEST_F(SetpointDialogTest, EscapeClosesTheDialogAsCancel)
+{
+    typeSetpointInDialog(window, QStringLiteral("32"));
+    openedBefore_ = true;
+    ASSERT_TRUE(heardWithin90s("out_sp_00 32\r"));
+    scriptedDialogs().clear();
+    EXPECT_TRUE(inDialogFromTheCell([] {
+        QTest::keyClicks(SetpointWindow->Edit3, QStringLiteral("45"));
+        QTest::keyClick(SetpointWindow->Edit3, Qt::Key_Escape);
+    }));
+    EXPECT_EQ(SetpointWindow->modalResult(), ModalResult::Cancel);
+    EXPECT_EQ(window->setpointEdit->text(), QStringLiteral("32"));
+    const qsizetype heardBefore = sim->receivedText().size();
+    for (int i = 0; i < 90 && !sim->receivedText().mid(heardBefore).contains("out_sp_00"); ++i)
+        tick();
+    EXPECT_TRUE(sim->receivedText().mid(heardBefore).contains("out_sp_00 32\r"));
+    EXPECT_DOUBLE_EQ(sim->setpoint(), 32.0);
+    EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
+}
+
 } // namespace

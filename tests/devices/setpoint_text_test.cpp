@@ -42,10 +42,11 @@ protected:
         window->startButton->click();
         pollUntilRequests(2);
     }
-    // Polls until the instrument has heard the command, or 30 s of program time.
-    bool heardWithin30s(const QByteArray& command)
+    // Polls until the instrument has heard the command, or 90 s of program time: the
+    // Julabo's cycle, three of whose commands get no answer, takes some 40 s.
+    bool heardWithin90s(const QByteArray& command)
     {
-        for (int i = 0; i < 30 && !sim->receivedText().contains(command); ++i) {
+        for (int i = 0; i < 90 && !sim->receivedText().contains(command); ++i) {
             runWindow(window, 1000);
             settle();
         }
@@ -56,32 +57,33 @@ protected:
 TEST_P(SetpointTextTest, OnlyAPlainDecimalNumberIsSent)
 {
     const QByteArray prefix = GetParam().prefix;
-    // What is no number at all the dialog refuses itself, naming the instrument; a number
-    // in another form gets through it and the window refuses it.
-    const QString namedRefusal = MessageTexts[27].current + QLatin1Char('\n') + window->caption();
-    const struct {
-        QString text;
-        bool refusedInDialog;
-    } refused[] = {
-        {QStringLiteral("25;*RST"), true},            // a second command after the number
-        {QStringLiteral("30") + QChar(0x7F), true},   // DEL
-        {QStringLiteral("1e3"), false},
-        {QStringLiteral("+"), true},
-        {QStringLiteral(" 25"), false},
-        {QStringLiteral("25,5"), true},               // a comma where the separator is a point
+    // The dialog refuses, naming the instrument, every text the window would: nothing it
+    // takes is refused once it closed.
+    const QString refusal = MessageTexts[27].current + QLatin1Char('\n') + window->caption();
+    const QString refused[] = {
+        QStringLiteral("25;*RST"),            // a second command after the number
+        QStringLiteral("30") + QChar(0x7F),   // DEL
+        QStringLiteral("1e3"),
+        QStringLiteral("+"),
+        QStringLiteral("25,5"),               // a comma where the separator is a point
     };
-    for (const auto& [text, refusedInDialog] : refused) {
+    for (const QString& text : refused) {
         SCOPED_TRACE(text.toStdString());
         scriptedDialogs().clear();
         const int before = sim->requestCount();
-        EXPECT_EQ(typeSetpointInDialog(window, text), !refusedInDialog);
+        EXPECT_FALSE(typeSetpointInDialog(window, text));
         // A whole cycle of the longest (five steps): the step that would have sent it is in it.
         pollUntilRequests(before + 5);
         EXPECT_GE(sim->requestCount(), before + 5);
         EXPECT_FALSE(sim->receivedText().contains(prefix + text.toLatin1()));
-        EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")),
-                  QStringList{refusedInDialog ? namedRefusal : MessageTexts[27].current});
+        EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{refusal});
     }
+    // Blanks around the number are not sent.
+    scriptedDialogs().clear();
+    EXPECT_TRUE(typeSetpointInDialog(window, QStringLiteral(" 24 ")));
+    EXPECT_TRUE(heardWithin90s(prefix + "24"));
+    EXPECT_FALSE(sim->receivedText().contains(prefix + " 24"));
+    EXPECT_TRUE(scriptedDialogs().texts().isEmpty()) << scriptedDialogs().texts().join(u'|').toStdString();
     EXPECT_FALSE(sim->receivedText().contains("RST"));
     EXPECT_FALSE(sim->receivedText().contains('\x7F'));
 
@@ -89,7 +91,7 @@ TEST_P(SetpointTextTest, OnlyAPlainDecimalNumberIsSent)
     LocaleGuard comma(QLatin1Char(','));
     scriptedDialogs().clear();
     typeSetpointInDialog(window, QStringLiteral("25,5"));
-    EXPECT_TRUE(heardWithin30s(prefix + "25.5"));
+    EXPECT_TRUE(heardWithin90s(prefix + "25.5"));
     EXPECT_DOUBLE_EQ(sim->setpoint(), 25.5);
     EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
 }

@@ -131,7 +131,7 @@ TEST_P(SlowInstrumentTest, EachReadingShowsInItsOwnRowAtLeastEveryOtherTick)
                 }
             }
             w->pollTick();
-            ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
+            ASSERT_TRUE(sim->waitUntilLineHeard());
             while (before + int(heardAt.size()) < sim->requestsInAll())
                 heardAt.push_back(Clock::monotonicMs());
             for (const auto& [row, reading] : expected) {

@@ -14,6 +14,7 @@
 #include "platform/port_names.h"
 #include "services/text_tables.h"
 #include "sim/tempmaster_simulator.h"
+#include "support/instrument_answers.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 #include "support/wait_until.h"
@@ -97,7 +98,7 @@ protected:
             window->Timer1Timer();
             ++commandsSent;
         } else if (window->Timer3->enabled()) {
-            waitUntil([this] { return window->port().bytesWaiting() > 0; }, 25);
+            waitForInstrumentAnswers(*window);
             Clock::advanceMs(100);
             window->pollTick();
         }

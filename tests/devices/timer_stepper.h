@@ -4,6 +4,7 @@
 #include "forms/timer.h"
 #include "platform/clock.h"
 #include "sim/pty_simulator.h"
+#include "support/instrument_answers.h"
 #include "support/wait_until.h"
 
 #include <functional>
@@ -12,7 +13,7 @@
 
 // Runs a window's timers on the program's clock: each step moves the clock on and fires
 // every enabled timer whose interval has passed since it was enabled or last fired. The
-// window's reply reader first gives the simulator's answer a moment to arrive, or, where
+// window's reply reader first waits for the simulator's answer to be in the port, or, where
 // the test says so, each timer first waits for what the world outside has to do.
 class TimerStepper {
 public:
@@ -42,7 +43,7 @@ public:
             if (beforeFiring)
                 beforeFiring();
             else if (timer == window_->pollTimer)
-                waitUntil([this] { return window_->port().bytesWaiting() > 0; }, 25);
+                waitForInstrumentAnswers(*window_);
             fire();
         }
     }
@@ -54,7 +55,7 @@ public:
         return done();
     }
 
-    // Runs before each timer fires instead of the reply reader's moment.
+    // Runs before each timer fires instead of the reply reader's wait.
     std::function<void()> beforeFiring;
 
 private:

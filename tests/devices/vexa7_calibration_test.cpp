@@ -7,6 +7,7 @@
 #include "logger/datalogger_window.h"
 #include "sim/julabo_simulator.h"
 #include "support/calibration_run.h"
+#include "support/instrument_answers.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_files.h"
 #include "vexa7_test_support.h"
@@ -47,7 +48,7 @@ protected:
             step();
             if (t % 1000 == 500) {
                 if (bath->awaitingReply())
-                    waitUntil([this] { return bath->port().bytesWaiting() > 0; }, 25);
+                    waitForInstrumentAnswers(*bath);
                 bath->BlockTimerTimer();
             }
         }

@@ -83,7 +83,7 @@ TEST_F(WikaCtd9300WindowTest, ASetpointThatIsNoNumberIsRefusedAndPollingGoesOn)
     window->Edit1->setText(QStringLiteral("abc"));
     window->Button8Click();
     pollUntilRequests(sim->requestCount() + 2);
-    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current});
+    EXPECT_EQ(scriptedDialogs().texts(), QStringList{MessageTexts[27].current + QLatin1Char('\n') + window->caption()});
     for (const QByteArray& request : sim->requests().mid(1))
         EXPECT_EQ(request, pollFrame());
 }

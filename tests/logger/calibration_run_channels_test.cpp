@@ -17,6 +17,7 @@
 #include "services/text_tables.h"
 #include "sim/julabo_simulator.h"
 #include "support/calibration_run.h"
+#include "support/instrument_answers.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 #include "support/test_environment.h"
@@ -102,7 +103,7 @@ protected:
                     continue;
                 // A query's answer should have reached the port before the tick reads it;
                 // one that comes later is read at the next tick.
-                waitUntil([&bath] { return bath->port().bytesWaiting() > 0; }, 25);
+                waitForInstrumentAnswers(*bath);
                 bath->BlockTimerTimer();
             }
         }
@@ -417,6 +418,12 @@ TEST_P(SilentChannelTest, IsAskedAboutBeforeTheBlockIsMadeAndLoggedAsMissing)
     const bool reference = QByteArrayView(c.named) == "reference";
     const auto panelShown = [&] { return (reference ? datalogger->Panel15 : datalogger->Panel14)->caption(); };
     EXPECT_EQ(panelShown(), c.shown);
+    if (reference) {
+        // From the start, not only from the first scan on, the status line says why no
+        // error is shown.
+        EXPECT_EQ(datalogger->Label34->caption(), QStringLiteral("no ref. reading"));
+        EXPECT_EQ(datalogger->Label36->caption(), QStringLiteral("no ref. reading"));
+    }
     // Asked once, not at every scan.
     for (int scan = 0; scan < 6; ++scan)
         run(15000);
@@ -474,6 +481,24 @@ TEST_P(SilentChannelTest, AnsweredNoMakesAndStartsNothing)
     EXPECT_TRUE(held() == before);
     EXPECT_TRUE(QDir(testExecutableFolder()).entryList({QStringLiteral("Run 1*")}).isEmpty());
     EXPECT_EQ(sims[QStringLiteral("COM5")]->setpoint(), setpointBefore) << c.name;
+}
+
+// Enter, pressed as a box comes up, must not start a test that judges nothing or steps
+// no bath: the box the user is shown answers it No.
+TEST_P(SilentChannelTest, EnterOnTheQuestionStartsNothing)
+{
+    const QString silentName = prepareWithSilentChannel();
+    ASSERT_TRUE(silentName.contains(QStringLiteral("COM7"))) << silentName.toStdString();
+    const Held before = held();
+    scriptedDialogs().enterAnswersQuestions = true;
+    datalogger->SpeedButton2->click();
+    scriptedDialogs().enterAnswersQuestions = false;
+
+    ASSERT_EQ(askings().size(), 1) << scriptedDialogs().texts().join(u'|').toStdString();
+    EXPECT_TRUE(held() == before);
+    EXPECT_TRUE(datalogger->SpeedButton1->down());
+    EXPECT_FALSE(datalogger->SpeedButton2->down());
+    EXPECT_FALSE(datalogger->Timer1->enabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(

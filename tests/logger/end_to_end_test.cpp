@@ -22,6 +22,7 @@
 #include "services/screen_width.h"
 #include "sim/julabo_simulator.h"
 #include "support/calibration_run.h"
+#include "support/instrument_answers.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 #include "support/test_environment.h"
@@ -58,7 +59,7 @@ protected:
             Clock::advanceMs(1000);
             // A query's answer should have reached the port before the tick reads it;
             // one that comes later is read at the next tick.
-            waitUntil([this] { return bath->port().bytesWaiting() > 0; }, 25);
+            waitForInstrumentAnswers(*bath);
             bath->BlockTimerTimer();
         }
         if (datalogger->Timer1->enabled())

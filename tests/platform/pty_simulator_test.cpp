@@ -141,6 +141,30 @@ TEST_F(PtySimulatorTest, RequestsSplitAcrossWritesAndJoinedInOneAreCutAtTheTermi
     EXPECT_EQ(sim.receivedText(), "PING\rPING\rPING\r\n");
 }
 
+// Without counting what went out: once the line is heard, every request on it has been
+// taken and answered, and each immediate reply already waits in the port, however long
+// the kernel took to hand it over on a loaded machine.
+TEST_F(PtySimulatorTest, OnceTheLineIsHeardEveryRequestOnItIsAnsweredAndItsReplyWaits)
+{
+    EXPECT_EQ(PtySimulator::onLine(port.devicePath()), &sim);
+    for (int round = 1; round <= 20; ++round) {
+        ASSERT_TRUE(port.write("PING\rPI"));
+        ASSERT_TRUE(port.write("NG\r"));
+        ASSERT_TRUE(sim.waitUntilLineHeard());
+        EXPECT_EQ(sim.requestCount(), 2 * round);
+        ASSERT_EQ(port.bytesWaiting(), 12) << "round " << round;
+        EXPECT_EQ(port.read(100), "PONG\r\nPONG\r\n");
+    }
+    sim.setSilent(true);
+    ASSERT_TRUE(port.write("PING\r"));
+    ASSERT_TRUE(sim.waitUntilLineHeard());
+    EXPECT_EQ(sim.requestCount(), 41);
+    EXPECT_EQ(port.bytesWaiting(), 0);
+    // A line whose harness ended stands for no simulator.
+    sim.stop();
+    EXPECT_EQ(PtySimulator::onLine(port.devicePath()), nullptr);
+}
+
 TEST_F(PtySimulatorTest, ADelayedReplyComesLateAndASplitOneInParts)
 {
     sim.setReplyDelay(40);

@@ -1,7 +1,9 @@
 #include "platform/port_names.h"
 #include "platform/serial_port.h"
 #include "sim/pty_simulator.h"
+#include "platform/app_paths.h"
 #include "support/test_environment.h"
+#include "support/test_files.h"
 #include "support/wait_until.h"
 
 #include <QElapsedTimer>
@@ -9,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -286,6 +289,43 @@ TEST_F(SerialPortTest, ThePortSideSurvivesTheProgramClosingItsEnd)
     ASSERT_TRUE(port.write("ECHO two\r"));
     ASSERT_TRUE(sim.waitForRequests(2));
     EXPECT_EQ(port.read(10), "two");
+}
+
+// An instrument's commands written to a file, a pipe or a device that is no line would do
+// harm, and opening some devices does by itself: such a device is refused unopened.
+TEST_F(SerialPortTest, ADeviceThatIsNoSerialPortIsRefusedWithoutBeingOpened)
+{
+    const QString plain = besideExecutable(QStringLiteral("plain"));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString fifo = besideExecutable(QStringLiteral("not-a-port-fifo"));
+    ASSERT_TRUE(makeFifo(fifo));
+    // Whether a file of the test's own was opened is seen; the system's devices are
+    // opened by every other program, so of them only the refusal is.
+    const struct {
+        QString device;
+        bool watched;
+    } cases[] = {{plain, true}, {fifo, true}, {QStringLiteral("/dev/null"), false}, {QStringLiteral("/dev/tty"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device.toStdString());
+        const int watcher = c.watched ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
+        if (c.watched) {
+            ASSERT_GE(watcher, 0);
+            ASSERT_GE(::inotify_add_watch(watcher, QFile::encodeName(c.device).constData(), IN_OPEN), 0);
+        }
+        mapComNameForTest("COM9", c.device);
+        EXPECT_FALSE(port.open("COM9"));
+        EXPECT_EQ(port.openFailure(), QStringLiteral("not a serial port"));
+        EXPECT_EQ(port.failedDevice(), c.device);
+        if (c.watched) {
+            char events[4096];
+            EXPECT_LE(::read(watcher, events, sizeof events), 0) << "opened";
+            ::close(watcher);
+        }
+    }
+    // The line of an instrument still opens.
+    EXPECT_TRUE(port.open("COM7"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/common/modbus_rtu.h"
 #include "sim/bisynch_modbus_models.h"
 #include "sim/model_simulator.h"
 
@@ -38,6 +39,19 @@ public:
     void setModbusRegister(quint8 unit, quint16 address, quint16 value)
     {
         change([&](DravenorBlockInstrument& m) { m.modbus.setRegister(unit, address, value); });
+    }
+    // A block at 31.25 (setpoint 25.0) whose user-calibration table on the controller, read
+    // in row order, holds a value of its own in each row: i * 1.5 + 0.25 in row i + 1.
+    void fillCalibrationTable()
+    {
+        static constexpr quint16 parameters[] = {563, 562, 67, 66, 12559, 561, 560, 12558, 564, 565, 204, 141, 6, 8, 9};
+        setController(31.25, 25.0);
+        for (int i = 0; i < 15; ++i) {
+            const QByteArray b = ModbusRtu::floatBytes(float(i) * 1.5f + 0.25f);
+            const auto address = quint16(0x8000 + 2 * parameters[i]);
+            setModbusRegister(1, address, ModbusRtu::registerAt(b, 0));
+            setModbusRegister(1, quint16(address + 1), ModbusRtu::registerAt(b, 2));
+        }
     }
     quint16 modbusRegister(quint8 unit, quint16 address)
     {

@@ -18,15 +18,24 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// The kernel moves bytes written to the master into the slave's queue a moment
-// later; this bounds the wait for that (the port side may also read them first).
-constexpr auto deliveryLimit = std::chrono::milliseconds(20);
+// The kernel moves bytes written to the master into the slave's queue a moment later,
+// from a worker thread that a loaded machine may not run for a long while; this bounds
+// the wait for that where the port side may have read them meanwhile unseen.
+constexpr auto deliveryLimit = std::chrono::milliseconds(2000);
 // Bytes that never make a complete request are not kept for ever.
 constexpr qsizetype pendingLimit = 1 << 20;
 
 void setCloseOnExec(int fd)
 {
     ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+// Every simulator whose harness runs, so a test helper finds the one on a window's line.
+std::mutex runningMutex;
+std::vector<PtySimulator*>& running()
+{
+    static std::vector<PtySimulator*> simulators;
+    return simulators;
 }
 
 } // namespace
@@ -58,6 +67,19 @@ PtySimulator::PtySimulator(const QByteArray& terminator)
     slave_ = slave;
     devicePath_ = QString::fromLocal8Bit(name);
     thread_ = std::thread([this] { run(); });
+    std::lock_guard lock(runningMutex);
+    running().push_back(this);
+}
+
+PtySimulator* PtySimulator::onLine(const QString& devicePath)
+{
+    if (devicePath.isEmpty())
+        return nullptr;
+    std::lock_guard lock(runningMutex);
+    for (PtySimulator* sim : running())
+        if (sim->devicePath_ == devicePath)
+            return sim;
+    return nullptr;
 }
 
 PtySimulator::~PtySimulator()
@@ -70,6 +92,10 @@ PtySimulator::~PtySimulator()
 
 void PtySimulator::stop()
 {
+    {
+        std::lock_guard lock(runningMutex);
+        std::erase(running(), this);
+    }
     {
         std::lock_guard lock(stateMutex_);
         stopping_ = true;
@@ -325,6 +351,40 @@ bool PtySimulator::waitUntilAnswered(qint64 count, int timeoutMs)
     return waitFor(timeoutMs, [&] { return unanswered_ == 0 && heard_ >= count; });
 }
 
+bool PtySimulator::waitUntilLineHeard(int timeoutMs)
+{
+    const auto giveUpAt = Steady::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (master_ < 0)
+            return false;
+        // Asked whether anything is readable while nothing is, the master first takes what
+        // the kernel still holds for it; what the harness has not read stays readable.
+        pollfd line{master_, POLLIN, 0};
+        ::poll(&line, 1, 0);
+        int unread = 0;
+        const bool counted = ::ioctl(master_, FIONREAD, &unread) == 0;
+        {
+            std::unique_lock lock(stateMutex_);
+            if (counted && unread == 0 && !reading_ && unanswered_ == 0)
+                return true;
+            if (Steady::now() >= giveUpAt)
+                return false;
+            changed_.wait_for(lock, std::chrono::milliseconds(1));
+        }
+    }
+}
+
+void PtySimulator::waitUntilEveryLineHeard()
+{
+    std::vector<PtySimulator*> simulators;
+    {
+        std::lock_guard lock(runningMutex);
+        simulators = running();
+    }
+    for (PtySimulator* sim : simulators)
+        sim->waitUntilLineHeard();
+}
+
 QByteArray PtySimulator::answer(const QByteArray& request)
 {
     return answerFunction_ ? answerFunction_(request) : QByteArray();
@@ -371,10 +431,18 @@ void PtySimulator::run()
             [[maybe_unused]] const ssize_t ignored = ::read(wake_, &count, sizeof count);
         }
         if (fds[0].revents & POLLIN) {
+            {
+                std::lock_guard lock(stateMutex_);
+                reading_ = true;
+            }
             char buffer[4096];
             const ssize_t got = ::read(master_, buffer, sizeof buffer);
-            if (got > 0)
+            if (got > 0) {
                 handleIncoming(QByteArray(buffer, static_cast<qsizetype>(got)));
+            } else {
+                std::lock_guard lock(stateMutex_);
+                reading_ = false;
+            }
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // Cannot happen while the slave is held open; avoid spinning if it does.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -392,6 +460,7 @@ void PtySimulator::handleIncoming(const QByteArray& bytes)
         for (const char byte : bytes)
             received_.push_back({byte, now});
         unanswered_ += size_t(bytes.size());
+        reading_ = false;
         heard_ += bytes.size();
         terminator = terminator_;
     }
@@ -533,8 +602,21 @@ bool PtySimulator::sendDueParts()
 void PtySimulator::waitUntilReadable(int before, int added)
 {
     const auto giveUpAt = Steady::now() + deliveryLimit;
-    while (slaveBytesWaiting() < before + added && Steady::now() < giveUpAt)
+    int last = before;
+    for (int waiting = slaveBytesWaiting(); waiting < before + added; waiting = slaveBytesWaiting()) {
+        // Fewer than before: the port side read, so what is missing may be read too.
+        if (waiting < last || Steady::now() >= giveUpAt)
+            return;
+        last = waiting;
+        if (waiting == 0) {
+            // Asked whether anything is readable while nothing is, the slave first takes what
+            // the kernel still holds for it: after that the queue holds all it will.
+            pollfd slave{slave_, POLLIN, 0};
+            ::poll(&slave, 1, 0);
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
 }
 
 int PtySimulator::slaveBytesWaiting() const

@@ -39,6 +39,9 @@ public:
 
     bool isOpen() const { return master_ >= 0; }
     QString devicePath() const { return devicePath_; }
+    // The simulator at the far end of the device file (the path the program opened) while
+    // its harness runs; null for any other line. For the thread that makes and ends them.
+    static PtySimulator* onLine(const QString& devicePath);
 
     void setTerminator(const QByteArray& terminator);
     // Answers requests when answer() is not overridden, for simulators too small
@@ -97,6 +100,13 @@ public:
     // not) and everything that came has been answered: the immediate replies wait in the
     // port's input queue.
     bool waitUntilAnswered(qint64 count, int timeoutMs = 5000);
+    // Waits until everything written to the line so far has come and been answered, without
+    // a count: bytes the program's driver dropped before they reached the line (an output
+    // purge on a loaded machine) are not waited for, nor are those of another port object.
+    bool waitUntilLineHeard(int timeoutMs = 5000);
+    // Every running simulator's waitUntilLineHeard: under manual time a wait of the program
+    // lasts long enough for its lines to carry what it wrote and for immediate answers.
+    static void waitUntilEveryLineHeard();
 
     // The line goes dead: the harness stops and closes its side of the pseudo-terminal, so
     // whatever the program writes to the port fails from then on.
@@ -168,6 +178,7 @@ private:
     int requestsInAll_ = 0;
     TimePoint repliesHeldUntil_{};   // no reply starts before the last part of a late or split one queued
     std::vector<ReceivedByte> received_;
+    bool reading_ = false;    // the harness is taking bytes from the line, not yet counted
     size_t unanswered_ = 0;   // received bytes whose requests are still being answered
     qint64 heard_ = 0;        // every byte that came, kept through clearRecords()
     qint64 sentInAll_ = 0;

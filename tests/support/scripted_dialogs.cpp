@@ -1,8 +1,11 @@
 #include "support/scripted_dialogs.h"
 
-void ScriptedDialogs::record(const QString& kind, const QString& text, const QString& title)
+#include <QMessageBox>
+#include <QTest>
+
+void ScriptedDialogs::record(const QString& kind, const QString& text, const QString& title, const QString& folder)
 {
-    shown.push_back({kind, text, title});
+    shown.push_back({kind, text, title, folder});
     if (onShow)
         onShow(shown.back());
 }
@@ -31,8 +34,8 @@ void ScriptedDialogs::error(const QString& text, const QString& title)
     record("error", text, title);
 }
 
-DialogButton ScriptedDialogs::question(const QString& text, const QList<DialogButton>& buttons,
-                                       const QString& title)
+DialogButton ScriptedDialogs::question(const QString& text, const QList<DialogButton>& buttons, const QString& title,
+                                       std::optional<DialogButton> defaultButton)
 {
     record("question", text, title);
     if (!questionAnswers.empty()) {
@@ -40,7 +43,17 @@ DialogButton ScriptedDialogs::question(const QString& text, const QList<DialogBu
         questionAnswers.pop_front();
         return b;
     }
-    return buttons.isEmpty() ? DialogButton::Cancel : buttons.back();
+    const DialogButton closed = buttons.isEmpty() ? DialogButton::Cancel : buttons.back();
+    if (!enterAnswersQuestions)
+        return closed;
+    // The box itself, shown without a modal loop: the key goes where the keyboard is in it.
+    const std::unique_ptr<QMessageBox> box = messageBox(MessageKind::Question, text, buttons, title, defaultButton);
+    box->show();
+    QWidget* keyboard = box->focusWidget() != nullptr ? box->focusWidget() : box.get();
+    QTest::keyClick(keyboard, Qt::Key_Return);
+    const std::optional<DialogButton> pressed = pressedButton(*box, buttons);
+    box->close();
+    return pressed.value_or(closed);
 }
 
 std::optional<QString> ScriptedDialogs::input(const QString& title, const QString& prompt,
@@ -50,17 +63,17 @@ std::optional<QString> ScriptedDialogs::input(const QString& title, const QStrin
     return nextText();
 }
 
-std::optional<QString> ScriptedDialogs::openFile(const QString& title, const QString&,
+std::optional<QString> ScriptedDialogs::openFile(const QString& title, const QString& folder,
                                                  const QString& filter)
 {
-    record("open", filter, title);
+    record("open", filter, title, folder);
     return nextText();
 }
 
-std::optional<QString> ScriptedDialogs::saveFile(const QString& title, const QString&,
+std::optional<QString> ScriptedDialogs::saveFile(const QString& title, const QString& folder,
                                                  const QString& filter, const QString&)
 {
-    record("save", filter, title);
+    record("save", filter, title, folder);
     return nextText();
 }
 
@@ -103,5 +116,6 @@ void ScriptedDialogs::clear()
     questionAnswers.clear();
     textAnswers.clear();
     choiceAnswers.clear();
+    enterAnswersQuestions = false;
     onShow = nullptr;
 }

@@ -18,6 +18,7 @@
 #include "platform/port_names.h"
 #include "services/screen_width.h"
 #include "sim/pty_simulator.h"
+#include "support/instrument_answers.h"
 #include "support/wait_until.h"
 
 #include <QApplication>
@@ -144,7 +145,7 @@ void StartedProgramTest::runWindow(InstrumentWindow* window, int ms, int tickMs)
 {
     for (int t = 0; t < ms && window; t += tickMs) {
         Clock::advanceMs(tickMs);
-        waitUntil([window] { return window->port().bytesWaiting() > 0; }, 25);
+        waitForInstrumentAnswers(*window);
         window->pollTick();
     }
 }
@@ -180,7 +181,7 @@ void StartedProgramTest::instrumentsAnswered()
 
 bool StartedProgramTest::answered(PtySimulator& sim, InstrumentWindow& window)
 {
-    if (!sim.waitUntilAnswered(window.port().bytesWritten()))
+    if (!sim.waitUntilLineHeard())
         return false;
     SerialPort& port = window.port();
     return waitUntil([&] { return port.bytesTaken() + std::max(port.bytesWaiting(), 0) >= sim.bytesSentInAll(); });

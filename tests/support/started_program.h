@@ -46,8 +46,8 @@ protected:
     // user brings a bench back: every window is made anew and the datalogger, which loading
     // closes, is opened again from the menu. False when saving or loading failed.
     bool reloadThroughInterfaceFile(const QString& fileName);
-    // Gives the window its poll ticks for ms of program time, each tick after the
-    // reply to what went out before it had a moment to arrive.
+    // Gives the window its poll ticks for ms of program time, each tick once the instrument
+    // has answered what went out before it (waitForInstrumentAnswers).
     void runWindow(InstrumentWindow* window, int ms, int tickMs = 1000);
     // Opens the setpoint dialog from the window's setpoint cell, types text and presses OK;
     // when the dialog refuses the text, presses Cancel. Whether the dialog took the text.

@@ -1,7 +1,9 @@
 #include "support/test_environment.h"
 
 #include "platform/clock.h"
+#include "platform/manual_wait_hook.h"
 #include "platform/port_names.h"
+#include "sim/pty_simulator.h"
 #include "support/recording_shell.h"
 #include "support/scripted_dialogs.h"
 
@@ -16,6 +18,9 @@ void resetTestDoubles()
     recordingShell().startSucceeds = true;
     fakeMarkers().running.clear();
     clearTestComMappings();
+    // A wait of the program lasts, on its clock, long enough for the simulators' lines to
+    // carry what it wrote and for their immediate answers; a test may ask for more.
+    setManualWaitHook([] { PtySimulator::waitUntilEveryLineHeard(); });
     // 14 December 2026 10:00:00, a fixed moment so stamps in files are predictable.
     Clock::setManual(dayCountFromDateTime(2026, 12, 14, 10, 0, 0));
     QDir folder(testExecutableFolder());

@@ -459,7 +459,9 @@ QString InstrumentWindow::setpointText() const
 
 void InstrumentWindow::showSetpointRefusal()
 {
-    dialogs().information(currentText(MessageTexts[27]));
+    // Shown as the window sends, long after the text was typed, maybe while another
+    // window is in front: the box says which instrument, as the setpoint dialog's does.
+    dialogs().information(currentText(MessageTexts[27]) + QLatin1Char('\n') + caption());
 }
 
 void InstrumentWindow::Button8Click(QObject* sender)

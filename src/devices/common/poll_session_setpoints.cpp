@@ -16,11 +16,12 @@ std::optional<QString> PollSession::usableSetpointText()
         refusedSetpoint_ = QString();
     // Several windows send the text as it stands: a ";" or a pasted line end would put
     // a second command on the line. An empty text is each window's own case.
-    if (!text.isEmpty() && !isPlainDecimal(text)) {
+    const std::optional<QString> number = setpointNumberText(text);
+    if (!text.isEmpty() && !number) {
         refuseSetpoint(text);
         return std::nullopt;
     }
-    return text;
+    return number.value_or(text);
 }
 
 void PollSession::refuseSetpoint(const QString& text)
