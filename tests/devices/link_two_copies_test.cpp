@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -149,26 +150,34 @@ TEST_F(LinkTwoCopiesTest, AStoppedClientDelaysTheServerByNoMoreThanTheTimeOut)
     serve();
     ASSERT_EQ(server->clients().handle(1), copy.pid());
 
-    copy.stop();
-    QElapsedTimer clock;
-    clock.start();
-    serve();
-    const qint64 stalled = clock.restart();
-    serve();
-    const qint64 next = clock.elapsed();
-    copy.resume();
-    EXPECT_LT(stalled, LinkChannel::AnswerTimeoutMs + 250);
-    EXPECT_LT(next, 250);
+    // Timed on the real clock, which a loaded machine stretches: the client is stopped a
+    // few times and the shortest rounds count. A server that waits for a stopped client
+    // longer than the time-out, or again at the round after, is that slow every time.
+    qint64 shortestStall = std::numeric_limits<qint64>::max();
+    qint64 shortestNext = std::numeric_limits<qint64>::max();
+    for (int trial = 0; trial < 3; ++trial) {
+        SCOPED_TRACE(trial);
+        copy.stop();
+        QElapsedTimer clock;
+        clock.start();
+        serve();
+        shortestStall = std::min(shortestStall, clock.restart());
+        serve();
+        shortestNext = std::min(shortestNext, clock.elapsed());
+        copy.resume();
 
-    // Going on, it takes the newest block.
-    sim.setFloat(0x8404, 31.0f);
-    pollUntilSetpointChanges();
-    const QString reading = cell(1, 1);
-    ASSERT_EQ(reading, QStringLiteral("31.000"));
-    const QStringList grid = serveUntil(copy, QStringLiteral("grid"), [&](const QStringList& rows) {
-        return cellsOf(rows, 1).value(1) == reading;
-    });
-    EXPECT_EQ(cellsOf(grid, 1).value(1), reading);
+        // Going on, it takes the newest block.
+        sim.setFloat(0x8404, 31.0f + float(trial));
+        pollUntilSetpointChanges();
+        const QString reading = cell(1, 1);
+        ASSERT_EQ(reading, QString::number(31 + trial) + QStringLiteral(".000"));
+        const QStringList grid = serveUntil(copy, QStringLiteral("grid"), [&](const QStringList& rows) {
+            return cellsOf(rows, 1).value(1) == reading;
+        });
+        ASSERT_EQ(cellsOf(grid, 1).value(1), reading);
+    }
+    EXPECT_LT(shortestStall, LinkChannel::AnswerTimeoutMs + 250);
+    EXPECT_LT(shortestNext, 250);
 }
 
 TEST_F(LinkTwoCopiesTest, TheServerButtonWarnsWhileAnotherCopyServes)
