@@ -119,12 +119,14 @@ TEST_F(Hart1502Test, SilenceAfterTheIdentificationShowsTheReadingMissingAndAsksA
     tick();
     tick();
     MainForm->Datalogger1Click();
+    // Silent from the next request on: the last "T" is answered first.
+    ASSERT_TRUE(answered(sim, *window));
     sim.setSilent(true);
     tick();   // the answer to the last "T" never comes
     ASSERT_TRUE(answered(sim, *window));
     sim.clearRecords();
-    // Each silent tick gives its request up; "T1" goes out once the answer given up on can
-    // no longer come, the tick after.
+    // Each silent tick gives its request up and asks the same again at once with "T1":
+    // whichever answer comes first answers both.
     for (int i = 0; i < 4; ++i) {
         Clock::advanceMs(2000);
         window->Timer1Timer();
@@ -132,7 +134,8 @@ TEST_F(Hart1502Test, SilenceAfterTheIdentificationShowsTheReadingMissingAndAsksA
         EXPECT_EQ(window->StringGrid1->cells(2, 1), QString());
         EXPECT_EQ(window->Label196->caption(), QStringLiteral("1"));
         if (i == 0) {
-            EXPECT_EQ(sim.requestCount(), 0);
+            ASSERT_TRUE(sim.waitForRequests(1));
+            EXPECT_EQ(sim.requests(), QList<QByteArray>{"T1"});
         }
     }
     ASSERT_TRUE(sim.waitForRequests(2));
@@ -158,6 +161,7 @@ TEST_F(Hart1502Test, AnInstrumentThatNeverSaysHartIsGivenTheTenSecondTimeOut)
     EXPECT_FALSE(window->identified());
     tick();
     EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("+23.456"));
+    ASSERT_TRUE(answered(sim, *window));
     sim.setSilent(true);
     tick();
     ASSERT_TRUE(answered(sim, *window));
