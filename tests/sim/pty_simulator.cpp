@@ -136,6 +136,10 @@ void PtySimulator::update(const std::function<void()>& change)
 
 void PtySimulator::setSilent(bool silent)
 {
+    // Silent from the next request on: what was asked before is answered. Otherwise whether
+    // a request written just before is answered would depend on how fast this thread ran.
+    if (silent && std::this_thread::get_id() != thread_.get_id())
+        waitUntilLineHeard();
     std::lock_guard lock(stateMutex_);
     silent_ = silent;
 }
