@@ -56,6 +56,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <map>
 #include <string>
 #include <memory>
@@ -273,13 +275,22 @@ InstrumentWindow* windowCaptioned(const QString& caption)
 
 // The PC's serial ports as the lab lists them beside the program: every port of the
 // bench, so the port tree and the masters' port choosers offer them.
+// The program lists only names mapped to a serial line or a pseudo-terminal that exists:
+// each port gets a pseudo-terminal of its own, never opened (the windows talk to their
+// in-process lines), held for the run.
 void listPorts()
 {
     QFile file(besideExecutable(QStringLiteral("comports.txt")));
     if (!file.open(QIODevice::WriteOnly))
         return;
-    for (const auto& [port, instrument] : instruments)
-        file.write(port.toLatin1() + " /dev/bench-" + port.toLatin1() + "\n");
+    static std::vector<int> terminals;
+    for (const auto& [port, instrument] : instruments) {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            continue;
+        terminals.push_back(master);
+        file.write(port.toLatin1() + ' ' + QByteArray(::ptsname(master)) + '\n');
+    }
 }
 
 // A palette drop of the device on its port's node.
