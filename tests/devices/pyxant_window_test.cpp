@@ -369,11 +369,15 @@ TEST_F(PyxantWindowTest, AfterARestartOnlyAStartReplyRebuildsTheList)
     // A reading that comes late is not the start reply.
     sim.clearRecords();
     sim.send("100.0300\r");
+    // In the port before the program's time goes on: a tick on a loaded machine would
+    // otherwise find nothing yet, and the reply would come after the window's own wait.
+    ASSERT_TRUE(answered(sim, *pyxant));
     runWindow(pyxant, 500, 250);
     EXPECT_EQ(sim.requestCount(), 0);
     EXPECT_EQ(pyxant->ChannelNames.size(), 12);
     EXPECT_TRUE(pyxant->rowLogged(5));
     sim.send("PYXANT\r");
+    ASSERT_TRUE(answered(sim, *pyxant));
     runWindow(pyxant, 500, 250);
     EXPECT_EQ(pyxant->ChannelNames, (QStringList{"CHAN 2", "CHAN 3", "CHAN 1"}));
     EXPECT_FALSE(pyxant->rowLogged(5));

@@ -110,6 +110,8 @@ TEST_P(SlowInstrumentTest, EachReadingShowsInItsOwnRowAtLeastEveryOtherTick)
         const int before = sim->requestsInAll();
         const qint64 sentBefore = sim->bytesSentInAll() + sim->releaseRepliesBefore(before);
         ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sentBefore; }));
+        // In the port before the program's time goes on, as every reply released below.
+        ASSERT_TRUE(answered(*sim, *w));
         std::vector<qint64> heardAt;
         int released = before;
         const int step = std::max(tickMs / 20, 10);
