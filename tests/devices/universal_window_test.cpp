@@ -561,6 +561,8 @@ TEST_F(UniversalWindowTest, AStringSentWhileALateAnswerMayComeTakesTheWaitingStr
     EXPECT_FALSE(sim.waitForRequests(2, 100));
 
     receive("1.5\r");
+    Clock::advanceMs(100);
+    window->Timer1Timer();
     ASSERT_TRUE(sim.waitForRequests(2));
     EXPECT_FALSE(sim.waitForRequests(3, 200));
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"1.5", "9"}));
