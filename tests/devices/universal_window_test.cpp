@@ -540,6 +540,43 @@ TEST_P(UniversalLateAnswerTest, WithRepeatAnAnswerUpToTwiceTheTimeOutLateIsNever
 INSTANTIATE_TEST_SUITE_P(Late, UniversalLateAnswerTest, ::testing::Values(13000, 20000),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param / 1000) + "s"; });
 
+// While the answer to a string given up on may still come, a string the user sends waits in
+// the place of the one the repeat would send: once the late answer came (filed in its own
+// row, and logged before anything goes out), only the user's string goes, and its answer
+// takes the row of the string index.
+TEST_F(UniversalWindowTest, AStringSentWhileALateAnswerMayComeTakesTheWaitingStringsPlace)
+{
+    window->CheckBox3->setChecked(true);
+    prepare(window, {"1.5", "2.5"});
+    sim.setEchoing(false);
+    window->Button2Click();
+    ASSERT_TRUE(sim.waitForRequests(1));
+    for (int t = 0; t <= TUniversalWindow::replyTimeoutMs; t += 100) {
+        Clock::advanceMs(100);
+        window->Timer1Timer();
+    }
+    ASSERT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    window->ComboBox1->setText(QStringLiteral("9"));
+    window->Button4Click();
+    EXPECT_FALSE(sim.waitForRequests(2, 100));
+
+    receive("1.5\r");
+    Clock::advanceMs(100);
+    window->Timer1Timer();
+    ASSERT_TRUE(sim.waitForRequests(2));
+    EXPECT_FALSE(sim.waitForRequests(3, 200));
+    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"1.5", "9"}));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("1.5"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("-1000"));
+    const QStringList log = window->Memo2->lines().toStringList();
+    ASSERT_TRUE(log.contains(QStringLiteral("OUT: 9"))) << log.join(QLatin1Char('|')).toStdString();
+    EXPECT_LT(log.indexOf(QStringLiteral("IN: 1.5<13>")), log.indexOf(QStringLiteral("OUT: 9")));
+
+    receive("9\r");
+    EXPECT_EQ(cell(1, 2), QStringLiteral("9"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("1.5"));
+}
+
 TEST_F(UniversalWindowTest, ReceivedTextStaysWithinItsBuffersAndAnOverlongReplyIsDroppedWhole)
 {
     prepare(window, {});

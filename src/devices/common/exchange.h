@@ -26,6 +26,9 @@ struct Exchange {
     int answerStep = -1;
     // Its own handler; none: the cycle's reply handler of its step.
     AnswerHandler handler;
+    // Where its answer goes when it comes after the exchange was given up on (a window that
+    // files every answer in the row of what asked for it); none: the window's lateReplyDropped.
+    AnswerHandler lateHandler;
     // A later request asking the very same (the same bytes, or what the window declares
     // the same, to the same instrument) may take this one's answer for its own, because
     // that answer would be filed in the same row.

@@ -48,6 +48,13 @@ public:
     std::optional<QByteArray> feed(char byte);
 
     void clear();
+    // Drops what is held and the rest of its line, up to and with its terminator: a reply
+    // that grew too long before it was complete.
+    void dropLine()
+    {
+        clear();
+        skippingLongLine_ = true;
+    }
     int count() const { return count_; }
     // The bytes held so far.
     QByteArray contents() const;

@@ -349,9 +349,13 @@ void PollSession::writePollStep(const QByteArray& command, int step)
     }
 }
 
-bool PollSession::send(const QByteArray& command, bool replyExpected, Route route)
+bool PollSession::send(const QByteArray& command, bool replyExpected, Route route, Route lateRoute)
 {
-    return submit({.id = nextExchangeId_++, .bytes = command, .handler = std::move(route)}, replyExpected);
+    return submit({.id = nextExchangeId_++,
+                   .bytes = command,
+                   .handler = std::move(route),
+                   .lateHandler = std::move(lateRoute)},
+                  replyExpected);
 }
 
 bool PollSession::sendTo(int address, const QByteArray& command, bool replyExpected, Route route)

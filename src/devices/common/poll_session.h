@@ -201,8 +201,9 @@ public:
     void tick();
     void sendNext();
     // A command outside the step table; its reply goes to route (or to parseReply of the
-    // current step when there is none). False when nothing could be sent.
-    bool send(const QByteArray& command, bool replyExpected = true, Route route = {});
+    // current step when there is none), and a reply that comes after it was given up on to
+    // lateRoute (or to lateReplyDropped). False when nothing could be sent.
+    bool send(const QByteArray& command, bool replyExpected = true, Route route = {}, Route lateRoute = {});
     // As send, to the instrument at `address` on a line that several share: a silence
     // that follows marks missing only what that address feeds.
     bool sendTo(int address, const QByteArray& command, bool replyExpected = true, Route route = {});

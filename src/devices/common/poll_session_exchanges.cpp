@@ -277,9 +277,14 @@ void PollSession::completeReply(const QByteArray& bytes)
 
 void PollSession::lateAnswer(const Exchange& exchange, const QByteArray& bytes)
 {
+    const std::shared_ptr<const int> life = life_;
     const Exchange* before = std::exchange(answering_, &exchange);
-    owner_.lateReplyDropped(bytes);
-    answering_ = before;
+    if (exchange.lateHandler)
+        exchange.lateHandler(owner_.replyText(bytes));
+    else
+        owner_.lateReplyDropped(bytes);
+    if (*life)
+        answering_ = before;
 }
 
 void PollSession::answered(const QString& reply)

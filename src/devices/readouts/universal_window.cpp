@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QTextCursor>
 #include <algorithm>
+#include <utility>
 
 using namespace UniversalProtocol;
 
@@ -148,9 +149,11 @@ TUniversalWindow::TUniversalWindow()
     gridStyle_.tickColumn = 6;
     gridStyle_.setpointCell = false;
     watchdog().setTimeoutMs(replyTimeoutMs);
+    // Only with Repeat is a silent instrument given up on, which the window's tick decides.
+    watchdogPolicy_.action = TimeoutAction::None;
     // An answer says nothing of the string it answers. After the time-out the next string
     // waits as long again, and the usual wait beyond that, for the answer given up on: one
-    // up to twice the time-out late is never filed under the next string.
+    // up to twice the time-out late is filed in its own string's row, never the next one's.
     matching_.lateAnswerMs = int(replyTimeoutMs) + ReplyMatching{}.lateAnswerMs;
 
     buildPortSettingsPage();
@@ -178,6 +181,7 @@ TUniversalWindow::TUniversalWindow()
     ComboBox1->clear();
     stringIndex_ = 0;
     rawText_.clear();
+    applyTerminator();
     loadOutStrings();
     StringGrid1->setRowCount(3);
     StringGrid1->setCell(0, 1, QStringLiteral("Chan 1"));
@@ -421,9 +425,11 @@ void TUniversalWindow::Button1Click()
 {
     for (Button* send : {Button2, Button4})
         send->setEnabled(false);
-    replyAwaited_ = false;
+    // The string awaited is given up on, and whatever waited to go out is dropped.
+    session().endInFlight();
     SerialPort& line = port();
     const bool opened = line.open(Panel4->caption()) && line.configure(chosenLineSettings());
+    setRunning(opened);
     if (!opened) {
         line.close();
         addLogLine(PortOpenFailures::logLine(Panel4->caption(), line));
@@ -436,8 +442,7 @@ void TUniversalWindow::Button1Click()
     line.setQueueSizes(driverQueueBytes, driverQueueBytes);
     rawText_.clear();
     rawShown_ = false;
-    lineBuffer_.clear();
-    discardingReply_ = false;
+    receiveBuffer().clear();
     for (Button* send : {Button2, Button4})
         send->setEnabled(true);
 }
@@ -527,18 +532,39 @@ bool TUniversalWindow::sendString(const QString& text)
     reportOutOfRange(before.outOfRange + after.outOfRange, QStringLiteral("sent"));
     if (!alive || !line.isOpen())
         return false;
-    // The answer to a string given up on may still come: this one goes out (from the
-    // source chosen last) once it came or can no longer come, so that answer is never
-    // taken for this string's.
-    if (hold_.begun())
-        return true;
+    // While the answer to a string given up on may still come, this one waits: that answer
+    // is never taken for this string's. A string sent meanwhile takes its place, so one
+    // string goes out once the answer came, as when the instrument answered in time.
+    const int row = stringIndex_ + 1;
+    const int asked = ++stringsAsked_;
+    session().afterLateAnswer([this, text, before = before.bytes, after = after.bytes, row, asked] {
+        if (asked == stringsAsked_)
+            writeString(text, before, after, row);
+    });
+    return true;
+}
+
+void TUniversalWindow::writeString(const QString& text, const QByteArray& before, const QByteArray& after, int row)
+{
     // What a repeat delay was counting towards is superseded by this send.
     Timer2->setEnabled(false);
     Label13->setCaption(QString());
+    logReceived();
 
     const QByteArray string = toWindows1252(text);
-    writeCommand(before.bytes + string + after.bytes);
-    const QString codes = codesText(before.bytes) + codesText(string);
+    const auto file = [this, row](const QString& reply) {
+        fileReply(reply, row);
+        advanceStringIndex();
+        replied_ = true;
+    };
+    // Its answer after the time-out: the string index moved on at the time-out already.
+    const auto fileLate = [this, row](const QString& reply) {
+        fileReply(reply, row);
+        handOverReadings();
+    };
+    if (!session().send(before + string + after, true, file, fileLate))
+        return;
+    const QString codes = codesText(before) + codesText(string);
     if (!codes.isEmpty()) {
         addLogLine(QStringLiteral("OUT: ") + text);
         addLogLine(codes);
@@ -546,9 +572,6 @@ bool TUniversalWindow::sendString(const QString& text)
 
     Button2->setEnabled(false);
     Timer1->setEnabled(true);
-    replyAwaited_ = true;
-    watchdog().stamp();
-    return true;
 }
 
 void TUniversalWindow::sendFromLastSource()
@@ -596,31 +619,40 @@ UniversalProtocol::Terminator TUniversalWindow::terminatorChoice() const
     return Terminator::LF;
 }
 
-bool TUniversalWindow::takeByte(char byte)
+void TUniversalWindow::applyTerminator()
 {
     const char terminator = terminatorByte(terminatorChoice());
-    if (byte == terminator) {
-        const bool whole = !discardingReply_;
-        discardingReply_ = false;
-        const QByteArray reply = lineBuffer_ + byte;
-        lineBuffer_.clear();
-        if (whole)
-            completeReply(reply);
-        return whole;
-    }
-    if (discardingReply_)
-        return false;
-    if (lineBuffer_.size() >= lineBufferCapacity) {
-        lineBuffer_.clear();
-        discardingReply_ = true;
-        return false;
-    }
-    lineBuffer_ += byte;
-    return false;
+    ReplyFraming& framing = receiveBuffer();
+    if (framing.lineFraming().terminator == terminator && framing.lineFraming().trimmedAtEnd == 0)
+        return;
+    // The reply keeps its terminator; a line longer than the line buffer is dropped up to
+    // and with its terminator.
+    setFraming({.terminator = terminator,
+                .clearAbove = lineBufferCapacity - 1,
+                .clearBeforeStoring = true,
+                .dropsWholeLongLine = true,
+                .trimmedAtEnd = 0});
 }
 
-void TUniversalWindow::completeReply(const QByteArray& reply)
+bool TUniversalWindow::byteRead(char byte)
 {
+    const Terminator choice = terminatorChoice();
+    received_ += receivedText(QByteArray(1, byte));
+    appendRaw(QByteArray(1, byte));
+    if (byte == terminatorByte(choice))
+        appendRaw(rawLineBreakAfter(choice));
+    return true;
+}
+
+void TUniversalWindow::logReceived()
+{
+    if (!received_.isEmpty())
+        addLogLine(QStringLiteral("IN: ") + std::exchange(received_, QString()));
+}
+
+void TUniversalWindow::fileReply(const QString& text, int row)
+{
+    const QByteArray reply = toWindows1252(text);
     const char terminator = terminatorByte(terminatorChoice());
     Label1->setCaption(fromWindows1252(shownReply(reply, terminator)));
     const CharacterFilter filter{RadioButton16->checked(), CheckBox4->checked(), CheckBox5->checked()};
@@ -628,17 +660,15 @@ void TUniversalWindow::completeReply(const QByteArray& reply)
     if (CheckBox6->checked())
         reading = withDecimalSeparator(reading, localeFormats().decimalSeparator);
     Label10->setCaption(reading);
-    if (hold_.begun()) {
-        // Nothing was sent since the string given up on: this answers it. Its index has
-        // moved on already.
-        lateTaken_ = true;
-        storeReading(lateRow_, reading);
-    } else {
-        storeReading(stringIndex_ + 1, reading);
-        replyAwaited_ = false;
-        advanceStringIndex();
-    }
-    handOverReadings();
+    storeReading(row, reading);
+}
+
+void TUniversalWindow::parseReply(int step, const QString& reply)
+{
+    Q_UNUSED(step);
+    fileReply(reply, stringIndex_ + 1);
+    advanceStringIndex();
+    replied_ = true;
 }
 
 void TUniversalWindow::advanceStringIndex()
@@ -659,59 +689,31 @@ void TUniversalWindow::Timer1Timer()
     if (Memo2->lines().count() > logLineLimit || Memo4->lines().count() > logLineLimit)
         clearReceived();
 
-    SerialPort& line = port();
-    if (line.isOpen())
+    if (port().isOpen())
         Button2->setEnabled(true);
-    const int waiting = line.bytesWaiting();
-    const QByteArray bytes = waiting > 0 ? line.read(waiting) : QByteArray();
-    const Terminator choice = terminatorChoice();
-    const char terminator = terminatorByte(choice);
-    const bool late = hold_.begun();
-    const bool answeredBefore = lateTaken_;
-    QString received;
-    bool completed = false;
-    for (char byte : bytes) {
-        // One answer is taken for the string given up on; anything after it is shown only.
-        if (!late || !lateTaken_)
-            completed = takeByte(byte) || completed;
-        if (!alive)
-            return;
-        received += receivedText(QByteArray(1, byte));
-        appendRaw(QByteArray(1, byte));
-        if (byte == terminator)
-            appendRaw(rawLineBreakAfter(choice));
-    }
-    if (!bytes.isEmpty())
-        addLogLine(QStringLiteral("IN: ") + received);
+    applyTerminator();
+    replied_ = false;
+    // The session reads what waits, shows it byte by byte (byteRead) and files each
+    // complete reply in the row of the string it answers.
+    session().tick();
+    if (!alive)
+        return;
+    logReceived();
     if (!rawShown_) {
         Memo5->setText(fromWindows1252(rawText_));
         rawShown_ = true;
     }
-    if (lineBuffer_.size() > longestIncompleteReply) {
-        lineBuffer_.clear();
-        discardingReply_ = true;
-    }
+    if (receiveBuffer().count() > longestIncompleteReply)
+        receiveBuffer().lineAssembler().dropLine();
 
-    // During the hold a part of the answer keeps it waiting for the rest.
-    if (late)
-        tickWhileLate(completed || (answeredBefore && !bytes.isEmpty()));
-    else if (completed)
+    // A string that went out in this tick (the one that waited for a late answer) is
+    // already the next one.
+    if (replied_ && !session().awaitingReply())
         repeatAfterReply();
-    else if (CheckBox3->checked() && replyAwaited_ && watchdog().expired())
+    else if (CheckBox3->checked() && session().awaitingReply() && watchdog().expired())
         silenceTimedOut();
     if (alive)
         reading_ = false;
-}
-
-void TUniversalWindow::tickWhileLate(bool answered)
-{
-    if (!hold_.overAtTick(answered))
-        return;
-    // A part that never became an answer answers nothing sent after it.
-    lineBuffer_.clear();
-    discardingReply_ = false;
-    lateTaken_ = false;
-    sendFromLastSource();
 }
 
 void TUniversalWindow::repeatAfterReply()
@@ -738,16 +740,12 @@ void TUniversalWindow::silenceTimedOut()
         StringGrid1->setCell(3, row, timeText(now));
         StringGrid1->setCell(4, row, dateText(now));
     }
-    replyAwaited_ = false;
+    // Its answer may still come: it is owed, filed in its own row, and the next string
+    // goes out once it came or can no longer come.
+    session().endInFlight();
     if (!handOverReadings())
         return;
-    lateRow_ = stringIndex_ + 1;
-    lateTaken_ = false;
     advanceStringIndex();
-    // The answer given up on may still come: it must not be taken for the next string's.
-    hold_.begin(Clock::monotonicMs(), matching_.lateAnswerMs);
-    if (hold_.begun())
-        return;
     sendFromLastSource();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "devices/common/instrument_window.h"
-#include "devices/common/late_answer_hold.h"
 #include "devices/readouts/serial_setup_record.h"
 #include "devices/readouts/universal_protocol.h"
 
@@ -13,9 +12,11 @@ class RadioButton;
 // strings to send, bytes sent before and after each, the byte that ends a reply and
 // which characters of it make the reading. Each complete reply becomes the reading
 // of the grid row of the string it answers, handed to the datalogger. The window
-// keeps its own pages and send-and-read cycle; from the instrument-window base it
-// takes its placement, its reading grid and the hand-over. All its state is its own,
-// so two windows never share a port, a buffer or a place in their lists.
+// keeps its own pages and its repeat; every string it sends is an exchange of its
+// session, whose answer, timely or late, is filed in that string's row, and the session
+// cuts the replies by the chosen terminator. From the instrument-window base it takes
+// its placement, its reading grid and the hand-over. All its state is its own, so two
+// windows never share a port, a buffer or a place in their lists.
 class TUniversalWindow : public InstrumentWindow {
 public:
     // The bounds the window keeps its received text within.
@@ -119,7 +120,8 @@ public:
     // The list string sent last; the next reply goes into grid row stringIndex() + 1.
     int stringIndex() const { return stringIndex_; }
     QByteArray rawText() const { return rawText_; }
-    QByteArray lineBuffer() const { return lineBuffer_; }
+    // The reply read so far, not yet complete.
+    QByteArray lineBuffer() { return receiveBuffer().contents(); }
     // The lines of the string list; a last empty line (the caret after a line end) is none.
     QStringList listLines() const;
     UniversalProtocol::Terminator terminatorChoice() const;
@@ -146,14 +148,25 @@ private:
     void clearReceived();
     void addLogLine(const QString& line);
     void appendRaw(const QByteArray& bytes);
-    // One byte read: the reply it completes is handled; true when it completed one.
-    bool takeByte(char byte);
-    // A whole reply, filed under the current string's row or, during the wait for a late
-    // answer, under the row of the string given up on.
-    void completeReply(const QByteArray& reply);
+    // The session cuts replies by the terminator chosen now.
+    void applyTerminator();
+    // Every byte read: shown in the traffic log and the raw text.
+    bool byteRead(char byte) override;
+    // What the tick read, as one "IN: " line, before anything goes out.
+    void logReceived();
+    // A reply that answers no string sent (a listener's, or one after the answer):
+    // it goes into the row of the string index.
+    void parseReply(int step, const QString& reply) override;
+    // The window sends the next string itself, once the tick has read everything.
+    void continueAfterReply() override {}
+    // A whole reply shown and filed in a grid row.
+    void fileReply(const QString& reply, int row);
     void advanceStringIndex();
-    // The bytes, the string and what was logged of them, written as one send.
+    // Checks and reports the string and its bytes; false when it cannot go out.
     bool sendString(const QString& text);
+    // The string as one exchange: its answer goes into `row`, also when it comes after
+    // the string was given up on.
+    void writeString(const QString& text, const QByteArray& before, const QByteArray& after, int row);
     void sendFromLastSource();
     void repeatAfterReply();
     void silenceTimedOut();
@@ -162,25 +175,17 @@ private:
     void reportOutOfRange(const QStringList& values, const QString& what);
     void refuseString(const QString& text);
     qint64 repeatDelayMs() const;
-    // A tick while the answer given up on may still come; the next string goes out once
-    // it came (and a tick found nothing more) or can no longer come.
-    void tickWhileLate(bool answered);
 
     QByteArray rawText_;
-    QByteArray lineBuffer_;
-    // After a reply too long for the line buffer: the rest of it, up to its
-    // terminator, is no reply of its own.
-    bool discardingReply_ = false;
     bool rawShown_ = true;
+    // The bytes read in this tick, as the log shows them.
+    QString received_;
+    // A reply to a string, or one that answers none, was filed in this tick.
+    bool replied_ = false;
     int stringIndex_ = 0;
+    // The strings asked to go out: of those that waited together, only the last goes.
+    int stringsAsked_ = 0;
     qint64 repeatStartMs_ = 0;
-    bool replyAwaited_ = false;
-    // After a time-out the answer given up on may still come: the next string waits, and
-    // what comes meanwhile answers the string given up on, nothing having been asked since.
-    // The window reads its line itself, so it keeps its own hold.
-    LateAnswerHold hold_;
-    int lateRow_ = 0;          // the grid row of the string given up on
-    bool lateTaken_ = false;   // its answer came during the hold and was filed
     bool reading_ = false;
     QStringList reportedOutOfRange_;
     QString refusedString_;
