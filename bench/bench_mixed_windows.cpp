@@ -274,10 +274,10 @@ InstrumentWindow* windowCaptioned(const QString& caption)
 }
 
 // The PC's serial ports as the lab lists them beside the program: every port of the
-// bench, so the port tree and the masters' port choosers offer them.
-// The program lists only names mapped to a serial line or a pseudo-terminal that exists:
-// each port gets a pseudo-terminal of its own, never opened (the windows talk to their
-// in-process lines), held for the run.
+// bench, so the port tree and the masters' port choosers offer them. The program lists
+// only names mapped to a serial line or a pseudo-terminal that exists: each port gets a
+// pseudo-terminal of its own, held for the run and never opened (the windows talk to
+// their in-process lines).
 void listPorts()
 {
     QFile file(besideExecutable(QStringLiteral("comports.txt")));
