@@ -277,9 +277,10 @@ TEST_F(Vexa1WindowTest, FifteenSilentSecondsRestartOnTheOtherOfTheFirstTwoChanne
     ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 3000 + ReplyMatching{}.lateAnswerMs));
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN A", "SE PRT", "UN C", "MEASURE"}));
     EXPECT_TRUE(vexa->Timer1->enabled());
-    // Still silent: asked again, on channel 1, in the probe output its row shows.
+    // Still silent: asked again, on channel 1, in the probe output its row shows, once the
+    // answer given up on at the second restart can no longer come.
     sim.clearRecords();
-    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 18000));
+    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 18000 + ReplyMatching{}.lateAnswerMs));
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN B", "SE PRT", "UN OH", "MEASURE"}));
     EXPECT_EQ(vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);
 }
