@@ -361,6 +361,13 @@ TEST_F(JulaboBathWindowTest, APortInUseIsReportedAndNothingIsSent)
 TEST_F(JulaboBathWindowTest, StartTwiceClosesTheFirstHandleAndBeginsAgainAtStepZero)
 {
     window->Button1Click();
+    // The first request is answered and its answer is in the port; the second will not be,
+    // so its answer can only come late.
+    ASSERT_TRUE(sim->waitForRequests(1));
+    sim->setSilent(true);
+    ASSERT_TRUE(waitUntil([&] {
+        return window->port().bytesTaken() + std::max(window->port().bytesWaiting(), 0) >= sim->bytesSentInAll();
+    }));
     tickAfterRequest(1);
     EXPECT_EQ(window->pollStep(), 1);
     // The port is opened exclusively: a handle left open would make this fail.
