@@ -25,6 +25,12 @@ void OwedAnswers::clear()
     acknowledgements_ = 0;
 }
 
+void OwedAnswers::oweUntil(qint64 untilMs)
+{
+    for (Answer& owed : answers_)
+        owed.untilMs = std::max(owed.untilMs, untilMs);
+}
+
 std::optional<qint64> OwedAnswers::answersUntil() const
 {
     if (answers_.empty())

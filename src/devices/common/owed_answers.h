@@ -27,6 +27,8 @@ public:
     bool expire(qint64 nowMs);
     // Forgets everything (a connection that ended: nothing said on it comes on the next).
     void clear();
+    // Every answer owed may still come until untilMs at least.
+    void oweUntil(qint64 untilMs);
 
     bool answersOwed() const { return !answers_.empty(); }
     bool empty() const { return answers_.empty() && acknowledgements_ == 0; }

@@ -352,6 +352,9 @@ private:
     int nextExchangeId_ = 1;
     // The instrument asked by the request the watchdog gave up on, while its time-out runs.
     std::optional<std::optional<int>> silentAddress_;
+    // Since when the framing holds the part of a reply while nothing is in flight (program
+    // clock): an answer owed has begun to come. -1 while it holds none.
+    qint64 partHeldSinceMs_ = -1;
     // How long the instrument took to answer a question asked once, last time (program
     // clock); -1 until it has.
     qint64 answerTimeMs_ = -1;

@@ -64,8 +64,18 @@ bool PollSession::holdingForLateAnswer() const
 
 void PollSession::expireOwed()
 {
+    const qint64 now = Clock::monotonicMs();
+    // What the framing holds while nothing is in flight is the head of an answer owed: its
+    // tail may follow a pause as long as one the window waits through for an answer in
+    // flight, and until then it is owed, so the tail completes it and is never read alone.
+    if (inFlight_ || framing_.count() == 0)
+        partHeldSinceMs_ = -1;
+    else if (partHeldSinceMs_ < 0)
+        partHeldSinceMs_ = now;
+    if (partHeldSinceMs_ >= 0 && owed_.answersOwed())
+        owed_.oweUntil(partHeldSinceMs_ + settings_.watchdog.ms + settings_.matching.lateAnswerMs);
     const bool hadAnswers = owed_.answersOwed();
-    owed_.expire(Clock::monotonicMs());
+    owed_.expire(now);
     if (hadAnswers && !owed_.answersOwed() && !inFlight_) {
         // A part of an answer that can no longer come answers nothing asked after it.
         framing_.clear();
@@ -424,12 +434,15 @@ bool PollSession::feedBytes(const QByteArray& bytes, bool byteHook)
         const bool goOn = !byteHook || owner_.byteRead(bytes.at(i));
         if (!*life)
             return false;
-        if (settings_.matching.requestStartsClean && requestsWritten_ != requests && !answersOwed()) {
+        // A request that asks again what is owed (sent twice now) may be answered by the
+        // rest: it is the answer to the copy asked before.
+        const bool owedCouldTakeRest = answersOwed() || (inFlight_ && inFlight_->copies > 1);
+        if (settings_.matching.requestStartsClean && requestsWritten_ != requests && !owedCouldTakeRest) {
             // Read before the request that went out meanwhile, so none of it answers that.
             unread_.clear();
             return false;
         }
-        if ((generation != *life || drains != drains_) && !answersOwed()) {
+        if ((generation != *life || drains != drains_) && !owedCouldTakeRest) {
             // A request went out, or the step ended, meanwhile: what was read before that
             // answers neither.
             logDiscarded(bytes.mid(i + 1));
