@@ -391,10 +391,11 @@ void Vexa2Window::restartAfterSilence()
     Timer3->setEnabled(false);
     cycleLog(QStringLiteral("Restarted: ") + timeText(Clock::now()));
     trafficLog().clear();
-    // The answer given up on may still come, and is read as this channel's: nothing is
-    // switched meanwhile. Asked again now, a second answer would follow it, which the next
-    // box channel's request would take for its own; if none comes, the next silence asks.
-    if (session().holdingForLateAnswer())
+    // Behind a box list, the answer given up on may still come, and is read as this
+    // channel's: nothing is switched meanwhile. Asked again now, a second answer would
+    // follow it, which the next box channel's request would take for its own; if none
+    // comes, the next silence asks.
+    if (ChannelNames.size() > 2 && session().holdingForLateAnswer())
         return;
     connection().purge(true, false);
     requestData();
