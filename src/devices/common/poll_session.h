@@ -309,6 +309,9 @@ private:
     bool isAcknowledgement(const QString& reply) const;
     bool fits(const Exchange& exchange, const QString& reply) const;
     void completeReply(const QByteArray& bytes);
+    // Whether a reply the request in flight would take is followed, in what was read with
+    // it (from `from` on), by another it would take (ReplyMatching::oneReplyPerAnswer).
+    bool answerFollows(const QByteArray& bytes, const QByteArray& read, qsizetype from) const;
     // A reply to the exchange in flight.
     void answered(const QString& reply);
     // A reply to an exchange given up on: logged and dropped.

@@ -248,6 +248,31 @@ bool PollSession::fits(const Exchange& exchange, const QString& reply) const
     return fitting;
 }
 
+bool PollSession::answerFollows(const QByteArray& bytes, const QByteArray& read, qsizetype from) const
+{
+    if (!settings_.matching.oneReplyPerAnswer || !inFlight_ || bytes.isEmpty())
+        return false;
+    const QString reply = owner_.replyText(bytes);
+    // Only a reply the request in flight would take: an acknowledgement or an answer owed
+    // is taken for what it is.
+    if (owner_.acknowledgementForm(reply).value_or(false) || !fits(*inFlight_, reply))
+        return false;
+    for (const OwedAnswers::Answer& owed : owed_.answers())
+        if (fits(owed.exchange, reply))
+            return false;
+    // The framing as it stands after this reply cuts what was read with it.
+    ReplyFraming ahead = framing_;
+    for (qsizetype i = from; i < read.size(); ++i) {
+        const std::optional<QByteArray> next = ahead.feed(read.at(i));
+        if (!next || next->isEmpty())
+            continue;
+        const QString text = owner_.replyText(*next);
+        if (!owner_.acknowledgementForm(text).value_or(false) && fits(*inFlight_, text))
+            return true;
+    }
+    return false;
+}
+
 void PollSession::completeReply(const QByteArray& bytes)
 {
     const QString reply = owner_.replyText(bytes);
@@ -427,8 +452,15 @@ bool PollSession::feedBytes(const QByteArray& bytes, bool byteHook)
     const int drains = drains_;
     const int requests = requestsWritten_;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (const auto reply = framing_.feed(bytes.at(i)))
-            completeReply(*reply);
+        if (const auto reply = framing_.feed(bytes.at(i))) {
+            if (answerFollows(*reply, bytes, i + 1)) {
+                // An answer to a question given up on and forgotten, in front of this one's.
+                owner_.replyRefused(owner_.replyText(*reply));
+                framing_.clear();
+            } else {
+                completeReply(*reply);
+            }
+        }
         if (!*life)
             return false;
         const bool goOn = !byteHook || owner_.byteRead(bytes.at(i));

@@ -104,6 +104,10 @@ struct ReplyMatching {
     // The instrument acknowledges every command sent without awaiting a reply: an
     // acknowledgement is owed for each from the start, not only once one has been seen.
     bool acknowledgesCommands = false;
+    // Every answer is one reply. Two replies read at once after one request cannot both
+    // answer it: the instrument answers in order, so the first answers an earlier question
+    // (one given up on and forgotten) and is dropped, and the last is the request's answer.
+    bool oneReplyPerAnswer = false;
 };
 
 // How a setpoint typed into the setpoint edit reaches the instrument.

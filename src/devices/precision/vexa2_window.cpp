@@ -390,9 +390,22 @@ void Vexa2Window::restartAfterSilence()
     Timer2->setEnabled(false);
     Timer3->setEnabled(false);
     cycleLog(QStringLiteral("Restarted: ") + timeText(Clock::now()));
-    connection().purge(true, false);
     trafficLog().clear();
+    // Behind a box list, the answer given up on may still come, and is read as this
+    // channel's: nothing is switched meanwhile. Asked again now, a second answer would
+    // follow it, which the next box channel's request would take for its own; if none
+    // comes, the next silence asks.
+    if (ChannelNames.size() > 2 && session().holdingForLateAnswer())
+        return;
+    connection().purge(true, false);
     requestData();
+}
+
+bool Vexa2Window::asksTheSame(const QByteArray& givenUp, const QByteArray& next) const
+{
+    // Behind a box list the box window switches the channel where the conversation cannot
+    // see: an answer given up on is never another channel's request's.
+    return givenUp == next && ChannelNames.size() <= 2;
 }
 
 // ---------------------------------------------------------------- balloon tips

@@ -75,6 +75,9 @@ protected:
     void continueAfterReply() override {}
     void logReply(const QString&) override {}
     void restartAfterSilence() override;
+    // Every channel is asked with the same request; only without a box list does a later
+    // request ask for what one given up on did.
+    bool asksTheSame(const QByteArray& givenUp, const QByteArray& next) const override;
     void restartChannelCycle() override;
     void unitsCellClicked(int row) override;
 

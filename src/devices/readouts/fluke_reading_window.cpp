@@ -37,6 +37,9 @@ FlukeReadingWindow::FlukeReadingWindow(const FlukeReadingModel& model)
     sendStyle_.eachByte = model.eachByte;
     // A line over the buffer is dropped whole, so no tail of it is read as a reply.
     setFraming({.terminator = model.terminator, .clearAbove = 190, .dropsWholeLongLine = true, .trimmedAtEnd = 1});
+    // A query is answered by one line: a reading that names no channel, read in front of
+    // another, answers a query given up on before.
+    matching_.oneReplyPerAnswer = true;
     // A silent instrument is asked again, whatever was asked last; its rows read -1000
     // meanwhile, so a running test never takes a stale reading for a live one.
     watchdogPolicy_ = {.ms = model.watchdogMs, .action = TimeoutAction::ResendRequest, .purgeOnTimeout = true,
