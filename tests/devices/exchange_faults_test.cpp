@@ -239,6 +239,7 @@ TEST_F(ExchangeFaultTest, ASuperDaqChannelAnsweringOverloadReadsMissingAtOnceAnd
     qint64 overloadAsked = -1;
     qint64 overloadShown = -1;
     QStringList healthyMissing;
+    bool healthyRead = false;
     for (int i = 0; i < 40; ++i) {
         tick(w, 1000);
         const qint64 now = Clock::monotonicMs();
@@ -248,13 +249,17 @@ TEST_F(ExchangeFaultTest, ASuperDaqChannelAnsweringOverloadReadsMissingAtOnceAnd
             overloadShown = now;
         const QString healthy = w->grid->cells(1, 2);
         const QString live = liveValue(datalogger(), QStringLiteral("Ch 101"));
-        if (healthy == QLatin1String("-1000") || (!live.isEmpty() && live.toDouble() == -1000))
+        // Before its first reading the datalogger logs a chosen channel as missing, as it
+        // does any channel that never reported; once read, it never reads missing again.
+        healthyRead = healthyRead || healthy == QLatin1String("20.101");
+        if (healthyRead && (healthy == QLatin1String("-1000") || (!live.isEmpty() && live.toDouble() == -1000)))
             healthyMissing << QStringLiteral("%1 s: grid %2, datalogger %3").arg(now / 1000).arg(healthy, live);
     }
     ASSERT_GE(overloadAsked, 0);
     ASSERT_GE(overloadShown, 0) << logText(w).toStdString();
     // Read with the reply that said it: within the scan of both channels.
     EXPECT_LE(overloadShown - overloadAsked, 3000) << logText(w).toStdString();
+    EXPECT_TRUE(healthyRead);
     EXPECT_TRUE(healthyMissing.isEmpty()) << healthyMissing.join(QLatin1String("; ")).toStdString();
     EXPECT_EQ(w->grid->cells(1, 2), QStringLiteral("20.101"));
     EXPECT_FALSE(logText(w).contains(QStringLiteral("Restarted: "))) << logText(w).toStdString();
