@@ -65,12 +65,16 @@ bool PollSession::holdingForLateAnswer() const
 void PollSession::expireOwed()
 {
     const qint64 now = Clock::monotonicMs();
-    // What the framing holds while nothing is in flight is the head of an answer owed: its
-    // tail may follow a pause as long as one the window waits through for an answer in
-    // flight, and until then it is owed, so the tail completes it and is never read alone.
-    if (inFlight_ || framing_.count() == 0)
+    // What the framing began to hold while nothing was in flight is the head of an answer
+    // owed: its tail may follow a pause as long as one the window waits through for an
+    // answer in flight, and until then it is owed, so the tail completes it and is never
+    // read alone. A part that came while a request was in flight and was given up on waits
+    // only the late-answer time, as that request's answer does (-2).
+    if (framing_.count() == 0)
         partHeldSinceMs_ = -1;
-    else if (partHeldSinceMs_ < 0)
+    else if (inFlight_)
+        partHeldSinceMs_ = -2;
+    else if (partHeldSinceMs_ == -1)
         partHeldSinceMs_ = now;
     if (partHeldSinceMs_ >= 0 && owed_.answersOwed())
         owed_.oweUntil(partHeldSinceMs_ + settings_.watchdog.ms + settings_.matching.lateAnswerMs);
