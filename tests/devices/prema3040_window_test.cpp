@@ -178,8 +178,8 @@ TEST_F(Prema3040Test, FiveSecondsOfSilenceAskAgainAndAnAnswerBeforeAnyChannelIsO
     ASSERT_TRUE(runUntil([&] { return cell(1, 1) == QStringLiteral("99.5"); }));
 
     // Silent: 5 s after the last "RD?" the rows read missing and "RD?" goes again.
+    sim.setSilent(true);   // after answering what it heard already
     const int heard = readings();
-    sim.setSilent(true);
     ASSERT_TRUE(runUntil([&] { return readings() > heard; }));
     ASSERT_TRUE(answered(sim, *window));
     sim.clearRecords();
