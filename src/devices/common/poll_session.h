@@ -324,6 +324,9 @@ private:
     void writeSetpointNow();
     std::optional<SetpointCommand> setpointToWrite();
     void writeSetpoint(const SetpointCommand& command);
+    // Writes it and waits as the policy says, then purges as it says; false when the
+    // session ended or a new cycle began meanwhile (nothing more to do for this write).
+    bool writeAndSettle(const SetpointCommand& command);
     void setpointMayBeAnsweredLate();
     bool writeInPlaceOfRead();
 

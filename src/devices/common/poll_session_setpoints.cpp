@@ -119,20 +119,28 @@ void PollSession::writePendingSetpoint()
         return;
     if (p.stopTimer)
         owner_.pollTimerEnabled(false);
-    const Guard guard = this->guard();
     writingSetpoint_ = true;
-    writeSetpoint(*command);
+    if (!writeAndSettle(*command))
+        return;
+    setpointMayBeAnsweredLate();
+}
+
+bool PollSession::writeAndSettle(const SetpointCommand& command)
+{
+    const SetpointPolicy& p = settings_.setpoint;
+    const Guard guard = this->guard();
+    writeSetpoint(command);
     wait(p.waitAfterMs, p.pumpWhileWaiting);
     if (!guard.sessionExists())
-        return;
+        return false;
     writingSetpoint_ = false;
     if (!guard.valid())
-        return;
+        return false;
     if (p.purgeOutputAfter)
         connection().purge(false, true);
     if (p.purgeInputAfter)
         connection().purge(true, false);
-    setpointMayBeAnsweredLate();
+    return true;
 }
 
 void PollSession::setpointMayBeAnsweredLate()
@@ -170,17 +178,8 @@ void PollSession::writeSetpointNow()
     }
     if (p.purgeInputBefore && connection().isOpen())
         connection().purge(true, false);
-    writeSetpoint(*command);
-    wait(p.waitAfterMs, p.pumpWhileWaiting);
-    if (!guard.sessionExists())
+    if (!writeAndSettle(*command))
         return;
-    writingSetpoint_ = false;
-    if (!guard.valid())
-        return;
-    if (p.purgeOutputAfter)
-        connection().purge(false, true);
-    if (p.purgeInputAfter)
-        connection().purge(true, false);
     // A poll still awaited keeps its answer where the cycle goes on around the write.
     if (p.restartCycleAfter || !inFlight_)
         setpointMayBeAnsweredLate();
