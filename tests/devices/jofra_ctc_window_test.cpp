@@ -23,7 +23,6 @@ protected:
     {
         StartedProgramTest::SetUp();
         placeInstrument(QStringLiteral("Jofra ETC/CTC/ITC Calibration Block"), std::make_unique<JofraSimulator>(37.5, 50));
-        framesEndInControlByte_ = true;
     }
     void fallSilent()
     {

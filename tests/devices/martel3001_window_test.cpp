@@ -177,8 +177,8 @@ protected:
         stepper = std::make_unique<TimerStepper>(
             martel, std::vector<std::pair<Timer*, std::function<void()>>>{
                         {martel->Timer1, [this] { martel->pollTick(); }},
-                        {martel->Timer3, [this] { waitUntilHeard(sim, *martel, "\n"); martel->Timer3Timer(); }},
-                        {martel->Timer4, [this] { waitUntilHeard(sim, *martel, "\n"); martel->Timer4Timer(); }}});
+                        {martel->Timer3, [this] { waitUntilHeard(sim); martel->Timer3Timer(); }},
+                        {martel->Timer4, [this] { waitUntilHeard(sim); martel->Timer4Timer(); }}});
         // Each tick first lets the instrument answer what it was sent.
         stepper->beforeFiring = [this] { answered(sim, *martel); };
     }

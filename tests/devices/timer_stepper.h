@@ -65,14 +65,11 @@ private:
     int stepMs_;
 };
 
-// Waits until the simulator has heard the last command the window wrote (ended by
-// terminator), so that command's answer already waits in the port: a purge the window
-// makes next drops it as it would on a real line, where seconds pass in between.
-inline void waitUntilHeard(PtySimulator& sim, const InstrumentWindow& window, const QByteArray& terminator)
+// Waits until the simulator has heard everything the window wrote and its answers wait in
+// the port: a purge the window makes next drops them as it would on a real line, where
+// seconds pass in between. Whatever was written last (a request or a command answered by
+// nothing), so no step waits out a bound for an answer that never comes.
+inline void waitUntilHeard(PtySimulator& sim)
 {
-    waitUntil([&] {
-        const QList<QByteArray> heard = sim.requests();
-        return window.lastRequest().isEmpty() || (!heard.isEmpty() && heard.last() + terminator == window.lastRequest());
-    }, 3000);
+    sim.waitUntilLineHeard();
 }
-

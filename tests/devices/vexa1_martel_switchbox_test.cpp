@@ -221,8 +221,8 @@ protected:
         stepper = std::make_unique<TimerStepper>(
             martel, std::vector<std::pair<Timer*, std::function<void()>>>{
                         {martel->Timer1, [this] { martel->pollTick(); }},
-                        {martel->Timer3, [this] { boxSettled(); waitUntilHeard(sim, *martel, "\n"); martel->Timer3Timer(); }},
-                        {martel->Timer4, [this] { boxSettled(); waitUntilHeard(sim, *martel, "\n"); martel->Timer4Timer(); }}});
+                        {martel->Timer3, [this] { boxSettled(); waitUntilHeard(sim); martel->Timer3Timer(); }},
+                        {martel->Timer4, [this] { boxSettled(); waitUntilHeard(sim); martel->Timer4Timer(); }}});
         stepper->beforeFiring = [this] { answered(sim, *martel); };
     }
     bool runUntil(const std::function<bool()>& done, int maxMs = 120000) { return stepper->runUntil(done, maxMs); }

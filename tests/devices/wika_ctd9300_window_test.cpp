@@ -29,7 +29,6 @@ protected:
                         std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::WikaCtd9300, 36.95, 37.5));
         // What the well says to "O1" and a setpoint is in the port before the window's waits end.
         answerDuringWaits(*sim, window);
-        framesEndInControlByte_ = true;
     }
 };
 

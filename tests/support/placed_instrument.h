@@ -41,19 +41,9 @@ protected:
         for (int i = 0; i < 30 && sim->requestCount() < n; ++i)
             tick();
     }
-    // Waits until the simulator has heard the last command the window sent.
-    void settle()
-    {
-        if (framesEndInControlByte_) {
-            answered(*sim, *window);
-            return;
-        }
-        QByteArray last = window->lastRequest();
-        while (last.endsWith('\n') || last.endsWith('\r'))
-            last.chop(1);
-        if (!last.isEmpty())
-            waitUntil([&] { return sim->requests().endsWith(last); });
-    }
+    // Waits until the simulator has heard everything the window wrote and its answers wait
+    // in the port, whether the last thing written was a request or a command.
+    void settle() { answered(*sim, *window); }
     // Polls until the simulator has heard `request` and `count` requests after it; the
     // requests that followed it (none when it never came).
     QList<QByteArray> pollPast(const QByteArray& request, int count)
@@ -117,9 +107,6 @@ protected:
         window->pollTick();
     }
 
-    // Frames end in EOT or ETX rather than CR or LF, which settle() cannot tell from the
-    // request: it waits for every answer instead.
-    bool framesEndInControlByte_ = false;
     std::unique_ptr<Simulator> sim;
     Window* window = nullptr;
 };
