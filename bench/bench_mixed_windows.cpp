@@ -18,7 +18,7 @@
 #include "devices/baths/julabo_bath_window.h"
 #include "devices/baths/kambic_bath_window.h"
 #include "devices/baths/wika_bath_window.h"
-#include "devices/common/ei_bisynch.h"
+#include "devices/common/codecs/ei_bisynch.h"
 #include "devices/controllers/eurotherm2000_window.h"
 #include "devices/controllers/mensor_cpc3000_window.h"
 #include "devices/controllers/rckfb900_window.h"

@@ -7,7 +7,7 @@
 #include "app/running_test_guard.h"
 #include "app/tips_switch.h"
 #include "app/translation_files.h"
-#include "devices/common/instrument_window_host.h"
+#include "devices/common/frames/instrument_window_host.h"
 #include "forms/image.h"
 #include "forms/main_menu.h"
 #include "forms/menu_item.h"

@@ -2,8 +2,8 @@
 
 #include "app/interface_window_registration.h"
 #include "app/tips_switch.h"
-#include "devices/common/instrument_window.h"
-#include "devices/common/instrument_window_host.h"
+#include "devices/common/frames/instrument_window.h"
+#include "devices/common/frames/instrument_window_host.h"
 #include "devices/window_classes.h"
 #include "interface/device_registry.h"
 #include "interface/select_units_window.h"

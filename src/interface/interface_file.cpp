@@ -1,6 +1,6 @@
 #include "interface/interface_file.h"
 
-#include "devices/common/port_open_failures.h"
+#include "devices/common/transports/port_open_failures.h"
 #include "forms/form.h"
 #include "forms/tree_node.h"
 #include "interface/device_names.h"

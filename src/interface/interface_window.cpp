@@ -1,7 +1,7 @@
 #include "interface/interface_window.h"
 
-#include "devices/common/balloon_tip_window.h"
-#include "devices/common/instrument_window_host.h"
+#include "devices/common/widgets/balloon_tip_window.h"
+#include "devices/common/frames/instrument_window_host.h"
 #include "devices/link/link_channel.h"
 #include "forms/button.h"
 #include "forms/combo_box.h"

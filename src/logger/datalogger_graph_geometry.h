@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/trend_graph_geometry.h"
+#include "devices/common/widgets/trend_graph_geometry.h"
 #include "logger/trace_history.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // What a scan and a completed point leave behind: the channel records updated at
 // every scan, the store file line, and the result files written at each point.
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "forms/forms.h"
 #include "logger/comparison_file.h"
 #include "logger/datalogger_window.h"

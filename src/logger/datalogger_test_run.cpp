@@ -2,7 +2,7 @@
 // scans on the logging interval, evaluates the reference's stability and steps the
 // setpoint source through the points of a test.
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "forms/forms.h"
 #include "logger/datalogger_window.h"
 #include "logger/results_folder_window.h"

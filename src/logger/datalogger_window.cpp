@@ -1,7 +1,7 @@
 #include "logger/datalogger_window.h"
 
 #include "app/main_form.h"
-#include "devices/common/balloon_tip_window.h"
+#include "devices/common/widgets/balloon_tip_window.h"
 #include "forms/forms.h"
 #include "logger/datalogger_page_parts.h"
 #include "platform/app_paths.h"

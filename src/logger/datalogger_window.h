@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/reading_collector.h"
+#include "devices/common/frames/reading_collector.h"
 #include "forms/check_box.h"
 #include "forms/form.h"
 #include "forms/string_grid.h"

@@ -4,7 +4,7 @@
 
 #include "logger/datalogger_window.h"
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "forms/forms.h"
 #include "interface/device_registry.h"
 #include "platform/number_text.h"

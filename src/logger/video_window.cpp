@@ -1,6 +1,6 @@
 #include "logger/video_window.h"
 
-#include "devices/common/instrument_window_host.h"
+#include "devices/common/frames/instrument_window_host.h"
 #include "devices/window_class_registration.h"
 #include "forms/bevel.h"
 #include "forms/button.h"

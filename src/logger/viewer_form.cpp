@@ -2,7 +2,7 @@
 
 #include "app/frame_hooks.h"
 #include "app/main_form.h"
-#include "devices/common/balloon_tip_window.h"
+#include "devices/common/widgets/balloon_tip_window.h"
 #include "forms/button.h"
 #include "forms/label.h"
 #include "forms/page_control.h"

@@ -5,7 +5,7 @@
 
 #include "app/about_box.h"
 #include "app/main_form.h"
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/instrument_window.h"
 #include "devices/locale_guard.h"
 #include "forms/string_grid.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 
 #include "app/no_devices.h"
 #include "app/translation_files.h"
-#include "devices/common/instrument_window_host.h"
+#include "devices/common/frames/instrument_window_host.h"
 #include "forms/image.h"
 #include "forms/menu_item.h"
 #include "forms/page_control.h"

@@ -1,6 +1,6 @@
 #include "devices/baths/accutherm_ftb_window.h"
-#include "devices/common/modbus_rtu.h"
-#include "devices/common/setpoint_correction_group.h"
+#include "devices/common/codecs/modbus_rtu.h"
+#include "devices/common/widgets/setpoint_correction_group.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
 #include "modbus_register_bath_test.h"

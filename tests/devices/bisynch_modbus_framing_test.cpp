@@ -1,10 +1,10 @@
 // The two wire formats of the controller engine, byte for byte, and the rules by
 // which setpoints become text and coefficient files become coefficients.
 
-#include "devices/common/ei_bisynch.h"
-#include "devices/common/modbus_rtu.h"
-#include "devices/common/setpoint_coefficients.h"
-#include "devices/common/setpoint_value_text.h"
+#include "devices/common/codecs/ei_bisynch.h"
+#include "devices/common/codecs/modbus_rtu.h"
+#include "devices/common/codecs/setpoint_coefficients.h"
+#include "devices/common/codecs/setpoint_value_text.h"
 #include "locale_guard.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // never lost unreported, and placing a window never hangs.
 
 #include "devices/baths/accutherm_ftb_window.h"
-#include "devices/common/bisynch_modbus_window.h"
-#include "devices/common/setpoint_correction_group.h"
+#include "devices/common/frames/bisynch_modbus_window.h"
+#include "devices/common/widgets/setpoint_correction_group.h"
 #include "forms/forms.h"
 #include "platform/app_paths.h"
 #include "support/file_size_limit.h"

@@ -1,5 +1,5 @@
 #include "app/main_form.h"
-#include "devices/common/instrument_window_host.h"
+#include "devices/common/frames/instrument_window_host.h"
 #include "devices/switchbox/cropico3001_window.h"
 #include "forms/forms.h"
 #include "interface/interface_file.h"

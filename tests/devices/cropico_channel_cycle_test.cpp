@@ -4,8 +4,8 @@
 
 #include "devices/switchbox/cropico_channel_cycle.h"
 
-#include "devices/common/poll_session.h"
-#include "devices/common/traffic_log.h"
+#include "devices/common/engine/poll_session.h"
+#include "devices/common/widgets/traffic_log.h"
 #include "forms/timer.h"
 #include "platform/clock.h"
 #include "platform/manual_wait_hook.h"

@@ -1,4 +1,4 @@
-#include "devices/common/instrument_window_host.h"
+#include "devices/common/frames/instrument_window_host.h"
 #include "devices/readouts/dostmann600_window.h"
 #include "forms/forms.h"
 #include "logger/datalogger_window.h"

@@ -1,4 +1,4 @@
-#include "devices/common/instrument_window_host.h"
+#include "devices/common/frames/instrument_window_host.h"
 #include "devices/readouts/dostmann4200_window.h"
 #include "devices/readouts/dostmann_dmm1000_window.h"
 #include "devices/readouts/dostmann_protocol.h"

@@ -1,7 +1,7 @@
 // The Dravenor Advanced block's requests and the rows its replies fill, byte for byte.
 
 #include "devices/blocks/dravenor_advanced_protocol.h"
-#include "devices/common/modbus_tcp.h"
+#include "devices/common/codecs/modbus_tcp.h"
 #include "locale_guard.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // itself: the pacing timer's pause is made long and its handler called by hand.
 
 #include "devices/blocks/dravenor_advanced_protocol.h"
-#include "devices/common/modbus_rtu.h"
-#include "devices/common/modbus_tcp.h"
+#include "devices/common/codecs/modbus_rtu.h"
+#include "devices/common/codecs/modbus_tcp.h"
 #include "dravenor_advanced_test_support.h"
 #include "forms/forms.h"
 #include "locale_guard.h"

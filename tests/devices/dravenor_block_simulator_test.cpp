@@ -1,8 +1,8 @@
 // The Dravenor block simulator answers the block windows' frames in the protocol the
 // test sets, through the program's own serial port, and misbehaves when told to.
 
-#include "devices/common/ei_bisynch.h"
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/ei_bisynch.h"
+#include "devices/common/codecs/modbus_rtu.h"
 #include "platform/port_names.h"
 #include "platform/serial_port.h"
 #include "sim/dravenor_block_simulator.h"

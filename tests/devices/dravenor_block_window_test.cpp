@@ -4,7 +4,7 @@
 #include "devices/blocks/dravenor_bath_window.h"
 #include "devices/blocks/dravenor_bath_window_s.h"
 #include "devices/blocks/dravenor_black_body_window.h"
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/modbus_rtu.h"
 #include "engine_window_test.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"

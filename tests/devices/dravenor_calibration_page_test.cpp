@@ -1,9 +1,9 @@
 #include "devices/blocks/dravenor_calibration_page.h"
 
 #include "devices/blocks/dravenor_block_window.h"
-#include "devices/common/instrument_connection.h"
-#include "devices/common/modbus_rtu.h"
-#include "devices/common/traffic_log.h"
+#include "devices/common/transports/instrument_connection.h"
+#include "devices/common/codecs/modbus_rtu.h"
+#include "devices/common/widgets/traffic_log.h"
 #include "forms/forms.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"

@@ -3,7 +3,7 @@
 // the datalogger keeps logging its run, and each row of the table holds its own value.
 
 #include "devices/blocks/dravenor_block_window.h"
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/modbus_rtu.h"
 #include "forms/forms.h"
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"

@@ -2,12 +2,12 @@
 // window and no port, the instrument's answers scripted, the program's clock moved by
 // the waits.
 
-#include "devices/common/ei_bisynch.h"
-#include "devices/common/ei_bisynch_setpoint_write.h"
-#include "devices/common/modbus_rtu.h"
-#include "devices/common/poll_session.h"
-#include "devices/common/protocol_detection.h"
-#include "devices/common/traffic_log.h"
+#include "devices/common/codecs/ei_bisynch.h"
+#include "devices/common/frames/ei_bisynch_setpoint_write.h"
+#include "devices/common/codecs/modbus_rtu.h"
+#include "devices/common/engine/poll_session.h"
+#include "devices/common/transports/protocol_detection.h"
+#include "devices/common/widgets/traffic_log.h"
 #include "forms/timer.h"
 #include "platform/clock.h"
 #include "platform/manual_wait_hook.h"

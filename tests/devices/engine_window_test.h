@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/bisynch_modbus_window.h"
+#include "devices/common/frames/bisynch_modbus_window.h"
 #include "forms/forms.h"
 #include "platform/clock.h"
 #include "support/started_program.h"

@@ -1,5 +1,5 @@
-#include "devices/common/modbus_rtu.h"
-#include "devices/common/setpoint_correction_group.h"
+#include "devices/common/codecs/modbus_rtu.h"
+#include "devices/common/widgets/setpoint_correction_group.h"
 #include "devices/controllers/eurotherm2000_window.h"
 #include "engine_window_test.h"
 #include "interface/interface_file.h"

@@ -1,4 +1,4 @@
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/instrument_window.h"
 #include "devices/readouts/super_daq_window.h"
 #include "devices/readouts/super_thermometer_window.h"
 #include "devices/switchbox/switchbox_window.h"

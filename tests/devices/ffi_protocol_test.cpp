@@ -1,4 +1,4 @@
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/modbus_rtu.h"
 #include "devices/readouts/ffi_protocol.h"
 #include "sim/modbus_rtu_simulator.h"
 #include "simulator_port.h"

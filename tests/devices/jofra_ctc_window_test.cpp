@@ -1,6 +1,6 @@
 #include "devices/blocks/jofra_ctc_window.h"
 #include "devices/blocks/jofra_protocol.h"
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/modbus_rtu.h"
 #include "forms/forms.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"

@@ -1,6 +1,6 @@
 #include "devices/readouts/jofra_dti_protocol.h"
 #include "devices/readouts/jofra_dti_window.h"
-#include "devices/common/instrument_window_host.h"
+#include "devices/common/frames/instrument_window_host.h"
 #include "forms/forms.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"

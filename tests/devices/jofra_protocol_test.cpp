@@ -1,5 +1,5 @@
 #include "devices/blocks/jofra_protocol.h"
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/modbus_rtu.h"
 #include "locale_guard.h"
 #include "sim/jofra_simulator.h"
 #include "simulator_port.h"

@@ -1,6 +1,6 @@
 #include "devices/baths/julabo_bath_window.h"
-#include "devices/common/instrument_window_host.h"
-#include "devices/common/reading_collector.h"
+#include "devices/common/frames/instrument_window_host.h"
+#include "devices/common/frames/reading_collector.h"
 #include "devices/window_classes.h"
 #include "forms/forms.h"
 #include "grid_pictures.h"

@@ -5,8 +5,8 @@
 // does not read missing for good.
 
 #include "app/main_form.h"
-#include "devices/common/instrument_window.h"
-#include "devices/common/reply_values.h"
+#include "devices/common/frames/instrument_window.h"
+#include "devices/common/codecs/reply_values.h"
 #include "devices/readouts/accutemp2_window.h"
 #include "devices/readouts/hart1529_window.h"
 #include "devices/readouts/prema3040_window.h"

@@ -1,4 +1,4 @@
-#include "devices/common/line_assembler.h"
+#include "devices/common/engine/line_assembler.h"
 
 #include <QList>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "devices/common/instrument_connection.h"
+#include "devices/common/transports/instrument_connection.h"
 #include "devices/controllers/mensor_cpc3000_window.h"
 #include "devices/controllers/mensor_protocol.h"
 #include "forms/forms.h"

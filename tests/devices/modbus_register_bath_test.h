@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/modbus_register_window.h"
+#include "devices/common/frames/modbus_register_window.h"
 #include "forms/forms.h"
 #include "platform/clock.h"
 #include "sim/modbus_rtu_simulator.h"

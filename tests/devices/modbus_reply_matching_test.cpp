@@ -1,4 +1,4 @@
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/instrument_window.h"
 #include "forms/forms.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"

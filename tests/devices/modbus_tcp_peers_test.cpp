@@ -2,8 +2,8 @@
 // of both judged by libmodbus, an implementation written elsewhere.
 
 #include "devices/blocks/dravenor_advanced_protocol.h"
-#include "devices/common/modbus_rtu.h"
-#include "devices/common/modbus_tcp.h"
+#include "devices/common/codecs/modbus_rtu.h"
+#include "devices/common/codecs/modbus_tcp.h"
 #include "sim/libmodbus_tcp_peer.h"
 #include "sim/modbus_tcp_simulator.h"
 #include "support/test_environment.h"

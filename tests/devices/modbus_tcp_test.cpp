@@ -2,8 +2,8 @@
 // cut from the byte stream by the length in their header, and the checks a reply must
 // pass before it is a reading.
 
-#include "devices/common/modbus_rtu.h"
-#include "devices/common/modbus_tcp.h"
+#include "devices/common/codecs/modbus_rtu.h"
+#include "devices/common/codecs/modbus_tcp.h"
 
 #include <gtest/gtest.h>
 

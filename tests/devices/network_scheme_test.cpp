@@ -1,10 +1,10 @@
 // The network scheme on its own: a poll session without a window, a status panel on a
 // bare widget and an instrument on the loopback address; the program's clock moved by hand.
 
-#include "devices/common/network_connection.h"
-#include "devices/common/network_scheme.h"
-#include "devices/common/poll_session.h"
-#include "devices/common/traffic_log.h"
+#include "devices/common/transports/network_connection.h"
+#include "devices/common/transports/network_scheme.h"
+#include "devices/common/engine/poll_session.h"
+#include "devices/common/widgets/traffic_log.h"
 #include "forms/panel.h"
 #include "forms/radio_button.h"
 #include "forms/timer.h"

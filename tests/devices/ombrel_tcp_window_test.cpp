@@ -1,4 +1,4 @@
-#include "devices/common/network_connection.h"
+#include "devices/common/transports/network_connection.h"
 #include "devices/precision/ombrel_tcp_window.h"
 #include "forms/forms.h"
 #include "logger/datalogger_window.h"

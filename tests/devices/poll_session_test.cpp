@@ -1,9 +1,9 @@
 // The poll session and command chains on their own: no window, no port, an instrument
 // line held in memory and the program's clock moved by hand.
 
-#include "devices/common/command_chain.h"
-#include "devices/common/poll_session.h"
-#include "devices/common/traffic_log.h"
+#include "devices/common/engine/command_chain.h"
+#include "devices/common/engine/poll_session.h"
+#include "devices/common/widgets/traffic_log.h"
 #include "platform/clock.h"
 #include "platform/manual_wait_hook.h"
 #include "support/memory_line.h"

@@ -1,4 +1,4 @@
-#include "devices/common/setpoint_correction_group.h"
+#include "devices/common/widgets/setpoint_correction_group.h"
 #include "devices/controllers/rckfb900_window.h"
 #include "engine_window_test.h"
 #include "logger/datalogger_window.h"

@@ -1,4 +1,4 @@
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "locale_guard.h"
 
 #include <gtest/gtest.h>

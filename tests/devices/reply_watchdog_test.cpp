@@ -1,5 +1,5 @@
-#include "devices/common/poll_cycle.h"
-#include "devices/common/reply_watchdog.h"
+#include "devices/common/engine/poll_cycle.h"
+#include "devices/common/engine/reply_watchdog.h"
 #include "platform/clock.h"
 #include "support/test_environment.h"
 

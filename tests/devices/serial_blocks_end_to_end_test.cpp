@@ -3,7 +3,7 @@
 // into the setpoint dialog and one sent by a running test.
 
 #include "app/main_form.h"
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/instrument_window.h"
 #include "forms/forms.h"
 #include "interface/interface_window.h"
 #include "logger/datalogger_window.h"

@@ -2,7 +2,7 @@
 // typed on the keyboard, Enter or a click on OK, again and again; a text that is no number
 // is refused in the dialog, which says for which instrument and stays open.
 
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/instrument_window.h"
 #include "forms/forms.h"
 #include "interface/setpoint_window.h"
 #include "services/text_tables.h"

@@ -2,7 +2,7 @@
 // decimal number goes out; anything else typed in the setpoint dialog is refused as
 // no number and never sent, so a text can't carry a second command to the instrument.
 
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/instrument_window.h"
 #include "forms/forms.h"
 #include "locale_guard.h"
 #include "services/text_tables.h"

@@ -1,5 +1,5 @@
-#include "devices/common/instrument_window.h"
-#include "devices/common/reply_values.h"
+#include "devices/common/frames/instrument_window.h"
+#include "devices/common/codecs/reply_values.h"
 #include "forms/forms.h"
 #include "platform/clock.h"
 #include "sim/anville_simulator.h"

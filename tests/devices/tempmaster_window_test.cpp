@@ -1,6 +1,6 @@
 #include "app/main_form.h"
-#include "devices/common/instrument_window_host.h"
-#include "devices/common/reply_values.h"
+#include "devices/common/frames/instrument_window_host.h"
+#include "devices/common/codecs/reply_values.h"
 #include "devices/switchbox/labcal_plus_window.h"
 #include "devices/switchbox/tempmaster_protocol.h"
 #include "devices/switchbox/tempmaster_window.h"

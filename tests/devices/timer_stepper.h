@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/instrument_window.h"
 #include "forms/timer.h"
 #include "platform/clock.h"
 #include "sim/pty_simulator.h"

@@ -1,4 +1,4 @@
-#include "devices/common/traffic_log.h"
+#include "devices/common/widgets/traffic_log.h"
 
 #include "platform/clock.h"
 #include "support/test_environment.h"

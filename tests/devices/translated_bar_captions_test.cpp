@@ -2,7 +2,7 @@
 // captions: most windows take the translated "Interface", "Remove", "Start" and
 // "Graph", the Ombrel and Pyxant windows keep their own.
 #include "app/translation_files.h"
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/instrument_window.h"
 #include "forms/button.h"
 #include "platform/app_paths.h"
 #include "services/text_tables.h"

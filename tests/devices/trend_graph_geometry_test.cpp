@@ -1,4 +1,4 @@
-#include "devices/common/trend_graph_geometry.h"
+#include "devices/common/widgets/trend_graph_geometry.h"
 
 #include <gtest/gtest.h>
 #include <limits>

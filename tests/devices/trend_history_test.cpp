@@ -1,4 +1,4 @@
-#include "devices/common/trend_history.h"
+#include "devices/common/widgets/trend_history.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "devices/baths/wika_bath_window.h"
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/modbus_rtu.h"
 #include "logger/datalogger_window.h"
 #include "modbus_register_bath_test.h"
 #include "platform/port_names.h"

@@ -1,6 +1,6 @@
 #include "devices/blocks/wika_ctd9300_protocol.h"
 #include "devices/blocks/wika_ctd9300_window.h"
-#include "devices/common/setpoint_correction_group.h"
+#include "devices/common/widgets/setpoint_correction_group.h"
 #include "forms/forms.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"

@@ -2,7 +2,7 @@
 // wiring every window needs: distinct component names, the dialog rows its registry
 // entry carries, and a handler for every handler name the registry's rows give.
 
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/instrument_window.h"
 #include "forms/forms.h"
 #include "forms/named_handler.h"
 #include "interface/device_names.h"

@@ -3,8 +3,8 @@
 // widths technicians use.
 
 #include "app/main_form.h"
-#include "devices/common/instrument_window.h"
-#include "devices/common/trend_graph_geometry.h"
+#include "devices/common/frames/instrument_window.h"
+#include "devices/common/widgets/trend_graph_geometry.h"
 #include "forms/forms.h"
 #include "support/layout_check.h"
 #include "support/started_program.h"

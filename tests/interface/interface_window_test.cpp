@@ -1,5 +1,5 @@
-#include "devices/common/balloon_tip_window.h"
-#include "devices/common/instrument_window_host.h"
+#include "devices/common/widgets/balloon_tip_window.h"
+#include "devices/common/frames/instrument_window_host.h"
 #include "forms/forms.h"
 #include "interface/device_names.h"
 #include "interface/device_registry.h"

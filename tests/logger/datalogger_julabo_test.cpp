@@ -1,7 +1,7 @@
 #include "datalogger_test_support.h"
 
 #include "devices/baths/julabo_bath_window.h"
-#include "devices/common/instrument_window_host.h"
+#include "devices/common/frames/instrument_window_host.h"
 #include "platform/port_names.h"
 #include "sim/julabo_simulator.h"
 

@@ -8,7 +8,7 @@
 #include "app/main_form.h"
 #include "app/program.h"
 #include "devices/baths/julabo_bath_window.h"
-#include "devices/common/instrument_window_host.h"
+#include "devices/common/frames/instrument_window_host.h"
 #include "forms/forms.h"
 #include "interface/interface_window.h"
 #include "logger/channel_result_record.h"

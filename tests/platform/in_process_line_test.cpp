@@ -1,4 +1,4 @@
-#include "devices/common/ei_bisynch.h"
+#include "devices/common/codecs/ei_bisynch.h"
 #include "platform/port_names.h"
 #include "platform/serial_port.h"
 #include "sim/bisynch_modbus_models.h"

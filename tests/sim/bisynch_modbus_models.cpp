@@ -1,7 +1,7 @@
 #include "sim/bisynch_modbus_models.h"
 
-#include "devices/common/ei_bisynch.h"
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/ei_bisynch.h"
+#include "devices/common/codecs/modbus_rtu.h"
 
 // ---------------------------------------------------------------- EI-Bisynch
 

@@ -1,7 +1,7 @@
 #include "sim/block_models.h"
 
 #include "devices/blocks/jofra_protocol.h"
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/modbus_rtu.h"
 #include "sim/stx_etx_requests.h"
 
 #include <algorithm>

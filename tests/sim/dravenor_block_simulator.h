@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/modbus_rtu.h"
 #include "sim/bisynch_modbus_models.h"
 #include "sim/model_simulator.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/ei_bisynch.h"
+#include "devices/common/codecs/ei_bisynch.h"
 #include "sim/bisynch_modbus_models.h"
 #include "sim/model_simulator.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/instrument_connection.h"
+#include "devices/common/transports/instrument_connection.h"
 
 class InstrumentModel;
 

@@ -1,6 +1,6 @@
 #include "sim/libmodbus_server.h"
 
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/modbus_rtu.h"
 
 #include <modbus.h>
 

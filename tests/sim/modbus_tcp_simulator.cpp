@@ -1,7 +1,7 @@
 #include "sim/modbus_tcp_simulator.h"
 
-#include "devices/common/modbus_rtu.h"
-#include "devices/common/modbus_tcp.h"
+#include "devices/common/codecs/modbus_rtu.h"
+#include "devices/common/codecs/modbus_tcp.h"
 
 using namespace ModbusRtu;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/thermometer_window.h"
+#include "devices/common/frames/thermometer_window.h"
 #include "forms/string_grid.h"
 
 #include <QPoint>

@@ -1,6 +1,6 @@
 #include "support/instrument_answers.h"
 
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/instrument_window.h"
 #include "sim/pty_simulator.h"
 #include "support/wait_until.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/common/instrument_connection.h"
-#include "devices/common/traffic_log.h"
+#include "devices/common/transports/instrument_connection.h"
+#include "devices/common/widgets/traffic_log.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/poll_session.h"
+#include "devices/common/engine/poll_session.h"
 
 // A poll session's owner that answers every question with nothing: the replies' text is
 // their bytes, every byte and reply is taken, nothing is shown. A test owner overrides

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/modbus_register_window.h"
+#include "devices/common/frames/modbus_register_window.h"
 
 // An Accurate Thermal Systems fluidised bath (FTB series) on Modbus RTU: its set value
 // (register 1001h) and process value (1000h) are read in turn, and a setpoint corrected

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/bisynch_modbus_window.h"
+#include "devices/common/frames/bisynch_modbus_window.h"
 
 // The Dravenor liquid calibration bath, found on EI-Bisynch or Modbus RTU; it is
 // restarted after 10 s of silence and takes setpoints as entered.

@@ -1,7 +1,7 @@
 #include "devices/baths/fluke_well_protocol.h"
 
 #include "devices/baths/hart7012_protocol.h"
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 
 namespace FlukeWellProtocol {
 

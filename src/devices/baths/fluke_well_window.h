@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/baths/fluke_well_protocol.h"
-#include "devices/common/setpoint_source_window.h"
+#include "devices/common/frames/setpoint_source_window.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "devices/baths/haake_bath_window.h"
 
 #include "devices/baths/haake_protocol.h"
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "devices/window_class_registration.h"
 #include "forms/check_box.h"
 #include "forms/label.h"

@@ -1,6 +1,6 @@
 #include "devices/baths/hart7012_protocol.h"
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 
 namespace Hart7012Protocol {
 

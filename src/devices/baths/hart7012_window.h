@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/setpoint_source_window.h"
+#include "devices/common/frames/setpoint_source_window.h"
 
 class Label;
 

@@ -1,7 +1,7 @@
 #include "devices/baths/julabo_bath_window.h"
 
 #include "devices/baths/julabo_protocol.h"
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "devices/window_class_registration.h"
 #include "forms/check_box.h"
 #include "forms/edit.h"

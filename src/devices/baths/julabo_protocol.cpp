@@ -1,6 +1,6 @@
 #include "devices/baths/julabo_protocol.h"
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "platform/records.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/setpoint_source_window.h"
+#include "devices/common/frames/setpoint_source_window.h"
 
 // A VWR calibration bath: reads its setpoint and temperature and writes a new
 // setpoint before the poll that follows Send. Its serial settings page, which nothing

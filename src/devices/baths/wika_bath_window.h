@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/modbus_register_window.h"
+#include "devices/common/frames/modbus_register_window.h"
 
 // A WIKA calibration bath or well on Modbus RTU: the value of its active setpoint
 // (2801h + that setpoint's number), the process value (0200h), the decimal-point

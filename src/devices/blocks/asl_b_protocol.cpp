@@ -1,6 +1,6 @@
 #include "devices/blocks/asl_b_protocol.h"
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "platform/number_text.h"
 
 #include <cmath>

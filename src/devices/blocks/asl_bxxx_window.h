@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/setpoint_source_window.h"
+#include "devices/common/frames/setpoint_source_window.h"
 
 // An ASL B-series block furnace: "L01S?*" and "L01M?*" in turn; a setpoint is written at
 // once, confirmed, and polling begins again with the setpoint query.

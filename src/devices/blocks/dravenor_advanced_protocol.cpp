@@ -1,8 +1,8 @@
 #include "devices/blocks/dravenor_advanced_protocol.h"
 
-#include "devices/common/modbus_rtu.h"
-#include "devices/common/modbus_tcp.h"
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/modbus_rtu.h"
+#include "devices/common/codecs/modbus_tcp.h"
+#include "devices/common/codecs/reply_values.h"
 #include "platform/number_text.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "devices/blocks/dravenor_calibration_page.h"
-#include "devices/common/ei_bisynch_setpoint_write.h"
-#include "devices/common/protocol_detection.h"
-#include "devices/common/setpoint_source_window.h"
+#include "devices/common/frames/ei_bisynch_setpoint_write.h"
+#include "devices/common/transports/protocol_detection.h"
+#include "devices/common/frames/setpoint_source_window.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "devices/blocks/druck_dbc_window.h"
 
 #include "devices/blocks/druck_dbc_protocol.h"
-#include "devices/common/command_chain.h"
+#include "devices/common/engine/command_chain.h"
 #include "devices/window_class_registration.h"
 #include "forms/forms.h"
 #include "platform/records.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/setpoint_source_window.h"
+#include "devices/common/frames/setpoint_source_window.h"
 
 // The Druck DBC dry block: its serial number once, then setpoint and block temperature
 // in turn; a setpoint is written at once while polling pauses, and Timer1 collects its

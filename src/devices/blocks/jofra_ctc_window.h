@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/setpoint_source_window.h"
+#include "devices/common/frames/setpoint_source_window.h"
 
 // A Jofra ETC/CTC/ITC block: binary frames checked by their CRC. It polls with command 3,
 // one poll at a time, and writes a setpoint at once; only a command-3 frame answers the

@@ -1,8 +1,8 @@
 #include "devices/blocks/network_block_window.h"
 
-#include "devices/common/link_feed.h"
-#include "devices/common/modbus_tcp.h"
-#include "devices/common/reply_values.h"
+#include "devices/common/transports/link_feed.h"
+#include "devices/common/codecs/modbus_tcp.h"
+#include "devices/common/codecs/reply_values.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
 #include "forms/mdi_frame.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "devices/common/modbus_tcp.h"
-#include "devices/common/network_scheme.h"
-#include "devices/common/setpoint_source_window.h"
+#include "devices/common/codecs/modbus_tcp.h"
+#include "devices/common/transports/network_scheme.h"
+#include "devices/common/frames/setpoint_source_window.h"
 
 class CheckBox;
 class RadioButton;

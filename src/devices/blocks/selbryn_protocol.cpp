@@ -1,6 +1,6 @@
 #include "devices/blocks/selbryn_protocol.h"
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "platform/number_text.h"
 
 namespace SelbrynProtocol {

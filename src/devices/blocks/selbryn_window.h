@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/setpoint_source_window.h"
+#include "devices/common/frames/setpoint_source_window.h"
 
 // The Dravenor Selbryn calibration block: asks "GT" and "PG" in turn, one command after
 // each complete reply; a pending setpoint goes out in place of the next query.

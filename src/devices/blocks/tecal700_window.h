@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/setpoint_source_window.h"
+#include "devices/common/frames/setpoint_source_window.h"
 
 // The Techne Tecal 700 block: its identification once, then setpoint and block
 // temperature in turn; a prepared setpoint goes out after the next reply, followed by a

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/setpoint_source_window.h"
+#include "devices/common/frames/setpoint_source_window.h"
 
 // The WIKA CTD9300 dry well: STX ... ETX frames. "O1" before the first poll and before
 // every setpoint, "s" polls one at a time; a setpoint goes out as "O1" and three "S"

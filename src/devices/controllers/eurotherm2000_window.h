@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/bisynch_modbus_window.h"
+#include "devices/common/frames/bisynch_modbus_window.h"
 
 class CheckBox;
 class GroupBox;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/setpoint_source_window.h"
+#include "devices/common/frames/setpoint_source_window.h"
 
 // A Mensor CPC3000 pressure controller: Start vents it, sets 0 and puts it in
 // control, then its setpoint and channel A are read in turn; a new setpoint goes out

@@ -1,6 +1,6 @@
 #include "devices/controllers/rckfb900_window.h"
 
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/modbus_rtu.h"
 #include "devices/window_class_registration.h"
 #include "forms/notebook.h"
 #include "forms/notebook_page.h"

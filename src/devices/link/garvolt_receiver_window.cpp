@@ -1,7 +1,7 @@
 #include "devices/link/garvolt_receiver_window.h"
 
-#include "devices/common/instrument_window_style.h"
-#include "devices/common/reading_collector.h"
+#include "devices/common/widgets/instrument_window_style.h"
+#include "devices/common/frames/reading_collector.h"
 #include "devices/link/link_block.h"
 #include "devices/window_class_registration.h"
 #include "forms/combo_box.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/setpoint_source_window.h"
+#include "devices/common/frames/setpoint_source_window.h"
 
 // What tells apart the two-channel indicators that one byte 0xFC polls and one line
 // answers (the Vexa-10 and the Dostmann P600); the conversation is the same.

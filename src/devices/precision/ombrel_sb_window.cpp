@@ -1,6 +1,6 @@
 #include "devices/precision/ombrel_sb_window.h"
 
-#include "devices/common/command_chain.h"
+#include "devices/common/engine/command_chain.h"
 #include "devices/switchbox/master_side_names.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"

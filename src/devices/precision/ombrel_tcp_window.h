@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/network_scheme.h"
+#include "devices/common/transports/network_scheme.h"
 #include "devices/precision/ombrel_window_base.h"
 
 // The Ombrel multi-channel thermometer on "Ethernet": a TCP connection to the address

@@ -1,6 +1,6 @@
 #include "devices/precision/ombrel_window.h"
 
-#include "devices/common/command_chain.h"
+#include "devices/common/engine/command_chain.h"
 #include "devices/window_class_registration.h"
 #include "forms/label.h"
 #include "forms/string_grid.h"

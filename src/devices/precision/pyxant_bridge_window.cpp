@@ -1,7 +1,7 @@
 #include "devices/precision/pyxant_bridge_window.h"
 
-#include "devices/common/command_chain.h"
-#include "devices/common/reply_values.h"
+#include "devices/common/engine/command_chain.h"
+#include "devices/common/codecs/reply_values.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
 #include "forms/edit.h"

@@ -1,6 +1,6 @@
 #include "devices/precision/pyxant_protocol.h"
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "platform/number_text.h"
 #include "services/conversions.h"
 

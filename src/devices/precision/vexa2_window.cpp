@@ -1,6 +1,6 @@
 #include "devices/precision/vexa2_window.h"
 
-#include "devices/common/command_chain.h"
+#include "devices/common/engine/command_chain.h"
 #include "devices/precision/vexa2_protocol.h"
 #include "devices/switchbox/switchbox_window.h"
 #include "devices/switchbox/vexa7_protocol.h"

@@ -1,7 +1,7 @@
 #include "devices/readouts/ctr3000_window.h"
 
-#include "devices/common/command_chain.h"
-#include "devices/common/instrument_window_host.h"
+#include "devices/common/engine/command_chain.h"
+#include "devices/common/frames/instrument_window_host.h"
 #include "devices/readouts/ctr3000_protocol.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/common/asked_units.h"
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/asked_units.h"
+#include "devices/common/frames/instrument_window.h"
 #include "devices/readouts/dostmann_protocol.h"
 
 #include <optional>

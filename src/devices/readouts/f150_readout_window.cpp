@@ -1,7 +1,7 @@
 #include "devices/readouts/f150_readout_window.h"
 
-#include "devices/common/command_chain.h"
-#include "devices/common/reply_values.h"
+#include "devices/common/engine/command_chain.h"
+#include "devices/common/codecs/reply_values.h"
 #include "devices/readouts/f150_protocol.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "forms/button.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/asked_units.h"
+#include "devices/common/frames/asked_units.h"
 #include "devices/switchbox/channel_list_thermometer.h"
 
 // The ASL F150 and the AOIP PHP 601: inputs A0 and B0 measured in turn, each in

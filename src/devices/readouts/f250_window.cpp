@@ -1,6 +1,6 @@
 #include "devices/readouts/f250_window.h"
 
-#include "devices/common/command_chain.h"
+#include "devices/common/engine/command_chain.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/check_box.h"

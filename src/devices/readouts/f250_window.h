@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/instrument_window.h"
 #include "devices/readouts/f250_protocol.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "devices/readouts/ffi_protocol.h"
 
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/modbus_rtu.h"
 
 namespace FfiProtocol {
 

@@ -1,6 +1,6 @@
 #include "devices/readouts/fluke_reading_window.h"
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "forms/label.h"
 #include "forms/memo.h"
 #include "forms/notebook.h"

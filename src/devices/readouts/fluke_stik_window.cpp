@@ -1,6 +1,6 @@
 #include "devices/readouts/fluke_stik_window.h"
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "devices/readouts/fluke_reading_protocol.h"
 #include "devices/window_class_registration.h"
 #include "forms/check_box.h"

@@ -1,7 +1,7 @@
 #include "devices/readouts/gp10_ethernet_window.h"
 
-#include "devices/common/modbus_rtu.h"
-#include "devices/common/modbus_tcp.h"
+#include "devices/common/codecs/modbus_rtu.h"
+#include "devices/common/codecs/modbus_tcp.h"
 #include "devices/window_class_registration.h"
 #include "forms/group_box.h"
 #include "forms/notebook.h"

@@ -1,6 +1,6 @@
 #include "devices/readouts/hart1520_window.h"
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "devices/window_class_registration.h"
 #include "forms/label.h"
 #include "forms/panel.h"

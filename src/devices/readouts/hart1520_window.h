@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/readout_window.h"
+#include "devices/common/frames/readout_window.h"
 
 // The Hart 1502 thermometer readout: one channel. "*IDN?" first, then "T" after every
 // answer; its answers are lines whose signs, digits and points make the reading, shown

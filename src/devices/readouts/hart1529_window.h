@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/readout_window.h"
+#include "devices/common/frames/readout_window.h"
 
 #include <vector>
 

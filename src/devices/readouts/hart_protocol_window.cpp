@@ -1,7 +1,7 @@
 #include "devices/readouts/hart_protocol_window.h"
 
-#include "devices/common/command_chain.h"
-#include "devices/common/reply_values.h"
+#include "devices/common/engine/command_chain.h"
+#include "devices/common/codecs/reply_values.h"
 #include "devices/window_class_registration.h"
 #include "forms/label.h"
 #include "forms/paint_box.h"

@@ -1,6 +1,6 @@
 #include "devices/readouts/jofra_dti_protocol.h"
 
-#include "devices/common/modbus_rtu.h"
+#include "devices/common/codecs/modbus_rtu.h"
 #include "platform/number_text.h"
 #include "platform/records.h"
 

@@ -1,8 +1,8 @@
 #include "devices/readouts/pellworth_window.h"
 
-#include "devices/common/modbus_register_window.h"
-#include "devices/common/modbus_rtu.h"
-#include "devices/common/reply_values.h"
+#include "devices/common/frames/modbus_register_window.h"
+#include "devices/common/codecs/modbus_rtu.h"
+#include "devices/common/codecs/reply_values.h"
 #include "devices/window_class_registration.h"
 #include "forms/forms.h"
 #include "platform/clock.h"

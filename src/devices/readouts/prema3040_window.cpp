@@ -1,7 +1,7 @@
 #include "devices/readouts/prema3040_window.h"
 
-#include "devices/common/command_chain.h"
-#include "devices/common/reply_values.h"
+#include "devices/common/engine/command_chain.h"
+#include "devices/common/codecs/reply_values.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"

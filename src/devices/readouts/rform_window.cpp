@@ -1,6 +1,6 @@
 #include "devices/readouts/rform_window.h"
 
-#include "devices/common/command_chain.h"
+#include "devices/common/engine/command_chain.h"
 #include "forms/button.h"
 #include "forms/label.h"
 #include "forms/notebook.h"

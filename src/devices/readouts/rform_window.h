@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/instrument_window.h"
 
 // The readout window frame of the ASL F200, the WIKA CTR3000 and the HART field device:
 // Start `Button1` (which always opens the port again and starts the cycle afresh), a

@@ -1,6 +1,6 @@
 #include "devices/readouts/super_daq_window.h"
 
-#include "devices/common/command_chain.h"
+#include "devices/common/engine/command_chain.h"
 #include "devices/readouts/fluke_reading_protocol.h"
 #include "devices/window_class_registration.h"
 #include "forms/label.h"

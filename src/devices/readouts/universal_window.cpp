@@ -1,6 +1,6 @@
 #include "devices/readouts/universal_window.h"
 
-#include "devices/common/port_open_failures.h"
+#include "devices/common/transports/port_open_failures.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/check_box.h"

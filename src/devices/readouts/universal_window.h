@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/instrument_window.h"
+#include "devices/common/frames/instrument_window.h"
 #include "devices/readouts/serial_setup_record.h"
 #include "devices/readouts/universal_protocol.h"
 

@@ -1,7 +1,7 @@
 #include "devices/switchbox/channel_list_thermometer.h"
 
-#include "devices/common/reply_watchdog.h"
-#include "devices/common/traffic_log.h"
+#include "devices/common/engine/reply_watchdog.h"
+#include "devices/common/widgets/traffic_log.h"
 #include "forms/button.h"
 #include "forms/combo_box.h"
 #include "forms/notebook.h"

@@ -1,8 +1,8 @@
 #include "devices/switchbox/cropico_channel_cycle.h"
 
-#include "devices/common/command_chain.h"
-#include "devices/common/reply_values.h"
-#include "devices/common/traffic_log.h"
+#include "devices/common/engine/command_chain.h"
+#include "devices/common/codecs/reply_values.h"
+#include "devices/common/widgets/traffic_log.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "forms/timer.h"
 #include "platform/number_text.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/common/asked_units.h"
-#include "devices/common/poll_session.h"
+#include "devices/common/frames/asked_units.h"
+#include "devices/common/engine/poll_session.h"
 
 #include <QString>
 #include <QStringList>

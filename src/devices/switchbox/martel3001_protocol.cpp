@@ -1,6 +1,6 @@
 #include "devices/switchbox/martel3001_protocol.h"
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 
 #include <algorithm>
 

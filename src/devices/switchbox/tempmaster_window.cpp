@@ -1,6 +1,6 @@
 #include "devices/switchbox/tempmaster_window.h"
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/combo_box.h"

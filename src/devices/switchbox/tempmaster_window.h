@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/thermometer_window.h"
+#include "devices/common/frames/thermometer_window.h"
 #include "devices/switchbox/tempmaster_protocol.h"
 
 #include <array>

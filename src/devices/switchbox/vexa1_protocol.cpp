@@ -1,6 +1,6 @@
 #include "devices/switchbox/vexa1_protocol.h"
 
-#include "devices/common/reply_values.h"
+#include "devices/common/codecs/reply_values.h"
 
 namespace Vexa1Protocol {
 

@@ -1,6 +1,6 @@
 #include "devices/switchbox/vexa1_window.h"
 
-#include "devices/common/command_chain.h"
+#include "devices/common/engine/command_chain.h"
 #include "devices/switchbox/master_side_names.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "devices/window_class_registration.h"

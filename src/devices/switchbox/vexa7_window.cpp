@@ -1,6 +1,6 @@
 #include "devices/switchbox/vexa7_window.h"
 
-#include "devices/common/command_chain.h"
+#include "devices/common/engine/command_chain.h"
 #include "devices/switchbox/channel_configuration.h"
 #include "devices/switchbox/master_side_names.h"
 #include "devices/window_class_registration.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/common/asked_units.h"
+#include "devices/common/frames/asked_units.h"
 #include "devices/switchbox/channel_list_thermometer.h"
 #include "devices/switchbox/switchbox_attachment.h"
 #include "devices/switchbox/switchbox_window.h"

@@ -1,0 +1,87 @@
+#include "devices/common/engine/owed_answers.h"
+
+#include <algorithm>
+
+void OwedAnswers::oweAnswer(Exchange exchange, qint64 untilMs)
+{
+    answers_.push_back({std::move(exchange), untilMs});
+}
+
+bool OwedAnswers::expire(qint64 nowMs)
+{
+    const auto before = answers_.size();
+    std::erase_if(answers_, [nowMs](const Answer& owed) { return owed.untilMs <= nowMs; });
+    bool forgot = answers_.size() != before;
+    if (acknowledgements_ > 0 && acknowledgementsUntilMs_ <= nowMs) {
+        acknowledgements_ = 0;
+        forgot = true;
+    }
+    return forgot;
+}
+
+void OwedAnswers::clear()
+{
+    answers_.clear();
+    acknowledgements_ = 0;
+}
+
+void OwedAnswers::oweUntil(qint64 untilMs)
+{
+    for (Answer& owed : answers_)
+        owed.untilMs = std::max(owed.untilMs, untilMs);
+}
+
+std::optional<qint64> OwedAnswers::answersUntil() const
+{
+    if (answers_.empty())
+        return std::nullopt;
+    qint64 until = 0;
+    for (const Answer& owed : answers_)
+        until = std::max(until, owed.untilMs);
+    return until;
+}
+
+std::optional<Exchange> OwedAnswers::adopt(const std::function<bool(const Exchange&)>& asksAgain)
+{
+    // Only when it is the one answer owed: an answer owed before it would come first, and
+    // be taken for the new request's.
+    if (answers_.size() != 1 || !asksAgain(answers_.front().exchange))
+        return std::nullopt;
+    Exchange owed = std::move(answers_.front().exchange);
+    answers_.clear();
+    return owed;
+}
+
+std::optional<Exchange> OwedAnswers::takeAnswer(const std::function<bool(const Exchange&)>& fits)
+{
+    for (auto it = answers_.begin(); it != answers_.end(); ++it) {
+        if (!fits(it->exchange))
+            continue;
+        Exchange answered = it->exchange;
+        if (it->exchange.answersAnything)
+            it->heard = true;
+        else if (--it->exchange.copies <= 0)
+            answers_.erase(it);
+        return answered;
+    }
+    return std::nullopt;
+}
+
+void OwedAnswers::quietTick()
+{
+    std::erase_if(answers_, [](const Answer& owed) { return owed.heard; });
+}
+
+void OwedAnswers::oweAcknowledgements(int count, qint64 untilMs)
+{
+    if (count <= 0)
+        return;
+    acknowledgements_ += count;
+    acknowledgementsUntilMs_ = std::max(acknowledgementsUntilMs_, untilMs);
+}
+
+void OwedAnswers::acknowledged()
+{
+    if (acknowledgements_ > 0)
+        --acknowledgements_;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "devices/common/engine/exchange.h"
+
+#include <QtGlobal>
+#include <deque>
+#include <functional>
+#include <optional>
+
+// What the instrument still owes: answers to questions the window gave up on (they may
+// still come, late), and acknowledgements of commands sent without awaiting an answer.
+// Each with its deadline on the program's clock; oldest first, because the instrument
+// answers in order.
+class OwedAnswers {
+public:
+    struct Answer {
+        Exchange exchange;
+        qint64 untilMs = 0;
+        // Something came for an answer of no known form: it is over once a tick finds
+        // nothing more.
+        bool heard = false;
+    };
+
+    // An answer to `exchange` may still come until untilMs.
+    void oweAnswer(Exchange exchange, qint64 untilMs);
+    // Forgets what can no longer come; true when something was forgotten.
+    bool expire(qint64 nowMs);
+    // Forgets everything (a connection that ended: nothing said on it comes on the next).
+    void clear();
+    // Every answer owed may still come until untilMs at least.
+    void oweUntil(qint64 untilMs);
+
+    bool answersOwed() const { return !answers_.empty(); }
+    bool empty() const { return answers_.empty() && acknowledgements_ == 0; }
+    // When the last owed answer can no longer come; none when no answer is owed.
+    std::optional<qint64> answersUntil() const;
+    const std::deque<Answer>& answers() const { return answers_; }
+
+    // The owed answer that `next` asks for again, taken out of the list: the request that
+    // goes out now owes its copies too, and whichever answer comes first answers it.
+    std::optional<Exchange> adopt(const std::function<bool(const Exchange& owed)>& asksAgain);
+    // The oldest owed answer a reply fits, taken out of the list (one copy of it where the
+    // instrument owes several: the rest stay owed). An answer of no known form stays until
+    // a tick finds nothing more (quietTick): its rest may follow.
+    std::optional<Exchange> takeAnswer(const std::function<bool(const Exchange& owed)>& fits);
+    // A tick that found nothing: answers of no known form that came are over.
+    void quietTick();
+
+    // ---- acknowledgements
+    void oweAcknowledgements(int count, qint64 untilMs);
+    bool acknowledgementOwed() const { return acknowledgements_ > 0; }
+    // One acknowledgement came.
+    void acknowledged();
+    // An answer to a request sent after the commands came: their acknowledgements can no
+    // longer come.
+    void forgetAcknowledgements() { acknowledgements_ = 0; }
+
+private:
+    std::deque<Answer> answers_;
+    int acknowledgements_ = 0;
+    qint64 acknowledgementsUntilMs_ = 0;
+};

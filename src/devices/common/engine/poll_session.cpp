@@ -1,0 +1,530 @@
+#include "devices/common/engine/poll_session.h"
+
+#include "devices/common/widgets/traffic_log.h"
+#include "platform/clock.h"
+#include "platform/number_text.h"
+#include "platform/records.h"
+#include "platform/waits.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace {
+// A pumped wait reads the clock this often, so a start or a close ends it soon after.
+constexpr int pumpSliceMs = 50;
+
+// The time an instrument at the far end of the line lives in, which no test moves.
+qint64 instrumentTimeMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}
+
+PollSession::PollSession(Owner& owner) : owner_(owner) {}
+
+PollSession::~PollSession()
+{
+    // No guard taken before survives the session.
+    *life_ = 0;
+}
+
+InstrumentConnection& PollSession::connection()
+{
+    return other_ ? *other_ : static_cast<InstrumentConnection&>(serial_);
+}
+
+void PollSession::useConnection(std::unique_ptr<InstrumentConnection> connection)
+{
+    other_ = std::move(connection);
+    if (!other_)
+        return;
+    // The callbacks die with the connection, which dies with the session.
+    other_->onBytesArrived = [this] { bytesArrived(); };
+    // The cycle begins once the connection is up; a failure waits for the watchdog,
+    // whose restart connects again.
+    other_->onConnected = [this] {
+        if (!running_)
+            return;
+        // Nothing said on a connection that ended comes on this one: nothing is owed by it,
+        // and what waited for it begins anew with the cycle.
+        owed_.clear();
+        queue_.clear();
+        openFailureShown_ = false;
+        owner_.portStateChanged(PortState::Open);
+        startCycle();
+    };
+    other_->onFailed = [this](const QString& why) { owner_.trafficLog().add(why); };
+    other_->onClosedByPeer = [this] { owner_.trafficLog().add(QStringLiteral("Disconnected")); };
+}
+
+bool PollSession::openWith(const SerialSetup& setup)
+{
+    serial_.setSetup(setup);
+    return connection().open(owner_.connectionTarget());
+}
+
+void PollSession::wait(int ms, bool pumped)
+{
+    if (ms <= 0)
+        return;
+    if (!pumped) {
+        sleepMs(ms);
+        return;
+    }
+    // Read on the clock in slices, so other windows and the clock go on as they would,
+    // and a start or a close meanwhile ends the wait soon after; the caller checks its guard.
+    const Guard guard = this->guard();
+    const qint64 start = Clock::monotonicMs();
+    for (qint64 left = ms; guard.valid() && left > 0; left = ms - (Clock::monotonicMs() - start))
+        pumpMessagesFor(int(std::min<qint64>(pumpSliceMs, left)));
+}
+
+bool PollSession::pump(int ms)
+{
+    // Nothing of the session is touched after a slice until the guard says it still exists.
+    const Guard guard = this->guard();
+    const qint64 start = Clock::monotonicMs();
+    while (guard.valid() && Clock::monotonicMs() - start <= ms)
+        pumpMessagesFor(pumpSliceMs);
+    return guard.valid();
+}
+
+// ---------------------------------------------------------------- the generation rule
+
+void PollSession::endInFlight()
+{
+    // Whatever ends the request awaited (a restart, a setpoint's restart, a rebuilt channel
+    // list), its answer may still come: it is owed, and nothing else is asked until it has
+    // come and gone. What the framing holds may be the start of that answer.
+    giveUpAwaited();
+    ++*life_;
+    queue_.clear();
+    if (!answersOwed()) {
+        framing_.clear();
+        unread_.clear();
+    }
+}
+
+void PollSession::endCycleStep()
+{
+    endInFlight();
+    discardUnasked();
+}
+
+void PollSession::discardUnasked()
+{
+    ++drains_;
+    QByteArray bytes = std::exchange(unread_, QByteArray());
+    InstrumentConnection& link = connection();
+    if (link.isOpen() && !link.eventDriven()) {
+        const int waiting = link.bytesWaiting();
+        if (waiting > 0)
+            bytes += link.read(waiting);
+    }
+    if (!answersOwed()) {
+        logDiscarded(bytes);
+        return;
+    }
+    // What came may be an answer owed, or its start: an answer it completes is no longer
+    // owed. Shown as it came, as everything the session drops.
+    for (char byte : bytes) {
+        const std::optional<QByteArray> reply = framing_.feed(byte);
+        if (!reply || reply->isEmpty())
+            continue;
+        const QString text = owner_.replyText(*reply);
+        owed_.takeAnswer([&](const Exchange& owed) { return fits(owed, text); });
+        if (framing_.completion() == ReplyCompletion::Line)
+            owner_.trafficLog().add(text);
+    }
+}
+
+void PollSession::logDiscarded(const QByteArray& bytes)
+{
+    // Cut into the window's own lines, so the log shows what was dropped.
+    if (framing_.completion() == ReplyCompletion::Line)
+        for (char byte : bytes)
+            if (const auto line = framing_.feed(byte); line && !line->isEmpty())
+                owner_.trafficLog().add(owner_.replyText(*line));
+    framing_.clear();
+}
+
+void PollSession::startCycle()
+{
+    const std::shared_ptr<const int> life = life_;
+    startingCycle_ = true;
+    owner_.startCycle();
+    if (*life)
+        startingCycle_ = false;
+}
+
+// ---------------------------------------------------------------- the cycle
+
+void PollSession::start()
+{
+    // What the instrument still has to say to the cycle that ends (an answer on its way,
+    // an acknowledgement) must not be taken for the first answer of the new one.
+    if (unansweredCommands_ > 0 && settings_.matching.lateAnswerMs > 0)
+        owed_.oweAnswer({.id = nextExchangeId_++, .answersAnything = true},
+                        Clock::monotonicMs() + settings_.matching.lateAnswerMs);
+    unansweredCommands_ = 0;
+    endInFlight();
+    owner_.prepareStart();
+    running_ = false;
+    repeatStep_ = false;
+    firstByteRead_ = false;
+    // Whether the instrument acknowledges is learnt anew: it may be another one now.
+    acknowledges_ = settings_.matching.acknowledgesCommands;
+    answerTimeMs_ = -1;
+    const SetpointPolicy& setpoint = settings_.setpoint;
+    if (setpoint.kind == SetpointPolicy::Kind::Pending && !(setpoint.keptUntilAnswered && restartingByWatchdog_))
+        setpointPending_ = false;
+    serial_.setSetup(settings_.serial);
+    InstrumentConnection& link = connection();
+    link.close();
+    owner_.portStateChanged(PortState::Closed);
+    if (!link.open(owner_.connectionTarget())) {
+        owner_.reportOpenFailure();
+        return;
+    }
+    watchdog_.setTimeoutMs(settings_.watchdog.ms);
+    if (link.eventDriven()) {
+        // Connecting: the cycle starts when the instrument accepts. Nothing said on the
+        // connection that ended comes on the new one.
+        owed_.clear();
+        running_ = true;
+        watchdog_.stamp();
+        owner_.pollTimerEnabled(true);
+        return;
+    }
+    openFailureShown_ = false;
+    owner_.portStateChanged(PortState::Open);
+    running_ = true;
+    afterLateAnswer([this] { startCycle(); });
+}
+
+void PollSession::stop()
+{
+    if (unansweredCommands_ > 0 && settings_.matching.lateAnswerMs > 0)
+        owed_.oweAnswer({.id = nextExchangeId_++, .answersAnything = true},
+                        Clock::monotonicMs() + settings_.matching.lateAnswerMs);
+    unansweredCommands_ = 0;
+    endInFlight();
+    owner_.pollTimerEnabled(false);
+    connection().close();
+    owner_.portStateChanged(PortState::Closed);
+    running_ = false;
+}
+
+bool PollSession::openFailureToReport()
+{
+    if (restartingByWatchdog_ && openFailureShown_)
+        return false;
+    openFailureShown_ = true;
+    return true;
+}
+
+bool PollSession::writeCommand(const QByteArray& bytes)
+{
+    InstrumentConnection& link = connection();
+    const SendStyle& style = settings_.send;
+    if (style.purgeBefore || style.purgeInputBefore)
+        link.purge(true, style.purgeBefore);
+    if (!style.eachByte)
+        return link.write(bytes);
+    bool written = true;
+    for (char byte : bytes) {
+        written = link.write(QByteArray(1, byte)) && written;
+        if (style.pauseAfterByteMs > 0)
+            sleepMs(style.pauseAfterByteMs);
+    }
+    return written;
+}
+
+void PollSession::sendNext()
+{
+    if (!running_)
+        return;
+    expireOwed();
+    // What went into the queue before goes out first, and a request it sent stands for
+    // this one.
+    if (!queue_.empty() && !answersOwed()) {
+        const std::shared_ptr<const int> life = life_;
+        const int requests = requestsWritten_;
+        releaseQueue();
+        if (!*life || requestsWritten_ != requests || !running_)
+            return;
+    }
+    // A send already waits, or work put off before it goes first; a setpoint the instrument
+    // may answer like a reading, or that takes a read's place, is not written while an
+    // answer may still come. A setpoint the instrument answers no request with is written:
+    // the late answer still answers the poll that asks the same again.
+    const SetpointPolicy& setpoint = settings_.setpoint;
+    const bool setpointWaits = setpointPending_
+                               && (setpoint.answeredLate || setpoint.kind == SetpointPolicy::Kind::InPlaceOfRead);
+    if (answersOwed() && (!queue_.empty() || setpointWaits)) {
+        queueWork([this] { sendNext(); }, true);
+        return;
+    }
+    const std::shared_ptr<const int> life = life_;
+    inSend_ = true;
+    if (setpointPending_ && setpoint.kind == SetpointPolicy::Kind::InPlaceOfRead) {
+        if (writeInPlaceOfRead())
+            return;
+    } else if (setpointPending_ && (firstByteRead_ || !setpoint.keptUntilAnswered)) {
+        const Guard guard = this->guard();
+        writePendingSetpoint();
+        if (!guard.valid()) {
+            // Started or closed during the write's wait: the cycle that began meanwhile
+            // sends its own requests.
+            if (guard.sessionExists())
+                inSend_ = false;
+            return;
+        }
+        // The answer to the setpoint may still come: the poll waits for it.
+        if (answersOwed() && setpoint.answeredLate) {
+            inSend_ = false;
+            queueWork([this] { sendNext(); }, true);
+            return;
+        }
+    }
+    if (settings_.cycle.advance == StepAdvance::BeforeSend && !std::exchange(repeatStep_, false))
+        steps_.advance();
+    const int step = steps_.step();
+    const QByteArray command = owner_.pollCommand(step);
+    if (!*life)
+        return;
+    if (!command.isEmpty() && answersOwed()
+        && !mayAdopt({.bytes = command, .address = owner_.stepAddress(step), .step = step, .adoptable = true})) {
+        // Another question: it goes out, as it stands now, once nothing owed could be taken
+        // for its answer.
+        inSend_ = false;
+        queueWork([this, command, step] {
+            if (running_)
+                writePollStep(command, step);
+        }, true);
+        return;
+    }
+    writePollStep(command, step);
+}
+
+void PollSession::writePollStep(const QByteArray& command, int step)
+{
+    const std::shared_ptr<const int> life = life_;
+    inSend_ = true;
+    lastSentStep_ = step;
+    if (!command.isEmpty() && !connection().isOpen()) {
+        // Nothing goes out: the log must not show it as sent. The watchdog reconnects.
+        owner_.trafficLog().add(QStringLiteral("not connected"));
+    } else if (!command.isEmpty()) {
+        consumeAcknowledgements();
+        if (!*life)
+            return;
+        const Exchange exchange{.id = nextExchangeId_++,
+                                .bytes = command,
+                                .address = owner_.stepAddress(step),
+                                .step = step,
+                                .adoptable = true};
+        // Asked again: what has come of the answer to the same question stays.
+        std::optional<Exchange> adopted = adoptOwed(exchange);
+        if (settings_.matching.requestStartsClean && !adopted)
+            startRequestClean();
+        owner_.writePollCommand(command);
+        owner_.logCommand(command);
+        requestSent(exchange, std::move(adopted));
+    }
+    if (settings_.cycle.advance == StepAdvance::AtSend)
+        steps_.advance();
+    if (inFlight_ && inFlight_->step == step && inFlight_->answerStep < 0)
+        inFlight_->answerStep = steps_.step();
+    if (settings_.watchdog.stampedBySends)
+        watchdog_.stamp();
+    owner_.pollTimerEnabled(true);
+    inSend_ = false;
+    // Reported once the step's command is out, so the cycle's state is whole while the box is open.
+    if (refusalToShow_) {
+        refusalToShow_ = false;
+        owner_.showSetpointRefusal();
+    }
+}
+
+bool PollSession::send(const QByteArray& command, bool replyExpected, Route route, Route lateRoute)
+{
+    return submit({.id = nextExchangeId_++,
+                   .bytes = command,
+                   .handler = std::move(route),
+                   .lateHandler = std::move(lateRoute)},
+                  replyExpected);
+}
+
+bool PollSession::sendTo(int address, const QByteArray& command, bool replyExpected, Route route)
+{
+    return submit({.id = nextExchangeId_++, .bytes = command, .address = address, .handler = std::move(route)},
+                  replyExpected);
+}
+
+bool PollSession::sendText(const QString& text, bool replyExpected, Route route)
+{
+    return send(toWindows1252(text) + settings_.terminator, replyExpected, std::move(route));
+}
+
+bool PollSession::submit(Exchange exchange, bool replyExpected)
+{
+    if (!running_)
+        return false;
+    expireOwed();
+    if (answersOwed() && !(replyExpected && queue_.empty() && mayAdopt(exchange))) {
+        // Goes out once nothing owed could be taken for its answer.
+        queueWork([this, exchange = std::move(exchange), replyExpected] { sendNow(exchange, replyExpected); }, false);
+        return true;
+    }
+    if (!queue_.empty()) {
+        // What was put off goes first.
+        const std::shared_ptr<const int> life = life_;
+        releaseQueue();
+        if (!*life || !running_)
+            return false;
+        if (answersOwed()) {
+            queueWork([this, exchange = std::move(exchange), replyExpected] { sendNow(exchange, replyExpected); },
+                      false);
+            return true;
+        }
+    }
+    return sendNow(std::move(exchange), replyExpected);
+}
+
+bool PollSession::sendNow(Exchange exchange, bool replyExpected)
+{
+    if (!running_)
+        return false;
+    if (!connection().isOpen()) {
+        owner_.trafficLog().add(QStringLiteral("not connected"));
+        return false;
+    }
+    std::optional<Exchange> adopted;
+    // Only what comes after a request answers it: an acknowledgement of a command that
+    // expects none, or the reply of a step that ended, is dropped first (read and logged
+    // where the window does not purge before its requests).
+    if (replyExpected) {
+        const std::shared_ptr<const int> life = life_;
+        consumeAcknowledgements();
+        if (!*life)
+            return false;
+        // Asked again: what has come of the answer to the same question stays.
+        adopted = adoptOwed(exchange);
+        if (!adopted && settings_.matching.requestStartsClean)
+            startRequestClean();
+        else if (!adopted)
+            discardUnasked();
+    }
+    writeCommand(exchange.bytes);
+    owner_.logCommand(exchange.bytes);
+    if (!replyExpected) {
+        // A command leaves the request awaited waiting for its own answer, with its handler:
+        // that answer is never taken for the command's acknowledgement.
+        commandWritten();
+        return true;
+    }
+    requestSent(std::move(exchange), std::move(adopted));
+    watchdog_.stamp();
+    if (settings_.cycle.timerWhileAwaiting || settings_.cycle.sendStartsPollTimer)
+        owner_.pollTimerEnabled(true);
+    return true;
+}
+
+void PollSession::requestSent(Exchange exchange, std::optional<Exchange> adopted)
+{
+    ++requestsWritten_;
+    // A request the window sends while another is awaited takes that one's place, as it
+    // always has: the window has done with it.
+    const qint64 now = Clock::monotonicMs();
+    exchange.sentMs = now;
+    exchange.firstSentMs = adopted ? adopted->firstSentMs : now;
+    exchange.copies = adopted ? std::max(adopted->copies, 0) + 1 : 1;
+    if (adopted) {
+        exchange.id = adopted->id;
+        exchange.answerStep = adopted->answerStep;
+    }
+    lastRequest_ = exchange;
+    inFlight_ = std::move(exchange);
+}
+
+void PollSession::commandWritten()
+{
+    ++requestsWritten_;
+    ++unansweredCommands_;
+    lastCommandMs_ = instrumentTimeMs();
+    if (settings_.cycle.sendStartsPollTimer)
+        owner_.pollTimerEnabled(true);
+}
+
+QString PollSession::lastRequestText() const
+{
+    const QByteArray request = lastRequest();
+    const QByteArray& end = settings_.terminator;
+    return fromWindows1252(!end.isEmpty() && request.endsWith(end) ? request.chopped(end.size()) : request);
+}
+
+QByteArray PollSession::readLine(int graceMs)
+{
+    InstrumentConnection& link = connection();
+    QByteArray line;
+    if (!link.isOpen())
+        return line;
+    const QByteArray& terminator = settings_.terminator;
+    for (int waited = 0;; ++waited) {
+        // A byte at a time, so what follows the line stays at the port.
+        for (int waiting = std::max(link.bytesWaiting(), 0); waiting > 0; --waiting) {
+            const QByteArray byte = link.read(1);
+            if (byte.isEmpty() || (!terminator.isEmpty() && byte.at(0) == terminator.back()))
+                return line;
+            line += byte;
+        }
+        if (waited >= graceMs)
+            return line;
+        sleepMs(1);
+    }
+}
+
+void PollSession::startRequestClean()
+{
+    // A send style that purges the input before each write does it anyway.
+    const SendStyle& style = settings_.send;
+    const bool purgedByWrite = style.purgeBefore || style.purgeInputBefore;
+    InstrumentConnection& link = connection();
+    if (!purgedByWrite && link.isOpen() && !link.eventDriven())
+        link.purge(true, false);
+    framing_.startOver();
+    unread_.clear();
+}
+
+void PollSession::resend()
+{
+    if (lastRequest_.bytes.isEmpty())
+        return;
+    // The same question again: it takes the answer of the copy given up on.
+    giveUpAwaited();
+    Exchange again = lastRequest_;
+    again.answerStep = -1;
+    submit(std::move(again), true);
+}
+
+void PollSession::resendLastStep()
+{
+    giveUpAwaited();
+    steps_.reset(lastSentStep_);
+    // A cycle that moves on before each command would otherwise send the step after it.
+    repeatStep_ = true;
+    sendNext();
+}
+
+void PollSession::restartUnattended(const std::function<void()>& restart)
+{
+    const std::shared_ptr<const int> life = life_;
+    const bool outer = restartingByWatchdog_;
+    restartingByWatchdog_ = true;
+    restart();
+    if (*life)
+        restartingByWatchdog_ = outer;
+}

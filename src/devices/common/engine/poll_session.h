@@ -1,0 +1,393 @@
+#pragma once
+
+#include "devices/common/transports/instrument_connection.h"
+#include "devices/common/engine/exchange.h"
+#include "devices/common/engine/owed_answers.h"
+#include "devices/common/engine/poll_cycle.h"
+#include "devices/common/engine/reply_framing.h"
+#include "devices/common/engine/reply_watchdog.h"
+#include "devices/common/engine/session_policies.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TrafficLog;
+
+// The conversation of one instrument window with its instrument, without any widget:
+// the connection, reply completion, the poll cycle, the reply watchdog and the setpoint
+// policies. A window owns one session and answers what it asks through Owner.
+//
+// One generation rule covers everything in flight: a Start, a restart, a close or a
+// channel-list rebuild begins a new generation. An awaited reply of an older generation
+// is never handed on, a wait that ends in a newer generation does not resume its chain,
+// and nothing more is sent for an older one.
+//
+// One request is in flight at a time, and what the instrument says is taken only as the
+// answer to the request that asked for it (ReplyMatching): a request starts clean, an
+// answer to a command that awaits none is read and dropped before the next request goes out,
+// and a reply that has not the form its request asks for answers nothing.
+//
+// A slow instrument is not a silent one. Every question is kept as an exchange (exchange.h)
+// from the moment it goes out: the one in flight, and those the window gave up on whose
+// answers may still come (owed_answers.h). A complete reply is offered to what is owed,
+// oldest first, each by its own form check, then to the exchange in flight. A request that
+// asks again what was given up on goes out at once and takes whichever answer comes first;
+// any other request waits in the queue until nothing owed could be taken for its answer.
+class PollSession {
+public:
+    // Where a reply goes: the request that asked for it names its handler.
+    using Route = AnswerHandler;
+
+    // What the session asks of the window that owns it.
+    class Owner {
+    public:
+        virtual ~Owner() = default;
+        // ---- the protocol
+        // The command of a poll step, with its terminator; empty sends nothing.
+        virtual QByteArray pollCommand(int step) = 0;
+        // A complete reply to a poll step (or to a request sent without a route).
+        virtual void parseReply(int step, const QString& reply) = 0;
+        // The reply text parseReply and the log get, from the bytes completion cut out.
+        virtual QString replyText(const QByteArray& bytes) const = 0;
+        // Every byte read after the framing took it; false leaves the rest for the next tick.
+        virtual bool byteRead(char byte) = 0;
+        // Whether a complete reply has the form the step's request asks for. One that has
+        // not (an answer to a set command, an echo) is logged and dropped: nothing is
+        // stored, the step stays, and its answer is still awaited.
+        virtual bool replyFitsStep(int step, const QString& reply) const = 0;
+        // The answer to a request that had timed out, dropped unread.
+        virtual void lateReplyDropped(const QByteArray& bytes) = 0;
+        // Whether a reply to a request sent with its own handler (a route) has the form that
+        // request asks for; one that has not is logged and dropped, and the request's own
+        // answer is still awaited, as with replyFitsStep.
+        virtual bool replyFitsRequest(const QByteArray& request, const QString& reply) const
+        {
+            Q_UNUSED(request);
+            Q_UNUSED(reply);
+            return true;
+        }
+        // Whether a reply is an acknowledgement by its form ("OK"); none: a reply that the
+        // check of what is awaited refuses is one, while an acknowledgement is owed.
+        virtual std::optional<bool> acknowledgementForm(const QString& reply) const
+        {
+            Q_UNUSED(reply);
+            return std::nullopt;
+        }
+        // A complete reply that answers none of what was asked: logged by default.
+        virtual void replyRefused(const QString& reply) { logReply(reply); }
+        // How long after a give-up the answer to `request` may still come and be known for
+        // its own; -1: as the window's reply matching says. A request whose answer names what
+        // it answers (a reading that names its channel) needs no wait: 0.
+        virtual int lateAnswerMsFor(const QByteArray& request) const
+        {
+            Q_UNUSED(request);
+            return -1;
+        }
+        // Whether `next` asks the instrument the very question `givenUp` asked, so an answer
+        // to either is an answer to both. By default the same bytes.
+        virtual bool asksTheSame(const QByteArray& givenUp, const QByteArray& next) const { return givenUp == next; }
+        // After a reply was handled: by default the next step and its command.
+        virtual void continueAfterReply() = 0;
+        // Writes the command of a poll step: by default as writeCommand does.
+        virtual void writePollCommand(const QByteArray& command) = 0;
+        // The watchdog found the instrument silent: by default timedOut().
+        virtual void replyTimedOut() = 0;
+        // The setpoint command of a text (pending and immediate policies).
+        virtual SetpointCommand setpointCommand(const QString& text) = 0;
+        // ---- starts and restarts
+        virtual QString connectionTarget() const = 0;
+        virtual void prepareStart() = 0;
+        virtual void startCycle() = 0;
+        virtual void reportOpenFailure() = 0;
+        virtual void restartAfterSilence() = 0;
+        virtual void restartWithStart() = 0;
+        // ---- what the window shows
+        virtual void logCommand(const QByteArray& command) = 0;
+        virtual void logReply(const QString& reply) = 0;
+        // A reply has been handled: hand-over, trend and log, as the window keeps them.
+        virtual void replyHandled(const QString& reply) = 0;
+        virtual void portStateChanged(PortState state) = 0;
+        // Silence: the rows the instrument feeds show the missing-reading value.
+        virtual void markRowsMissing() = 0;
+        // ---- several instruments on one line, each answering at its own address
+        // The address a poll step's request goes to; none where one instrument holds the line.
+        virtual std::optional<int> stepAddress(int step) const
+        {
+            Q_UNUSED(step);
+            return std::nullopt;
+        }
+        // Silence of the instrument at one address: only the rows it feeds show the
+        // missing-reading value, the others keep the readings their instruments gave.
+        // By default every row, as markRowsMissing.
+        virtual void markAddressMissing(int address)
+        {
+            Q_UNUSED(address);
+            markRowsMissing();
+        }
+        virtual QString setpointText() const = 0;
+        virtual void showSetpointRefusal() = 0;
+        // The instrument's answer to a setpoint written in place of a read.
+        virtual void setpointAnswered(const QString& answer) = 0;
+        virtual TrafficLog& trafficLog() = 0;
+        // The timer whose ticks read the instrument runs, or stops.
+        virtual void pollTimerEnabled(bool enabled) = 0;
+        virtual bool pollTimerRunning() const = 0;
+    };
+
+    // Proof that nothing has ended what a caller began: the session still exists and
+    // no new generation has begun since the guard was taken.
+    class Guard {
+    public:
+        bool valid() const { return life_ && *life_ && generation_ == *life_; }
+        // The session still exists (a new generation may have begun): so do the parts
+        // its window owns beside it.
+        bool sessionExists() const { return life_ && *life_; }
+
+    private:
+        friend class PollSession;
+        Guard(std::shared_ptr<const int> life, int generation) : life_(std::move(life)), generation_(generation) {}
+        std::shared_ptr<const int> life_;
+        int generation_;
+    };
+
+    explicit PollSession(Owner& owner);
+    ~PollSession();
+    PollSession(const PollSession&) = delete;
+    PollSession& operator=(const PollSession&) = delete;
+
+    SessionSettings& settings() { return settings_; }
+    const SessionSettings& settings() const { return settings_; }
+
+    // ---- the connection
+    InstrumentConnection& connection();
+    SerialPort& port() { return serial_.port(); }
+    // Talks through another connection (a TCP client, an in-process line) instead of the serial port.
+    void useConnection(std::unique_ptr<InstrumentConnection> connection);
+    // Opens the connection outside a start, a serial port with this line rather than the
+    // window's own (a probe for the protocol the instrument speaks); false when it cannot.
+    bool openWith(const SerialSetup& setup);
+    ReplyFraming& framing() { return framing_; }
+    PollCycle& steps() { return steps_; }
+    const PollCycle& steps() const { return steps_; }
+    ReplyWatchdog& watchdog() { return watchdog_; }
+
+    // ---- the generation rule
+    int generation() const { return *life_; }
+    Guard guard() const { return Guard(life_, *life_); }
+    // Ends everything in flight: the awaited reply is given up (its answer may still come,
+    // and is then dropped), what waits to go out is dropped, and any chain or wait begun
+    // before ends.
+    void endInFlight();
+    // Ends the step in flight as endInFlight, and reads what waits at the port too: what
+    // answers nothing owed is logged and dropped, never read as an answer to the next.
+    void endCycleStep();
+    // Whether the window's startCycle is running for a start or a connection.
+    bool startingCycle() const { return startingCycle_; }
+    // A wait in which other windows, and this window's timers, go on, read on the clock in
+    // short slices; it ends early, false, once a new generation began or the session went.
+    bool pump(int ms);
+
+    // ---- the cycle
+    // Opens the connection (the previous one closed first) and begins the cycle; a port
+    // that cannot be opened is reported and the session stays idle.
+    void start();
+    // Stops the cycle and closes the connection.
+    void stop();
+    void tick();
+    void sendNext();
+    // A command outside the step table; its reply goes to route (or to parseReply of the
+    // current step when there is none), and a reply that comes after it was given up on to
+    // lateRoute (or to lateReplyDropped). False when nothing could be sent.
+    bool send(const QByteArray& command, bool replyExpected = true, Route route = {}, Route lateRoute = {});
+    // As send, to the instrument at `address` on a line that several share: a silence
+    // that follows marks missing only what that address feeds.
+    bool sendTo(int address, const QByteArray& command, bool replyExpected = true, Route route = {});
+    // A text in the program's code page with the window's terminator, as send does.
+    bool sendText(const QString& text, bool replyExpected = true, Route route = {});
+    // The request a reply at hand answers, while it is checked or handled (a late answer
+    // is checked against the request it answers); otherwise the last request sent.
+    QString lastRequestText() const;
+    // The line waiting at the port read there and then, outside the reply framing: up to
+    // the terminator's last byte (left out, and what follows it left waiting); a line
+    // still arriving is waited for a millisecond at a time, graceMs at the most.
+    QByteArray readLine(int graceMs);
+    // The last request again, whoever sent it: it takes the answer of the one given up on.
+    void resend();
+    // The command of the step last sent, again.
+    void resendLastStep();
+    // Runs a restart the session makes on its own: a port that keeps failing to open is
+    // reported once, not at every restart.
+    void restartUnattended(const std::function<void()>& restart);
+    bool restartingByWatchdog() const { return restartingByWatchdog_; }
+    // The request last sent may still be answered (once more, when it went out twice):
+    // the next request waits for that answer as for one that comes after a time-out.
+    void awaitLateAnswer();
+    // Whether an answer to a request given up on may still come: no other request goes
+    // out until it has come or can no longer come.
+    bool holdingForLateAnswer() const;
+    // Runs work once nothing owed can be taken for the answer of what it sends (at once
+    // when nothing is), unless a new generation has begun meanwhile; false when it waits.
+    bool afterLateAnswer(std::function<void()> work);
+    // The open failure is reported unless an unattended restart already did.
+    bool openFailureToReport();
+    // False when the port took the bytes not (a line gone dead).
+    bool writeCommand(const QByteArray& bytes);
+    // A command sent without awaiting an answer has not been acknowledged yet, by an
+    // instrument that acknowledges such commands.
+    bool acknowledgementOwed() const { return owed_.acknowledgementOwed(); }
+    // The timer whose ticks read the instrument runs, or stops (a write that owns the line).
+    void enablePollTimer(bool enabled) { owner_.pollTimerEnabled(enabled); }
+    // What the watchdog policy does about a silent instrument.
+    void timedOut();
+
+    bool running() const { return running_; }
+    void setRunning(bool running) { running_ = running; }
+    bool awaitingReply() const { return inFlight_.has_value(); }
+    bool firstByteRead() const { return firstByteRead_; }
+    // The request a reply at hand answers, or the last request sent (lastRequestText).
+    QByteArray lastRequest() const { return answering_ ? answering_->bytes : lastRequest_.bytes; }
+    // The address the request last sent went to; none on a line with one instrument.
+    std::optional<int> lastAddress() const { return lastRequest_.address; }
+    bool inTick() const { return inTick_; }
+
+    // ---- setpoints
+    // The setpoint edit's Send, as the setpoint policy says. Where the instrument may answer
+    // a setpoint late, the session holds, once the write's own wait is over, as for a request
+    // it gave up on.
+    void setpointRequested();
+    bool setpointPending() const { return setpointPending_; }
+    // The text to send, or none when it is refused (reported once per text).
+    std::optional<QString> usableSetpointText();
+    void refuseSetpoint(const QString& text);
+
+private:
+    bool watchdogArmed() const;
+    void bytesArrived();
+    // Feeds bytes read at once to the framing; false when the rest were dropped because
+    // a reply sent the next request meanwhile, or the session ended what was in flight.
+    // byteHook: the window's byteRead sees every byte. A request that goes out, or a step
+    // that ends, while the bytes are fed stops the feeding: what was read before answers
+    // neither.
+    bool feedBytes(const QByteArray& bytes, bool byteHook);
+    // Reads what waits unasked: offered to what is owed, otherwise logged and dropped.
+    void discardUnasked();
+    void logDiscarded(const QByteArray& bytes);
+    void startCycle();
+    // Empties the driver's input and the framing before a request.
+    void startRequestClean();
+    // A request (or a command, replyExpected false) goes out now or, while an answer owed
+    // could be taken for its answer, waits in the queue. False when nothing could be sent.
+    bool submit(Exchange exchange, bool replyExpected);
+    bool sendNow(Exchange exchange, bool replyExpected);
+    // The exchange that goes out owes the copies of the one it asks again, if any.
+    std::optional<Exchange> adoptOwed(const Exchange& next);
+    bool mayAdopt(const Exchange& next) const;
+    void requestSent(Exchange exchange, std::optional<Exchange> adopted);
+    void commandWritten();
+    // The exchange in flight is given up: its answer may still come.
+    void giveUpAwaited();
+    // Whether something owed could still be answered by what comes next (answers, not
+    // acknowledgements, which are known by their form).
+    bool answersOwed() const;
+    // Forgets what can no longer come; a part of an answer that can no longer come
+    // answers nothing sent after it.
+    void expireOwed();
+    // Work put off until nothing owed could be taken for the answer of what it sends.
+    void queueWork(std::function<void()> work, bool cycleSend);
+    bool cycleSendQueued() const;
+    // Runs the queued work in order while nothing owed stands in its way.
+    void releaseQueue();
+    // Writes the command of a poll step (sendNext once the command is known).
+    void writePollStep(const QByteArray& command, int step);
+    // Reads the acknowledgements of commands sent without awaiting one, before a request.
+    void consumeAcknowledgements();
+    bool isAcknowledgement(const QString& reply) const;
+    bool fits(const Exchange& exchange, const QString& reply) const;
+    void completeReply(const QByteArray& bytes);
+    // Whether a reply the request in flight would take is followed, in what was read with
+    // it (from `from` on), by another it would take (ReplyMatching::oneReplyPerAnswer).
+    bool answerFollows(const QByteArray& bytes, const QByteArray& read, qsizetype from) const;
+    // A reply to the exchange in flight.
+    void answered(const QString& reply);
+    // A reply to an exchange given up on: logged and dropped.
+    void lateAnswer(const Exchange& exchange, const QByteArray& bytes);
+    // Blocking, or pumped in slices until it is over or a new generation began: the caller
+    // checks its guard after a pumped wait.
+    void wait(int ms, bool pumped);
+    // ---- setpoints (poll_session_setpoints.cpp)
+    void writePendingSetpoint();
+    void writeSetpointNow();
+    std::optional<SetpointCommand> setpointToWrite();
+    void writeSetpoint(const SetpointCommand& command);
+    // Writes it and waits as the policy says, then purges as it says; false when the
+    // session ended or a new cycle began meanwhile (nothing more to do for this write).
+    bool writeAndSettle(const SetpointCommand& command);
+    void setpointMayBeAnsweredLate();
+    bool writeInPlaceOfRead();
+
+    Owner& owner_;
+    SessionSettings settings_;
+    SerialConnection serial_;
+    std::unique_ptr<InstrumentConnection> other_;
+    ReplyFraming framing_;
+    PollCycle steps_;
+    ReplyWatchdog watchdog_;
+    // The current generation; reset to 0 when the session goes, which no guard holds.
+    std::shared_ptr<int> life_ = std::make_shared<int>(1);
+
+    // ---- the exchanges
+    struct Queued {
+        std::function<void()> work;
+        bool cycleSend = false;   // the cycle's next send: queued once
+    };
+    // What waits to go out, in order; a new generation drops it.
+    std::deque<Queued> queue_;
+    // The request whose answer is awaited now.
+    std::optional<Exchange> inFlight_;
+    // The last request sent (what resend repeats and lastRequestText names).
+    Exchange lastRequest_;
+    // The exchange a reply at hand is checked against or handled for.
+    const Exchange* answering_ = nullptr;
+    // What the instrument still owes.
+    OwedAnswers owed_;
+    int nextExchangeId_ = 1;
+    // The instrument asked by the request the watchdog gave up on, while its time-out runs.
+    std::optional<std::optional<int>> silentAddress_;
+    // Since when the framing holds the part of a reply while nothing is in flight (program
+    // clock): an answer owed has begun to come. -1 while it holds none.
+    qint64 partHeldSinceMs_ = -1;
+    // How long the instrument took to answer a question asked once, last time (program
+    // clock); -1 until it has.
+    qint64 answerTimeMs_ = -1;
+    // Commands sent without awaiting an answer since the last request, and when the last
+    // went (the instrument's time); whether the instrument acknowledges them.
+    int unansweredCommands_ = 0;
+    qint64 lastCommandMs_ = -1;
+    bool acknowledges_ = false;
+
+    // ---- the cycle
+    bool running_ = false;
+    bool inTick_ = false;
+    bool inSend_ = false;
+    bool writingSetpoint_ = false;
+    bool setpointPending_ = false;
+    bool firstByteRead_ = false;
+    bool startingCycle_ = false;
+    bool restartingByWatchdog_ = false;
+    bool openFailureShown_ = false;
+    bool bytesSinceTick_ = false;
+    // What was read but left for the next tick (byteRead said so).
+    QByteArray unread_;
+    QString refusedSetpoint_;
+    bool refusalToShow_ = false;
+    int lastSentStep_ = 0;
+    // The next send repeats the step last sent where the step moves on before its command.
+    bool repeatStep_ = false;
+    int requestsWritten_ = 0;
+    int drains_ = 0;   // counts the drains before requests
+};

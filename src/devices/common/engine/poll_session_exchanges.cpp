@@ -1,0 +1,561 @@
+// What the instrument says, and what it still owes: the reading of replies, the answers
+// given up on and the queue of what waits for them.
+
+#include "devices/common/engine/poll_session.h"
+
+#include "devices/common/widgets/traffic_log.h"
+#include "platform/clock.h"
+#include "platform/number_text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace {
+// Once one answer to a question asked twice has come, the other follows within about one
+// answer time; this much more is allowed for the line.
+constexpr qint64 secondAnswerSlackMs = 500;
+// And at least as long as an instrument's answer may usually come late, however long the
+// window would wait for one it gave up on.
+constexpr qint64 secondAnswerLeastMs = ReplyMatching{}.lateAnswerMs;
+
+qint64 instrumentTimeMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}
+
+// ---------------------------------------------------------------- what is owed
+
+void PollSession::giveUpAwaited()
+{
+    if (!inFlight_)
+        return;
+    Exchange givenUp = std::move(*inFlight_);
+    inFlight_.reset();
+    const int ownMs = owner_.lateAnswerMsFor(givenUp.bytes);
+    const int lateMs = ownMs >= 0 ? ownMs : settings_.matching.lateAnswerMs;
+    if (lateMs > 0 && givenUp.copies > 0)
+        owed_.oweAnswer(std::move(givenUp), Clock::monotonicMs() + lateMs);
+}
+
+void PollSession::awaitLateAnswer()
+{
+    if (lastRequest_.sentMs < 0 || settings_.matching.lateAnswerMs <= 0)
+        return;
+    Exchange again = lastRequest_;
+    again.copies = 1;
+    owed_.oweAnswer(std::move(again), lastRequest_.sentMs + settings_.matching.lateAnswerMs);
+}
+
+bool PollSession::answersOwed() const
+{
+    if (!owed_.answersOwed())
+        return false;
+    const std::optional<qint64> until = owed_.answersUntil();
+    return until && Clock::monotonicMs() < *until;
+}
+
+bool PollSession::holdingForLateAnswer() const
+{
+    return answersOwed();
+}
+
+void PollSession::expireOwed()
+{
+    const qint64 now = Clock::monotonicMs();
+    // What the framing began to hold while nothing was in flight is the head of an answer
+    // owed: its tail may follow a pause as long as one the window waits through for an
+    // answer in flight, and until then it is owed, so the tail completes it and is never
+    // read alone. A part that came while a request was in flight and was given up on waits
+    // only the late-answer time, as that request's answer does (-2).
+    if (framing_.count() == 0)
+        partHeldSinceMs_ = -1;
+    else if (inFlight_)
+        partHeldSinceMs_ = -2;
+    else if (partHeldSinceMs_ == -1)
+        partHeldSinceMs_ = now;
+    if (partHeldSinceMs_ >= 0 && owed_.answersOwed())
+        owed_.oweUntil(partHeldSinceMs_ + settings_.watchdog.ms + settings_.matching.lateAnswerMs);
+    const bool hadAnswers = owed_.answersOwed();
+    owed_.expire(now);
+    if (hadAnswers && !owed_.answersOwed() && !inFlight_) {
+        // A part of an answer that can no longer come answers nothing asked after it.
+        framing_.clear();
+        unread_.clear();
+    }
+}
+
+bool PollSession::mayAdopt(const Exchange& next) const
+{
+    // The one answer owed, to the very question asked again (the window may say two texts
+    // ask the same), from the same instrument.
+    const std::deque<OwedAnswers::Answer>& answers = owed_.answers();
+    if (answers.size() != 1)
+        return false;
+    const Exchange& owed = answers.front().exchange;
+    return !owed.answersAnything && owed.askedAgainBy(next)
+           && (owed.id == next.id || owner_.asksTheSame(owed.bytes, next.bytes));
+}
+
+std::optional<Exchange> PollSession::adoptOwed(const Exchange& next)
+{
+    expireOwed();
+    if (!mayAdopt(next))
+        return std::nullopt;
+    return owed_.adopt([](const Exchange&) { return true; });
+}
+
+// ---------------------------------------------------------------- the queue
+
+void PollSession::queueWork(std::function<void()> work, bool cycleSend)
+{
+    owner_.pollTimerEnabled(true);
+    if (cycleSend && cycleSendQueued())
+        return;
+    queue_.push_back({std::move(work), cycleSend});
+}
+
+bool PollSession::cycleSendQueued() const
+{
+    return std::any_of(queue_.begin(), queue_.end(), [](const Queued& queued) { return queued.cycleSend; });
+}
+
+bool PollSession::afterLateAnswer(std::function<void()> work)
+{
+    expireOwed();
+    if (!answersOwed() && queue_.empty()) {
+        work();
+        return true;
+    }
+    queueWork(std::move(work), false);
+    return false;
+}
+
+void PollSession::releaseQueue()
+{
+    const std::shared_ptr<const int> life = life_;
+    const int generation = *life;
+    expireOwed();
+    // The restart or request put off comes a whole watchdog time before its silence counts.
+    if (!queue_.empty() && !answersOwed())
+        watchdog_.stamp();
+    while (!queue_.empty() && !answersOwed()) {
+        const Queued next = std::move(queue_.front());
+        queue_.pop_front();
+        next.work();
+        // A new generation dropped the rest.
+        if (!*life || *life != generation)
+            return;
+    }
+}
+
+// ---------------------------------------------------------------- acknowledgements
+
+bool PollSession::isAcknowledgement(const QString& reply) const
+{
+    // Commands sent since the request before them, whose acknowledgement may still come.
+    const bool beforeRequest = !inFlight_ && unansweredCommands_ > 0;
+    if (!beforeRequest && !owed_.acknowledgementOwed())
+        return false;
+    // Known by the form the window gives.
+    if (const std::optional<bool> form = owner_.acknowledgementForm(reply))
+        return *form;
+    // Otherwise whatever comes before the next request; once it is out, what its check
+    // refuses, from an instrument known to acknowledge.
+    if (beforeRequest)
+        return true;
+    return acknowledges_ && (!inFlight_ || !fits(*inFlight_, reply));
+}
+
+void PollSession::consumeAcknowledgements()
+{
+    const int expected = std::exchange(unansweredCommands_, 0);
+    if (expected <= 0)
+        return;
+    const qint64 commandMs = lastCommandMs_;
+    // What does not come in time may still come before the answer to the request; it is
+    // then known by its form.
+    const auto stillOwed = [&](int lines) {
+        owed_.oweAcknowledgements(expected - lines,
+                                  Clock::monotonicMs() + std::max(settings_.matching.lateAnswerMs,
+                                                                  settings_.matching.acknowledgementMs));
+    };
+    InstrumentConnection& link = connection();
+    if (!link.isOpen() || link.eventDriven() || framing_.completion() != ReplyCompletion::Line) {
+        stillOwed(0);
+        return;
+    }
+    // A read at the port with a time-out, as long as the instrument takes to answer: the
+    // time the instrument has had since the command counts, whatever the program did.
+    const qint64 untilMs = commandMs + settings_.matching.acknowledgementMs;
+    if (!answersOwed() && !inFlight_) {
+        framing_.clear();
+        unread_.clear();
+    }
+    const std::shared_ptr<const int> life = life_;
+    int lines = 0;
+    while (lines < expected) {
+        // A line at a time, so the next request's answer is not touched.
+        for (int waiting = std::max(link.bytesWaiting(), 0); waiting > 0 && lines < expected; --waiting) {
+            const QByteArray byte = link.read(1);
+            if (byte.isEmpty())
+                break;
+            const std::optional<QByteArray> line = framing_.feed(byte.at(0));
+            if (!line || line->isEmpty())
+                continue;
+            const QString text = owner_.replyText(*line);
+            // Read before the request goes out, a line is the commands' acknowledgement,
+            // unless the window knows it by a form this line has not.
+            const std::optional<bool> form = owner_.acknowledgementForm(text);
+            if (form.value_or(true)) {
+                ++lines;
+                acknowledges_ = true;
+                // Shown as it came, as everything the session drops.
+                owner_.trafficLog().add(text);
+                continue;
+            }
+            // A reading is never an acknowledgement: an answer owed takes it, or it answers
+            // no request (the window may still file a reading that names its channel).
+            if (const std::optional<Exchange> late =
+                    owed_.takeAnswer([&](const Exchange& owed) { return fits(owed, text); }))
+                lateAnswer(*late, *line);
+            else
+                owner_.replyRefused(text);
+            if (!*life)
+                return;
+        }
+        const qint64 leftMs = untilMs - instrumentTimeMs();
+        if (lines >= expected || leftMs <= 0 || !link.waitForBytes(int(leftMs)))
+            break;
+    }
+    if (!answersOwed() && !inFlight_)
+        framing_.clear();
+    stillOwed(lines);
+}
+
+// ---------------------------------------------------------------- replies
+
+bool PollSession::fits(const Exchange& exchange, const QString& reply) const
+{
+    if (exchange.answersAnything)
+        return true;
+    // A reading is only what the reading's check accepts, whoever asked for it.
+    PollSession& self = const_cast<PollSession&>(*this);
+    const Exchange* before = std::exchange(self.answering_, &exchange);
+    const bool awaited = inFlight_ && &exchange == &*inFlight_;
+    const bool fitting = exchange.handler ? owner_.replyFitsRequest(exchange.bytes, reply)
+                         : awaited || exchange.answerStep < 0 ? owner_.replyFitsStep(steps_.step(), reply)
+                                                              : owner_.replyFitsStep(exchange.answerStep, reply);
+    self.answering_ = before;
+    return fitting;
+}
+
+bool PollSession::answerFollows(const QByteArray& bytes, const QByteArray& read, qsizetype from) const
+{
+    if (!settings_.matching.oneReplyPerAnswer || !inFlight_ || bytes.isEmpty())
+        return false;
+    const QString reply = owner_.replyText(bytes);
+    // Only a reply the request in flight would take: an acknowledgement or an answer owed
+    // is taken for what it is.
+    if (owner_.acknowledgementForm(reply).value_or(false) || !fits(*inFlight_, reply))
+        return false;
+    for (const OwedAnswers::Answer& owed : owed_.answers())
+        if (fits(owed.exchange, reply))
+            return false;
+    // The framing as it stands after this reply cuts what was read with it.
+    ReplyFraming ahead = framing_;
+    for (qsizetype i = from; i < read.size(); ++i) {
+        const std::optional<QByteArray> next = ahead.feed(read.at(i));
+        if (!next || next->isEmpty())
+            continue;
+        const QString text = owner_.replyText(*next);
+        if (!owner_.acknowledgementForm(text).value_or(false) && fits(*inFlight_, text))
+            return true;
+    }
+    return false;
+}
+
+void PollSession::completeReply(const QByteArray& bytes)
+{
+    const QString reply = owner_.replyText(bytes);
+    // An acknowledgement owed, known by its form: it comes before the answer after it.
+    if (!bytes.isEmpty() && isAcknowledgement(reply)) {
+        if (owed_.acknowledgementOwed())
+            owed_.acknowledged();
+        else
+            --unansweredCommands_;
+        acknowledges_ = true;
+        owner_.trafficLog().add(reply);
+        framing_.clear();
+        return;
+    }
+    // An answer owed to a request given up on, oldest first, each by its own check.
+    if (const std::optional<Exchange> late = owed_.takeAnswer([&](const Exchange& owed) { return fits(owed, reply); })) {
+        framing_.clear();
+        lateAnswer(*late, bytes);
+        return;
+    }
+    if (inFlight_ && !fits(*inFlight_, reply)) {
+        // Not the answer: it is logged and dropped, and the answer is still awaited. It may
+        // be the answer, garbled, to a copy of the question: one answer per question, so a
+        // copy whose answer came that way is owed no more once the request is given up.
+        --inFlight_->copies;
+        owner_.replyRefused(reply);
+        framing_.clear();
+        return;
+    }
+    if (!inFlight_ && !owner_.replyFitsStep(steps_.step(), reply)) {
+        owner_.replyRefused(reply);
+        framing_.clear();
+        return;
+    }
+    answered(reply);
+}
+
+void PollSession::lateAnswer(const Exchange& exchange, const QByteArray& bytes)
+{
+    const std::shared_ptr<const int> life = life_;
+    const Exchange* before = std::exchange(answering_, &exchange);
+    if (exchange.lateHandler)
+        exchange.lateHandler(owner_.replyText(bytes));
+    else
+        owner_.lateReplyDropped(bytes);
+    if (*life)
+        answering_ = before;
+}
+
+void PollSession::answered(const QString& reply)
+{
+    const std::shared_ptr<const int> life = life_;
+    const int generation = *life;
+    const qint64 now = Clock::monotonicMs();
+    // Nothing asked before the answer can be answered after it.
+    owed_.forgetAcknowledgements();
+    std::optional<Exchange> exchange = std::exchange(inFlight_, std::nullopt);
+    if (exchange && exchange->copies > 1) {
+        // Asked twice: the other answer follows within about one answer time (the time
+        // this instrument took when asked once, or else the time this answer took).
+        Exchange rest = *exchange;
+        rest.copies = exchange->copies - 1;
+        const qint64 answerMs = answerTimeMs_ >= 0 ? answerTimeMs_ : now - exchange->firstSentMs;
+        const qint64 leastMs = std::min<qint64>(settings_.matching.lateAnswerMs, secondAnswerLeastMs);
+        owed_.oweAnswer(rest, std::max(now + leastMs, exchange->sentMs + answerMs + secondAnswerSlackMs));
+    } else if (exchange) {
+        answerTimeMs_ = now - exchange->sentMs;
+    }
+    if (settings_.cycle.timerWhileAwaiting)
+        owner_.pollTimerEnabled(false);
+    if (settings_.watchdog.stampedByReplies)
+        watchdog_.stamp();
+    // A request that named its handler decides itself what comes next.
+    const Route route = exchange ? exchange->handler : Route();
+    if (route) {
+        const Exchange* before = std::exchange(answering_, &*exchange);
+        route(reply);
+        if (*life)
+            answering_ = before;
+    } else {
+        owner_.parseReply(steps_.step(), reply);
+    }
+    if (!*life)
+        return;
+    owner_.replyHandled(reply);
+    if (!*life)
+        return;
+    framing_.clear();
+    // A handler that restarted the cycle meanwhile (a setpoint written from the
+    // hand-over) has sent its own command; sending again would shift the steps.
+    if (route || generation != *life)
+        return;
+    const CycleOptions& cycle = settings_.cycle;
+    if (cycle.pauseAfterReplyMs > 0) {
+        wait(cycle.pauseAfterReplyMs, !cycle.pauseBlocks);
+        if (*life != generation)
+            return;
+    }
+    owner_.continueAfterReply();
+}
+
+// ---------------------------------------------------------------- reading
+
+bool PollSession::watchdogArmed() const
+{
+    const WatchdogPolicy& policy = settings_.watchdog;
+    if (policy.action == TimeoutAction::None)
+        return false;
+    if (policy.onlyUntilFirstRead && firstByteRead_)
+        return false;
+    if (policy.armedAfterFirstRead && !firstByteRead_)
+        return false;
+    if (policy.onlyWhileAwaiting && !inFlight_)
+        return false;
+    return true;
+}
+
+void PollSession::tick()
+{
+    // A box opened while a reply is handled runs timers; a nested tick would
+    // read into the buffer the outer one is working on.
+    if (inTick_ || writingSetpoint_)
+        return;
+    inTick_ = true;
+    const std::shared_ptr<const int> life = life_;
+    const bool timerStops = settings_.cycle.timerStopsAtTick;
+    if (timerStops)
+        owner_.pollTimerEnabled(false);
+    const WatchdogPolicy& policy = settings_.watchdog;
+    InstrumentConnection& link = connection();
+    const int queued = link.eventDriven() ? 0 : std::max(link.bytesWaiting(), 0);
+    // Waiting for what is owed before anything else goes out: the silence of a request not
+    // yet sent is no silence. An answer read at this tick came in time, whenever in the
+    // interval it came: what is owed is forgotten only after the reading.
+    const bool waitingForOwed = !inFlight_ && (owed_.answersOwed() || !queue_.empty());
+    const bool armed = !waitingForOwed && watchdogArmed();
+    // A network connection hands its bytes over as they come: a tick since which none
+    // came is a quiet one, as a serial tick that finds none waiting.
+    const bool nothing = link.eventDriven() ? !std::exchange(bytesSinceTick_, false)
+                                            : queued == 0 && unread_.isEmpty();
+    if (armed && (watchdog_.expired() || (nothing && policy.restartOnEmptyTick))) {
+        silentAddress_ = inFlight_ ? std::optional(inFlight_->address) : std::nullopt;
+        giveUpAwaited();
+        owner_.replyTimedOut();
+        if (*life)
+            silentAddress_.reset();
+    } else if (armed && nothing && policy.countdownLines) {
+        owner_.trafficLog().addBeyondLimit(QStringLiteral("Interface re-starting in: ")
+                                           + timeText(double(watchdog_.remainingMs()) / Clock::msPerDay));
+    } else if (!nothing && !link.eventDriven()) {
+        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        unread_.clear();
+        firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
+        if (feedBytes(bytes, true) && *life)
+            if (const auto reply = framing_.endOfTick())
+                completeReply(*reply);
+    }
+    if (!*life)
+        return;
+    expireOwed();
+    if (nothing)
+        owed_.quietTick();
+    if (running_ && !queue_.empty())
+        releaseQueue();
+    if (!*life)
+        return;
+    // Waiting on (for the rest of a reply, for a late answer): a whole interval again.
+    if (timerStops && running_ && !owner_.pollTimerRunning())
+        owner_.pollTimerEnabled(true);
+    inTick_ = false;
+}
+
+bool PollSession::feedBytes(const QByteArray& bytes, bool byteHook)
+{
+    const std::shared_ptr<const int> life = life_;
+    const int generation = *life;
+    const int drains = drains_;
+    const int requests = requestsWritten_;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (const auto reply = framing_.feed(bytes.at(i))) {
+            if (answerFollows(*reply, bytes, i + 1)) {
+                // An answer to a question given up on and forgotten, in front of this one's.
+                owner_.replyRefused(owner_.replyText(*reply));
+                framing_.clear();
+            } else {
+                completeReply(*reply);
+            }
+        }
+        if (!*life)
+            return false;
+        const bool goOn = !byteHook || owner_.byteRead(bytes.at(i));
+        if (!*life)
+            return false;
+        // A request that asks again what is owed (sent twice now) may be answered by the
+        // rest: it is the answer to the copy asked before.
+        const bool owedCouldTakeRest = answersOwed() || (inFlight_ && inFlight_->copies > 1);
+        if (settings_.matching.requestStartsClean && requestsWritten_ != requests && !owedCouldTakeRest) {
+            // Read before the request that went out meanwhile, so none of it answers that.
+            unread_.clear();
+            return false;
+        }
+        if ((generation != *life || drains != drains_) && !owedCouldTakeRest) {
+            // A request went out, or the step ended, meanwhile: what was read before that
+            // answers neither.
+            logDiscarded(bytes.mid(i + 1));
+            return false;
+        }
+        if (!goOn) {
+            // The rest is read at the next tick.
+            unread_ = bytes.mid(i + 1);
+            return true;
+        }
+    }
+    return true;
+}
+
+void PollSession::bytesArrived()
+{
+    if (inTick_ || writingSetpoint_)
+        return;
+    InstrumentConnection& link = connection();
+    const QByteArray bytes = link.read(std::max(link.bytesWaiting(), 0));
+    if (bytes.isEmpty())
+        return;
+    firstByteRead_ = true;
+    bytesSinceTick_ = true;
+    if (framing_.completion() == ReplyCompletion::ReadEvent) {
+        completeReply(framing_.takeReadEvent(bytes, framing_.cap()));
+        return;
+    }
+    feedBytes(bytes, false);
+}
+
+void PollSession::timedOut()
+{
+    const WatchdogPolicy& policy = settings_.watchdog;
+    const TimeoutAction action = policy.action;
+    if (action == TimeoutAction::None)
+        return;
+    const std::shared_ptr<const int> life = life_;
+    if (policy.silenceMarksRowsMissing) {
+        // On a line that several instruments share, only the one whose answer is awaited
+        // (or was, until the time-out gave it up) fell silent.
+        const std::optional<int> address = inFlight_ ? inFlight_->address : silentAddress_.value_or(std::nullopt);
+        if (address)
+            owner_.markAddressMissing(*address);
+        else
+            owner_.markRowsMissing();
+        if (!*life)
+            return;
+    }
+    if (action != TimeoutAction::MoveOn)
+        owner_.trafficLog().add(policy.restartLine + timeText(Clock::now()));
+    endInFlight();
+    // The next restart comes a whole watchdog time after this one, whatever the restart
+    // sends (a box channel that can't be measured sends nothing).
+    watchdog_.stamp();
+    // Nothing is purged while an answer owed may still come: its bytes would be cut, and
+    // their tail read as an answer.
+    if (policy.purgeOnTimeout && connection().isOpen() && !answersOwed())
+        connection().purge(true, true);
+    switch (action) {
+    case TimeoutAction::None:
+        return;
+    case TimeoutAction::MoveOn:
+        steps_.advance();
+        sendNext();
+        return;
+    case TimeoutAction::Resend:
+        resendLastStep();
+        return;
+    case TimeoutAction::ResendRequest:
+        resend();
+        return;
+    case TimeoutAction::Restart:
+        restartUnattended([this] { owner_.restartWithStart(); });
+        return;
+    case TimeoutAction::Own:
+        restartUnattended([this] { owner_.restartAfterSilence(); });
+        return;
+    }
+}

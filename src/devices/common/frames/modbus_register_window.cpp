@@ -1,0 +1,219 @@
+#include "devices/common/frames/modbus_register_window.h"
+
+#include "devices/common/codecs/byte_values.h"
+#include "devices/common/codecs/modbus_rtu.h"
+#include "forms/edit.h"
+#include "forms/timer.h"
+#include "platform/clock.h"
+#include "platform/number_text.h"
+#include "platform/waits.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr int pacedCopyPauseMs = 10;
+constexpr int receiveLimit = 101;
+
+// The setpoint in whole tenths toward zero, as decimal text reads it: 150.7 is 1507
+// tenths although 150.7 * 10 lies just below it in binary.
+std::optional<qint16> wholeTenths(double value)
+{
+    const double product = value * 10;
+    const double nearest = std::nearbyint(product);
+    const double tenths = std::fabs(product - nearest) < 1e-6 ? nearest : std::trunc(product);
+    if (!std::isfinite(tenths) || tenths < -32768 || tenths > 32767)
+        return std::nullopt;
+    return qint16(tenths);
+}
+
+}
+
+ModbusRegisterWindow::ModbusRegisterWindow(const QString& className, const QString& title,
+                                           const ModbusRegisterProfile& profile)
+    : SetpointSourceWindow(className, title, startDeviceNames(QStringLiteral("ModbusTimer"))), profile_(profile)
+{
+    ModbusTimer = pollTimer;
+    ModbusTimer->setInterval(500);
+    serialSetup_ = {.line = profile.line, .raiseRts = true, .raiseDtr = true, .setQueueSizes = true};
+    sendStyle_ = {.eachByte = true};
+    // Everything waiting at the tick is one answer; a doubled request's second answer
+    // and whatever else came with it are passed over.
+    setStepCount(2);
+    setCompletion(ReplyCompletion::WaitingAtTick);
+    receiveBuffer().setCap(receiveLimit);
+    watchdogPolicy_ = {.action = TimeoutAction::Own, .restartOnEmptyTick = true};
+    // A read reply does not say which register it holds: an answer given up on may come
+    // as late as the line's own limit.
+    matching_.lateAnswerMs = ModbusRtu::lateAnswerLimitMs;
+    // Each request has a whole interval of ModbusTimer however long it took to send.
+    cycle_.timerStopsAtTick = true;
+    // The write's answer is purged unread; the read that follows tells what the bath took.
+    setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 500, .purgeInputAfter = true,
+                       .logCommand = true, .keptUntilAnswered = true};
+    handOverEveryReply_ = false;
+    trendEvery_ = 0;
+    tipsMode_ = TipsMode::AtCreationOnly;
+    setLogLimit(30, profile.logPlacement);
+    startLine_ = QStringLiteral("Starting Interface: ");
+    showControlsOnBarDoubleClick();
+}
+
+QString ModbusRegisterWindow::byteList(const QByteArray& bytes)
+{
+    return byteValuesText(bytes);
+}
+
+void ModbusRegisterWindow::handOverReading()
+{
+    handOverReadings();
+    if (++handOvers_ >= profile_.handOversPerTrendPoint) {
+        handOvers_ = 0;
+        addTrendPoint();
+    }
+}
+
+// ---------------------------------------------------------------- the cycle
+
+void ModbusRegisterWindow::prepareStart()
+{
+    SetpointSourceWindow::prepareStart();
+    handOvers_ = 0;
+    pacedCopyDue_ = true;
+}
+
+void ModbusRegisterWindow::reportOpenFailure()
+{
+    SetpointSourceWindow::reportOpenFailure();
+    // A window that restarts when silent keeps trying the port at every tick; any
+    // other stays idle.
+    ModbusTimer->setEnabled(profile_.restartWhenSilent);
+}
+
+QByteArray ModbusRegisterWindow::pollCommand(int step)
+{
+    return ModbusRtu::readRegisters(slave, ModbusRtu::ReadHoldingRegisters, registerOf(step), 1);
+}
+
+void ModbusRegisterWindow::writePollCommand(const QByteArray& command)
+{
+    requestSentTwice_ = pacedCopyDue_ || profile_.everyRequestTwice;
+    if (requestSentTwice_) {
+        for (char byte : command) {
+            connection().write(QByteArray(1, byte));
+            sleepMs(pacedCopyPauseMs);
+        }
+    }
+    writeCommand(command);
+}
+
+void ModbusRegisterWindow::logCommand(const QByteArray& command)
+{
+    if (quint8(command.at(1)) == ModbusRtu::WriteSingleRegister) {
+        trafficLog().add(QStringLiteral("New setpoint: ") + Edit1->text() + QStringLiteral("  ") + byteList(command));
+        return;
+    }
+    const bool doubled = pacedCopyDue_ || profile_.everyRequestTwice;
+    pacedCopyDue_ = false;
+    trafficLog().add(doubled ? requestTag(pollStep()) + QStringLiteral(" Out: ") + byteList(command)
+                             : singleRequestLine(pollStep(), command));
+}
+
+QString ModbusRegisterWindow::singleRequestLine(int step, const QByteArray& request) const
+{
+    return requestTag(step) + QStringLiteral(" Out: ") + byteList(request);
+}
+
+QString ModbusRegisterWindow::replyText(const QByteArray& bytes) const
+{
+    return QString::fromLatin1(bytes);
+}
+
+bool ModbusRegisterWindow::byteRead(char byte)
+{
+    Q_UNUSED(byte);
+    ++bytesCounted_;
+    return true;
+}
+
+void ModbusRegisterWindow::parseReply(int step, const QString& reply)
+{
+    bytesAtTick_ = std::exchange(bytesCounted_, 0);
+    QByteArray rest = reply.toLatin1();
+    trafficLog().add(QStringLiteral("In: [%1] ").arg(bytesAtTick_) + byteList(rest));
+    // The first sound answer counts; a frame that answers something else (a write's
+    // late echo) is passed over, and when nothing else came the answer is still awaited.
+    answerAwaited_ = false;
+    secondAnswerAwaited_ = false;
+    int answers = 0;
+    while (!rest.isEmpty()) {
+        const int length = ModbusRtu::replyLength(rest, lastRequest());
+        if (length == 0 || rest.size() < length)
+            break;
+        const ModbusRtu::Reply checked = ModbusRtu::checkReply(rest.left(length), lastRequest());
+        if (checked.verdict == ModbusRtu::Reply::Verdict::Accepted && answers++ == 0)
+            registerRead(step, ModbusRtu::signedRegister(checked.data));
+        if (checked.verdict == ModbusRtu::Reply::Verdict::Refused)
+            break;
+        rest = rest.mid(length);
+    }
+    answerAwaited_ = answers == 0 && rest.isEmpty();
+    if (!requestSentTwice_ || answers == 0)
+        return;
+    // A bath that answers both copies may have sent the second after the tick; it must
+    // not be taken for the answer to the next request.
+    secondAnswerAwaited_ = answers < answersToTwoCopies_;
+    answersToTwoCopies_ = answers;
+}
+
+void ModbusRegisterWindow::continueAfterReply()
+{
+    // A request sent now would be answered after the one still on its way.
+    if (answerAwaited_)
+        return;
+    if (secondAnswerAwaited_)
+        awaitLateAnswer();
+    SetpointSourceWindow::continueAfterReply();
+}
+
+void ModbusRegisterWindow::logReply(const QString& reply)
+{
+    Q_UNUSED(reply);
+}
+
+void ModbusRegisterWindow::lateReplyDropped(const QByteArray& bytes)
+{
+    trafficLog().add(QStringLiteral("In: [%1] ").arg(bytes.size()) + byteList(bytes));
+}
+
+void ModbusRegisterWindow::replyTimedOut()
+{
+    bytesAtTick_ = 0;
+    if (!profile_.restartWhenSilent) {
+        trafficLog().add(QStringLiteral("NOTHING RETURNED FROM DEVICE"));
+        resendLastCommand();
+        return;
+    }
+    sleepMs(250);
+    if (connection().isOpen())
+        connection().purge(true, true);
+    restartUnattended([this] { runStart(); });
+    trafficLog().add(QStringLiteral("Interface re-started at: ") + timeText(Clock::now()));
+}
+
+// ---------------------------------------------------------------- setpoints
+
+SetpointCommand ModbusRegisterWindow::setpointCommand(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    double typed = 0;
+    if (!parseNumber(text, typed))
+        return SetpointCommand::refuse();
+    const std::optional<double> value = setpointValue(typed);
+    const std::optional<qint16> tenths = value ? wholeTenths(*value) : std::nullopt;
+    if (!tenths)
+        return SetpointCommand::refuse();
+    return {ModbusRtu::writeSingleRegister(slave, setpointRegister(), quint16(*tenths))};
+}
