@@ -175,7 +175,7 @@ void PollSession::start()
     repeatStep_ = false;
     firstByteRead_ = false;
     // Whether the instrument acknowledges is learnt anew: it may be another one now.
-    acknowledges_ = settings_.matching.acknowledgesCommands;
+    acknowledges_ = false;
     answerTimeMs_ = -1;
     const SetpointPolicy& setpoint = settings_.setpoint;
     if (setpoint.kind == SetpointPolicy::Kind::Pending && !(setpoint.keptUntilAnswered && restartingByWatchdog_))
@@ -328,7 +328,7 @@ void PollSession::writePollStep(const QByteArray& command, int step)
                                 .adoptable = true};
         // Asked again: what has come of the answer to the same question stays.
         std::optional<Exchange> adopted = adoptOwed(exchange);
-        if (settings_.matching.requestStartsClean && !adopted)
+        if (!adopted)
             startRequestClean();
         owner_.writePollCommand(command);
         owner_.logCommand(command);
@@ -404,8 +404,7 @@ bool PollSession::sendNow(Exchange exchange, bool replyExpected)
     }
     std::optional<Exchange> adopted;
     // Only what comes after a request answers it: an acknowledgement of a command that
-    // expects none, or the reply of a step that ended, is dropped first (read and logged
-    // where the window does not purge before its requests).
+    // expects none, or the reply of a step that ended, is dropped first.
     if (replyExpected) {
         const std::shared_ptr<const int> life = life_;
         consumeAcknowledgements();
@@ -413,10 +412,8 @@ bool PollSession::sendNow(Exchange exchange, bool replyExpected)
             return false;
         // Asked again: what has come of the answer to the same question stays.
         adopted = adoptOwed(exchange);
-        if (!adopted && settings_.matching.requestStartsClean)
+        if (!adopted)
             startRequestClean();
-        else if (!adopted)
-            discardUnasked();
     }
     writeCommand(exchange.bytes);
     owner_.logCommand(exchange.bytes);

@@ -18,6 +18,10 @@ constexpr qint64 secondAnswerSlackMs = 500;
 // And at least as long as an instrument's answer may usually come late, however long the
 // window would wait for one it gave up on.
 constexpr qint64 secondAnswerLeastMs = ReplyMatching{}.lateAnswerMs;
+// A command sent without awaiting a reply (a unit, remote, scan or set-up command) may
+// still be answered: the next request first reads and drops a line for each such command,
+// waiting for it until this long after the command went out.
+constexpr int acknowledgementMs = 200;
 
 qint64 instrumentTimeMs()
 {
@@ -179,8 +183,7 @@ void PollSession::consumeAcknowledgements()
     // then known by its form.
     const auto stillOwed = [&](int lines) {
         owed_.oweAcknowledgements(expected - lines,
-                                  Clock::monotonicMs() + std::max(settings_.matching.lateAnswerMs,
-                                                                  settings_.matching.acknowledgementMs));
+                                  Clock::monotonicMs() + std::max(settings_.matching.lateAnswerMs, acknowledgementMs));
     };
     InstrumentConnection& link = connection();
     if (!link.isOpen() || link.eventDriven() || framing_.completion() != ReplyCompletion::Line) {
@@ -189,7 +192,7 @@ void PollSession::consumeAcknowledgements()
     }
     // A read at the port with a time-out, as long as the instrument takes to answer: the
     // time the instrument has had since the command counts, whatever the program did.
-    const qint64 untilMs = commandMs + settings_.matching.acknowledgementMs;
+    const qint64 untilMs = commandMs + acknowledgementMs;
     if (!answersOwed() && !inFlight_) {
         framing_.clear();
         unread_.clear();
@@ -385,11 +388,7 @@ bool PollSession::watchdogArmed() const
     const WatchdogPolicy& policy = settings_.watchdog;
     if (policy.action == TimeoutAction::None)
         return false;
-    if (policy.onlyUntilFirstRead && firstByteRead_)
-        return false;
     if (policy.armedAfterFirstRead && !firstByteRead_)
-        return false;
-    if (policy.onlyWhileAwaiting && !inFlight_)
         return false;
     return true;
 }
@@ -473,7 +472,7 @@ bool PollSession::feedBytes(const QByteArray& bytes, bool byteHook)
         // A request that asks again what is owed (sent twice now) may be answered by the
         // rest: it is the answer to the copy asked before.
         const bool owedCouldTakeRest = answersOwed() || (inFlight_ && inFlight_->copies > 1);
-        if (settings_.matching.requestStartsClean && requestsWritten_ != requests && !owedCouldTakeRest) {
+        if (requestsWritten_ != requests && !owedCouldTakeRest) {
             // Read before the request that went out meanwhile, so none of it answers that.
             unread_.clear();
             return false;

@@ -163,19 +163,12 @@ void PollSession::writeSetpointNow()
     // Judged before the cycle is touched: a text that gives no command, or a session
     // not running, leaves polling as it was.
     const std::optional<SetpointCommand> command = setpointToWrite();
-    if (!guard.sessionExists() || !command || (p.needsRunning && !running_))
+    if (!guard.sessionExists() || !command || !running_)
         return;
     writingSetpoint_ = true;
     if (p.stopTimer)
         owner_.pollTimerEnabled(false);
-    wait(p.pauseBeforeMs, p.pumpWhilePausing);
-    if (!guard.sessionExists())
-        return;
-    if (!guard.valid()) {
-        // Started or closed during the pause: nothing asked before goes out on the new cycle.
-        writingSetpoint_ = false;
-        return;
-    }
+    sleepMs(p.pauseBeforeMs);
     if (p.purgeInputBefore && connection().isOpen())
         connection().purge(true, false);
     if (!writeAndSettle(*command))

@@ -33,10 +33,6 @@ struct WatchdogPolicy {
     TimeoutAction action = TimeoutAction::MoveOn;
     bool stampedBySends = true;      // every poll command stamps it (SendCommand says for itself)
     bool stampedByReplies = false;   // every complete reply stamps it
-    // Armed at Start and quiet once the first byte has been read.
-    bool onlyUntilFirstRead = false;
-    // Armed only while a command that expects a reply is unanswered.
-    bool onlyWhileAwaiting = false;
     // A tick that finds no byte logs "Interface re-starting in: " and the time left
     // (outside the log's line limit).
     bool countdownLines = false;
@@ -84,10 +80,6 @@ struct CycleOptions {
 // safe rule: whatever an instrument says is taken only as the answer to the request that
 // asked for it. A window that needs otherwise says so in its profile, with the reason.
 struct ReplyMatching {
-    // A request is answered only by what arrives after it: the driver's input and the
-    // receive buffer are emptied before each request, and what is left of a tick once a
-    // reply has sent the next request is dropped. So at most one request goes out per tick.
-    bool requestStartsClean = true;
     // Once the window gave up on a request (a time-out, a quiet tick, a Start or a restart
     // while it was awaited), or once the wait after a setpoint the instrument may answer late
     // is over (SetpointPolicy::answeredLate), an answer may still come this long after.
@@ -96,14 +88,6 @@ struct ReplyMatching {
     // once that answer has come and a tick finds nothing more. 0: a give-up ends the
     // request, and a setpoint is never answered late.
     int lateAnswerMs = 2000;
-    // A command sent without awaiting a reply (a unit, remote, scan or set-up command) may
-    // still be answered: the next request first reads and drops a line for each such
-    // command, waiting for it until this long after the command went out. 0: the
-    // instrument never answers them.
-    int acknowledgementMs = 200;
-    // The instrument acknowledges every command sent without awaiting a reply: an
-    // acknowledgement is owed for each from the start, not only once one has been seen.
-    bool acknowledgesCommands = false;
     // Every answer is one reply. Two replies read at once after one request cannot both
     // answer it: the instrument answers in order, so the first answers an earlier question
     // (one given up on and forgotten) and is dropped, and the last is the request's answer.
@@ -124,10 +108,8 @@ struct SetpointPolicy {
     };
     Kind kind = Kind::SentByCycle;
     bool stopTimer = true;           // the poll timer stops for the write
-    int pauseBeforeMs = 0;           // pause before the write
-    bool pumpWhilePausing = false;   // the pause processes events (other windows go on)
+    int pauseBeforeMs = 0;           // blocking pause before the write
     bool purgeInputBefore = false;
-    bool needsRunning = true;        // Immediate: nothing is written while not running
     int waitAfterMs = 0;             // after the write
     bool pumpWhileWaiting = false;   // the wait processes events (other windows go on)
     bool purgeOutputAfter = false;
