@@ -1,5 +1,5 @@
 #include "app/main_form.h"
-#include "devices/common/session_policies.h"
+#include "devices/common/exchange_policy.h"
 #include "devices/switchbox/martel3001_protocol.h"
 #include "devices/switchbox/martel3001_window.h"
 #include "forms/forms.h"

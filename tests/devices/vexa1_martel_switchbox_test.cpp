@@ -1,7 +1,7 @@
 // The Vexa-1 and the Martel 3001 reading through switchboxes added with their own Add,
 // on simulated boxes whose selected relay the instruments' simulators read.
 #include "app/main_form.h"
-#include "devices/common/session_policies.h"
+#include "devices/common/exchange_policy.h"
 #include "devices/switchbox/martel3001_window.h"
 #include "devices/switchbox/switchbox_attachment.h"
 #include "devices/switchbox/switchbox_window.h"

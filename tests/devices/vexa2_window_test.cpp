@@ -1,5 +1,5 @@
 #include "app/main_form.h"
-#include "devices/common/session_policies.h"
+#include "devices/common/exchange_policy.h"
 #include "devices/precision/vexa2_protocol.h"
 #include "devices/switchbox/switchbox_window.h"
 #include "interface/select_units_window.h"

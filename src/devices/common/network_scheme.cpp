@@ -1,8 +1,8 @@
 #include "devices/common/network_scheme.h"
 
+#include "devices/common/cycle_policy.h"
 #include "devices/common/network_connection.h"
 #include "devices/common/poll_session.h"
-#include "devices/common/session_policies.h"
 #include "devices/common/traffic_log.h"
 #include "forms/button.h"
 #include "forms/panel.h"

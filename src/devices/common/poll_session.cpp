@@ -165,9 +165,9 @@ void PollSession::start()
 {
     // What the instrument still has to say to the cycle that ends (an answer on its way,
     // an acknowledgement) must not be taken for the first answer of the new one.
-    if (unansweredCommands_ > 0 && settings_.matching.lateAnswerMs > 0)
+    if (unansweredCommands_ > 0 && settings_.exchange.matching.lateAnswerMs > 0)
         owed_.oweAnswer({.id = nextExchangeId_++, .answersAnything = true},
-                        Clock::monotonicMs() + settings_.matching.lateAnswerMs);
+                        Clock::monotonicMs() + settings_.exchange.matching.lateAnswerMs);
     unansweredCommands_ = 0;
     endInFlight();
     owner_.prepareStart();
@@ -177,7 +177,7 @@ void PollSession::start()
     // Whether the instrument acknowledges is learnt anew: it may be another one now.
     acknowledges_ = false;
     answerTimeMs_ = -1;
-    const SetpointPolicy& setpoint = settings_.setpoint;
+    const SetpointPolicy& setpoint = settings_.cycle.setpoint;
     if (setpoint.kind == SetpointPolicy::Kind::Pending && !(setpoint.keptUntilAnswered && restartingByWatchdog_))
         setpointPending_ = false;
     serial_.setSetup(settings_.serial);
@@ -188,7 +188,7 @@ void PollSession::start()
         owner_.reportOpenFailure();
         return;
     }
-    watchdog_.setTimeoutMs(settings_.watchdog.ms);
+    watchdog_.setTimeoutMs(settings_.cycle.watchdog.ms);
     if (link.eventDriven()) {
         // Connecting: the cycle starts when the instrument accepts. Nothing said on the
         // connection that ended comes on the new one.
@@ -206,9 +206,9 @@ void PollSession::start()
 
 void PollSession::stop()
 {
-    if (unansweredCommands_ > 0 && settings_.matching.lateAnswerMs > 0)
+    if (unansweredCommands_ > 0 && settings_.exchange.matching.lateAnswerMs > 0)
         owed_.oweAnswer({.id = nextExchangeId_++, .answersAnything = true},
-                        Clock::monotonicMs() + settings_.matching.lateAnswerMs);
+                        Clock::monotonicMs() + settings_.exchange.matching.lateAnswerMs);
     unansweredCommands_ = 0;
     endInFlight();
     owner_.pollTimerEnabled(false);
@@ -228,7 +228,7 @@ bool PollSession::openFailureToReport()
 bool PollSession::writeCommand(const QByteArray& bytes)
 {
     InstrumentConnection& link = connection();
-    const SendStyle& style = settings_.send;
+    const SendStyle& style = settings_.exchange.send;
     if (style.purgeBefore || style.purgeInputBefore)
         link.purge(true, style.purgeBefore);
     if (!style.eachByte)
@@ -260,7 +260,7 @@ void PollSession::sendNext()
     // may answer like a reading, or that takes a read's place, is not written while an
     // answer may still come. A setpoint the instrument answers no request with is written:
     // the late answer still answers the poll that asks the same again.
-    const SetpointPolicy& setpoint = settings_.setpoint;
+    const SetpointPolicy& setpoint = settings_.cycle.setpoint;
     const bool setpointWaits = setpointPending_
                                && (setpoint.answeredLate || setpoint.kind == SetpointPolicy::Kind::InPlaceOfRead);
     if (answersOwed() && (!queue_.empty() || setpointWaits)) {
@@ -289,7 +289,7 @@ void PollSession::sendNext()
             return;
         }
     }
-    if (settings_.cycle.advance == StepAdvance::BeforeSend && !std::exchange(repeatStep_, false))
+    if (settings_.cycle.options.advance == StepAdvance::BeforeSend && !std::exchange(repeatStep_, false))
         steps_.advance();
     const int step = steps_.step();
     const QByteArray command = owner_.pollCommand(step);
@@ -334,11 +334,11 @@ void PollSession::writePollStep(const QByteArray& command, int step)
         owner_.logCommand(command);
         requestSent(exchange, std::move(adopted));
     }
-    if (settings_.cycle.advance == StepAdvance::AtSend)
+    if (settings_.cycle.options.advance == StepAdvance::AtSend)
         steps_.advance();
     if (inFlight_ && inFlight_->step == step && inFlight_->answerStep < 0)
         inFlight_->answerStep = steps_.step();
-    if (settings_.watchdog.stampedBySends)
+    if (settings_.cycle.watchdog.stampedBySends)
         watchdog_.stamp();
     owner_.pollTimerEnabled(true);
     inSend_ = false;
@@ -425,7 +425,7 @@ bool PollSession::sendNow(Exchange exchange, bool replyExpected)
     }
     requestSent(std::move(exchange), std::move(adopted));
     watchdog_.stamp();
-    if (settings_.cycle.timerWhileAwaiting || settings_.cycle.sendStartsPollTimer)
+    if (settings_.cycle.options.timerWhileAwaiting || settings_.cycle.options.sendStartsPollTimer)
         owner_.pollTimerEnabled(true);
     return true;
 }
@@ -452,7 +452,7 @@ void PollSession::commandWritten()
     ++requestsWritten_;
     ++unansweredCommands_;
     lastCommandMs_ = instrumentTimeMs();
-    if (settings_.cycle.sendStartsPollTimer)
+    if (settings_.cycle.options.sendStartsPollTimer)
         owner_.pollTimerEnabled(true);
 }
 
@@ -487,7 +487,7 @@ QByteArray PollSession::readLine(int graceMs)
 void PollSession::startRequestClean()
 {
     // A send style that purges the input before each write does it anyway.
-    const SendStyle& style = settings_.send;
+    const SendStyle& style = settings_.exchange.send;
     const bool purgedByWrite = style.purgeBefore || style.purgeInputBefore;
     InstrumentConnection& link = connection();
     if (!purgedByWrite && link.isOpen() && !link.eventDriven())
