@@ -1,5 +1,6 @@
 #include "devices/readouts/f150_readout_window.h"
 
+#include "devices/common/channel_reading_text.h"
 #include "devices/common/command_chain.h"
 #include "devices/common/reply_values.h"
 #include "devices/readouts/f150_protocol.h"
@@ -9,6 +10,7 @@
 #include "forms/panel.h"
 #include "forms/timer.h"
 
+using namespace ChannelReadingText;
 using namespace Vexa7Protocol;
 
 namespace {

@@ -1,8 +1,8 @@
 #include "devices/readouts/prema3040_window.h"
 
+#include "devices/common/channel_reading_text.h"
 #include "devices/common/command_chain.h"
 #include "devices/common/reply_values.h"
-#include "devices/switchbox/vexa7_protocol.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
@@ -220,7 +220,7 @@ void TPrema3040Window::fileReading(const QString& reply)
     const int row = channelIndex_ + 1;
     const QString value = readingValue(reply);
     Label3->setCaption(value);
-    storeReading(row, value, Vexa7Protocol::unitsText(unitsAsked_.of(channelIndex_, unitsOf(channelIndex_))));
+    storeReading(row, value, ChannelReadingText::unitsText(unitsAsked_.of(channelIndex_, unitsOf(channelIndex_))));
     handOverReadings();
 }
 
