@@ -75,7 +75,7 @@ protected:
     {
         if (!cropico->session().holdingForLateAnswer())
             return;
-        Clock::advanceMs(cropico->session().settings().matching.lateAnswerMs);
+        Clock::advanceMs(cropico->session().settings().exchange.matching.lateAnswerMs);
         answered(sim, *cropico);
         cropico->pollTick();
     }

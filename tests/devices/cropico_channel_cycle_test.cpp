@@ -34,7 +34,7 @@ public:
         line->answer = [this](const QByteArray& written) { return answerTo(written.trimmed()); };
         session.useConnection(std::move(memory));
         session.settings().terminator = "\n";
-        session.settings().watchdog = {.ms = 5000, .action = TimeoutAction::Own, .stampedBySends = false};
+        session.settings().cycle.watchdog = {.ms = 5000, .action = TimeoutAction::Own, .stampedBySends = false};
         session.framing().setLineFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .trimmedAtEnd = 2});
         // Ticks only when the test says so.
         measurementTimer.setEnabled(false);
@@ -80,7 +80,7 @@ public:
     void waitOutLateAnswer()
     {
         ASSERT_TRUE(session.holdingForLateAnswer());
-        Clock::advanceMs(session.settings().matching.lateAnswerMs);
+        Clock::advanceMs(session.settings().exchange.matching.lateAnswerMs);
         session.tick();
     }
     QList<int> measuredChannels() const

@@ -41,7 +41,7 @@ protected:
     void waitOutLateAnswer()
     {
         ASSERT_TRUE(window->session().holdingForLateAnswer());
-        Clock::advanceMs(window->session().settings().matching.lateAnswerMs);
+        Clock::advanceMs(window->session().settings().exchange.matching.lateAnswerMs);
         window->Timer1Timer();
     }
     QStringList log() const { return window->Memo1->lines().toStringList(); }

@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 #include "devices/common/engine/session_policies.h"
+#include "devices/common/engine/exchange_policy.h"
 #include "devices/switchbox/martel3001_protocol.h"
 #include "devices/switchbox/martel3001_window.h"
 #include "forms/forms.h"

@@ -70,7 +70,7 @@ public:
     {
         log.setLines(std::make_unique<ListLines>(logLines));
         session.framing().setCompletion(ReplyCompletion::ReadEvent);
-        NetworkScheme::useReplyPhase(session.settings().watchdog);
+        NetworkScheme::useReplyPhase(session.settings().cycle.watchdog);
     }
 
     // The window's Start: the session's, then the pacing timer's first pause.
@@ -274,7 +274,7 @@ TEST_F(NetworkSchemeTest, CountdownLinesAndTheQuietTickRestartOnANetworkConnecti
     };
     for (const Case c : {Case{true, false}, Case{false, true}}) {
         SCOPED_TRACE(c.countdown);
-        WatchdogPolicy& policy = owner.session.settings().watchdog;
+        WatchdogPolicy& policy = owner.session.settings().cycle.watchdog;
         policy.countdownLines = c.countdown;
         policy.restartOnEmptyTick = c.restartOnQuietTick;
         owner.logLines.clear();

@@ -151,7 +151,7 @@ TEST_F(OmbrelSbTest, FifteenSecondsOfSilenceShowTheLoggedRowsMissingAndAskForThe
     ASSERT_TRUE(answered(sim, *ombrel));
     EXPECT_NE(sim.requests().last(), QByteArray("*IDN?"));
     ASSERT_TRUE(ombrel->session().holdingForLateAnswer());
-    Clock::advanceMs(ombrel->session().settings().matching.lateAnswerMs);
+    Clock::advanceMs(ombrel->session().settings().exchange.matching.lateAnswerMs);
     ombrel->pollTick();
     ASSERT_TRUE(answered(sim, *ombrel));
     EXPECT_EQ(sim.requests().last(), QByteArray("*IDN?"));

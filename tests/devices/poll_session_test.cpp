@@ -101,7 +101,7 @@ public:
 // and 2; "P1" asks the one at address 2, which feeds row 3.
 class SharedLineOwner : public Owner {
 public:
-    SharedLineOwner() { session.settings().watchdog = {.ms = 10000, .silenceMarksRowsMissing = true}; }
+    SharedLineOwner() { session.settings().cycle.watchdog = {.ms = 10000, .silenceMarksRowsMissing = true}; }
 
     std::optional<int> stepAddress(int step) const override { return step + 1; }
     void parseReply(int step, const QString& reply) override
@@ -189,7 +189,7 @@ TEST_F(PollSessionTest, WatchdogActionsAfterSilence)
     };
     for (const Case& c : cases) {
         Owner o;
-        o.session.settings().watchdog = {.ms = 10000, .action = c.action, .silenceMarksRowsMissing = true};
+        o.session.settings().cycle.watchdog = {.ms = 10000, .action = c.action, .silenceMarksRowsMissing = true};
         o.session.start();
         Clock::advanceMs(10000);
         o.session.tick();   // not yet: the time-out must be passed
@@ -208,9 +208,9 @@ TEST_F(PollSessionTest, WatchdogActionsAfterSilence)
 
 TEST_F(PollSessionTest, AResendWhereTheStepMovesOnBeforeItsCommandRepeatsTheAwaitedStep)
 {
-    owner.session.settings().cycle.advance = StepAdvance::BeforeSend;
-    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
-    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Pending};
+    owner.session.settings().cycle.options.advance = StepAdvance::BeforeSend;
+    owner.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
+    owner.session.settings().cycle.setpoint = {.kind = SetpointPolicy::Kind::Pending};
     owner.session.start();
     owner.session.setpointRequested();
     Clock::advanceMs(10001);
@@ -222,7 +222,7 @@ TEST_F(PollSessionTest, AResendWhereTheStepMovesOnBeforeItsCommandRepeatsTheAwai
 
 TEST_F(PollSessionTest, CountdownLinesOnQuietTicksUntilTheRestart)
 {
-    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::Resend, .countdownLines = true};
+    owner.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::Resend, .countdownLines = true};
     owner.session.start();
     Clock::advanceMs(4000);
     owner.session.tick();
@@ -231,7 +231,7 @@ TEST_F(PollSessionTest, CountdownLinesOnQuietTicksUntilTheRestart)
 
 TEST_F(PollSessionTest, APendingSetpointGoesOutBeforeTheNextPoll)
 {
-    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Pending};
+    owner.session.settings().cycle.setpoint = {.kind = SetpointPolicy::Kind::Pending};
     owner.session.start();
     owner.session.setpointRequested();
     EXPECT_EQ(owner.line->written.size(), 1);
@@ -242,7 +242,7 @@ TEST_F(PollSessionTest, APendingSetpointGoesOutBeforeTheNextPoll)
 
 TEST_F(PollSessionTest, AnImmediateSetpointWaitsWhileOtherWindowsGoOnAndRestartsTheCycle)
 {
-    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Immediate, .waitAfterMs = 500,
+    owner.session.settings().cycle.setpoint = {.kind = SetpointPolicy::Kind::Immediate, .waitAfterMs = 500,
                                          .pumpWhileWaiting = true, .restartCycleAfter = true};
     owner.session.start();
     owner.answer("10.0\r\n");   // now at step 1
@@ -291,7 +291,7 @@ class LateSetpointTest : public PollSessionTest, public ::testing::WithParamInte
 TEST_P(LateSetpointTest, ThePollWaitsForTheAnswerAndTheAnswerIsNoReading)
 {
     const LateSetpointCase& c = GetParam();
-    owner.session.settings().setpoint = {.kind = c.kind, .waitAfterMs = 100, .restartCycleAfter = true,
+    owner.session.settings().cycle.setpoint = {.kind = c.kind, .waitAfterMs = 100, .restartCycleAfter = true,
                                          .answeredLate = true};
     owner.session.start();
     if (c.kind == SetpointPolicy::Kind::Pending)
@@ -304,7 +304,7 @@ TEST_P(LateSetpointTest, ThePollWaitsForTheAnswerAndTheAnswerIsNoReading)
     ASSERT_EQ(owner.line->written.size(), write + 1);
     EXPECT_TRUE(owner.session.holdingForLateAnswer());
 
-    const int lateAnswerMs = owner.session.settings().matching.lateAnswerMs;
+    const int lateAnswerMs = owner.session.settings().exchange.matching.lateAnswerMs;
     int pollAtMs = -1;
     for (int ms = 500; ms <= lateAnswerMs + 1000 && pollAtMs < 0; ms += 500) {
         if (ms - 500 < c.answerAfterMs && c.answerAfterMs <= ms)
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
 // its answer, which no wait for the setpoint's own answer may drop.
 TEST_F(PollSessionTest, AnImmediateSetpointBesideAnAwaitedPollLeavesThatPollItsAnswer)
 {
-    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Immediate, .stopTimer = false,
+    owner.session.settings().cycle.setpoint = {.kind = SetpointPolicy::Kind::Immediate, .stopTimer = false,
                                          .answeredLate = true};
     owner.session.start();
     owner.session.setpointRequested();
@@ -357,7 +357,7 @@ TEST_F(PollSessionTest, AnImmediateSetpointBesideAnAwaitedPollLeavesThatPollItsA
 // goes no further, and nothing waits for an answer to a write of the cycle that ended.
 TEST_F(PollSessionTest, AStartDuringThePumpedWaitAfterASetpointEndsItsSend)
 {
-    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 500,
+    owner.session.settings().cycle.setpoint = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 500,
                                          .pumpWhileWaiting = true, .answeredLate = true};
     owner.session.start();
     owner.session.setpointRequested();
@@ -380,7 +380,7 @@ TEST_F(PollSessionTest, AStartDuringThePumpedWaitAfterASetpointEndsItsSend)
 
 TEST_F(PollSessionTest, ARefusedSetpointTextIsReportedAtEachSendAndNeverSent)
 {
-    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Immediate};
+    owner.session.settings().cycle.setpoint = {.kind = SetpointPolicy::Kind::Immediate};
     owner.session.start();
     for (const QString& text : {QStringLiteral(""), QStringLiteral("25\r*RST")}) {
         owner.setpoint = text;
@@ -419,7 +419,7 @@ TEST_F(PollSessionTest, ResendRepeatsTheLastRequestWhoeverSentIt)
 
 TEST_F(PollSessionTest, ThePollTimerCanRunOnlyWhileARequestAwaitsItsAnswer)
 {
-    owner.session.settings().cycle.timerWhileAwaiting = true;
+    owner.session.settings().cycle.options.timerWhileAwaiting = true;
     owner.session.start();
     owner.polling = false;
     owner.session.send("SET 1\r", false);
@@ -432,7 +432,7 @@ TEST_F(PollSessionTest, ThePollTimerCanRunOnlyWhileARequestAwaitsItsAnswer)
     EXPECT_FALSE(pollingWhenRouted);
     EXPECT_FALSE(owner.polling);
     // Without the option a request leaves the timer as it was.
-    owner.session.settings().cycle.timerWhileAwaiting = false;
+    owner.session.settings().cycle.options.timerWhileAwaiting = false;
     owner.session.send("Q?\r", true);
     EXPECT_FALSE(owner.polling);
 }
@@ -442,7 +442,7 @@ TEST_F(PollSessionTest, ACommandSentStartsAReaderThatRestsBetweenRequestsWhenAsk
     owner.session.settings().terminator = "\r\n";
     owner.session.start();
     // A reader that rests between requests: what goes out starts it, answered or not.
-    owner.session.settings().cycle.sendStartsPollTimer = true;
+    owner.session.settings().cycle.options.sendStartsPollTimer = true;
     owner.polling = false;
     EXPECT_TRUE(owner.session.sendText(QStringLiteral("SET SEN 2"), false));
     EXPECT_TRUE(owner.polling);
@@ -457,7 +457,7 @@ TEST_F(PollSessionTest, ACommandSentStartsAReaderThatRestsBetweenRequestsWhenAsk
     EXPECT_EQ(owner.line->written.mid(owner.line->written.size() - 2),
               (QList<QByteArray>{"GET DATA\r\n", "GET DATA\r\n"}));
     // Without the option the timer is the cycle's alone; nothing goes out once stopped.
-    owner.session.settings().cycle.sendStartsPollTimer = false;
+    owner.session.settings().cycle.options.sendStartsPollTimer = false;
     owner.polling = false;
     owner.session.sendText(QStringLiteral("GET DATA"));
     EXPECT_FALSE(owner.polling);
@@ -512,7 +512,7 @@ TEST_F(PollSessionTest, ASessionGoneDuringAPumpedWaitEndsTheChain)
 
 TEST_F(PollSessionTest, TheRestartLineIsTheWindowsOwn)
 {
-    owner.session.settings().watchdog = {.ms = 5000, .action = TimeoutAction::Resend,
+    owner.session.settings().cycle.watchdog = {.ms = 5000, .action = TimeoutAction::Resend,
                                          .restartLine = QStringLiteral("Interface re-started  ")};
     owner.session.start();
     Clock::advanceMs(5001);
@@ -524,7 +524,7 @@ TEST_F(PollSessionTest, TheRestartLineIsTheWindowsOwn)
 
 TEST_F(PollSessionTest, ASetpointInPlaceOfAReadTakesItsOwnAnswerThenSendsThePutOffRead)
 {
-    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::InPlaceOfRead};
+    owner.session.settings().cycle.setpoint = {.kind = SetpointPolicy::Kind::InPlaceOfRead};
     owner.session.start();
     owner.session.setpointRequested();
     owner.answer("10.0\r\n");
@@ -538,7 +538,7 @@ TEST_F(PollSessionTest, ASetpointInPlaceOfAReadTakesItsOwnAnswerThenSendsThePutO
 
 TEST_F(PollSessionTest, ASetpointSentAsASequenceWaitsBetweenItsWrites)
 {
-    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Immediate};
+    owner.session.settings().cycle.setpoint = {.kind = SetpointPolicy::Kind::Immediate};
     owner.sequence = true;
     owner.session.start();
     const qint64 before = Clock::monotonicMs();
@@ -549,7 +549,7 @@ TEST_F(PollSessionTest, ASetpointSentAsASequenceWaitsBetweenItsWrites)
 
 TEST_F(PollSessionTest, APauseAfterEachReplyEndsWithTheGenerationThatBeganIt)
 {
-    owner.session.settings().cycle.pauseAfterReplyMs = 500;
+    owner.session.settings().cycle.options.pauseAfterReplyMs = 500;
     owner.session.start();
     const qint64 before = Clock::monotonicMs();
     owner.answer("10.0\r\n");
@@ -630,12 +630,12 @@ TEST_F(PollSessionTest, TheSilentAddressIsThatOfTheRequestAwaitedWhoeverSentIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
         SharedLineOwner o;
-        o.session.settings().watchdog.action = TimeoutAction::None;
+        o.session.settings().cycle.watchdog.action = TimeoutAction::None;
         o.session.start();
         o.answer("10.0\r\n");
         o.answer("20.0\r\n");
         c.send(o.session);
-        o.session.settings().watchdog.action = TimeoutAction::ResendRequest;
+        o.session.settings().cycle.watchdog.action = TimeoutAction::ResendRequest;
         o.fallSilent();
         EXPECT_EQ(o.rows, c.rows);
         EXPECT_EQ(o.line->written.last(), "Q\r");
@@ -700,7 +700,7 @@ TEST_F(PollSessionTest, AChainReadsALineAtThePortOutsideThePoll)
 
 TEST_F(PollSessionTest, AnAnswerAfterATimeOutIsDroppedAndTheNextRequestWaitsForIt)
 {
-    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::MoveOn};
+    owner.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::MoveOn};
     owner.session.start();
     Clock::advanceMs(10001);
     owner.session.tick();
@@ -742,7 +742,7 @@ TEST_F(PollSessionTest, EveryWayOfAskingWaitsForTheAnswerGivenUpOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Owner o;
-        o.session.settings().watchdog = {.ms = 10000, .action = c.action};
+        o.session.settings().cycle.watchdog = {.ms = 10000, .action = c.action};
         o.session.start();
         Clock::advanceMs(10001);
         o.session.tick();
@@ -760,7 +760,7 @@ TEST_F(PollSessionTest, EveryWayOfAskingWaitsForTheAnswerGivenUpOn)
 // whichever answer comes first; another question waits for the second.
 TEST_F(PollSessionTest, TheSameQuestionAskedAgainTakesTheFirstAnswerThatComes)
 {
-    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
+    owner.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
     owner.session.start();
     Clock::advanceMs(10001);
     owner.session.tick();
@@ -855,7 +855,7 @@ TEST_F(PollSessionTest, AReplyCutByAGiveUpIsReadWholeNeverAsItsTail)
     for (const TimeoutAction action : {TimeoutAction::Resend, TimeoutAction::MoveOn}) {
         SCOPED_TRACE(int(action));
         Owner o;
-        o.session.settings().watchdog = {.ms = 10000, .action = action};
+        o.session.settings().cycle.watchdog = {.ms = 10000, .action = action};
         o.session.start();
         o.answer("+12.");
         Clock::advanceMs(10001);
@@ -878,8 +878,8 @@ TEST_F(PollSessionTest, AReplyCutByAGiveUpIsReadWholeNeverAsItsTail)
 // time of a window that waits long for answers it gave up on.
 TEST_F(PollSessionTest, OneLostReplyCostsOneWait)
 {
-    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
-    owner.session.settings().matching.lateAnswerMs = 18000;
+    owner.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
+    owner.session.settings().exchange.matching.lateAnswerMs = 18000;
     owner.session.start();
     Clock::advanceMs(100);
     owner.answer("10.0\r\n");   // 100 ms: how long this instrument takes
@@ -907,8 +907,8 @@ TEST_F(PollSessionTest, OneLostReplyCostsOneWait)
 // restarted cycle's first send waits in its turn and goes out, never lost.
 TEST_F(PollSessionTest, ASendWaitingWhenItsGenerationEndsIsReplacedByTheNewCyclesOwn)
 {
-    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::MoveOn};
-    owner.session.settings().setpoint = {.kind = SetpointPolicy::Kind::Immediate, .restartCycleAfter = true};
+    owner.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::MoveOn};
+    owner.session.settings().cycle.setpoint = {.kind = SetpointPolicy::Kind::Immediate, .restartCycleAfter = true};
     owner.session.start();
     owner.answer("10.0\r\n");
     Clock::advanceMs(10001);
@@ -943,7 +943,7 @@ TEST_F(PollSessionTest, ACommandSentWhileARequestIsAwaitedLeavesTheRequestItsIde
 // call step, comes after its texts went out.
 TEST_F(PollSessionTest, AChainPutOffBehindAnAnswerOwedSaysSoAndRunsInOrderLater)
 {
-    owner.session.settings().watchdog = {.ms = 10000, .action = TimeoutAction::Own};
+    owner.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::Own};
     owner.session.start();
     Clock::advanceMs(10001);
     owner.session.tick();

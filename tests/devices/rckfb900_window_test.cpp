@@ -51,7 +51,7 @@ protected:
         Clock::advanceMs(lateAnswerMs());
         w->ModbusTimer->onTimer();
     }
-    int lateAnswerMs() const { return w->session().settings().matching.lateAnswerMs; }
+    int lateAnswerMs() const { return w->session().settings().exchange.matching.lateAnswerMs; }
     QString coefficientFile() const { return besideExecutable(QStringLiteral("RCKCoeffs.txt")); }
 
     ModbusRtuSimulator sim;

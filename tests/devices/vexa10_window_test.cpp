@@ -120,7 +120,7 @@ TEST_F(Vexa10WindowTest, ASilentOrGarbledIndicatorIsPolledAgainAndItsRowsShowMis
     // The poll sent while it was silent is given up in its turn, and asked again once its
     // answer can no longer come.
     sim.setSilent(false);
-    runWindow(vexa, 12000 + vexa->session().settings().matching.lateAnswerMs, 500);
+    runWindow(vexa, 12000 + vexa->session().settings().exchange.matching.lateAnswerMs, 500);
     EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("20.000"));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("21.000"));
 }

@@ -2,6 +2,7 @@
 // on simulated boxes whose selected relay the instruments' simulators read.
 #include "app/main_form.h"
 #include "devices/common/engine/session_policies.h"
+#include "devices/common/engine/exchange_policy.h"
 #include "devices/switchbox/martel3001_window.h"
 #include "devices/switchbox/switchbox_attachment.h"
 #include "devices/switchbox/switchbox_window.h"

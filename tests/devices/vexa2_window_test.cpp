@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 #include "devices/common/engine/session_policies.h"
+#include "devices/common/engine/exchange_policy.h"
 #include "devices/precision/vexa2_protocol.h"
 #include "devices/switchbox/switchbox_window.h"
 #include "interface/select_units_window.h"

@@ -66,32 +66,8 @@ TEST(Vexa7ProtocolTest, TheChannelListFollowsWhatTheInputsCarry)
     EXPECT_EQ(measuredInput(expansionList, 10, expansion), "A2");  // AS2
 }
 
-TEST(Vexa7ProtocolTest, ValuesChannelsAndCommands)
+TEST(Vexa7ProtocolTest, UnitsCommandsAndInputConfigurations)
 {
-    const std::pair<const char*, const char*> values[] = {
-        {"23.456", "23.456"}, {"-5", "-5"}, {"abc", "-1000"}, {"", "-1000"},
-        {"12345678901", "12345678901"}, {"123456789012", "-1000"},
-    };
-    for (const auto& [field, stored] : values)
-        EXPECT_EQ(storedValue(QString::fromLatin1(field)), QString::fromLatin1(stored)) << field;
-    {
-        LocaleGuard comma(QLatin1Char(','));
-        EXPECT_EQ(storedValue(QStringLiteral("23.456")), QStringLiteral("23,456"));
-    }
-    EXPECT_EQ(valueField(QStringLiteral("A0,23.456")), QStringLiteral("23.456"));
-    EXPECT_EQ(valueField(QStringLiteral("23.456")), QStringLiteral("23.456"));
-
-    const QStringList names{"A0", "B0"};
-    EXPECT_EQ(channelNamedIn(names, QStringLiteral("B0,abc"), 0), 1);
-    EXPECT_EQ(channelNamedIn(names, QStringLiteral("A0,23.456"), 1), 0);
-    EXPECT_EQ(channelNamedIn(names, QStringLiteral("OK"), 1), 1);
-
-    const auto flags = [](std::vector<bool> logged) { return [logged](int i) { return logged[std::size_t(i)]; }; };
-    EXPECT_EQ(nextLogged(0, 3, flags({true, false, true})), 2);
-    EXPECT_EQ(nextLogged(2, 3, flags({true, false, true})), 0);
-    EXPECT_EQ(nextLogged(1, 3, flags({false, true, false})), 1);
-    EXPECT_EQ(nextLogged(2, 3, flags({false, false, false})), 0);
-
     EXPECT_EQ(unitsCommand(0), QStringLiteral("SENSE:TEMP:UNIT C\n"));
     EXPECT_EQ(unitsCommand(1), QStringLiteral("SENSE:TEMP:UNIT F\n"));
     EXPECT_EQ(unitsCommand(2), QStringLiteral("SENSE:TEMP:UNIT K\n"));
@@ -258,7 +234,7 @@ TEST_F(Vexa7WindowTest, FifteenSecondsOfSilenceRestartTheMeasuring)
     ASSERT_TRUE(answered(sim, *vexa));
     EXPECT_TRUE(sim.receivedText().isEmpty());
     ASSERT_TRUE(vexa->session().holdingForLateAnswer());
-    Clock::advanceMs(vexa->session().settings().matching.lateAnswerMs);
+    Clock::advanceMs(vexa->session().settings().exchange.matching.lateAnswerMs);
     vexa->pollTick();
     ASSERT_TRUE(sim.waitForRequests(4));
     EXPECT_EQ(sim.receivedText(), QByteArray("SENSE:TEMP:UNIT ") + (restarted == 0 ? "C" : "K")
@@ -270,7 +246,7 @@ TEST_F(Vexa7WindowTest, FifteenSecondsOfSilenceRestartTheMeasuring)
     Clock::advanceMs(15001);
     vexa->pollTick();
     ASSERT_TRUE(vexa->session().holdingForLateAnswer());
-    Clock::advanceMs(vexa->session().settings().matching.lateAnswerMs);
+    Clock::advanceMs(vexa->session().settings().exchange.matching.lateAnswerMs);
     vexa->pollTick();
     EXPECT_TRUE(sim.waitForRequests(4));
     EXPECT_EQ(vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);

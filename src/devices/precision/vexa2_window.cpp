@@ -1,9 +1,9 @@
 #include "devices/precision/vexa2_window.h"
 
 #include "devices/common/engine/command_chain.h"
+#include "devices/common/codecs/channel_reading_text.h"
 #include "devices/precision/vexa2_protocol.h"
 #include "devices/switchbox/switchbox_window.h"
-#include "devices/switchbox/vexa7_protocol.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/combo_box.h"
@@ -164,7 +164,7 @@ void Vexa2Window::BuildChannelList()
     OutputChoice[0] = 0;
     showChannelRows(ChannelNames);
     // An index from a longer list may lie beyond this one.
-    CurrentChannel = Vexa7Protocol::firstLogged(count, [this](int i) { return channelLogged(i); });
+    CurrentChannel = ChannelReadingText::firstLogged(count, [this](int i) { return channelLogged(i); });
     channelListRebuilt();
 }
 
@@ -284,8 +284,8 @@ void Vexa2Window::completeReading()
         return;
     if (model_.sensorTable)
         feedLinkServer(QStringLiteral("Vexa22"));
-    CurrentChannel = Vexa7Protocol::nextLogged(CurrentChannel, int(ChannelNames.size()),
-                                               [this](int i) { return channelLogged(i); });
+    CurrentChannel = ChannelReadingText::nextLogged(CurrentChannel, int(ChannelNames.size()),
+                                                    [this](int i) { return channelLogged(i); });
     Label2->setCaption(QString::number(CurrentChannel));
     scheduleNextRequest();
 }

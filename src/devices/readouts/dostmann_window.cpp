@@ -1,6 +1,6 @@
 #include "devices/readouts/dostmann_window.h"
 
-#include "devices/switchbox/vexa7_protocol.h"
+#include "devices/common/codecs/channel_reading_text.h"
 #include "forms/button.h"
 #include "forms/label.h"
 #include "forms/panel.h"
@@ -291,8 +291,8 @@ void DostmannWindow::continueAfterReply()
         return;
     }
     if (pollStep() == ReadChannel) {
-        channelIndex_ = Vexa7Protocol::nextLogged(channelIndex_, int(channelMap_.size()),
-                                                  [this](int index) { return rowLogged(index + 1); });
+        channelIndex_ = ChannelReadingText::nextLogged(channelIndex_, int(channelMap_.size()),
+                                                       [this](int index) { return rowLogged(index + 1); });
         resetStep(ChannelOn);
         SendNextPollCommand();
         return;

@@ -2,6 +2,7 @@
 
 #include "devices/common/engine/command_chain.h"
 #include "devices/common/codecs/reply_values.h"
+#include "devices/common/codecs/channel_reading_text.h"
 #include "devices/readouts/f150_protocol.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "forms/button.h"
@@ -9,6 +10,7 @@
 #include "forms/panel.h"
 #include "forms/timer.h"
 
+using namespace ChannelReadingText;
 using namespace Vexa7Protocol;
 
 namespace {

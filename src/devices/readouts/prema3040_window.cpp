@@ -3,6 +3,7 @@
 #include "devices/common/engine/command_chain.h"
 #include "devices/common/codecs/reply_values.h"
 #include "devices/switchbox/vexa7_protocol.h"
+#include "devices/common/codecs/channel_reading_text.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
@@ -220,7 +221,7 @@ void TPrema3040Window::fileReading(const QString& reply)
     const int row = channelIndex_ + 1;
     const QString value = readingValue(reply);
     Label3->setCaption(value);
-    storeReading(row, value, Vexa7Protocol::unitsText(unitsAsked_.of(channelIndex_, unitsOf(channelIndex_))));
+    storeReading(row, value, ChannelReadingText::unitsText(unitsAsked_.of(channelIndex_, unitsOf(channelIndex_))));
     handOverReadings();
 }
 

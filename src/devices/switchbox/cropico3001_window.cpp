@@ -1,5 +1,6 @@
 #include "devices/switchbox/cropico3001_window.h"
 
+#include "devices/common/codecs/channel_reading_text.h"
 #include "devices/switchbox/expansion_settings_page.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "devices/window_class_registration.h"
@@ -12,6 +13,7 @@
 #include "forms/timer.h"
 #include "services/frame_state.h"
 
+using namespace ChannelReadingText;
 using namespace Vexa7Protocol;
 
 namespace {

@@ -3,6 +3,7 @@
 #include "devices/common/engine/command_chain.h"
 #include "devices/common/codecs/reply_values.h"
 #include "devices/common/widgets/traffic_log.h"
+#include "devices/common/codecs/channel_reading_text.h"
 #include "devices/switchbox/vexa7_protocol.h"
 #include "forms/timer.h"
 #include "platform/number_text.h"
@@ -10,6 +11,7 @@
 
 #include <utility>
 
+using namespace ChannelReadingText;
 using namespace Vexa7Protocol;
 
 namespace {
@@ -172,7 +174,7 @@ void CropicoChannelCycle::file(const QString& reply, bool probeOutput)
     const QString text = valueField(reply);
     const int units = asked_.of(channel_, window_.channelUnits(channel_));
     // A probe-output channel's measurement only precedes its probe-output request.
-    const bool isReading = probeOutput || units != Vexa7Protocol::probeOutput;
+    const bool isReading = probeOutput || units != ChannelReadingText::probeOutput;
     const PollSession::Guard guard = session_.guard();
     window_.channelMeasured({.channel = channel_, .text = text, .value = storedValue(text), .isReading = isReading,
                              .probeOutput = probeOutput, .units = units});
@@ -190,8 +192,8 @@ void CropicoChannelCycle::file(const QString& reply, bool probeOutput)
 void CropicoChannelCycle::moveOn(const QString& reply)
 {
     log_.add(reply);
-    if (window_.channelUnits(channel_) == Vexa7Protocol::probeOutput) {
-        asked_.ask(channel_, Vexa7Protocol::probeOutput);
+    if (window_.channelUnits(channel_) == ChannelReadingText::probeOutput) {
+        asked_.ask(channel_, ChannelReadingText::probeOutput);
         CommandChain probe;
         request(probe, probeOutputRequest(!window_.channelIsThermocouple(channel_)), &CropicoChannelCycle::probeOutputRead)
             .run(session_);

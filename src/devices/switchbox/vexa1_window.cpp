@@ -1,8 +1,8 @@
 #include "devices/switchbox/vexa1_window.h"
 
 #include "devices/common/engine/command_chain.h"
+#include "devices/common/codecs/channel_reading_text.h"
 #include "devices/switchbox/master_side_names.h"
-#include "devices/switchbox/vexa7_protocol.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
 #include "forms/check_box.h"
@@ -151,7 +151,7 @@ void TVexa1Window::BuildChannelList()
 void TVexa1Window::restartChannelCycle()
 {
     // An index from the old list may name another channel, or none, in the new one.
-    CurrentChannel = Vexa7Protocol::firstLogged(int(ChannelNames.size()), [this](int i) { return channelLogged(i); });
+    CurrentChannel = ChannelReadingText::firstLogged(int(ChannelNames.size()), [this](int i) { return channelLogged(i); });
     setUpChannel();
 }
 
@@ -217,8 +217,8 @@ void TVexa1Window::readingDone(const QString& value)
         if (!handOverReadings())
             return;
     }
-    CurrentChannel = Vexa7Protocol::nextLogged(CurrentChannel, int(ChannelNames.size()),
-                                               [this](int i) { return channelLogged(i); });
+    CurrentChannel = ChannelReadingText::nextLogged(CurrentChannel, int(ChannelNames.size()),
+                                                    [this](int i) { return channelLogged(i); });
     setUpChannel();
 }
 

@@ -2,12 +2,12 @@
 
 #include "devices/common/codecs/reply_values.h"
 #include "platform/number_text.h"
+#include "devices/common/codecs/channel_reading_text.h"
 
 namespace Vexa7Protocol {
 
 namespace {
 
-constexpr int longestValue = 11;
 constexpr int expansionChannels = 4;
 
 QStringList numbered(const QString& stem, int first, int last)
@@ -30,17 +30,12 @@ QString replyPart(const QString& reply, int from)
 QString unitsCommand(int units, bool kelvinForProbeOutput)
 {
     static const char* const letters[] = {"C", "F", "K"};
+    using ChannelReadingText::probeOutput;
     if (units == probeOutput && kelvinForProbeOutput)
         units = 2;
     if (units < 0 || units >= probeOutput)
         return {};
     return QStringLiteral("SENSE:TEMP:UNIT ") + QLatin1String(letters[units]) + QLatin1Char('\n');
-}
-
-QString unitsText(int units)
-{
-    static const char* const texts[] = {"C", "F", "K", "Probe"};
-    return units >= 0 && units <= probeOutput ? QString::fromLatin1(texts[units]) : QString();
 }
 
 QString selectInputCommand(const QString& input)
@@ -101,45 +96,6 @@ void placeSetupStrings(std::vector<QString>& strings, int firstOfB, const InputB
     place(bankSize, a.slave);
     place(firstOfB, b.master);
     place(firstOfB + bankSize, b.slave);
-}
-
-QString valueField(const QString& reply)
-{
-    const qsizetype comma = reply.indexOf(QLatin1Char(','));
-    return comma < 0 ? reply : reply.mid(comma + 1);
-}
-
-QString storedValue(const QString& valueField)
-{
-    const QString text = withLocaleDecimal(valueField);
-    double value = 0;
-    if (text.size() > longestValue || !parseNumber(text, value))
-        return QStringLiteral("-1000");
-    return text;
-}
-
-int channelNamedIn(const QStringList& names, const QString& reply, int current)
-{
-    for (int i = 0; i < names.size(); ++i)
-        if (reply.contains(names[i]))
-            return i;
-    return current;
-}
-
-int nextLogged(int current, int count, const std::function<bool(int)>& logged)
-{
-    for (int i = current + 1; i < count; ++i)
-        if (logged(i))
-            return i;
-    return firstLogged(count, logged);
-}
-
-int firstLogged(int count, const std::function<bool(int)>& logged)
-{
-    for (int i = 0; i < count; ++i)
-        if (logged(i))
-            return i;
-    return 0;
 }
 
 InputConfiguration inputConfiguration(const QString& reply)

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,11 +18,9 @@ inline const QString configurationQuery = QStringLiteral("CONF?\n");
 inline const QString localCommand = QStringLiteral("SYSTEM:LOCAL");
 inline const QString noBox = QStringLiteral("None");
 
-// Channel units: 0 Celsius, 1 Fahrenheit, 2 Kelvin, 3 probe output.
-constexpr int probeOutput = 3;
-// "SENSE:TEMP:UNIT C" and so on; none for probe output unless it is read in Kelvin.
+// "SENSE:TEMP:UNIT C" and so on, for the channel units of ChannelReadingText; none for
+// probe output unless it is read in Kelvin.
 QString unitsCommand(int units, bool kelvinForProbeOutput = false);
-QString unitsText(int units);   // "C", "F", "K", "Probe"
 // "CONF:CHAN A0" selects the input whose configuration or channel follows.
 QString selectInputCommand(const QString& input);
 // Probe output of the channel just measured: resistance of a PRT, voltage of a thermocouple.
@@ -58,17 +55,6 @@ constexpr int setupStringCount = 32;
 // A channels of the list they were chosen with, so entry i configures channel i of
 // that list. Entries past the end are left out; entries of no bank keep their text.
 void placeSetupStrings(std::vector<QString>& strings, int firstOfB, const InputBanks& a, const InputBanks& b);
-
-// The value field of a reply ("A0,23.456" gives "23.456"; a reply without a comma is all value).
-QString valueField(const QString& reply);
-// The value as the grid shows it: locale decimal separator, "-1000" for a text that is
-// no number or longer than 11 characters.
-QString storedValue(const QString& valueField);
-// The first channel, in list order, whose name occurs in the reply; otherwise `current`.
-int channelNamedIn(const QStringList& names, const QString& reply, int current);
-// The next logged channel after `current`, from the start again past the last; 0 when none is.
-int nextLogged(int current, int count, const std::function<bool(int)>& logged);
-int firstLogged(int count, const std::function<bool(int)>& logged);
 
 // What an input's configuration answer says: the input kind ("TC", "PT100"), the part
 // shown beside it and whether its channels read probe output as resistance.

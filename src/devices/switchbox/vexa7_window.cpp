@@ -1,6 +1,7 @@
 #include "devices/switchbox/vexa7_window.h"
 
 #include "devices/common/engine/command_chain.h"
+#include "devices/common/codecs/channel_reading_text.h"
 #include "devices/switchbox/channel_configuration.h"
 #include "devices/switchbox/master_side_names.h"
 #include "devices/window_class_registration.h"
@@ -23,6 +24,7 @@
 #include "services/frame_state.h"
 #include "services/text_tables.h"
 
+using namespace ChannelReadingText;
 using namespace Vexa7Protocol;
 
 namespace {
@@ -452,7 +454,7 @@ void TVexa7Window::measured(const QString& reply, bool probeOutput)
     Label3->setCaption(value);
     const int units = unitsAsked_.of(CurrentChannel, unitsOf(CurrentChannel));
     // A probe-output channel's measurement only precedes its probe-output request.
-    if ((probeOutput || units != Vexa7Protocol::probeOutput) && CurrentChannel + 1 < StringGrid1->rowCount()) {
+    if ((probeOutput || units != ChannelReadingText::probeOutput) && CurrentChannel + 1 < StringGrid1->rowCount()) {
         storeReading(CurrentChannel + 1, storedValue(value), unitsText(units));
         if (!handOverReadings())
             return;

@@ -165,9 +165,9 @@ void PollSession::start()
 {
     // What the instrument still has to say to the cycle that ends (an answer on its way,
     // an acknowledgement) must not be taken for the first answer of the new one.
-    if (unansweredCommands_ > 0 && settings_.matching.lateAnswerMs > 0)
+    if (unansweredCommands_ > 0 && settings_.exchange.matching.lateAnswerMs > 0)
         owed_.oweAnswer({.id = nextExchangeId_++, .answersAnything = true},
-                        Clock::monotonicMs() + settings_.matching.lateAnswerMs);
+                        Clock::monotonicMs() + settings_.exchange.matching.lateAnswerMs);
     unansweredCommands_ = 0;
     endInFlight();
     owner_.prepareStart();
@@ -175,9 +175,9 @@ void PollSession::start()
     repeatStep_ = false;
     firstByteRead_ = false;
     // Whether the instrument acknowledges is learnt anew: it may be another one now.
-    acknowledges_ = settings_.matching.acknowledgesCommands;
+    acknowledges_ = false;
     answerTimeMs_ = -1;
-    const SetpointPolicy& setpoint = settings_.setpoint;
+    const SetpointPolicy& setpoint = settings_.cycle.setpoint;
     if (setpoint.kind == SetpointPolicy::Kind::Pending && !(setpoint.keptUntilAnswered && restartingByWatchdog_))
         setpointPending_ = false;
     serial_.setSetup(settings_.serial);
@@ -188,7 +188,7 @@ void PollSession::start()
         owner_.reportOpenFailure();
         return;
     }
-    watchdog_.setTimeoutMs(settings_.watchdog.ms);
+    watchdog_.setTimeoutMs(settings_.cycle.watchdog.ms);
     if (link.eventDriven()) {
         // Connecting: the cycle starts when the instrument accepts. Nothing said on the
         // connection that ended comes on the new one.
@@ -206,9 +206,9 @@ void PollSession::start()
 
 void PollSession::stop()
 {
-    if (unansweredCommands_ > 0 && settings_.matching.lateAnswerMs > 0)
+    if (unansweredCommands_ > 0 && settings_.exchange.matching.lateAnswerMs > 0)
         owed_.oweAnswer({.id = nextExchangeId_++, .answersAnything = true},
-                        Clock::monotonicMs() + settings_.matching.lateAnswerMs);
+                        Clock::monotonicMs() + settings_.exchange.matching.lateAnswerMs);
     unansweredCommands_ = 0;
     endInFlight();
     owner_.pollTimerEnabled(false);
@@ -228,7 +228,7 @@ bool PollSession::openFailureToReport()
 bool PollSession::writeCommand(const QByteArray& bytes)
 {
     InstrumentConnection& link = connection();
-    const SendStyle& style = settings_.send;
+    const SendStyle& style = settings_.exchange.send;
     if (style.purgeBefore || style.purgeInputBefore)
         link.purge(true, style.purgeBefore);
     if (!style.eachByte)
@@ -260,7 +260,7 @@ void PollSession::sendNext()
     // may answer like a reading, or that takes a read's place, is not written while an
     // answer may still come. A setpoint the instrument answers no request with is written:
     // the late answer still answers the poll that asks the same again.
-    const SetpointPolicy& setpoint = settings_.setpoint;
+    const SetpointPolicy& setpoint = settings_.cycle.setpoint;
     const bool setpointWaits = setpointPending_
                                && (setpoint.answeredLate || setpoint.kind == SetpointPolicy::Kind::InPlaceOfRead);
     if (answersOwed() && (!queue_.empty() || setpointWaits)) {
@@ -289,7 +289,7 @@ void PollSession::sendNext()
             return;
         }
     }
-    if (settings_.cycle.advance == StepAdvance::BeforeSend && !std::exchange(repeatStep_, false))
+    if (settings_.cycle.options.advance == StepAdvance::BeforeSend && !std::exchange(repeatStep_, false))
         steps_.advance();
     const int step = steps_.step();
     const QByteArray command = owner_.pollCommand(step);
@@ -328,17 +328,17 @@ void PollSession::writePollStep(const QByteArray& command, int step)
                                 .adoptable = true};
         // Asked again: what has come of the answer to the same question stays.
         std::optional<Exchange> adopted = adoptOwed(exchange);
-        if (settings_.matching.requestStartsClean && !adopted)
+        if (!adopted)
             startRequestClean();
         owner_.writePollCommand(command);
         owner_.logCommand(command);
         requestSent(exchange, std::move(adopted));
     }
-    if (settings_.cycle.advance == StepAdvance::AtSend)
+    if (settings_.cycle.options.advance == StepAdvance::AtSend)
         steps_.advance();
     if (inFlight_ && inFlight_->step == step && inFlight_->answerStep < 0)
         inFlight_->answerStep = steps_.step();
-    if (settings_.watchdog.stampedBySends)
+    if (settings_.cycle.watchdog.stampedBySends)
         watchdog_.stamp();
     owner_.pollTimerEnabled(true);
     inSend_ = false;
@@ -404,8 +404,7 @@ bool PollSession::sendNow(Exchange exchange, bool replyExpected)
     }
     std::optional<Exchange> adopted;
     // Only what comes after a request answers it: an acknowledgement of a command that
-    // expects none, or the reply of a step that ended, is dropped first (read and logged
-    // where the window does not purge before its requests).
+    // expects none, or the reply of a step that ended, is dropped first.
     if (replyExpected) {
         const std::shared_ptr<const int> life = life_;
         consumeAcknowledgements();
@@ -413,10 +412,8 @@ bool PollSession::sendNow(Exchange exchange, bool replyExpected)
             return false;
         // Asked again: what has come of the answer to the same question stays.
         adopted = adoptOwed(exchange);
-        if (!adopted && settings_.matching.requestStartsClean)
+        if (!adopted)
             startRequestClean();
-        else if (!adopted)
-            discardUnasked();
     }
     writeCommand(exchange.bytes);
     owner_.logCommand(exchange.bytes);
@@ -428,7 +425,7 @@ bool PollSession::sendNow(Exchange exchange, bool replyExpected)
     }
     requestSent(std::move(exchange), std::move(adopted));
     watchdog_.stamp();
-    if (settings_.cycle.timerWhileAwaiting || settings_.cycle.sendStartsPollTimer)
+    if (settings_.cycle.options.timerWhileAwaiting || settings_.cycle.options.sendStartsPollTimer)
         owner_.pollTimerEnabled(true);
     return true;
 }
@@ -455,7 +452,7 @@ void PollSession::commandWritten()
     ++requestsWritten_;
     ++unansweredCommands_;
     lastCommandMs_ = instrumentTimeMs();
-    if (settings_.cycle.sendStartsPollTimer)
+    if (settings_.cycle.options.sendStartsPollTimer)
         owner_.pollTimerEnabled(true);
 }
 
@@ -490,7 +487,7 @@ QByteArray PollSession::readLine(int graceMs)
 void PollSession::startRequestClean()
 {
     // A send style that purges the input before each write does it anyway.
-    const SendStyle& style = settings_.send;
+    const SendStyle& style = settings_.exchange.send;
     const bool purgedByWrite = style.purgeBefore || style.purgeInputBefore;
     InstrumentConnection& link = connection();
     if (!purgedByWrite && link.isOpen() && !link.eventDriven())

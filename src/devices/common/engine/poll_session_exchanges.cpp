@@ -18,6 +18,10 @@ constexpr qint64 secondAnswerSlackMs = 500;
 // And at least as long as an instrument's answer may usually come late, however long the
 // window would wait for one it gave up on.
 constexpr qint64 secondAnswerLeastMs = ReplyMatching{}.lateAnswerMs;
+// A command sent without awaiting a reply (a unit, remote, scan or set-up command) may
+// still be answered: the next request first reads and drops a line for each such command,
+// waiting for it until this long after the command went out.
+constexpr int acknowledgementMs = 200;
 
 qint64 instrumentTimeMs()
 {
@@ -35,18 +39,18 @@ void PollSession::giveUpAwaited()
     Exchange givenUp = std::move(*inFlight_);
     inFlight_.reset();
     const int ownMs = owner_.lateAnswerMsFor(givenUp.bytes);
-    const int lateMs = ownMs >= 0 ? ownMs : settings_.matching.lateAnswerMs;
+    const int lateMs = ownMs >= 0 ? ownMs : settings_.exchange.matching.lateAnswerMs;
     if (lateMs > 0 && givenUp.copies > 0)
         owed_.oweAnswer(std::move(givenUp), Clock::monotonicMs() + lateMs);
 }
 
 void PollSession::awaitLateAnswer()
 {
-    if (lastRequest_.sentMs < 0 || settings_.matching.lateAnswerMs <= 0)
+    if (lastRequest_.sentMs < 0 || settings_.exchange.matching.lateAnswerMs <= 0)
         return;
     Exchange again = lastRequest_;
     again.copies = 1;
-    owed_.oweAnswer(std::move(again), lastRequest_.sentMs + settings_.matching.lateAnswerMs);
+    owed_.oweAnswer(std::move(again), lastRequest_.sentMs + settings_.exchange.matching.lateAnswerMs);
 }
 
 bool PollSession::answersOwed() const
@@ -77,7 +81,7 @@ void PollSession::expireOwed()
     else if (partHeldSinceMs_ == -1)
         partHeldSinceMs_ = now;
     if (partHeldSinceMs_ >= 0 && owed_.answersOwed())
-        owed_.oweUntil(partHeldSinceMs_ + settings_.watchdog.ms + settings_.matching.lateAnswerMs);
+        owed_.oweUntil(partHeldSinceMs_ + settings_.cycle.watchdog.ms + settings_.exchange.matching.lateAnswerMs);
     const bool hadAnswers = owed_.answersOwed();
     owed_.expire(now);
     if (hadAnswers && !owed_.answersOwed() && !inFlight_) {
@@ -178,9 +182,8 @@ void PollSession::consumeAcknowledgements()
     // What does not come in time may still come before the answer to the request; it is
     // then known by its form.
     const auto stillOwed = [&](int lines) {
-        owed_.oweAcknowledgements(expected - lines,
-                                  Clock::monotonicMs() + std::max(settings_.matching.lateAnswerMs,
-                                                                  settings_.matching.acknowledgementMs));
+        const qint64 owedMs = std::max(settings_.exchange.matching.lateAnswerMs, acknowledgementMs);
+        owed_.oweAcknowledgements(expected - lines, Clock::monotonicMs() + owedMs);
     };
     InstrumentConnection& link = connection();
     if (!link.isOpen() || link.eventDriven() || framing_.completion() != ReplyCompletion::Line) {
@@ -189,7 +192,7 @@ void PollSession::consumeAcknowledgements()
     }
     // A read at the port with a time-out, as long as the instrument takes to answer: the
     // time the instrument has had since the command counts, whatever the program did.
-    const qint64 untilMs = commandMs + settings_.matching.acknowledgementMs;
+    const qint64 untilMs = commandMs + acknowledgementMs;
     if (!answersOwed() && !inFlight_) {
         framing_.clear();
         unread_.clear();
@@ -254,7 +257,7 @@ bool PollSession::fits(const Exchange& exchange, const QString& reply) const
 
 bool PollSession::answerFollows(const QByteArray& bytes, const QByteArray& read, qsizetype from) const
 {
-    if (!settings_.matching.oneReplyPerAnswer || !inFlight_ || bytes.isEmpty())
+    if (!settings_.exchange.matching.oneReplyPerAnswer || !inFlight_ || bytes.isEmpty())
         return false;
     const QString reply = owner_.replyText(bytes);
     // Only a reply the request in flight would take: an acknowledgement or an answer owed
@@ -340,14 +343,14 @@ void PollSession::answered(const QString& reply)
         Exchange rest = *exchange;
         rest.copies = exchange->copies - 1;
         const qint64 answerMs = answerTimeMs_ >= 0 ? answerTimeMs_ : now - exchange->firstSentMs;
-        const qint64 leastMs = std::min<qint64>(settings_.matching.lateAnswerMs, secondAnswerLeastMs);
+        const qint64 leastMs = std::min<qint64>(settings_.exchange.matching.lateAnswerMs, secondAnswerLeastMs);
         owed_.oweAnswer(rest, std::max(now + leastMs, exchange->sentMs + answerMs + secondAnswerSlackMs));
     } else if (exchange) {
         answerTimeMs_ = now - exchange->sentMs;
     }
-    if (settings_.cycle.timerWhileAwaiting)
+    if (settings_.cycle.options.timerWhileAwaiting)
         owner_.pollTimerEnabled(false);
-    if (settings_.watchdog.stampedByReplies)
+    if (settings_.cycle.watchdog.stampedByReplies)
         watchdog_.stamp();
     // A request that named its handler decides itself what comes next.
     const Route route = exchange ? exchange->handler : Route();
@@ -369,7 +372,7 @@ void PollSession::answered(const QString& reply)
     // hand-over) has sent its own command; sending again would shift the steps.
     if (route || generation != *life)
         return;
-    const CycleOptions& cycle = settings_.cycle;
+    const CycleOptions& cycle = settings_.cycle.options;
     if (cycle.pauseAfterReplyMs > 0) {
         wait(cycle.pauseAfterReplyMs, !cycle.pauseBlocks);
         if (*life != generation)
@@ -382,14 +385,10 @@ void PollSession::answered(const QString& reply)
 
 bool PollSession::watchdogArmed() const
 {
-    const WatchdogPolicy& policy = settings_.watchdog;
+    const WatchdogPolicy& policy = settings_.cycle.watchdog;
     if (policy.action == TimeoutAction::None)
         return false;
-    if (policy.onlyUntilFirstRead && firstByteRead_)
-        return false;
     if (policy.armedAfterFirstRead && !firstByteRead_)
-        return false;
-    if (policy.onlyWhileAwaiting && !inFlight_)
         return false;
     return true;
 }
@@ -402,10 +401,10 @@ void PollSession::tick()
         return;
     inTick_ = true;
     const std::shared_ptr<const int> life = life_;
-    const bool timerStops = settings_.cycle.timerStopsAtTick;
+    const bool timerStops = settings_.cycle.options.timerStopsAtTick;
     if (timerStops)
         owner_.pollTimerEnabled(false);
-    const WatchdogPolicy& policy = settings_.watchdog;
+    const WatchdogPolicy& policy = settings_.cycle.watchdog;
     InstrumentConnection& link = connection();
     const int queued = link.eventDriven() ? 0 : std::max(link.bytesWaiting(), 0);
     // Waiting for what is owed before anything else goes out: the silence of a request not
@@ -473,7 +472,7 @@ bool PollSession::feedBytes(const QByteArray& bytes, bool byteHook)
         // A request that asks again what is owed (sent twice now) may be answered by the
         // rest: it is the answer to the copy asked before.
         const bool owedCouldTakeRest = answersOwed() || (inFlight_ && inFlight_->copies > 1);
-        if (settings_.matching.requestStartsClean && requestsWritten_ != requests && !owedCouldTakeRest) {
+        if (requestsWritten_ != requests && !owedCouldTakeRest) {
             // Read before the request that went out meanwhile, so none of it answers that.
             unread_.clear();
             return false;
@@ -512,7 +511,7 @@ void PollSession::bytesArrived()
 
 void PollSession::timedOut()
 {
-    const WatchdogPolicy& policy = settings_.watchdog;
+    const WatchdogPolicy& policy = settings_.cycle.watchdog;
     const TimeoutAction action = policy.action;
     if (action == TimeoutAction::None)
         return;

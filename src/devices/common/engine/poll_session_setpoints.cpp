@@ -39,7 +39,7 @@ void PollSession::refuseSetpoint(const QString& text)
 
 void PollSession::setpointRequested()
 {
-    switch (settings_.setpoint.kind) {
+    switch (settings_.cycle.setpoint.kind) {
     case SetpointPolicy::Kind::SentByCycle:
     case SetpointPolicy::Kind::None:
         return;
@@ -71,7 +71,7 @@ std::optional<SetpointCommand> PollSession::setpointToWrite()
 
 void PollSession::writeSetpoint(const SetpointCommand& command)
 {
-    const SetpointPolicy& p = settings_.setpoint;
+    const SetpointPolicy& p = settings_.cycle.setpoint;
     auto write = [&](const QByteArray& bytes) {
         writeCommand(bytes);
         if (p.logCommand)
@@ -103,7 +103,7 @@ bool PollSession::writeInPlaceOfRead()
                          sendNext();
                      }},
                 std::nullopt);
-    if (settings_.watchdog.stampedBySends)
+    if (settings_.cycle.watchdog.stampedBySends)
         watchdog_.stamp();
     owner_.pollTimerEnabled(true);
     inSend_ = false;
@@ -112,7 +112,7 @@ bool PollSession::writeInPlaceOfRead()
 
 void PollSession::writePendingSetpoint()
 {
-    const SetpointPolicy& p = settings_.setpoint;
+    const SetpointPolicy& p = settings_.cycle.setpoint;
     setpointPending_ = false;
     const std::optional<SetpointCommand> command = setpointToWrite();
     if (!command)
@@ -127,7 +127,7 @@ void PollSession::writePendingSetpoint()
 
 bool PollSession::writeAndSettle(const SetpointCommand& command)
 {
-    const SetpointPolicy& p = settings_.setpoint;
+    const SetpointPolicy& p = settings_.cycle.setpoint;
     const Guard guard = this->guard();
     writeSetpoint(command);
     wait(p.waitAfterMs, p.pumpWhileWaiting);
@@ -148,9 +148,9 @@ void PollSession::setpointMayBeAnsweredLate()
     // An answer in the form of a reading that comes after the write's own wait would be
     // stored as the answer to the poll after it: nothing is asked until it has come and
     // gone, or can no longer come.
-    if (settings_.setpoint.answeredLate && settings_.matching.lateAnswerMs > 0)
+    if (settings_.cycle.setpoint.answeredLate && settings_.exchange.matching.lateAnswerMs > 0)
         owed_.oweAnswer({.id = nextExchangeId_++, .answersAnything = true},
-                        Clock::monotonicMs() + settings_.matching.lateAnswerMs);
+                        Clock::monotonicMs() + settings_.exchange.matching.lateAnswerMs);
 }
 
 void PollSession::writeSetpointNow()
@@ -158,24 +158,17 @@ void PollSession::writeSetpointNow()
     // A second Send while the first still waits would interleave two writes.
     if (writingSetpoint_)
         return;
-    const SetpointPolicy& p = settings_.setpoint;
+    const SetpointPolicy& p = settings_.cycle.setpoint;
     const Guard guard = this->guard();
     // Judged before the cycle is touched: a text that gives no command, or a session
     // not running, leaves polling as it was.
     const std::optional<SetpointCommand> command = setpointToWrite();
-    if (!guard.sessionExists() || !command || (p.needsRunning && !running_))
+    if (!guard.sessionExists() || !command || !running_)
         return;
     writingSetpoint_ = true;
     if (p.stopTimer)
         owner_.pollTimerEnabled(false);
-    wait(p.pauseBeforeMs, p.pumpWhilePausing);
-    if (!guard.sessionExists())
-        return;
-    if (!guard.valid()) {
-        // Started or closed during the pause: nothing asked before goes out on the new cycle.
-        writingSetpoint_ = false;
-        return;
-    }
+    sleepMs(p.pauseBeforeMs);
     if (p.purgeInputBefore && connection().isOpen())
         connection().purge(true, false);
     if (!writeAndSettle(*command))

@@ -68,11 +68,11 @@ InstrumentWindow::InstrumentWindow(const QString& className, const InstrumentFra
     : Form(className),
       session_(std::make_unique<PollSession>(static_cast<PollSession::Owner&>(*this))),
       serialSetup_(session_->settings().serial),
-      sendStyle_(session_->settings().send),
-      watchdogPolicy_(session_->settings().watchdog),
-      cycle_(session_->settings().cycle),
-      matching_(session_->settings().matching),
-      setpointPolicy_(session_->settings().setpoint),
+      sendStyle_(session_->settings().exchange.send),
+      watchdogPolicy_(session_->settings().cycle.watchdog),
+      cycle_(session_->settings().cycle.options),
+      matching_(session_->settings().exchange.matching),
+      setpointPolicy_(session_->settings().cycle.setpoint),
       names_(names)
 {
     setBorderless(true);

@@ -228,7 +228,7 @@ public:
     virtual void runStart();
     // Sends the command of the current step while running (a pending setpoint first),
     // logs it, stamps the send time and enables the poll timer.
-    virtual void SendNextPollCommand();
+    void SendNextPollCommand();
     // Writes a command outside the step table, remembering it so its reply is read
     // by what asked; false when nothing could be sent (not running, not connected).
     bool SendCommand(const QByteArray& command, bool replyExpected = true);
@@ -448,7 +448,7 @@ protected:
     void reportOpenFailure() override;
     void logCommand(const QByteArray& command) override;
     void logReply(const QString& reply) override;
-    virtual void sendLocalModeCommand();
+    void sendLocalModeCommand();
     // Writes bytes the way the window's send style says.
     // Writes bytes the way the window's send style says; false when the port took them
     // not (a line gone dead).

@@ -4,6 +4,7 @@
 #include "devices/common/engine/poll_session.h"
 #include "devices/common/engine/session_policies.h"
 #include "devices/common/widgets/traffic_log.h"
+#include "devices/common/engine/cycle_policy.h"
 #include "forms/button.h"
 #include "forms/panel.h"
 #include "forms/radio_button.h"

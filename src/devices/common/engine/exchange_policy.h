@@ -1,0 +1,36 @@
+#pragma once
+
+// How a command goes out.
+struct SendStyle {
+    bool eachByte = false;        // one driver write per byte
+    int pauseAfterByteMs = 0;     // blocking pause after each byte (with eachByte)
+    bool purgeBefore = false;     // both driver queues purged first
+    // Only the input queue purged first: what came unasked is dropped, while a command
+    // written just before (still on its way out) is not.
+    bool purgeInputBefore = false;
+};
+
+// How replies are matched to the requests that asked for them. Every window gets the
+// safe rule: whatever an instrument says is taken only as the answer to the request that
+// asked for it. A window that needs otherwise says so in its profile, with the reason.
+struct ReplyMatching {
+    // Once the window gave up on a request (a time-out, a quiet tick, a Start or a restart
+    // while it was awaited), or once the wait after a setpoint the instrument may answer late
+    // is over (SetpointPolicy::answeredLate), an answer may still come this long after.
+    // Meanwhile no request goes out, and an answer that comes is logged and dropped: a slow
+    // instrument's answer is never filed under the request after it. The hold ends early
+    // once that answer has come and a tick finds nothing more. 0: a give-up ends the
+    // request, and a setpoint is never answered late.
+    int lateAnswerMs = 2000;
+    // Every answer is one reply. Two replies read at once after one request cannot both
+    // answer it: the instrument answers in order, so the first answers an earlier question
+    // (one given up on and forgotten) and is dropped, and the last is the request's answer.
+    bool oneReplyPerAnswer = false;
+};
+
+// The exchange engine's part of a window's settings: how a request goes out and how its
+// answer is matched.
+struct ExchangePolicy {
+    SendStyle send;
+    ReplyMatching matching;
+};
