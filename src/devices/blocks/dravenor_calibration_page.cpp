@@ -35,7 +35,7 @@ constexpr int answerBufferBytes = 101;
 // come or can no longer come.
 constexpr int answerSliceMs = 50;
 // A parameter's answer is read this long after its request, and waited for on from then for
-// as long as a Modbus answer may still come.
+// as long as a Modbus answer may still come (the window's late-answer time).
 constexpr int parameterAnswerReadMs = 200;
 constexpr int parameterCount = 15;
 constexpr int registerWritesShown = 50;
@@ -212,8 +212,8 @@ struct DravenorCalibrationPage::Table {
     QStringList values;        // the rows read so far, in table order
     bool unitSilent = false;   // the unit left a read unanswered: the rest is not asked
     QByteArray asked;          // the read awaited; empty while none is
-    qint64 askedAtMs = 0;
     std::optional<QByteArray> answer;
+    bool unanswered = false;   // the session found its answer can no longer come
 };
 
 DravenorCalibrationPage::DravenorCalibrationPage(QWidget* page, Model model) : model_(model)
@@ -370,7 +370,7 @@ DravenorCalibrationPage::TableRead DravenorCalibrationPage::readTable(PollSessio
             const QByteArray bytes = *std::exchange(table.answer, std::nullopt);
             log.add(byteValuesText(bytes));
             table.values << parameterText(ModbusRtu::checkReply(bytes, table.asked));
-        } else if (Clock::monotonicMs() - table.askedAtMs < parameterAnswerReadMs + ModbusRtu::lateAnswerLimitMs) {
+        } else if (!std::exchange(table.unanswered, false)) {
             return TableRead::Reading;
         } else {
             // It can no longer come: a unit that lets a read go unanswered is not asked the
@@ -405,9 +405,7 @@ DravenorCalibrationPage::TableRead DravenorCalibrationPage::readTable(PollSessio
         return TableRead::Read;
     }
 
-    // An answer the session gave up on may still come: the read goes out once it cannot.
-    if (session.holdingForLateAnswer())
-        return TableRead::Reading;
+    // The session sends it once no answer it gave up on could be taken for this one's.
     const QByteArray request = parameterRead(table.unit, calibrationParameters[table.values.size()]);
     const std::weak_ptr<Table> reading = table_;
     const PollSession::Route route = [reading, request](const QString& reply) {
@@ -415,10 +413,20 @@ DravenorCalibrationPage::TableRead DravenorCalibrationPage::readTable(PollSessio
             awaiting->answer = reply.toLatin1();
     };
     table.asked = request;
-    table.askedAtMs = Clock::monotonicMs();
-    // The S model's units answer at their own addresses on the one line.
-    const bool sent = model_ == Model::SModel ? session.sendTo(table.unit, request, true, route)
-                                              : session.send(request, true, route);
+    const bool sent = session.ask({
+        .bytes = request,
+        // The S model's units answer at their own addresses on the one line.
+        .address = model_ == Model::SModel ? std::optional<int>(table.unit) : std::nullopt,
+        .handler = route,
+        // Nothing else is asked while it may come: an answer after the give-up is its own.
+        .lateHandler = route,
+        .answerMs = parameterAnswerReadMs,
+        .noAnswer =
+            [reading, request] {
+                if (const std::shared_ptr<Table> awaiting = reading.lock(); awaiting && awaiting->asked == request)
+                    awaiting->unanswered = true;
+            },
+    });
     if (!sent) {
         endTableRead();
         return TableRead::Ended;

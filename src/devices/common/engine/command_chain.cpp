@@ -75,7 +75,9 @@ CommandChain::Ran CommandChain::run(PollSession& session) const
         case Step::Kind::Request: {
             if (session.holdingForLateAnswer()) {
                 // The answer to a request given up on may still come: the rest of the chain
-                // goes on once it has come or can no longer come.
+                // goes on once it has come or can no longer come. The session would hold this
+                // text back by itself, but not the waits, purges and calls after it, which
+                // belong after the texts before them.
                 CommandChain rest;
                 rest.steps_.assign(it, steps_.end());
                 session.afterLateAnswer([rest = std::move(rest), &session] { rest.run(session); });

@@ -8,6 +8,8 @@
 
 // Where an answer goes: the request that asked for it names its handler.
 using AnswerHandler = std::function<void(const QString& reply)>;
+// What the request's sender is told once its answer can no longer come.
+using NoAnswerHandler = std::function<void()>;
 
 // One question put to the instrument, kept whole from the moment it goes out until its
 // answer has come or can no longer come. An instrument on a serial line answers in order,
@@ -29,6 +31,19 @@ struct Exchange {
     // Where its answer goes when it comes after the exchange was given up on (a window that
     // files every answer in the row of what asked for it); none: the window's lateReplyDropped.
     AnswerHandler lateHandler;
+    // How long after it went out its answer is awaited before it is given up on (and then
+    // owed for the late-answer time, as one the watchdog gave up on); -1: until the watchdog
+    // gives it up, a new generation ends it, or a later request takes its place.
+    int answerMs = -1;
+    // Called once its answer can no longer come: it was given up on and its late-answer time
+    // is over with no answer, or it was given up on with none to wait for (no late-answer
+    // time, or a garbled answer to it came meanwhile). Never for what a new generation ended
+    // (the sender's guard tells it), nor for one a later request took the place of (its
+    // sender has done with it). Called by the session's tick, once the tick has read what
+    // came.
+    NoAnswerHandler noAnswer;
+    // The session's generation when its sender asked it.
+    int generation = 0;
     // A later request asking the very same (the same bytes, or what the window declares
     // the same, to the same instrument) may take this one's answer for its own, because
     // that answer would be filed in the same row.

@@ -10,6 +10,9 @@ void OwedAnswers::oweAnswer(Exchange exchange, qint64 untilMs)
 bool OwedAnswers::expire(qint64 nowMs)
 {
     const auto before = answers_.size();
+    for (const Answer& owed : answers_)
+        if (owed.untilMs <= nowMs)
+            unanswered(owed.exchange);
     std::erase_if(answers_, [nowMs](const Answer& owed) { return owed.untilMs <= nowMs; });
     bool forgot = answers_.size() != before;
     if (acknowledgements_ > 0 && acknowledgementsUntilMs_ <= nowMs) {
@@ -22,7 +25,14 @@ bool OwedAnswers::expire(qint64 nowMs)
 void OwedAnswers::clear()
 {
     answers_.clear();
+    unanswered_.clear();
     acknowledgements_ = 0;
+}
+
+void OwedAnswers::unanswered(Exchange exchange)
+{
+    if (exchange.noAnswer)
+        unanswered_.push_back(std::move(exchange));
 }
 
 void OwedAnswers::oweUntil(qint64 untilMs)

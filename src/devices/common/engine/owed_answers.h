@@ -6,6 +6,8 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // What the instrument still owes: answers to questions the window gave up on (they may
 // still come, late), and acknowledgements of commands sent without awaiting an answer.
@@ -23,7 +25,8 @@ public:
 
     // An answer to `exchange` may still come until untilMs.
     void oweAnswer(Exchange exchange, qint64 untilMs);
-    // Forgets what can no longer come; true when something was forgotten.
+    // Forgets what can no longer come; true when something was forgotten. The sender of an
+    // answer forgotten so is told (takeUnanswered).
     bool expire(qint64 nowMs);
     // Forgets everything (a connection that ended: nothing said on it comes on the next).
     void clear();
@@ -46,6 +49,14 @@ public:
     // A tick that found nothing: answers of no known form that came are over.
     void quietTick();
 
+    // ---- answers that can no longer come
+    // An exchange given up on whose answer cannot come at all: its sender is told as of one
+    // whose late-answer time is over.
+    void unanswered(Exchange exchange);
+    // The exchanges whose answers can no longer come and whose senders wait to be told,
+    // oldest first; the list is emptied.
+    std::vector<Exchange> takeUnanswered() { return std::exchange(unanswered_, {}); }
+
     // ---- acknowledgements
     void oweAcknowledgements(int count, qint64 untilMs);
     bool acknowledgementOwed() const { return acknowledgements_ > 0; }
@@ -57,6 +68,7 @@ public:
 
 private:
     std::deque<Answer> answers_;
+    std::vector<Exchange> unanswered_;
     int acknowledgements_ = 0;
     qint64 acknowledgementsUntilMs_ = 0;
 };

@@ -364,6 +364,12 @@ bool PollSession::sendTo(int address, const QByteArray& command, bool replyExpec
                   replyExpected);
 }
 
+bool PollSession::ask(Exchange exchange)
+{
+    exchange.id = nextExchangeId_++;
+    return submit(std::move(exchange), true);
+}
+
 bool PollSession::sendText(const QString& text, bool replyExpected, Route route)
 {
     return send(toWindows1252(text) + settings_.terminator, replyExpected, std::move(route));
@@ -373,6 +379,7 @@ bool PollSession::submit(Exchange exchange, bool replyExpected)
 {
     if (!running_)
         return false;
+    exchange.generation = *life_;
     expireOwed();
     if (answersOwed() && !(replyExpected && queue_.empty() && mayAdopt(exchange))) {
         // Goes out once nothing owed could be taken for its answer.
@@ -442,6 +449,11 @@ void PollSession::requestSent(Exchange exchange, std::optional<Exchange> adopted
     if (adopted) {
         exchange.id = adopted->id;
         exchange.answerStep = adopted->answerStep;
+        // Asked again for the sender that asked it (a resend): that sender is still told.
+        if (!exchange.noAnswer) {
+            exchange.noAnswer = std::move(adopted->noAnswer);
+            exchange.generation = adopted->generation;
+        }
     }
     lastRequest_ = exchange;
     inFlight_ = std::move(exchange);
@@ -504,6 +516,8 @@ void PollSession::resend()
     giveUpAwaited();
     Exchange again = lastRequest_;
     again.answerStep = -1;
+    // The copy given up on tells its sender, or hands that over to this one if it adopts it.
+    again.noAnswer = {};
     submit(std::move(again), true);
 }
 

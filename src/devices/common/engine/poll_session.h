@@ -207,6 +207,9 @@ public:
     // As send, to the instrument at `address` on a line that several share: a silence
     // that follows marks missing only what that address feeds.
     bool sendTo(int address, const QByteArray& command, bool replyExpected = true, Route route = {});
+    // A request declared whole (its bytes, address, handlers and answer time); its id is
+    // the session's to give. As send, awaiting an answer.
+    bool ask(Exchange exchange);
     // A text in the program's code page with the window's terminator, as send does.
     bool sendText(const QString& text, bool replyExpected = true, Route route = {});
     // The request a reply at hand answers, while it is checked or handled (a late answer

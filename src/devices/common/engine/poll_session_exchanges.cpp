@@ -42,6 +42,8 @@ void PollSession::giveUpAwaited()
     const int lateMs = ownMs >= 0 ? ownMs : settings_.exchange.matching.lateAnswerMs;
     if (lateMs > 0 && givenUp.copies > 0)
         owed_.oweAnswer(std::move(givenUp), Clock::monotonicMs() + lateMs);
+    else
+        owed_.unanswered(std::move(givenUp));
 }
 
 void PollSession::awaitLateAnswer()
@@ -50,6 +52,8 @@ void PollSession::awaitLateAnswer()
         return;
     Exchange again = lastRequest_;
     again.copies = 1;
+    // Its sender is told once, by the question as it was asked.
+    again.noAnswer = {};
     owed_.oweAnswer(std::move(again), lastRequest_.sentMs + settings_.exchange.matching.lateAnswerMs);
 }
 
@@ -342,6 +346,8 @@ void PollSession::answered(const QString& reply)
         // this instrument took when asked once, or else the time this answer took).
         Exchange rest = *exchange;
         rest.copies = exchange->copies - 1;
+        // Answered: its sender has nothing more to hear.
+        rest.noAnswer = {};
         const qint64 answerMs = answerTimeMs_ >= 0 ? answerTimeMs_ : now - exchange->firstSentMs;
         const qint64 leastMs = std::min<qint64>(settings_.exchange.matching.lateAnswerMs, secondAnswerLeastMs);
         owed_.oweAnswer(rest, std::max(now + leastMs, exchange->sentMs + answerMs + secondAnswerSlackMs));
@@ -435,9 +441,18 @@ void PollSession::tick()
     }
     if (!*life)
         return;
+    // A request awaited only so long is given up on once this tick has read what came.
+    if (inFlight_ && inFlight_->answerMs >= 0 && Clock::monotonicMs() - inFlight_->sentMs >= inFlight_->answerMs)
+        giveUpAwaited();
     expireOwed();
     if (nothing)
         owed_.quietTick();
+    for (const Exchange& unanswered : owed_.takeUnanswered()) {
+        if (unanswered.generation == *life)
+            unanswered.noAnswer();
+        if (!*life)
+            return;
+    }
     if (running_ && !queue_.empty())
         releaseQueue();
     if (!*life)
