@@ -102,7 +102,11 @@ public:
     // ---- the session's owner
     void parseReply(int, const QString& reply) override { cycle.unasked(reply); }
     bool byteRead(char) override { return cycle.readOn(); }
-    void writePollCommand(const QByteArray& command) override { session.writeCommand(command); }
+    int writePollCommand(const QByteArray& command) override
+    {
+        session.writeCommand(command);
+        return 1;
+    }
     void replyTimedOut() override { session.timedOut(); }
     QString connectionTarget() const override { return QStringLiteral("COM1"); }
     void prepareStart() override { measurementTimer.setEnabled(false); }

@@ -36,7 +36,11 @@ public:
     }
 
     QByteArray pollCommand(int) override { return EiBisynch::poll("PV"); }
-    void writePollCommand(const QByteArray& command) override { session.writeCommand(command); }
+    int writePollCommand(const QByteArray& command) override
+    {
+        session.writeCommand(command);
+        return 1;
+    }
     QString connectionTarget() const override { return QStringLiteral("COM1"); }
     void startCycle() override { session.sendNext(); }
     QString setpointText() const override { return setpoint; }

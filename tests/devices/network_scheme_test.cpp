@@ -90,7 +90,11 @@ public:
 
     QByteArray pollCommand(int) override { return "P\r"; }
     void parseReply(int, const QString& reply) override { replies << reply; }
-    void writePollCommand(const QByteArray& command) override { session.writeCommand(command); }
+    int writePollCommand(const QByteArray& command) override
+    {
+        session.writeCommand(command);
+        return 1;
+    }
     void replyTimedOut() override { session.timedOut(); }
     QString connectionTarget() const override { return scheme.address(); }
     void prepareStart() override { scheme.prepareStart(); }

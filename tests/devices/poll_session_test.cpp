@@ -40,7 +40,11 @@ public:
         session.steps().advance();
         session.sendNext();
     }
-    void writePollCommand(const QByteArray& command) override { session.writeCommand(command); }
+    int writePollCommand(const QByteArray& command) override
+    {
+        session.writeCommand(command);
+        return 1;
+    }
     void replyTimedOut() override { session.timedOut(); }
     SetpointCommand setpointCommand(const QString& text) override
     {

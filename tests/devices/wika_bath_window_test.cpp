@@ -8,18 +8,38 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
+
+// A bath that keeps to the line's frame timing: the paced copy of a request, with its pause
+// after each byte, is no request to it, and only the request after it is answered.
+class FrameTimingBath : public ModbusRtuSimulator {
+public:
+    ~FrameTimingBath() override { stop(); }
+
+protected:
+    QByteArray answer(const QByteArray& request) override
+    {
+        const QByteArray reply = ModbusRtuSimulator::answer(request);
+        return std::exchange(pacedCopyNext_, !pacedCopyNext_) ? QByteArray() : reply;
+    }
+
+private:
+    bool pacedCopyNext_ = true;
+};
 
 class WIKABathTest : public ModbusRegisterBathTest {
 protected:
     TWIKABathWindow* start() { return startOn<TWIKABathWindow>(QStringLiteral("WIKA Calibration Bath")); }
     // Setpoint 1 active at 20.0, the bath at 19.5, one decimal place.
-    void fill()
+    void fill() { fill(sim); }
+    static void fill(ModbusRtuSimulator& bath)
     {
-        sim.setRegister(0x2801, 1);
-        sim.setRegister(0x2802, 200);
-        sim.setRegister(0x0200, 195);
-        sim.setRegister(0x0201, 1);
+        bath.setRegister(0x2801, 1);
+        bath.setRegister(0x2802, 200);
+        bath.setRegister(0x0200, 195);
+        bath.setRegister(0x0201, 1);
     }
 };
 
@@ -77,6 +97,57 @@ TEST_F(WIKABathTest, EveryRequestGoesOutTwiceAndTheActiveSetpointPicksItsRegiste
     TDataloggerWindow* logger = datalogger();
     EXPECT_EQ(logger->liveChannelCount(), 4);
     EXPECT_EQ(logger->DataGrid->cells(0, 1), QStringLiteral("1 Bath  Setpoint COM3"));
+}
+
+TEST_F(WIKABathTest, ABathThatAnswersOnlyTheSecondCopyIsReadAtEveryTick)
+{
+    FrameTimingBath bath;
+    fill(bath);
+    auto* w = placeWindow<TWIKABathWindow>(QStringLiteral("WIKA Calibration Bath"), QStringLiteral("COM3"), &bath);
+    ASSERT_NE(w, nullptr);
+    w->Button9Click();
+    // Nothing is owed for the paced copies: each tick reads its register and asks the next.
+    for (int i = 0; i < 8; ++i)
+        tick(w, 7);
+    EXPECT_EQ(row(w, 1), QStringLiteral("20.0|C"));
+    EXPECT_EQ(row(w, 2), QStringLiteral("19.5|C"));
+    EXPECT_EQ(row(w, 3), QStringLiteral("1|"));
+    EXPECT_EQ(row(w, 4), QStringLiteral("1|"));
+    ASSERT_TRUE(bath.waitUntilLineHeard());
+    EXPECT_EQ(bath.frames().size(), 2 * 9);
+    EXPECT_TRUE(logLines(w).filter(QStringLiteral("re-started")).isEmpty());
+}
+
+// Rows 3 and 4 read 2 and 1, so an answer filed in the row after its own shows.
+TEST_F(WIKABathTest, TheSecondAnswerToARequestSentTwiceIsNeverTakenForTheNextRegister)
+{
+    fill();
+    sim.setRegister(0x0201, 2);
+    TWIKABathWindow* w = start();
+    ASSERT_NE(w, nullptr);
+    // Both answers to the first request come by the first tick: this bath answers both copies.
+    ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() >= 14; }));
+    sim.holdReplies(true);
+    tick(w, 14);
+    ASSERT_EQ(row(w, 1), QStringLiteral("20.0|C"));
+    // From now on the answer to the first copy comes by the tick, the second after it.
+    for (const char* asked : {"PV", "DP", "SU"}) {
+        SCOPED_TRACE(asked);
+        ASSERT_TRUE(sim.waitUntilLineHeard());
+        const int requests = sim.requestsInAll();
+        const qsizetype frames = sim.frames().size();
+        sim.releaseRepliesBefore(requests - 1);
+        tick(w, 7);
+        // The next register is not asked while the second answer may still come.
+        ASSERT_TRUE(sim.waitUntilLineHeard());
+        EXPECT_EQ(sim.frames().size(), frames);
+        sim.releaseRepliesBefore(requests);
+        tick(w, 7);
+    }
+    EXPECT_EQ(row(w, 2), QStringLiteral("19.5|C"));
+    EXPECT_EQ(row(w, 3), QStringLiteral("2|"));
+    EXPECT_EQ(row(w, 4), QStringLiteral("1|"));
+    EXPECT_EQ(w->setpointNumber(), 1);
 }
 
 TEST_F(WIKABathTest, ASilentBathIsRestartedAndItsPendingSetpointIsWrittenWhenItAnswers)

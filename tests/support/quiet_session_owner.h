@@ -14,7 +14,7 @@ public:
     bool replyFitsStep(int, const QString&) const override { return true; }
     void lateReplyDropped(const QByteArray&) override {}
     void continueAfterReply() override {}
-    void writePollCommand(const QByteArray&) override {}
+    int writePollCommand(const QByteArray&) override { return 1; }
     void replyTimedOut() override {}
     SetpointCommand setpointCommand(const QString&) override { return {}; }
     QString connectionTarget() const override { return {}; }

@@ -35,19 +35,7 @@ void TAccuthermFTBWindow::registerRead(int step, qint16 raw)
     handOverReading();
 }
 
-void TAccuthermFTBWindow::parseReply(int step, const QString& reply)
-{
-    ModbusRegisterWindow::parseReply(step, reply);
-    showBytesAtTick();
-}
-
-void TAccuthermFTBWindow::replyTimedOut()
-{
-    ModbusRegisterWindow::replyTimedOut();
-    showBytesAtTick();
-}
-
-void TAccuthermFTBWindow::showBytesAtTick()
+void TAccuthermFTBWindow::bytesAtTickChanged()
 {
     Label7->setCaption(QStringLiteral("In: [%1] ").arg(bytesAtTick()));
     Label7->setFontColor(bytesAtTick() > 100 ? QColor(Qt::red) : QColor(0, 0, 128));

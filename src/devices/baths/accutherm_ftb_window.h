@@ -18,9 +18,5 @@ protected:
     QString requestTag(int step) const override;
     QString singleRequestLine(int step, const QByteArray& request) const override;
     std::optional<double> setpointValue(double typed) const override { return corrected(typed); }
-    void parseReply(int step, const QString& reply) override;
-    void replyTimedOut() override;
-
-private:
-    void showBytesAtTick();
+    void bytesAtTickChanged() override;
 };

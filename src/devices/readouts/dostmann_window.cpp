@@ -130,7 +130,7 @@ QByteArray DostmannWindow::pollCommand(int step)
     return {};
 }
 
-void DostmannWindow::writePollCommand(const QByteArray& command)
+int DostmannWindow::writePollCommand(const QByteArray& command)
 {
     const Step step = Step(pollStep());
     if (step == ChannelCount) {
@@ -147,6 +147,7 @@ void DostmannWindow::writePollCommand(const QByteArray& command)
     }
     BlockTimer->setInterval(intervalMs(step));
     writeCommand(command);
+    return 1;
 }
 
 void DostmannWindow::switchOffUnwantedChannels()

@@ -76,7 +76,7 @@ protected:
     void prepareStart() override;
     void startCycle() override;
     QByteArray pollCommand(int step) override;
-    void writePollCommand(const QByteArray& command) override;
+    int writePollCommand(const QByteArray& command) override;
     void logCommand(const QByteArray& command) override;
     QString replyText(const QByteArray& bytes) const override;
     bool replyFitsStep(int step, const QString& reply) const override;

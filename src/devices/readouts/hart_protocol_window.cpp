@@ -85,7 +85,7 @@ QByteArray THartProtocolWindow::pollCommand(int step)
     return longFrame(identity_.preambles, identity_.address, quint8(step));
 }
 
-void THartProtocolWindow::writePollCommand(const QByteArray& command)
+int THartProtocolWindow::writePollCommand(const QByteArray& command)
 {
     // Whatever came unasked (a byte after the last reply's parity) is no part of the
     // answer to a long frame.
@@ -94,6 +94,7 @@ void THartProtocolWindow::writePollCommand(const QByteArray& command)
         connection().purge(false, true);
     }
     writeCommand(command);
+    return 1;
 }
 
 void THartProtocolWindow::pollTick()

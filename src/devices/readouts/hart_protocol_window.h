@@ -21,7 +21,7 @@ public:
 protected:
     void startCycle() override;
     QByteArray pollCommand(int step) override;
-    void writePollCommand(const QByteArray& command) override;
+    int writePollCommand(const QByteArray& command) override;
     QString replyText(const QByteArray& bytes) const override { return QString::fromLatin1(bytes); }
     void lineReceived(const QString& reply) override;
     // The log shows what a reply held as its own lines.

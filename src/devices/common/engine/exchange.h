@@ -52,11 +52,15 @@ struct Exchange {
     // still bring back, in whatever form).
     bool answersAnything = false;
     // When the first and the last copy of the question went out (program clock), and how
-    // many answers the instrument owes for it: a question asked again before its answer
-    // came is owed twice.
+    // many answers the instrument owes for it: a question asked again before its answer came,
+    // or sent twice at once to an instrument that answers both copies, is owed twice.
     qint64 firstSentMs = -1;
     qint64 sentMs = -1;
     int copies = 1;
+    // How many copies the last send wrote at once (a paced copy ahead of the request): an
+    // instrument may let all but the last go unanswered, so the others are owed only by
+    // one that has answered each copy before.
+    int sentTogether = 1;
 
     // Whether `next` asks this very question again, so that either answer answers both.
     bool askedAgainBy(const Exchange& next) const

@@ -62,7 +62,8 @@ std::optional<Exchange> OwedAnswers::adopt(const std::function<bool(const Exchan
     return owed;
 }
 
-std::optional<Exchange> OwedAnswers::takeAnswer(const std::function<bool(const Exchange&)>& fits)
+std::optional<Exchange> OwedAnswers::takeAnswer(const std::function<bool(const Exchange&)>& fits,
+                                                const std::function<int(const Exchange&)>& copies)
 {
     for (auto it = answers_.begin(); it != answers_.end(); ++it) {
         if (!fits(it->exchange))
@@ -70,7 +71,7 @@ std::optional<Exchange> OwedAnswers::takeAnswer(const std::function<bool(const E
         Exchange answered = it->exchange;
         if (it->exchange.answersAnything)
             it->heard = true;
-        else if (--it->exchange.copies <= 0)
+        else if ((it->exchange.copies -= copies ? std::max(copies(it->exchange), 1) : 1) <= 0)
             answers_.erase(it);
         return answered;
     }

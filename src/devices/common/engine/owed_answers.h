@@ -42,10 +42,12 @@ public:
     // The owed answer that `next` asks for again, taken out of the list: the request that
     // goes out now owes its copies too, and whichever answer comes first answers it.
     std::optional<Exchange> adopt(const std::function<bool(const Exchange& owed)>& asksAgain);
-    // The oldest owed answer a reply fits, taken out of the list (one copy of it where the
-    // instrument owes several: the rest stay owed). An answer of no known form stays until
-    // a tick finds nothing more (quietTick): its rest may follow.
-    std::optional<Exchange> takeAnswer(const std::function<bool(const Exchange& owed)>& fits);
+    // The oldest owed answer a reply fits, taken out of the list (the copies of it the reply
+    // answers, one unless `copies` says more, where the instrument owes several: the rest
+    // stay owed). An answer of no known form stays until a tick finds nothing more
+    // (quietTick): its rest may follow.
+    std::optional<Exchange> takeAnswer(const std::function<bool(const Exchange& owed)>& fits,
+                                       const std::function<int(const Exchange& owed)>& copies = {});
     // A tick that found nothing: answers of no known form that came are over.
     void quietTick();
 

@@ -176,6 +176,7 @@ void PollSession::start()
     firstByteRead_ = false;
     // Whether the instrument acknowledges is learnt anew: it may be another one now.
     acknowledges_ = false;
+    answersEveryCopy_ = false;
     answerTimeMs_ = -1;
     const SetpointPolicy& setpoint = settings_.cycle.setpoint;
     if (setpoint.kind == SetpointPolicy::Kind::Pending && !(setpoint.keptUntilAnswered && restartingByWatchdog_))
@@ -330,9 +331,9 @@ void PollSession::writePollStep(const QByteArray& command, int step)
         std::optional<Exchange> adopted = adoptOwed(exchange);
         if (!adopted)
             startRequestClean();
-        owner_.writePollCommand(command);
+        const int written = owner_.writePollCommand(command);
         owner_.logCommand(command);
-        requestSent(exchange, std::move(adopted));
+        requestSent(exchange, std::move(adopted), written);
     }
     if (settings_.cycle.options.advance == StepAdvance::AtSend)
         steps_.advance();
@@ -437,7 +438,7 @@ bool PollSession::sendNow(Exchange exchange, bool replyExpected)
     return true;
 }
 
-void PollSession::requestSent(Exchange exchange, std::optional<Exchange> adopted)
+void PollSession::requestSent(Exchange exchange, std::optional<Exchange> adopted, int written)
 {
     ++requestsWritten_;
     // A request the window sends while another is awaited takes that one's place, as it
@@ -445,7 +446,11 @@ void PollSession::requestSent(Exchange exchange, std::optional<Exchange> adopted
     const qint64 now = Clock::monotonicMs();
     exchange.sentMs = now;
     exchange.firstSentMs = adopted ? adopted->firstSentMs : now;
-    exchange.copies = adopted ? std::max(adopted->copies, 0) + 1 : 1;
+    // Of copies written at once, the last is answered; the ones ahead of it only by an
+    // instrument that has answered them before.
+    exchange.sentTogether = std::max(written, 1);
+    const int owedNow = answersEveryCopy_ ? exchange.sentTogether : 1;
+    exchange.copies = (adopted ? std::max(adopted->copies, 0) : 0) + owedNow;
     if (adopted) {
         exchange.id = adopted->id;
         exchange.answerStep = adopted->answerStep;

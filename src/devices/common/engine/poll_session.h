@@ -60,6 +60,15 @@ public:
         // not (an answer to a set command, an echo) is logged and dropped: nothing is
         // stored, the step stays, and its answer is still awaited.
         virtual bool replyFitsStep(int step, const QString& reply) const = 0;
+        // How many answers to the request it answers (lastRequest) a reply that fits holds:
+        // everything read at a tick may hold the answers to each copy of a request sent
+        // twice. By default one.
+        virtual int answersIn(int step, const QString& reply) const
+        {
+            Q_UNUSED(step);
+            Q_UNUSED(reply);
+            return 1;
+        }
         // The answer to a request that had timed out, dropped unread.
         virtual void lateReplyDropped(const QByteArray& bytes) = 0;
         // Whether a reply to a request sent with its own handler (a route) has the form that
@@ -93,8 +102,9 @@ public:
         virtual bool asksTheSame(const QByteArray& givenUp, const QByteArray& next) const { return givenUp == next; }
         // After a reply was handled: by default the next step and its command.
         virtual void continueAfterReply() = 0;
-        // Writes the command of a poll step: by default as writeCommand does.
-        virtual void writePollCommand(const QByteArray& command) = 0;
+        // Writes the command of a poll step (by default once, as writeCommand does) and says
+        // how many copies of it went out: each copy of a question may be answered.
+        virtual int writePollCommand(const QByteArray& command) = 0;
         // The watchdog found the instrument silent: by default timedOut().
         virtual void replyTimedOut() = 0;
         // The setpoint command of a text (pending and immediate policies).
@@ -227,9 +237,6 @@ public:
     // reported once, not at every restart.
     void restartUnattended(const std::function<void()>& restart);
     bool restartingByWatchdog() const { return restartingByWatchdog_; }
-    // The request last sent may still be answered (once more, when it went out twice):
-    // the next request waits for that answer as for one that comes after a time-out.
-    void awaitLateAnswer();
     // Whether an answer to a request given up on may still come: no other request goes
     // out until it has come or can no longer come.
     bool holdingForLateAnswer() const;
@@ -290,7 +297,8 @@ private:
     // The exchange that goes out owes the copies of the one it asks again, if any.
     std::optional<Exchange> adoptOwed(const Exchange& next);
     bool mayAdopt(const Exchange& next) const;
-    void requestSent(Exchange exchange, std::optional<Exchange> adopted);
+    // written: how many copies of the question went out at once.
+    void requestSent(Exchange exchange, std::optional<Exchange> adopted, int written = 1);
     void commandWritten();
     // The exchange in flight is given up: its answer may still come.
     void giveUpAwaited();
@@ -311,6 +319,10 @@ private:
     void consumeAcknowledgements();
     bool isAcknowledgement(const QString& reply) const;
     bool fits(const Exchange& exchange, const QString& reply) const;
+    // How many copies of its question a reply that fits answers (at least one), checked as
+    // fits checks it; awaited: the exchange was the one in flight. Learns whether the
+    // instrument answers each copy of a question sent twice at once.
+    int copiesAnswered(const Exchange& exchange, const QString& reply, bool awaited);
     void completeReply(const QByteArray& bytes);
     // Whether a reply the request in flight would take is followed, in what was read with
     // it (from `from` on), by another it would take (ReplyMatching::oneReplyPerAnswer).
@@ -372,6 +384,9 @@ private:
     int unansweredCommands_ = 0;
     qint64 lastCommandMs_ = -1;
     bool acknowledges_ = false;
+    // The instrument answers each copy of a question sent twice at once (a paced copy as
+    // well as the request), as it has done since the start.
+    bool answersEveryCopy_ = false;
 
     // ---- the cycle
     bool running_ = false;

@@ -46,17 +46,6 @@ void PollSession::giveUpAwaited()
         owed_.unanswered(std::move(givenUp));
 }
 
-void PollSession::awaitLateAnswer()
-{
-    if (lastRequest_.sentMs < 0 || settings_.exchange.matching.lateAnswerMs <= 0)
-        return;
-    Exchange again = lastRequest_;
-    again.copies = 1;
-    // Its sender is told once, by the question as it was asked.
-    again.noAnswer = {};
-    owed_.oweAnswer(std::move(again), lastRequest_.sentMs + settings_.exchange.matching.lateAnswerMs);
-}
-
 bool PollSession::answersOwed() const
 {
     if (!owed_.answersOwed())
@@ -259,6 +248,21 @@ bool PollSession::fits(const Exchange& exchange, const QString& reply) const
     return fitting;
 }
 
+int PollSession::copiesAnswered(const Exchange& exchange, const QString& reply, bool awaited)
+{
+    if (exchange.handler || exchange.answersAnything)
+        return 1;
+    const Exchange* before = std::exchange(answering_, &exchange);
+    const int step = awaited || exchange.answerStep < 0 ? steps_.step() : exchange.answerStep;
+    const int answers = std::max(owner_.answersIn(step, reply), 1);
+    answering_ = before;
+    // Both copies of a question sent twice at once answered: from now on the copy that goes
+    // ahead is owed an answer as the request is.
+    if (exchange.sentTogether > 1 && answers > 1)
+        answersEveryCopy_ = true;
+    return answers;
+}
+
 bool PollSession::answerFollows(const QByteArray& bytes, const QByteArray& read, qsizetype from) const
 {
     if (!settings_.exchange.matching.oneReplyPerAnswer || !inFlight_ || bytes.isEmpty())
@@ -299,7 +303,9 @@ void PollSession::completeReply(const QByteArray& bytes)
         return;
     }
     // An answer owed to a request given up on, oldest first, each by its own check.
-    if (const std::optional<Exchange> late = owed_.takeAnswer([&](const Exchange& owed) { return fits(owed, reply); })) {
+    if (const std::optional<Exchange> late =
+            owed_.takeAnswer([&](const Exchange& owed) { return fits(owed, reply); },
+                             [&](const Exchange& owed) { return copiesAnswered(owed, reply, false); })) {
         framing_.clear();
         lateAnswer(*late, bytes);
         return;
@@ -341,17 +347,19 @@ void PollSession::answered(const QString& reply)
     // Nothing asked before the answer can be answered after it.
     owed_.forgetAcknowledgements();
     std::optional<Exchange> exchange = std::exchange(inFlight_, std::nullopt);
-    if (exchange && exchange->copies > 1) {
+    // What was read may answer more than one copy of the question (all that came at a tick).
+    const int unanswered = exchange ? exchange->copies - copiesAnswered(*exchange, reply, true) : 0;
+    if (unanswered > 0) {
         // Asked twice: the other answer follows within about one answer time (the time
         // this instrument took when asked once, or else the time this answer took).
         Exchange rest = *exchange;
-        rest.copies = exchange->copies - 1;
+        rest.copies = unanswered;
         // Answered: its sender has nothing more to hear.
         rest.noAnswer = {};
         const qint64 answerMs = answerTimeMs_ >= 0 ? answerTimeMs_ : now - exchange->firstSentMs;
         const qint64 leastMs = std::min<qint64>(settings_.exchange.matching.lateAnswerMs, secondAnswerLeastMs);
         owed_.oweAnswer(rest, std::max(now + leastMs, exchange->sentMs + answerMs + secondAnswerSlackMs));
-    } else if (exchange) {
+    } else if (exchange && exchange->copies <= 1) {
         answerTimeMs_ = now - exchange->sentMs;
     }
     if (settings_.cycle.options.timerWhileAwaiting)

@@ -436,9 +436,6 @@ protected:
     void restartUnattended(const std::function<void()>& restart) { session_->restartUnattended(restart); }
     // Whether the start under way is such a restart (not the user's Start).
     bool restartIsUnattended() const { return session_->restartingByWatchdog(); }
-    // The request last sent may still be answered (once more, when it went out twice):
-    // the next request waits for that answer as for one that comes after a time-out.
-    void awaitLateAnswer() { session_->awaitLateAnswer(); }
     // Sends the command of the step last sent again.
     void resendLastCommand() { session_->resendLastStep(); }
     // Start step 1: trend rows, log flags and their flag texts.
@@ -455,8 +452,13 @@ protected:
     bool writeCommand(const QByteArray& bytes) { return session_->writeCommand(bytes); }
     // Closes the connection as a failed line does: no timer runs on, the port state says closed.
     void closeConnection();
-    // Writes the command of a poll step (by default as writeCommand does).
-    void writePollCommand(const QByteArray& command) override { writeCommand(command); }
+    // Writes the command of a poll step (by default once, as writeCommand does); gives back
+    // how many copies of it went out.
+    int writePollCommand(const QByteArray& command) override
+    {
+        writeCommand(command);
+        return 1;
+    }
     void advanceStep() { session_->steps().advance(); }
     void resetStep(int step = 0) { session_->steps().reset(step); }
     void setRunning(bool running) { session_->setRunning(running); }

@@ -96,16 +96,17 @@ QByteArray ModbusRegisterWindow::pollCommand(int step)
     return ModbusRtu::readRegisters(slave, ModbusRtu::ReadHoldingRegisters, registerOf(step), 1);
 }
 
-void ModbusRegisterWindow::writePollCommand(const QByteArray& command)
+int ModbusRegisterWindow::writePollCommand(const QByteArray& command)
 {
-    requestSentTwice_ = pacedCopyDue_ || profile_.everyRequestTwice;
-    if (requestSentTwice_) {
+    const bool twice = sendsTwice();
+    if (twice) {
         for (char byte : command) {
             connection().write(QByteArray(1, byte));
             sleepMs(pacedCopyPauseMs);
         }
     }
     writeCommand(command);
+    return twice ? 2 : 1;
 }
 
 void ModbusRegisterWindow::logCommand(const QByteArray& command)
@@ -114,7 +115,7 @@ void ModbusRegisterWindow::logCommand(const QByteArray& command)
         trafficLog().add(QStringLiteral("New setpoint: ") + Edit1->text() + QStringLiteral("  ") + byteList(command));
         return;
     }
-    const bool doubled = pacedCopyDue_ || profile_.everyRequestTwice;
+    const bool doubled = sendsTwice();
     pacedCopyDue_ = false;
     trafficLog().add(doubled ? requestTag(pollStep()) + QStringLiteral(" Out: ") + byteList(command)
                              : singleRequestLine(pollStep(), command));
@@ -137,44 +138,60 @@ bool ModbusRegisterWindow::byteRead(char byte)
     return true;
 }
 
-void ModbusRegisterWindow::parseReply(int step, const QString& reply)
+ModbusRegisterWindow::TickAnswers ModbusRegisterWindow::tickAnswers(const QString& reply) const
 {
-    bytesAtTick_ = std::exchange(bytesCounted_, 0);
+    // The frames in turn, each as long as its own function code or the request says; a
+    // frame that answers something else (a write's late echo, another slave) is passed over.
+    TickAnswers answers;
     QByteArray rest = reply.toLatin1();
-    trafficLog().add(QStringLiteral("In: [%1] ").arg(bytesAtTick_) + byteList(rest));
-    // The first sound answer counts; a frame that answers something else (a write's
-    // late echo) is passed over, and when nothing else came the answer is still awaited.
-    answerAwaited_ = false;
-    secondAnswerAwaited_ = false;
-    int answers = 0;
     while (!rest.isEmpty()) {
         const int length = ModbusRtu::replyLength(rest, lastRequest());
         if (length == 0 || rest.size() < length)
             break;
         const ModbusRtu::Reply checked = ModbusRtu::checkReply(rest.left(length), lastRequest());
-        if (checked.verdict == ModbusRtu::Reply::Verdict::Accepted && answers++ == 0)
-            registerRead(step, ModbusRtu::signedRegister(checked.data));
+        if (checked.verdict == ModbusRtu::Reply::Verdict::Accepted && answers.sound++ == 0)
+            answers.first = ModbusRtu::signedRegister(checked.data);
         if (checked.verdict == ModbusRtu::Reply::Verdict::Refused)
             break;
         rest = rest.mid(length);
     }
-    answerAwaited_ = answers == 0 && rest.isEmpty();
-    if (!requestSentTwice_ || answers == 0)
-        return;
-    // A bath that answers both copies may have sent the second after the tick; it must
-    // not be taken for the answer to the next request.
-    secondAnswerAwaited_ = answers < answersToTwoCopies_;
-    answersToTwoCopies_ = answers;
+    answers.othersOnly = answers.sound == 0 && rest.isEmpty();
+    return answers;
 }
 
-void ModbusRegisterWindow::continueAfterReply()
+bool ModbusRegisterWindow::replyFitsStep(int step, const QString& reply) const
 {
-    // A request sent now would be answered after the one still on its way.
-    if (answerAwaited_)
-        return;
-    if (secondAnswerAwaited_)
-        awaitLateAnswer();
-    SetpointSourceWindow::continueAfterReply();
+    Q_UNUSED(step);
+    // A garbled or refused answer is the answer, storing nothing; frames that all answer
+    // something else are none, and the answer is still awaited.
+    return !tickAnswers(reply).othersOnly;
+}
+
+int ModbusRegisterWindow::answersIn(int step, const QString& reply) const
+{
+    Q_UNUSED(step);
+    // A bath that answers both copies of a request sent twice may have sent both by the tick.
+    return tickAnswers(reply).sound;
+}
+
+void ModbusRegisterWindow::showTick(const QString& reply)
+{
+    bytesAtTick_ = std::exchange(bytesCounted_, 0);
+    trafficLog().add(QStringLiteral("In: [%1] ").arg(bytesAtTick_) + byteList(reply.toLatin1()));
+    bytesAtTickChanged();
+}
+
+void ModbusRegisterWindow::parseReply(int step, const QString& reply)
+{
+    showTick(reply);
+    // The first sound answer counts.
+    if (const std::optional<qint16> value = tickAnswers(reply).first)
+        registerRead(step, *value);
+}
+
+void ModbusRegisterWindow::replyRefused(const QString& reply)
+{
+    showTick(reply);
 }
 
 void ModbusRegisterWindow::logReply(const QString& reply)
@@ -190,6 +207,7 @@ void ModbusRegisterWindow::lateReplyDropped(const QByteArray& bytes)
 void ModbusRegisterWindow::replyTimedOut()
 {
     bytesAtTick_ = 0;
+    bytesAtTickChanged();
     if (!profile_.restartWhenSilent) {
         trafficLog().add(QStringLiteral("NOTHING RETURNED FROM DEVICE"));
         resendLastCommand();

@@ -48,29 +48,39 @@ protected:
     void handOverReading();
     // Bytes read at the last tick with anything to read.
     int bytesAtTick() const { return bytesAtTick_; }
+    // The count of bytes read at a tick has changed (0 after a silent one).
+    virtual void bytesAtTickChanged() {}
 
     QByteArray pollCommand(int step) override;
-    void writePollCommand(const QByteArray& command) override;
+    int writePollCommand(const QByteArray& command) override;
     QString replyText(const QByteArray& bytes) const override;
     bool byteRead(char byte) override;
+    bool replyFitsStep(int step, const QString& reply) const override;
+    int answersIn(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
+    void replyRefused(const QString& reply) override;
     void logCommand(const QByteArray& command) override;
     void logReply(const QString& reply) override;
     void lateReplyDropped(const QByteArray& bytes) override;
-    void continueAfterReply() override;
     SetpointCommand setpointCommand(const QString& text) override;
     void replyTimedOut() override;
     void prepareStart() override;
     void reportOpenFailure() override;
 
 private:
+    // What everything read at a tick holds for the request it answers (lastRequest).
+    struct TickAnswers {
+        int sound = 0;                  // sound answers, one per copy of the request
+        std::optional<qint16> first;    // the register the first of them holds
+        bool othersOnly = false;        // only whole frames that answer something else
+    };
+    TickAnswers tickAnswers(const QString& reply) const;
+    bool sendsTwice() const { return pacedCopyDue_ || profile_.everyRequestTwice; }
+    // Logs what was read at the tick, with its byte count.
+    void showTick(const QString& reply);
+
     ModbusRegisterProfile profile_;
     bool pacedCopyDue_ = false;
-    bool answerAwaited_ = false;
-    bool requestSentTwice_ = false;
-    // How many of the two copies of a request the bath answered last time.
-    int answersToTwoCopies_ = 1;
-    bool secondAnswerAwaited_ = false;
     int bytesCounted_ = 0;
     int bytesAtTick_ = 0;
     int handOvers_ = 0;
