@@ -48,6 +48,8 @@ public:
     std::optional<Exchange> takeAnswer(const std::function<bool(const Exchange& owed)>& fits);
     // A tick that found nothing: answers of no known form that came are over.
     void quietTick();
+    // How many owed answers have come so far: a change tells that one came meanwhile.
+    int answersTaken() const { return answersTaken_; }
 
     // ---- answers that can no longer come
     // An exchange given up on whose answer cannot come at all: its sender is told as of one
@@ -69,6 +71,7 @@ public:
 private:
     std::deque<Answer> answers_;
     std::vector<Exchange> unanswered_;
+    int answersTaken_ = 0;
     int acknowledgements_ = 0;
     qint64 acknowledgementsUntilMs_ = 0;
 };
