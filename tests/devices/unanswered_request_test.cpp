@@ -141,3 +141,33 @@ TEST_F(UnansweredRequestTest, TheNextQuestionWaitsUntilTheSenderIsTold)
     EXPECT_EQ(o.line->written, (QList<QByteArray>{"Q\r", "R\r"}));
     EXPECT_EQ(toldWhenSent, 1);
 }
+
+// A request that asks again what was given up on, where a second answer must not follow the
+// first (a box behind the instrument switches on once an answer has come): it goes out only
+// if that answer can no longer come.
+TEST_F(UnansweredRequestTest, ARequestAskedOnlyIfUnansweredIsDroppedOnceTheAnswerCame)
+{
+    struct Case {
+        const char* name;
+        bool givenUp;             // the question is owed when it is asked again
+        QByteArray came;          // what comes while it is owed
+        QList<QByteArray> written;
+    };
+    const Case cases[] = {
+        {"nothing owed", false, {}, {"Q\r", "Q\r"}},
+        {"the answer comes", true, "=1\r\n", {"Q\r"}},
+        {"a garbled answer comes", true, "?1\r\n", {"Q\r", "Q\r"}},
+        {"no answer comes", true, {}, {"Q\r", "Q\r"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestOwner o(lateMs);
+        ASSERT_TRUE(o.ask());
+        o.tickAfter(c.givenUp ? answerMs : answerMs - 1, c.givenUp ? QByteArray() : "=0\r\n");
+        ASSERT_TRUE(o.session.ask({.bytes = "Q\r", .adoptable = false, .onlyIfUnanswered = true}));
+        o.tickAfter(lateMs / 2, c.came);
+        for (int i = 0; i < 3; ++i)
+            o.tickAfter(lateMs);
+        EXPECT_EQ(o.line->written, c.written);
+    }
+}

@@ -22,6 +22,7 @@
 #include "interface/window_handlers.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
+#include "platform/records.h"
 #include "services/frame_state.h"
 #include "services/text_tables.h"
 
@@ -379,9 +380,10 @@ void Vexa2Window::Timer3Timer()
     requestData();
 }
 
-void Vexa2Window::requestData()
+void Vexa2Window::requestData(bool onlyIfUnanswered)
 {
-    session().sendText(dataRequest);
+    session().ask({.bytes = toWindows1252(dataRequest) + session().settings().terminator,
+                   .onlyIfUnanswered = onlyIfUnanswered});
     cycleLog(QStringLiteral("GET DATA: ") + currentChannelName());
 }
 
@@ -391,14 +393,12 @@ void Vexa2Window::restartAfterSilence()
     Timer3->setEnabled(false);
     cycleLog(QStringLiteral("Restarted: ") + timeText(Clock::now()));
     trafficLog().clear();
-    // Behind a box list, the answer given up on may still come, and is read as this
-    // channel's: nothing is switched meanwhile. Asked again now, a second answer would
-    // follow it, which the next box channel's request would take for its own; if none
-    // comes, the next silence asks.
-    if (ChannelNames.size() > 2 && session().holdingForLateAnswer())
-        return;
-    connection().purge(true, false);
-    requestData();
+    // The answer given up on may still come, and is read as this channel's: nothing is
+    // switched meanwhile. Asked again as well, behind a box list a second answer would
+    // follow it, which the next box channel's request would take for its own: the channel
+    // is asked again only if that answer can no longer come. Nothing is purged here: what
+    // has come of that answer stays, and the session starts a request of its own clean.
+    requestData(true);
 }
 
 bool Vexa2Window::asksTheSame(const QByteArray& givenUp, const QByteArray& next) const

@@ -100,7 +100,9 @@ private:
     // shows the current row missing at once, and the row it was left on too. False when
     // the step is over: the window closed, started again or its list rebuilt.
     bool stepBox(QString& note);
-    void requestData();
+    // "GET DATA" for the current channel; onlyIfUnanswered: it asks again what was given up
+    // on, and goes out only if that answer can no longer come.
+    void requestData(bool onlyIfUnanswered = false);
     QString currentChannelName() const { return ChannelNames.value(CurrentChannel); }
     // Why the current channel's reading is not the channel's; empty when it is.
     QString notMeasuredReason() const;

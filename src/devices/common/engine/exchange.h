@@ -48,6 +48,10 @@ struct Exchange {
     // the same, to the same instrument) may take this one's answer for its own, because
     // that answer would be filed in the same row.
     bool adoptable = true;
+    // It asks again, for the same row, what a request given up on asked, where a second
+    // answer must not follow that one's: while an answer owed may still come it waits, and
+    // once one has come it is not sent at all. Asked at once when nothing is owed.
+    bool onlyIfUnanswered = false;
     // Whatever comes answers it (what a setpoint write or a command before a Start may
     // still bring back, in whatever form).
     bool answersAnything = false;

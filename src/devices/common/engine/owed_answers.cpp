@@ -68,6 +68,7 @@ std::optional<Exchange> OwedAnswers::takeAnswer(const std::function<bool(const E
     for (auto it = answers_.begin(); it != answers_.end(); ++it) {
         if (!fits(it->exchange))
             continue;
+        ++answersTaken_;
         Exchange answered = it->exchange;
         if (it->exchange.answersAnything)
             it->heard = true;

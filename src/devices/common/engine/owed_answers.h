@@ -50,6 +50,8 @@ public:
                                        const std::function<int(const Exchange& owed)>& copies = {});
     // A tick that found nothing: answers of no known form that came are over.
     void quietTick();
+    // How many owed answers have come so far: a change tells that one came meanwhile.
+    int answersTaken() const { return answersTaken_; }
 
     // ---- answers that can no longer come
     // An exchange given up on whose answer cannot come at all: its sender is told as of one
@@ -71,6 +73,7 @@ public:
 private:
     std::deque<Answer> answers_;
     std::vector<Exchange> unanswered_;
+    int answersTaken_ = 0;
     int acknowledgements_ = 0;
     qint64 acknowledgementsUntilMs_ = 0;
 };

@@ -383,8 +383,7 @@ bool PollSession::submit(Exchange exchange, bool replyExpected)
     exchange.generation = *life_;
     expireOwed();
     if (answersOwed() && !(replyExpected && queue_.empty() && mayAdopt(exchange))) {
-        // Goes out once nothing owed could be taken for its answer.
-        queueWork([this, exchange = std::move(exchange), replyExpected] { sendNow(exchange, replyExpected); }, false);
+        queueSend(std::move(exchange), replyExpected);
         return true;
     }
     if (!queue_.empty()) {
@@ -394,12 +393,24 @@ bool PollSession::submit(Exchange exchange, bool replyExpected)
         if (!*life || !running_)
             return false;
         if (answersOwed()) {
-            queueWork([this, exchange = std::move(exchange), replyExpected] { sendNow(exchange, replyExpected); },
-                      false);
+            queueSend(std::move(exchange), replyExpected);
             return true;
         }
     }
     return sendNow(std::move(exchange), replyExpected);
+}
+
+void PollSession::queueSend(Exchange exchange, bool replyExpected)
+{
+    const int answersTaken = owed_.answersTaken();
+    queueWork(
+        [this, exchange = std::move(exchange), replyExpected, answersTaken] {
+            // What it would ask again has been answered meanwhile.
+            if (exchange.onlyIfUnanswered && owed_.answersTaken() != answersTaken)
+                return;
+            sendNow(exchange, replyExpected);
+        },
+        false);
 }
 
 bool PollSession::sendNow(Exchange exchange, bool replyExpected)

@@ -294,6 +294,8 @@ private:
     // could be taken for its answer, waits in the queue. False when nothing could be sent.
     bool submit(Exchange exchange, bool replyExpected);
     bool sendNow(Exchange exchange, bool replyExpected);
+    // Puts it in the queue, to go out once nothing owed could be taken for its answer.
+    void queueSend(Exchange exchange, bool replyExpected);
     // The exchange that goes out owes the copies of the one it asks again, if any.
     std::optional<Exchange> adoptOwed(const Exchange& next);
     bool mayAdopt(const Exchange& next) const;
