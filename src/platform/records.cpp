@@ -47,11 +47,12 @@ QByteArray toWindows1252(const QString& text)
 
 QString fromWindows1252(const QByteArray& bytes)
 {
-    QString text;
-    text.reserve(bytes.size());
+    // Every line to and from an instrument passes here: written in place, not appended.
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
     for (char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
-        text += (u >= 0x80 && u < 0xA0) ? QChar(highControls[u - 0x80]) : QChar(u);
+        *out++ = (u >= 0x80 && u < 0xA0) ? QChar(highControls[u - 0x80]) : QChar(u);
     }
     return text;
 }

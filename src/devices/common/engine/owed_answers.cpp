@@ -9,6 +9,9 @@ void OwedAnswers::oweAnswer(Exchange exchange, qint64 untilMs)
 
 bool OwedAnswers::expire(qint64 nowMs)
 {
+    // Asked at every tick and every send: an instrument that answers in time owes nothing.
+    if (empty())
+        return false;
     const auto before = answers_.size();
     for (const Answer& owed : answers_)
         if (owed.untilMs <= nowMs)

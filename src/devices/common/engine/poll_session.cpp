@@ -322,18 +322,18 @@ void PollSession::writePollStep(const QByteArray& command, int step)
         consumeAcknowledgements();
         if (!*life)
             return;
-        const Exchange exchange{.id = nextExchangeId_++,
-                                .bytes = command,
-                                .address = owner_.stepAddress(step),
-                                .step = step,
-                                .adoptable = true};
+        Exchange exchange{.id = nextExchangeId_++,
+                          .bytes = command,
+                          .address = owner_.stepAddress(step),
+                          .step = step,
+                          .adoptable = true};
         // Asked again: what has come of the answer to the same question stays.
         std::optional<Exchange> adopted = adoptOwed(exchange);
         if (!adopted)
             startRequestClean();
         const int written = owner_.writePollCommand(command);
         owner_.logCommand(command);
-        requestSent(exchange, std::move(adopted), written);
+        requestSent(std::move(exchange), std::move(adopted), written);
     }
     if (settings_.cycle.options.advance == StepAdvance::AtSend)
         steps_.advance();

@@ -61,6 +61,12 @@ bool PollSession::holdingForLateAnswer() const
 
 void PollSession::expireOwed()
 {
+    // Asked at every tick and every send: an instrument that answers in time owes nothing,
+    // and has no part held, so the clock is not read.
+    if (owed_.empty() && framing_.count() == 0) {
+        partHeldSinceMs_ = -1;
+        return;
+    }
     const qint64 now = Clock::monotonicMs();
     // What the framing began to hold while nothing was in flight is the head of an answer
     // owed: its tail may follow a pause as long as one the window waits through for an
@@ -303,13 +309,14 @@ void PollSession::completeReply(const QByteArray& bytes)
         return;
     }
     // An answer owed to a request given up on, oldest first, each by its own check.
-    if (const std::optional<Exchange> late =
-            owed_.takeAnswer([&](const Exchange& owed) { return fits(owed, reply); },
-                             [&](const Exchange& owed) { return copiesAnswered(owed, reply, false); })) {
-        framing_.clear();
-        lateAnswer(*late, bytes);
-        return;
-    }
+    if (owed_.answersOwed())
+        if (const std::optional<Exchange> late =
+                owed_.takeAnswer([&](const Exchange& owed) { return fits(owed, reply); },
+                                 [&](const Exchange& owed) { return copiesAnswered(owed, reply, false); })) {
+            framing_.clear();
+            lateAnswer(*late, bytes);
+            return;
+        }
     if (inFlight_ && !fits(*inFlight_, reply)) {
         // Not the answer: it is logged and dropped, and the answer is still awaited. It may
         // be the answer, garbled, to a copy of the question: one answer per question, so a
@@ -367,10 +374,10 @@ void PollSession::answered(const QString& reply)
     if (settings_.cycle.watchdog.stampedByReplies)
         watchdog_.stamp();
     // A request that named its handler decides itself what comes next.
-    const Route route = exchange ? exchange->handler : Route();
-    if (route) {
+    const bool routed = exchange && exchange->handler;
+    if (routed) {
         const Exchange* before = std::exchange(answering_, &*exchange);
-        route(reply);
+        exchange->handler(reply);
         if (*life)
             answering_ = before;
     } else {
@@ -384,7 +391,7 @@ void PollSession::answered(const QString& reply)
     framing_.clear();
     // A handler that restarted the cycle meanwhile (a setpoint written from the
     // hand-over) has sent its own command; sending again would shift the steps.
-    if (route || generation != *life)
+    if (routed || generation != *life)
         return;
     const CycleOptions& cycle = settings_.cycle.options;
     if (cycle.pauseAfterReplyMs > 0) {
