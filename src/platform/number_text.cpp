@@ -591,15 +591,13 @@ bool hasAmPm(const QString& pattern)
 
 QString formatDateTime(const QString& pattern, double dayCount)
 {
-    // Names of months and days exist only for dates of the calendar.
-    if (!dayCountInCalendar(dayCount))
-        return {};
-    const DateTimeParts t = dateTimeFromDayCount(dayCount);
-    const LocaleFormats& locale = localeFormats();
     // Every logged line and stored reading is stamped, mostly within the same second:
-    // the last texts of each pattern are kept, keyed on what the text depends on.
+    // the last texts of each pattern are kept, keyed on what the text depends on. A line
+    // and the reply or command after it are mostly stamped at the very same moment, so
+    // that is looked up before the moment is taken apart.
     struct Stamp {
         QString pattern;
+        double dayCount = 0;
         DateTimeParts time{};
         QChar dateSeparator;
         QChar timeSeparator;
@@ -607,18 +605,32 @@ QString formatDateTime(const QString& pattern, double dayCount)
     };
     thread_local std::array<Stamp, 2> stamps;
     thread_local std::size_t nextStamp = 0;
+    const LocaleFormats& locale = localeFormats();
+    const auto sameFormat = [&pattern, &locale](const Stamp& stamp) {
+        return stamp.pattern == pattern && !stamp.pattern.isNull() && stamp.dateSeparator == locale.dateSeparator
+               && stamp.timeSeparator == locale.timeSeparator;
+    };
+    for (const Stamp& stamp : stamps) {
+        if (stamp.dayCount == dayCount && sameFormat(stamp))
+            return stamp.text;
+    }
+    // Names of months and days exist only for dates of the calendar.
+    if (!dayCountInCalendar(dayCount))
+        return {};
+    const DateTimeParts t = dateTimeFromDayCount(dayCount);
     const bool withMs = pattern.contains(QLatin1Char('z'), Qt::CaseInsensitive);
     const auto sameTime = [&t, withMs](const DateTimeParts& u) {
         return u.year == t.year && u.month == t.month && u.day == t.day && u.hour == t.hour && u.minute == t.minute
                && u.second == t.second && (!withMs || u.ms == t.ms);
     };
-    for (const Stamp& stamp : stamps) {
-        if (stamp.pattern == pattern && !stamp.pattern.isNull() && sameTime(stamp.time)
-            && stamp.dateSeparator == locale.dateSeparator && stamp.timeSeparator == locale.timeSeparator)
+    for (Stamp& stamp : stamps) {
+        if (sameTime(stamp.time) && sameFormat(stamp)) {
+            stamp.dayCount = dayCount;
             return stamp.text;
+        }
     }
     const QString text = formatDateTimeParts(pattern, t, locale);
-    stamps[nextStamp] = {pattern, t, locale.dateSeparator, locale.timeSeparator, text};
+    stamps[nextStamp] = {pattern, dayCount, t, locale.dateSeparator, locale.timeSeparator, text};
     nextStamp = (nextStamp + 1) % stamps.size();
     return text;
 }
