@@ -11,6 +11,7 @@
 #include "services/frame_state.h"
 #include "services/text_tables.h"
 #include "sim/cropico3001_simulator.h"
+#include "sim/program_clock_replies.h"
 #include "support/grid_clicks.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
@@ -21,10 +22,8 @@
 #include <QFile>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -49,17 +48,19 @@ protected:
         if (cropico->Timer2->enabled()) {
             if ((switchingAge += 500) >= 1000) {
                 switchingAge = 0;
-                answered(sim, *cropico);
+                instrumentAnswers();
                 cropico->Timer2Timer();
             }
         } else {
             switchingAge = 0;
         }
         if (cropico->Timer1->enabled()) {
-            answered(sim, *cropico);
+            instrumentAnswers();
             cropico->pollTick();
         }
     }
+    // The instrument answers what the program sent it, as far as its time allows.
+    virtual void instrumentAnswers() { answered(sim, *cropico); }
     void runUntil(const std::function<bool()>& done, int maxMs = 60000)
     {
         for (int t = 0; t < maxMs && !done(); t += 500)
@@ -248,14 +249,25 @@ TEST_F(CropicoTest, AnAnswerToAConfigurationIsAnAcknowledgementNeverAReading)
 }
 
 // The reply reader runs during the window's own waits, as its timer does in the program.
+// The instrument keeps the program's time: each answer goes out once the program's clock
+// reaches it, however busy the machine running the test is.
 class CropicoReadingDuringWaitsTest : public CropicoTest {
 protected:
     void duringWait() override
     {
+        instrumentAnswers();
         CropicoTest::duringWait();
         if (cropico && cropico->Timer1->enabled())
             cropico->pollTick();
     }
+    void instrumentAnswers() override
+    {
+        if (replies && cropico)
+            replies->catchUp(cropico->port().bytesWritten());
+        if (cropico)
+            answered(sim, *cropico);
+    }
+    std::unique_ptr<ProgramClockReplies> replies;
 };
 
 // The acknowledgement of the units command comes after the measurement was asked: it is no
@@ -263,20 +275,32 @@ protected:
 TEST_F(CropicoReadingDuringWaitsTest, AUnitsAcknowledgementThatComesLateIsNeverTakenForAReading)
 {
     sim.setAcknowledging(true);
-    // 1.2 s of the instrument's time late, and the measurement's answer behind it; the
-    // program's half seconds go by in 0.3 s of real time, so the measurement is asked a
-    // second after the units command, before their acknowledgement comes.
-    sim.setUnitsAcknowledgedLate(1200);
+    // 1.2 s late, and the measurement's answer behind it: the measurement is asked a second
+    // after the units command, before their acknowledgement comes.
+    replies = std::make_unique<ProgramClockReplies>(
+        sim, [](const QByteArray& request) { return request.startsWith("SENSE:TEMP:UNIT") ? 1200 : 0; });
     cropico->Button1Click();
     QStringList seen;
     bool acknowledgementLogged = false;
+    std::optional<bool> unitsAcknowledgedWhenAsked;
     for (int t = 0; t < 40000 && measured("A0") < 3; t += 500) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         step();
         seen << cropico->StringGrid1->cells(1, 1) + QLatin1Char('/') + cropico->StringGrid1->cells(1, 2);
         // Shown as it came (the log keeps only its last lines).
         acknowledgementLogged = acknowledgementLogged || log().contains(QStringLiteral("OK"));
+        if (!unitsAcknowledgedWhenAsked && measured("A0") >= 1) {
+            // Every command is answered once, in turn: the units command's answer has gone
+            // out once more replies went out than commands came before it.
+            int before = 0;
+            for (const QByteArray& request : sim.requests()) {
+                if (request.startsWith("SENSE:TEMP:UNIT"))
+                    break;
+                before += request.isEmpty() ? 0 : 1;
+            }
+            unitsAcknowledgedWhenAsked = sim.replyCount() > before;
+        }
     }
+    EXPECT_EQ(unitsAcknowledgedWhenAsked, false);
     EXPECT_EQ(measured("A0"), 3);
     EXPECT_FALSE(seen.join(QLatin1Char(' ')).contains(QStringLiteral("-1000")))
         << seen.join(QLatin1Char(' ')).toStdString() << "\n" << log().join(QLatin1Char('\n')).toStdString();

@@ -4,6 +4,7 @@
 #include "support/wait_until.h"
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -168,8 +169,13 @@ TEST_F(ControlsTest, TimerEnablingARunningTimerDoesNotRestartIt)
     timer.setEnabled(true);
     EXPECT_LE(timer.remainingMs(), 995);
 
-    timer.setInterval(2000); // a new interval restarts it
-    EXPECT_GE(timer.remainingMs(), 1990);
+    // A new interval restarts it: counted from the change, however long the test was kept
+    // from running since; kept from the timer's start, at least 40 ms would be gone.
+    QThread::msleep(40);
+    QElapsedTimer sinceChange;
+    sinceChange.start();
+    timer.setInterval(2000);
+    EXPECT_GE(timer.remainingMs() + sinceChange.elapsed(), 1990);
     QThread::msleep(10);
     timer.setInterval(2000); // the same interval does not
     EXPECT_LE(timer.remainingMs(), 1995);

@@ -44,22 +44,7 @@ public:
     {
         this->change([&](Model& m) { m.acknowledging = acknowledging; });
     }
-    // The acknowledgement of a units command comes this late (real time), and everything
-    // after it waits behind it, as an instrument busy with the command answers nothing else.
-    void setUnitsAcknowledgedLate(int ms)
-    {
-        this->update([&] { unitsLateMs_ = ms; });
-    }
     ~Vexa7ConversationSimulator() override { this->stop(); }
-
-protected:
-    int replyLateByMs(const QByteArray& request) override
-    {
-        return request.startsWith("SENSE:TEMP:UNIT") ? unitsLateMs_ : 0;
-    }
-
-private:
-    int unitsLateMs_ = 0;   // under the harness's lock
 };
 
 using Vexa7Simulator = Vexa7ConversationSimulator<Vexa7Instrument>;
