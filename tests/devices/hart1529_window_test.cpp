@@ -216,13 +216,17 @@ TEST_F(Hart1529Test, AReadingSlowerThanTheTickIsNeverFiledUnderTheNextChannel)
     tick();
     tick();   // CH 1 read, CH 2 asked
     ASSERT_TRUE(answered(sim, *window));
-    sim.setReplyDelay(300);
+    // The instrument's answers wait until the test lets them go, however fast the machine.
+    sim.holdReplies(true);
     sim.clearRecords();
     tick();   // CH 2 read, CH 3 asked: its reading comes after the next tick
     ASSERT_TRUE(sim.waitForRequests(2));
     Clock::advanceMs(2000);
     window->Timer1Timer();   // silent: CH 3 missing, CH 4 asked
     EXPECT_EQ(cell(1, 3), QStringLiteral("-1000"));
+    ASSERT_TRUE(sim.waitUntilLineHeard());
+    sim.releaseRepliesBefore(sim.requestsInAll());
+    sim.holdReplies(false);
     ASSERT_TRUE(sim.waitForReplies(2));
     ASSERT_TRUE(answered(sim, *window));
     Clock::advanceMs(2000);

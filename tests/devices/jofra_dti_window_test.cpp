@@ -211,11 +211,16 @@ TEST_F(JofraDtiTest, BytesBeforeARequestAreDroppedAndASplitReplyIsOneReading)
     // Noise on the line before "a" goes out belongs to no request.
     sim->send(QByteArray("\x41\xC8\x00", 3));
     ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == 3; }));
-    sim->setReplySplit(5, 100);
+    // The reply in two parts, the second only when the test lets it go.
+    sim->holdReplies(true);
     window->Timer1Timer();
+    ASSERT_TRUE(sim->waitUntilLineHeard());
+    ASSERT_EQ(sim->releaseHeldBytes(5), 5);
     ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == 5; }));
     window->Timer3Timer();
     EXPECT_EQ(window->Label24->caption(), QStringLiteral("-1000"));
+    ASSERT_EQ(sim->releaseHeldBytes(), 4);
+    sim->holdReplies(false);
     ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == 4; }));
     window->Timer3Timer();
     EXPECT_EQ(window->Label24->caption(), QStringLiteral("109.73"));

@@ -437,7 +437,8 @@ TEST_F(UniversalWindowTest, WithRepeatAnAnswerAfterTheTimeOutIsNeverFiledUnderTh
 {
     window->CheckBox3->setChecked(true);
     prepare(window, {"1.5", "2.5"});
-    sim.setReplyDelay(300);
+    // The echoes wait until the test lets them go, however fast the machine.
+    sim.holdReplies(true);
     window->Button2Click();
     ASSERT_TRUE(sim.waitForRequests(1));
     // The ten seconds pass before "1.5" is echoed.
@@ -446,6 +447,9 @@ TEST_F(UniversalWindowTest, WithRepeatAnAnswerAfterTheTimeOutIsNeverFiledUnderTh
         window->Timer1Timer();
     }
     EXPECT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    ASSERT_TRUE(sim.waitUntilLineHeard());
+    sim.releaseRepliesBefore(sim.requestsInAll());
+    sim.holdReplies(false);
     ASSERT_TRUE(sim.waitForReplies(1));
     ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() > 0; }));
     // Well inside the next string's own time-out; a loaded machine may be slow to hear it
