@@ -214,17 +214,22 @@ TEST_F(Martel3001WindowTest, StartIdentifiesThenRunsTheRtdChainWithItsTimings)
         waits.push_back(martel->Timer3->interval());
     }
     EXPECT_EQ(waits, (std::vector<int>{100, 100, 2000, 4000}));
-    ASSERT_TRUE(sim.waitForRequests(6, 3000));   // the first answer waits in the port
+    ASSERT_TRUE(sim.waitForRequests(6, 3000));   // the settling read's answer waits in the port
+    // The reading is due, but not asked before the settling read's answer has come: that
+    // answer is never taken for the reading's.
     martel->Timer3Timer();
     EXPECT_FALSE(martel->Timer3->enabled());
     EXPECT_TRUE(martel->Timer1->enabled());
-    ASSERT_TRUE(sim.waitForRequests(7, 3000));
+    EXPECT_FALSE(sim.waitForRequests(7, 100));
+    EXPECT_TRUE(martel->StringGrid1->cells(1, 1).isEmpty());
+    ASSERT_TRUE(runUntil([&] { return sim.requestCount() == 7; }));
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"*IDN?", "ISO_MEAS DC10V", "TSENS_TYPE RTD", "RTD_MEAS",
                                                  "RTD_TYPE OHMS_LOW", "VAL?", "VAL?"}));
-    // The answer to the first "VAL?" was purged: only one reading arrives.
+    // The settling answer is logged and dropped: the reading is the second answer's.
+    EXPECT_TRUE(martel->StringGrid1->cells(1, 1).isEmpty());
     ASSERT_TRUE(runUntil([&] { return martel->Timer4->enabled(); }));
     EXPECT_EQ(martel->StringGrid1->cells(1, 1), QStringLiteral("108.3"));
-    EXPECT_EQ(martel->Memo1->lines().toStringList().filter(QStringLiteral("5.0001,V")).size(), 1);
+    EXPECT_EQ(martel->Memo1->lines().toStringList().filter(QStringLiteral("5.0001,V")).size(), 2);
 }
 
 TEST_F(Martel3001WindowTest, TheInputsAlternateAndOnlyTheMeasuredRowsGetANewTime)

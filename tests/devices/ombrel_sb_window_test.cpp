@@ -109,14 +109,16 @@ TEST_F(OmbrelSbTest, EachRowIsSwitchedThenAskedForItsVoltsAndMonitoredValue)
     ASSERT_TRUE(sim.waitForRequests(2));
     EXPECT_EQ(sim.requests().value(1), QByteArray("MONITOR1? 600"));
 
-    // A reply: the next row's box channel, 100 ms, the volts request, 1000 ms, the monitor
-    // request, 250 ms.
+    // A reply: the next row's box channel, 100 ms, the volts request; once its answer is
+    // read, the monitor request.
     sim.clearRecords();
     tick();
-    const QByteArray step("MEAS:VOLT1?\rMONITOR1? 500\r");
-    sim.waitForBytes(int(step.size()));
-    EXPECT_EQ(sim.receivedText(), step);
+    ASSERT_TRUE(sim.waitForRequests(1));
+    EXPECT_EQ(sim.receivedText(), QByteArray("MEAS:VOLT1?\r"));
     EXPECT_EQ(ombrel->StringGrid1->cells(1, 1), QStringLiteral("21.000"));
+    tick();
+    ASSERT_TRUE(sim.waitForRequests(2));
+    EXPECT_EQ(sim.receivedText(), QByteArray("MEAS:VOLT1?\rMONITOR1? 500\r"));
     EXPECT_TRUE(boxSim(QStringLiteral("COM8")).waitForRelay(2));
     EXPECT_TRUE(log().contains(QStringLiteral("F150Pointer 1  ChannelPointer 2  BsBeginAt 8")));
     EXPECT_TRUE(log().contains(QStringLiteral("Box A 2")));
@@ -147,14 +149,22 @@ TEST_F(OmbrelSbTest, FifteenSecondsOfSilenceShowTheLoggedRowsMissingAndAskForThe
     EXPECT_TRUE(ombrel->StringGrid1->cells(1, 3).isEmpty());
     ASSERT_NE(datalogger(), nullptr);
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
-    // The identification is asked once the answer given up on can no longer come.
+    // The request given up on may still be answered: it is asked again at once.
+    const QByteArray givenUp = ombrel->session().lastRequest();
     ASSERT_TRUE(answered(sim, *ombrel));
-    EXPECT_NE(sim.requests().last(), QByteArray("*IDN?"));
+    EXPECT_EQ(sim.requests().value(sim.requestCount() - 1) + '\r', givenUp) << log().join('|').toStdString();
+    // Silent through that second wait: the identification is asked once the answer given
+    // up on can no longer come.
+    sim.clearRecords();
+    runUntil([&] { return restarted() > 1; }, 10);
+    ASSERT_EQ(restarted(), 2);
+    ASSERT_TRUE(answered(sim, *ombrel));
+    EXPECT_FALSE(sim.requests().contains("*IDN?"));
     ASSERT_TRUE(ombrel->session().holdingForLateAnswer());
     Clock::advanceMs(ombrel->session().settings().exchange.matching.lateAnswerMs);
     ombrel->pollTick();
     ASSERT_TRUE(answered(sim, *ombrel));
-    EXPECT_EQ(sim.requests().last(), QByteArray("*IDN?"));
+    EXPECT_EQ(sim.requests().value(sim.requestCount() - 1), QByteArray("*IDN?"));
     // Once the instrument answers, the rows read again.
     sim.change([](OmbrelInstrument& o) { o.silent = false; });
     runUntil([&] { return ombrel->StringGrid1->cells(1, 1) == QStringLiteral("23.456"); }, 20);
@@ -168,14 +178,22 @@ TEST_F(OmbrelSbTest, TheWaitsOfAStepAndTheMonitorReplyFields)
     tick();
     ASSERT_TRUE(sim.waitForRequests(2));
     sim.clearRecords();
-    // The reply to "MONITOR1? 600" is read at the next tick; the step after it waits
-    // 100 + 1000 + 250 ms of program time.
+    // The reply to "MONITOR1? 600" is read at the next tick; the step after it waits 100 ms
+    // before the volts request, and 250 ms after the monitor request that its answer sends.
     Clock::advanceMs(ombrel->Timer1->interval());
     answered(sim, *ombrel);
-    const qint64 before = Clock::monotonicMs();
+    qint64 before = Clock::monotonicMs();
     ombrel->pollTick();
-    EXPECT_GE(Clock::monotonicMs() - before, 1350);
-    EXPECT_LE(Clock::monotonicMs() - before, 1450);
+    EXPECT_GE(Clock::monotonicMs() - before, 100);
+    EXPECT_LE(Clock::monotonicMs() - before, 200);
+    ASSERT_TRUE(sim.waitForRequests(1));
+    EXPECT_EQ(sim.receivedText(), QByteArray("MEAS:VOLT2?\r"));
+    Clock::advanceMs(ombrel->Timer1->interval());
+    answered(sim, *ombrel);
+    before = Clock::monotonicMs();
+    ombrel->pollTick();
+    EXPECT_GE(Clock::monotonicMs() - before, 250);
+    EXPECT_LE(Clock::monotonicMs() - before, 350);
     const QByteArray step("MEAS:VOLT2?\rMONITOR2? 500\r");
     sim.waitForBytes(int(step.size()));
     EXPECT_EQ(sim.receivedText(), step);

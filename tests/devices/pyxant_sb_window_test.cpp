@@ -198,10 +198,28 @@ TEST_F(PyxantSBWindowTest, FifteenSecondsOfSilenceRestartWithTheIdentificationQu
     clickLogFlag(3);
     runUntil([&] { return !cell(3, 3).isEmpty(); });
     sim.setSilent(true);
-    const auto restarted = [&] { return sb->Memo1->lines().toStringList().join('\n').contains(QStringLiteral("Restarted: ")); };
-    runUntil(restarted, 170);
-    ASSERT_TRUE(restarted());
-    // The identification is asked once the answer given up on can no longer come.
+    // Counted as the log shows them: it is emptied past its line limit.
+    int restarts = 0;
+    QStringList seen;
+    const auto restarted = [&] {
+        const QStringList lines = sb->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: "));
+        for (const QString& line : lines)
+            if (!seen.contains(line)) {
+                seen << line;
+                ++restarts;
+            }
+        return restarts;
+    };
+    runUntil([&] { return restarted() == 1; }, 170);
+    ASSERT_EQ(restarted(), 1);
+    // The request given up on may still be answered: it is asked again at once.
+    const QByteArray givenUp = sb->session().lastRequest();
+    ASSERT_TRUE(answered(sim, *sb));
+    EXPECT_EQ(sim.requests().value(sim.requestCount() - 1) + '\r', givenUp);
+    // Silent through that second wait: the identification is asked once the answer given
+    // up on can no longer come.
+    runUntil([&] { return restarted() == 2; }, 170);
+    ASSERT_EQ(restarted(), 2);
     ASSERT_TRUE(answered(sim, *sb));
     EXPECT_NE(sim.requests().value(sim.requestCount() - 1), QByteArray("*IDN?"));
     ASSERT_TRUE(sb->session().holdingForLateAnswer());

@@ -468,7 +468,8 @@ TEST_F(SwitchboxAttachmentTest, ARestartAfterSilenceSwitchesTheBoxBeforeAskingAg
     addBox(vexa->attachment(), Side::B, "COM8");
     start();
     ASSERT_EQ(vexa->ChannelNames, QStringList{"A0"} + numbered("B", 1, 8));
-    // Silent while measuring A0: the restart goes to index 1, the box channel B1.
+    // Silent while measuring A0 and through its second wait: the restart goes to index 1,
+    // the box channel B1.
     vexa->CurrentChannel = 0;
     sim.setSilent(true);
     sim.clearRecords();
@@ -477,6 +478,14 @@ TEST_F(SwitchboxAttachmentTest, ARestartAfterSilenceSwitchesTheBoxBeforeAskingAg
     ASSERT_TRUE(sim.receivedText().endsWith("MEASURE:CHANNEL? A0\n\n"));
     boxSim("COM8").clearRecords();
     sim.clearRecords();
+    // Its answer may still come: A0 is asked again at once, nothing switched.
+    Clock::advanceMs(15001);
+    vexa->pollTick();
+    EXPECT_EQ(vexa->CurrentChannel, 0);
+    ASSERT_TRUE(answered(sim, *vexa));
+    EXPECT_EQ(sim.receivedText(), QByteArray("MEASURE:CHANNEL? A0\n\n"));
+    sim.clearRecords();
+    // Silent through that second wait: the restart goes to index 1, the box channel B1.
     Clock::advanceMs(15001);
     vexa->pollTick();
     EXPECT_EQ(vexa->CurrentChannel, 1);
@@ -556,10 +565,15 @@ TEST_F(SwitchboxAttachmentTest, ARestartOnAProbeOutputBoxChannelReadsItsOwnProbe
     sim.attachSwitchbox('A', &boxSim("COM7"));
     addBox(vexa->attachment(), Side::A, "COM7");
     start();
-    // Silent while A1 is measured: the restart goes to index 1, A2, on probe output.
+    // Silent while A1 is measured and through its second wait: the restart goes to index 1,
+    // A2, on probe output.
     runUntil([&] { return vexa->CurrentChannel == 0 && vexa->Timer2->enabled(); });
     sim.setSilent(true);
     runUntil([&] { return vexa->awaitingReply() && vexa->session().lastRequestText().startsWith(Vexa7Protocol::measurePrefix + "A0"); });
+    instrumentsAnswered();
+    Clock::advanceMs(15001);
+    vexa->pollTick();
+    EXPECT_EQ(vexa->CurrentChannel, 0);
     instrumentsAnswered();
     sim.setSilent(false);
     Clock::advanceMs(15001);
@@ -580,16 +594,20 @@ TEST_F(SwitchboxAttachmentTest, ASilentInstrumentWithAnAbsentBoxIsAskedAgainEver
     Clock::advanceMs(15001);
     vexa->pollTick();
     ASSERT_EQ(restarts(), 1);
-    // The restart waits for the answer it gave up on; then its channel can't be measured
-    // and nothing is asked: the next restart still waits its fifteen seconds.
+    // The identification is asked again at once; silent through that second wait, the
+    // restart waits for the answer it gave up on, then its channel can't be measured and
+    // nothing is asked: the next restart still waits its fifteen seconds.
+    Clock::advanceMs(15001);
+    vexa->pollTick();
+    ASSERT_EQ(restarts(), 2);
     for (int t = 0; t < 14000 + vexa->session().settings().exchange.matching.lateAnswerMs; t += 500) {
         Clock::advanceMs(500);
         vexa->pollTick();
     }
-    EXPECT_EQ(restarts(), 1);
+    EXPECT_EQ(restarts(), 2);
     Clock::advanceMs(1000);
     vexa->pollTick();
-    EXPECT_EQ(restarts(), 2);
+    EXPECT_EQ(restarts(), 3);
 }
 
 }

@@ -171,16 +171,20 @@ TEST_F(Vexa1SwitchboxTest, ASilenceRestartOnABoxChannelSwitchesTheBoxAndSetsTheC
     vexa->Button1Click();
     ASSERT_EQ(vexa->ChannelNames, QStringList{"A0"} + numbered("B", 1, 8));
     clickLogFlag(6);   // B5
-    // Silent while B5 is measured on relay 5: the restart goes to index 1, B1.
+    // Silent while B5 is measured on relay 5, and through the measurement asked again on
+    // the same relay: the restart then goes to index 1, B1.
     ASSERT_TRUE(runUntil([&] { return vexa->CurrentChannel == 5 && vexa->Timer3->enabled(); }));
     sim.setSilent(true);
     ASSERT_TRUE(runUntil([&] { return vexa->Timer1->enabled(); }));
     ASSERT_TRUE(answered(sim, *vexa));
     ASSERT_TRUE(sim.receivedText().endsWith("MEASURE\r"));
+    const auto restarts = [&] { return vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(); };
+    ASSERT_TRUE(runUntil([&] { return restarts() == 1; }, 16000));
+    EXPECT_EQ(vexa->CurrentChannel, 5);
+    ASSERT_TRUE(runUntil([&] { return restarts() == 2; }, 16000));
     sim.setSilent(false);
     sim.clearRecords();
     vexa->StringGrid1->setCell(1, 2, QString());
-    ASSERT_TRUE(runUntil([&] { return vexa->Memo1->text().contains(QStringLiteral("Restarted: ")); }, 16000));
     EXPECT_EQ(vexa->CurrentChannel, 1);
     ASSERT_TRUE(runUntil([&] {
         const QString value = vexa->StringGrid1->cells(1, 2);

@@ -252,7 +252,7 @@ TEST_F(Vexa1WindowTest, TheCycleMeasuresOnlyLoggedChannels)
     EXPECT_EQ(betweenMeasures().count("IN B"), 0);
 }
 
-TEST_F(Vexa1WindowTest, FifteenSilentSecondsRestartOnTheOtherOfTheFirstTwoChannels)
+TEST_F(Vexa1WindowTest, FifteenSilentSecondsAskAgainThenRestartOnTheOtherOfTheFirstTwoChannels)
 {
     vexa->Button1Click();
     ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 1).isEmpty(); }));
@@ -262,27 +262,33 @@ TEST_F(Vexa1WindowTest, FifteenSilentSecondsRestartOnTheOtherOfTheFirstTwoChanne
     ASSERT_TRUE(sim.receivedText().endsWith("MEASURE\r"));
     EXPECT_EQ(vexa->CurrentChannel, 1);
     sim.clearRecords();
+    const auto restarts = [&] { return vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(); };
     runUntil([] { return false; }, 14800);
-    EXPECT_FALSE(vexa->Memo1->text().contains(QStringLiteral("Restarted: ")));
-    ASSERT_TRUE(runUntil([&] { return vexa->Memo1->text().contains(QStringLiteral("Restarted: ")); }, 1500));
-    EXPECT_EQ(vexa->CurrentChannel, 0);
+    EXPECT_EQ(restarts(), 0);
+    ASSERT_TRUE(runUntil([&] { return restarts() == 1; }, 1500));
     // Readings that stopped coming are not left live.
     EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     ASSERT_NE(datalogger(), nullptr);
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
-    // The channel is asked again as the cycle asks it, once the answer given up on can no
-    // longer come: input, set-up, units, then a second for the box step and a second to
-    // the measurement.
+    // The measurement given up on may still be answered: it is asked again at once, the
+    // channel, its set-up and its relay left as they are.
+    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 1000));
+    EXPECT_EQ(sim.requests(), QList<QByteArray>{"MEASURE"});
+    EXPECT_EQ(vexa->CurrentChannel, 1);
+    // Silent through that second wait: restarted on the other channel, set up as the cycle
+    // sets it up, once the answer given up on can no longer come.
+    sim.clearRecords();
+    ASSERT_TRUE(runUntil([&] { return restarts() == 2; }, 16000));
+    EXPECT_EQ(vexa->CurrentChannel, 0);
     ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 3000 + ReplyMatching{}.lateAnswerMs));
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN A", "SE PRT", "UN C", "MEASURE"}));
     EXPECT_TRUE(vexa->Timer1->enabled());
-    // Still silent: asked again, on channel 1, in the probe output its row shows, once the
-    // answer given up on at the second restart can no longer come.
+    // Still silent: asked again, then restarted on channel 1, in the probe output its row shows.
     sim.clearRecords();
-    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 18000 + ReplyMatching{}.lateAnswerMs));
-    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN B", "SE PRT", "UN OH", "MEASURE"}));
-    EXPECT_EQ(vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);
+    ASSERT_TRUE(runUntil([&] { return sim.requests().count("MEASURE") == 2; }, 36000 + ReplyMatching{}.lateAnswerMs));
+    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"MEASURE", "IN B", "SE PRT", "UN OH", "MEASURE"}));
+    EXPECT_EQ(restarts(), 4);
 }
 
 TEST_F(Vexa1WindowTest, TheUnitsDialogChangesAChannelsUnitsUntilTheNextList)

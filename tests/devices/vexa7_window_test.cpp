@@ -207,30 +207,43 @@ TEST_F(Vexa7WindowTest, TheUnitsDialogSetsAChannelsUnitsUntilTheChannelListIsBui
     EXPECT_EQ(vexa->Notebook1->activePage(), QStringLiteral("User"));
 }
 
-TEST_F(Vexa7WindowTest, FifteenSecondsOfSilenceRestartTheMeasuring)
+TEST_F(Vexa7WindowTest, FifteenSecondsOfSilenceAskAgainThenRestartTheMeasuring)
 {
     vexa->Button1Click();
     runUntil([&] { return !vexa->StringGrid1->cells(1, 1).isEmpty(); });
     sim.setSilent(true);
     runUntil([&] { return vexa->Timer1->enabled() && vexa->lastRequest().startsWith("MEASURE"); });
     const int channel = vexa->CurrentChannel;
+    const QByteArray asked = vexa->lastRequest();
     ASSERT_TRUE(answered(sim, *vexa));
     sim.clearRecords();
+    const auto restarts = [&] { return vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(); };
     Clock::advanceMs(14000);
     vexa->pollTick();
-    EXPECT_FALSE(vexa->Memo1->text().contains(QStringLiteral("Restarted: ")));
+    EXPECT_EQ(restarts(), 0);
     Clock::advanceMs(1001);
     vexa->pollTick();
-    EXPECT_TRUE(vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size() == 1);
+    EXPECT_EQ(restarts(), 1);
     // Readings that stopped coming are not left live: both rows read missing until a reply comes.
     EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("-1000"));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     ASSERT_NE(datalogger(), nullptr);
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("-1000")));
     EXPECT_TRUE(datalogger()->DataGrid->cells(1, 2).startsWith(QStringLiteral("-1000")));
+    // The measurement given up on may still be answered: it is asked again at once, for the
+    // same channel.
+    ASSERT_TRUE(sim.waitForBytes(int(asked.size())));
+    EXPECT_EQ(sim.receivedText(), asked);
+    EXPECT_EQ(vexa->CurrentChannel, channel);
+
+    // Silent through that second wait: restarted on the other of the first two channels,
+    // asked once the answer given up on can no longer come.
+    sim.clearRecords();
+    Clock::advanceMs(15001);
+    vexa->pollTick();
+    EXPECT_EQ(restarts(), 2);
     const int restarted = channel == 1 ? 0 : 1;
     EXPECT_EQ(vexa->CurrentChannel, restarted);
-    // Asked again once the answer given up on can no longer come.
     ASSERT_TRUE(answered(sim, *vexa));
     EXPECT_TRUE(sim.receivedText().isEmpty());
     ASSERT_TRUE(vexa->session().holdingForLateAnswer());
@@ -241,15 +254,13 @@ TEST_F(Vexa7WindowTest, FifteenSecondsOfSilenceRestartTheMeasuring)
                                       + "\n\nMEASURE:CHANNEL? " + (restarted == 0 ? "A0" : "B0") + "\n\n");
     EXPECT_TRUE(vexa->Timer1->enabled());
 
-    // Still silent: asked again 15 s later, once the answer given up on can no longer come.
+    // Still silent: that measurement is asked again 15 s later, at once.
     sim.clearRecords();
     Clock::advanceMs(15001);
     vexa->pollTick();
-    ASSERT_TRUE(vexa->session().holdingForLateAnswer());
-    Clock::advanceMs(vexa->session().settings().exchange.matching.lateAnswerMs);
-    vexa->pollTick();
-    EXPECT_TRUE(sim.waitForRequests(4));
-    EXPECT_EQ(vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);
+    EXPECT_TRUE(sim.waitForRequests(2));
+    EXPECT_EQ(sim.receivedText(), QByteArray("MEASURE:CHANNEL? ") + (restarted == 0 ? "A0" : "B0") + "\n\n");
+    EXPECT_EQ(restarts(), 3);
 }
 
 TEST_F(Vexa7WindowTest, ClosingSendsLocalAndRemoveAnsweredNoKeepsThePortOpen)

@@ -28,7 +28,6 @@ using Side = SwitchboxAttachment::Side;
 namespace {
 
 constexpr int initialFlags = 18;
-constexpr int voltsReplyGraceMs = 100;
 const QString settingsPage = QStringLiteral("Settings");
 const QString identify = QStringLiteral("*IDN?");
 
@@ -240,15 +239,33 @@ void TOmbrelSBWindow::startCycle()
 {
     if (!RefreshInterfaceSetup())
         return;
-    SendCommand(identify);
+    askIdentification();
     Timer1->setInterval(500);
     Timer1->setEnabled(true);
 }
 
 void TOmbrelSBWindow::restartAfterSilence()
 {
+    // Only an instrument that stays silent through a second wait for its answer is asked
+    // who it is and read from the first row again.
+    if (askAgainWhileAnswerMayCome())
+        return;
     CurrentChannel = 0;
-    SendCommand(identify);
+    askIdentification();
+}
+
+void TOmbrelSBWindow::askIdentification()
+{
+    session().sendText(identify, true, [this](const QString& line) { identified(line); });
+}
+
+bool TOmbrelSBWindow::replyFitsRequest(const QByteArray& request, const QString& reply) const
+{
+    // A value and its unit, or a word in place of both ("OVER RANGE"); the identification
+    // has four fields.
+    if (request.startsWith("MONITOR") || request.startsWith("MEAS:VOLT"))
+        return reply.count(QLatin1Char('|')) <= 1;
+    return true;
 }
 
 QString TOmbrelSBWindow::replyText(const QByteArray& bytes) const
@@ -261,31 +278,62 @@ QString TOmbrelSBWindow::replyText(const QByteArray& bytes) const
 
 void TOmbrelSBWindow::parseReply(int, const QString& line)
 {
+    // Every request names its own handler: a line that reaches here answers none of them
+    // and is no reading.
     Label1->setCaption(line);
     trafficLog().add(line);
-    const QString asked = session().lastRequestText();
-    if (asked.contains(identify)) {
-        endTickAfterReply();
-        Label16->setCaption(line);
-        Timer1->setInterval(2500);
-        measureFirstRow();
-        return;
-    }
-    if (asked.startsWith(QLatin1String("MONITOR")) && !measured(line))
-        return;
-    requestNextRow();
+}
+
+void TOmbrelSBWindow::identified(const QString& line)
+{
+    Label1->setCaption(line);
+    trafficLog().add(line);
+    endTickAfterReply();
+    Label16->setCaption(line);
+    Timer1->setInterval(2500);
+    measureFirstRow();
 }
 
 void TOmbrelSBWindow::measureFirstRow()
 {
     CurrentChannel = 0;
     BoxPosition = 1;
-    receiveBuffer().clear();
     const Row row = prepareRow();
     if (row == Row::Measurable)
-        SendCommand(QStringLiteral("MONITOR1? 600"));
+        requestMonitor(QStringLiteral("MONITOR1? 600"));
     else if (row == Row::Skipped)
         requestNextRow();
+}
+
+void TOmbrelSBWindow::requestMonitor(const QString& command)
+{
+    const int row = CurrentChannel;
+    const int position = row < Input1RowCount ? boxes_.switchedPosition(Side::A) : 0;
+    // Read through a box another window switches: no other request takes its answer for its
+    // own (only this one asked again by a restart does).
+    session().ask({.bytes = toWindows1252(command) + session().settings().terminator,
+                   .handler = [this, row, position](const QString& line) { monitored(line, row, position); },
+                   .adoptable = false});
+}
+
+void TOmbrelSBWindow::monitored(const QString& line, int row, int position)
+{
+    Label1->setCaption(line);
+    trafficLog().add(line);
+    const bool throughBox = row < Input1RowCount && boxes_.applied(Side::A).named();
+    if (row == CurrentChannel && (!throughBox || boxes_.stillOn(Side::A, position))) {
+        if (!measured(line))
+            return;
+    } else {
+        // Measured through a box that is no longer where it stood: no reading of the row.
+        trafficLog().add(StringGrid1->cells(0, row + 1)
+                         + QStringLiteral(" not measured: the switchbox is no longer on this channel"));
+        if (row + 1 < StringGrid1->rowCount())
+            storeReading(row + 1, QStringLiteral("-1000"));
+        if (!handOverReadings())
+            return;
+    }
+    requestNextRow();
 }
 
 bool TOmbrelSBWindow::measured(const QString& line)
@@ -353,20 +401,20 @@ void TOmbrelSBWindow::requestNextRow()
             break;
     }
     const QString input = inputDigit();
+    // What the instrument says to the volts request is not a reading: awaited as any
+    // answer is, logged and dropped, and only then is the monitored value asked for.
+    const auto voltsAnswered = [this, input](const QString& line) {
+        Label1->setCaption(line);
+        trafficLog().add(line);
+        CommandChain()
+            .call([this, input] { requestMonitor(QStringLiteral("MONITOR") + input + QStringLiteral("? 500")); })
+            .wait(250)
+            .call([this] { watchdog().stamp(); })
+            .run(session());
+    };
     CommandChain()
         .wait(100)
-        .send(QStringLiteral("MEAS:VOLT") + input + QLatin1Char('?'))
-        .wait(1000)
-        // What the instrument says to the volts request is not a reading: its line is
-        // read to its end (a little longer when it is still arriving) and dropped.
-        .readLine(voltsReplyGraceMs)
-        .purgeInput()
-        .request(QStringLiteral("MONITOR") + input + QStringLiteral("? 500"))
-        .wait(250)
-        .call([this] {
-            watchdog().stamp();
-            receiveBuffer().clear();
-        })
+        .request(QStringLiteral("MEAS:VOLT") + input + QLatin1Char('?'), voltsAnswered)
         .run(session());
 }
 

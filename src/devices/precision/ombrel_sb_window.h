@@ -55,8 +55,17 @@ protected:
     void logReply(const QString&) override {}
     void restartAfterSilence() override;
     void restartChannelCycle() override;
+    // A "MONITOR" or "MEAS:VOLT" request is answered by a value and its unit (or a word in
+    // their place), never by the identification.
+    bool replyFitsRequest(const QByteArray& request, const QString& reply) const override;
 
 private:
+    void askIdentification();
+    void identified(const QString& line);
+    // Asks the current row's input for its monitored value, to be stored in that row while
+    // the box stands where it stands now.
+    void requestMonitor(const QString& command);
+    void monitored(const QString& line, int row, int position);
     // The first row, read through the box on its channel 1, as after the identification.
     void measureFirstRow();
     void buildSettingsPage();

@@ -16,6 +16,7 @@
 #include "interface/interface_file_record.h"
 #include "interface/window_handlers.h"
 #include "platform/number_text.h"
+#include "platform/records.h"
 #include "services/frame_state.h"
 #include "services/text_tables.h"
 
@@ -157,6 +158,7 @@ QString TPyxantSBWindow::replyText(const QByteArray& bytes) const
 void TPyxantSBWindow::startCycle()
 {
     Timer1->setInterval(withSwitchbox.firstIntervalMs);
+    readChannel_ = -1;
     const PollSession::Guard guard = session().guard();
     RefreshInterfaceSetup();
     if (guard.valid())
@@ -168,6 +170,9 @@ void TPyxantSBWindow::restartAfterSilence()
     // A read still to come would stand in for the answer to the start query.
     Timer2->setEnabled(false);
     Timer3->setEnabled(false);
+    // Only a bridge that stays silent through a second wait for its answer is started again.
+    if (askAgainWhileAnswerMayCome())
+        return;
     PyxantBridgeWindow::restartAfterSilence();
 }
 
@@ -179,7 +184,15 @@ void TPyxantSBWindow::startReplied(const QString&, const Expansions&)
 bool TPyxantSBWindow::readingReplied(const QString& line, bool)
 {
     const int row = CurrentChannel + 1;
-    // Only a plain number is a reading here.
+    // Only a plain number is a reading here, and through a box only one the box still
+    // stands for: read while it was on this channel, and on it with its port open now.
+    const bool throughBox = boxChannel(CurrentChannel);
+    if (throughBox && (readChannel_ != CurrentChannel || !boxes_.stillOn(Side::A, readPosition_))) {
+        trafficLog().add(StringGrid1->cells(0, row) + QStringLiteral(" not measured: the switchbox is no longer on this channel"));
+        StringGrid1->setCell(1, row, formatGeneral(missingReading));
+        StringGrid1->setCell(2, row, functionUnit(Function(ChannelFunctions.at(std::size_t(CurrentChannel)))));
+        return afterReading();
+    }
     const Evaluated reading = evaluateRead(line, missingReading, missingReading);
     StringGrid1->setCell(1, row, reading.value);
     StringGrid1->setCell(2, row, reading.unit);
@@ -190,6 +203,8 @@ bool TPyxantSBWindow::readingReplied(const QString& line, bool)
 void TPyxantSBWindow::sendRead()
 {
     if (!boxChannel(CurrentChannel)) {
+        readChannel_ = CurrentChannel;
+        readPosition_ = 0;
         session().sendText(readQuery);
         return;
     }
@@ -204,6 +219,12 @@ void TPyxantSBWindow::Timer2Timer()
         return;
     const SwitchboxAttachment::Selection selection = boxes_.select(Side::A, BoxChannel);
     if (!selection.measurable()) {
+        // The box was found gone: the reading taken through it on its last position may
+        // have come through a box already dead, and is no reading of that channel.
+        const int lostRow = selection.lostPosition + 2;
+        if (selection.lostPosition > 0 && lostRow != CurrentChannel + 1 && lostRow < StringGrid1->rowCount()
+            && rowLogged(lostRow))
+            showMissing(lostRow);
         const int row = CurrentChannel + 1;
         trafficLog().add(selection.unmeasuredLine(StringGrid1->cells(0, row)));
         StringGrid1->setCell(1, row, formatGeneral(missingReading));
@@ -220,7 +241,11 @@ void TPyxantSBWindow::Timer2Timer()
 void TPyxantSBWindow::Timer3Timer()
 {
     Timer3->setEnabled(false);
-    session().sendText(readQuery);
+    readChannel_ = CurrentChannel;
+    readPosition_ = boxes_.switchedPosition(Side::A);
+    // Read through a box another window switches: no other request takes its answer for
+    // its own (only this one asked again by a restart does).
+    session().ask({.bytes = toWindows1252(readQuery) + session().settings().terminator, .adoptable = false});
 }
 
 // ---------------------------------------------------------------- interface files

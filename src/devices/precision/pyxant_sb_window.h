@@ -54,4 +54,7 @@ private:
     bool boxChannel(int index) const { return boxes_.applied(SwitchboxAttachment::Side::A).named() && index > 1; }
 
     SwitchboxAttachment boxes_;
+    // The channel the last read asked for and the box position it was read on.
+    int readChannel_ = -1;
+    int readPosition_ = 0;
 };

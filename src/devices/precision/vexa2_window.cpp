@@ -242,6 +242,7 @@ void Vexa2Window::cycleLog(const QString& line)
 void Vexa2Window::startCycle()
 {
     Timer1->setInterval(model_.readerMs);
+    rest_ = AnswerRest::None;
     BuildChannelList();
     session().sendText(model_.sensorTable ? configRequest : dataRequest);
 }
@@ -253,6 +254,12 @@ QString Vexa2Window::replyText(const QByteArray& bytes) const
 
 void Vexa2Window::parseReply(int, const QString& line)
 {
+    rest_ = AnswerRest::Reading;
+    answerLine(line);
+}
+
+void Vexa2Window::answerLine(const QString& line)
+{
     if (model_.sensorTable && session().lastRequestText() == configRequest)
         sensorTableLine(line);
     const std::optional<QuantityLine> quantity = quantityLine(line, localeFormats().decimalSeparator);
@@ -261,8 +268,51 @@ void Vexa2Window::parseReply(int, const QString& line)
         ReadingLabels[std::size_t(2 * quantity->quantity + 1)]->setCaption(quantity->unit);
     }
     trafficLog().add(line);
-    if (quantity && quantity->quantity == T2)
+    if (quantity && quantity->quantity == T2) {
+        rest_ = AnswerRest::None;
         completeReading();
+    }
+}
+
+bool Vexa2Window::replyFitsStep(int, const QString& line) const
+{
+    // The sensor table is every line the instrument says to "GET CONFIG".
+    if (model_.sensorTable && session().lastRequestText() == configRequest)
+        return rest_ == AnswerRest::None;
+    return rest_ == AnswerRest::None && quantityLine(line, localeFormats().decimalSeparator).has_value();
+}
+
+void Vexa2Window::replyRefused(const QString& line)
+{
+    switch (rest_) {
+    case AnswerRest::Reading:
+        answerLine(line);
+        return;
+    case AnswerRest::Dropped: {
+        trafficLog().add(line);
+        const std::optional<QuantityLine> quantity = quantityLine(line, localeFormats().decimalSeparator);
+        if (quantity && quantity->quantity == T2)
+            rest_ = AnswerRest::None;
+        return;
+    }
+    case AnswerRest::None:
+        trafficLog().add(line);
+        return;
+    }
+}
+
+std::optional<bool> Vexa2Window::acknowledgementForm(const QString& line) const
+{
+    if (quantityLine(line, localeFormats().decimalSeparator))
+        return false;
+    return std::nullopt;
+}
+
+void Vexa2Window::lateReplyDropped(const QByteArray& bytes)
+{
+    // Its other lines follow it and are dropped with it.
+    rest_ = AnswerRest::Dropped;
+    replyRefused(replyText(bytes));
 }
 
 void Vexa2Window::completeReading()
@@ -310,7 +360,7 @@ QString Vexa2Window::notMeasuredReason() const
         return {};
     if (!lastSelection_.measurable())
         return lastSelection_.unmeasuredLine(currentChannelName());
-    if (boxes_.switchedPosition(Side::B) != CurrentChannel)
+    if (!boxes_.stillOn(Side::B, CurrentChannel))
         return currentChannelName() + QStringLiteral(" not measured: the switchbox is not on this channel");
     return {};
 }
@@ -349,7 +399,8 @@ void Vexa2Window::Timer2Timer()
     CommandChain deselect;
     if (model_.sensorTable) {
         const QString command = sensorCommand(0);
-        deselect.call([this, command] { cycleLog(command); }).send(command).pump(500).purgeInput();
+        // What the instrument says to it is dropped by the request that follows.
+        deselect.call([this, command] { cycleLog(command); }).send(command).pump(500);
     }
     deselect.call([this] { switchBoxes(); }).run(session());
 }
@@ -375,15 +426,17 @@ void Vexa2Window::Timer3Timer()
 {
     Timer2->setInterval(500);
     Timer3->setEnabled(false);
-    if (model_.sensorTable)
-        connection().purge(true, false);
     requestData();
 }
 
-void Vexa2Window::requestData(bool onlyIfUnanswered)
+void Vexa2Window::requestData()
 {
+    // Each answer names both inputs, so without a box list any answer is each row's own.
+    // Behind a box list the box switches where the conversation cannot see: no other
+    // request takes this one's answer for its own (only this request asked again does).
+    rest_ = AnswerRest::None;
     session().ask({.bytes = toWindows1252(dataRequest) + session().settings().terminator,
-                   .onlyIfUnanswered = onlyIfUnanswered});
+                   .adoptable = ChannelNames.size() <= 2});
     cycleLog(QStringLiteral("GET DATA: ") + currentChannelName());
 }
 
@@ -394,18 +447,12 @@ void Vexa2Window::restartAfterSilence()
     cycleLog(QStringLiteral("Restarted: ") + timeText(Clock::now()));
     trafficLog().clear();
     // The answer given up on may still come, and is read as this channel's: nothing is
-    // switched meanwhile. Asked again as well, behind a box list a second answer would
-    // follow it, which the next box channel's request would take for its own: the channel
-    // is asked again only if that answer can no longer come. Nothing is purged here: what
-    // has come of that answer stays, and the session starts a request of its own clean.
-    requestData(true);
-}
-
-bool Vexa2Window::asksTheSame(const QByteArray& givenUp, const QByteArray& next) const
-{
-    // Behind a box list the box window switches the channel where the conversation cannot
-    // see: an answer given up on is never another channel's request's.
-    return givenUp == next && ChannelNames.size() <= 2;
+    // switched meanwhile. The very request is asked again, so whichever of its answers
+    // comes first is this channel's, and the second one is owed, never taken by the next
+    // box channel's request. Nothing is purged here: what has come of that answer stays.
+    rest_ = AnswerRest::None;
+    session().resend();
+    cycleLog(QStringLiteral("GET DATA: ") + currentChannelName());
 }
 
 // ---------------------------------------------------------------- balloon tips

@@ -75,9 +75,13 @@ protected:
     void continueAfterReply() override {}
     void logReply(const QString&) override {}
     void restartAfterSilence() override;
-    // Every channel is asked with the same request; only without a box list does a later
-    // request ask for what one given up on did.
-    bool asksTheSame(const QByteArray& givenUp, const QByteArray& next) const override;
+    // An answer is several lines, one per quantity: its first line answers the request, the
+    // lines after it belong to the same answer and answer nothing on their own.
+    bool replyFitsStep(int step, const QString& line) const override;
+    void replyRefused(const QString& line) override;
+    void lateReplyDropped(const QByteArray& bytes) override;
+    // A quantity line is never an acknowledgement.
+    std::optional<bool> acknowledgementForm(const QString& line) const override;
     void restartChannelCycle() override;
     void unitsCellClicked(int row) override;
 
@@ -100,16 +104,22 @@ private:
     // shows the current row missing at once, and the row it was left on too. False when
     // the step is over: the window closed, started again or its list rebuilt.
     bool stepBox(QString& note);
-    // "GET DATA" for the current channel; onlyIfUnanswered: it asks again what was given up
-    // on, and goes out only if that answer can no longer come.
-    void requestData(bool onlyIfUnanswered = false);
+    // "GET DATA" for the current channel.
+    void requestData();
     QString currentChannelName() const { return ChannelNames.value(CurrentChannel); }
     // Why the current channel's reading is not the channel's; empty when it is.
     QString notMeasuredReason() const;
 
+    // A line of an answer: the quantity shown, and the reading completed by its last line.
+    void answerLine(const QString& line);
+
     SwitchboxAttachment boxes_;
     // The last box step, until the channel list is built again.
     SwitchboxAttachment::Selection lastSelection_;
+    // The rest of the answer whose first line came: taken into the reading, or dropped with
+    // an answer that came too late to be filed.
+    enum class AnswerRest { None, Reading, Dropped };
+    AnswerRest rest_ = AnswerRest::None;
 };
 
 class TVexa2Window : public Vexa2Window {

@@ -37,6 +37,17 @@ bool ChannelListThermometer::SendCommand(const QString& text, bool replyExpected
     return true;
 }
 
+bool ChannelListThermometer::SendOwnRequest(const QString& text, PollSession::Route route)
+{
+    if (!session().ask({.bytes = toWindows1252(text) + session().settings().terminator,
+                        .handler = std::move(route),
+                        .adoptable = false}))
+        return false;
+    if (sendsStampWatchdog_)
+        watchdog().stamp();
+    return true;
+}
+
 void ChannelListThermometer::remoteThenIdentify(const QString& remoteCommand, const QString& identifyCommand,
                                                 PollSession::Route identified)
 {

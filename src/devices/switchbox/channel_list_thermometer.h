@@ -34,6 +34,10 @@ public:
     // Writes the text and the session's terminator. The answer to a request goes to route,
     // or without one to parseReply.
     bool SendCommand(const QString& text, bool replyExpected = false, PollSession::Route route = {});
+    // As SendCommand awaiting a reply, for a request whose answer no other request may take
+    // for its own (a reading through a box whose channel another window switches): only the
+    // request itself, asked again, does.
+    bool SendOwnRequest(const QString& text, PollSession::Route route);
     void pollTick() override;
 
 protected:

@@ -70,8 +70,8 @@ std::vector<ChainTick> chain(Input input, const ChainChoices& choices)
         return {{{QStringLiteral("TSENS_TYPE RTD")}},
                 {{QStringLiteral("RTD_MEAS")}},
                 {{QStringLiteral("RTD_TYPE ") + choices.rtdType}, settle},
-                // Read once to let the input settle; the purge drops this answer.
-                {{readCommand}, firstRead},
+                // Read once to let the input settle; this answer is dropped.
+                {{readCommand}, firstRead, false, true},
                 {{readCommand}, 0, true}};
     const QString type = choices.thermocoupleType == millivolts ? QStringLiteral("Z") : choices.thermocoupleType;
     const QStringList reference = choices.externalColdJunction
@@ -81,7 +81,7 @@ std::vector<ChainTick> chain(Input input, const ChainChoices& choices)
             {{QStringLiteral("TC_MEAS CEL")}},
             {{QStringLiteral("TC_TYPE ") + type}},
             {reference, settle},
-            {{readCommand}, firstRead},
+            {{readCommand}, firstRead, false, true},
             {{readCommand}, 0, true}};
 }
 
@@ -100,6 +100,18 @@ Reading parseReading(const QString& reply)
     r.value = field();
     r.unit = withLocaleDecimal(rest);
     return r;
+}
+
+bool isReading(const QString& reply)
+{
+    const QStringList fields = reply.split(QLatin1Char(','));
+    if (fields.size() != 4)
+        return false;
+    bool isolated = false;
+    bool primary = false;
+    fields[0].trimmed().toDouble(&isolated);
+    fields[2].trimmed().toDouble(&primary);
+    return isolated && primary;
 }
 
 RowLayout rowLayout(BoxKind box, bool slaveFitted, bool readIsolated)

@@ -33,11 +33,13 @@ struct ChainChoices {
     bool longWaits = true;   // the "4 sec" setting: 2 s and 4 s instead of 1 s
 };
 // One tick of a chain: the commands it sends (10 ms apart) and the wait to the next
-// tick. The last tick purges the input queue and asks for the reading.
+// tick. A settling read asks for a value only to let the input settle: its answer is
+// dropped. The last tick asks for the reading.
 struct ChainTick {
     QStringList commands;
     int nextMs = 100;
     bool reads = false;
+    bool settlingRead = false;
 };
 std::vector<ChainTick> chain(Input input, const ChainChoices& choices);
 
@@ -51,6 +53,9 @@ struct Reading {
 // Each field runs to the next comma and the last is the rest; a field whose comma is
 // missing is empty and the rest is taken from its second character on.
 Reading parseReading(const QString& reply);
+// Whether a reply has the form of a "VAL?" answer: four fields, the first and the third
+// numbers (an identification or any other line is no reading).
+bool isReading(const QString& reply);
 
 // The grid rows with or without a box in front of one input.
 enum class BoxKind { None, Prt, Thermocouple };

@@ -18,6 +18,7 @@
 #include "interface/interface_file_record.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
+#include "platform/records.h"
 #include "platform/waits.h"
 #include "services/frame_state.h"
 #include "services/text_tables.h"
@@ -305,6 +306,7 @@ void TMartel3001Window::startCycle()
 {
     BuildChannelList();
     position_ = {};
+    readingDue_ = false;
     // The first row is read through the box too: one that is not there must not look read.
     Timer2Timer();
     SendCommand(identifyCommand, true, [this](const QString& reply) { answered(reply, &TMartel3001Window::identified); });
@@ -312,12 +314,68 @@ void TMartel3001Window::startCycle()
 
 void TMartel3001Window::restartAfterSilence()
 {
+    // The value given up on may still come: asked again for the same row with nothing
+    // switched, either answer is this row's.
+    readingDue_ = false;
     requestReading();
+}
+
+Exchange TMartel3001Window::readRequest()
+{
+    // A chain begins once nothing is owed and switches nothing: a "VAL?" given up on
+    // is of this chain, or of this row asked again by a restart, and either answer is
+    // this row's.
+    return {.bytes = toWindows1252(readCommand) + session().settings().terminator, .adoptable = true};
 }
 
 void TMartel3001Window::requestReading()
 {
-    SendCommand(readCommand, true, [this](const QString& reply) { answered(reply, &TMartel3001Window::readingArrived); });
+    Exchange reading = readRequest();
+    reading.handler = [this](const QString& reply) { answered(reply, &TMartel3001Window::readingArrived); };
+    if (session().ask(std::move(reading)))
+        watchdog().stamp();
+}
+
+void TMartel3001Window::askSettlingRead()
+{
+    // Awaited as every answer is: one that never comes is the watchdog's, whose restart
+    // asks the row's value again.
+    Exchange settling = readRequest();
+    settling.handler = [this](const QString& reply) {
+        Label1->setCaption(reply);
+        trafficLog().add(reply);
+        settled();
+    };
+    if (session().ask(std::move(settling)))
+        watchdog().stamp();
+}
+
+void TMartel3001Window::parseReply(int, const QString& reply)
+{
+    Label1->setCaption(reply);
+    trafficLog().add(reply);
+}
+
+void TMartel3001Window::settled()
+{
+    if (std::exchange(readingDue_, false))
+        requestReading();
+}
+
+bool TMartel3001Window::replyFitsRequest(const QByteArray& request, const QString& reply) const
+{
+    if (request.startsWith(toWindows1252(readCommand)))
+        return isReading(reply);
+    if (request.startsWith(toWindows1252(identifyCommand)))
+        return !isReading(reply);
+    return true;
+}
+
+std::optional<bool> TMartel3001Window::acknowledgementForm(const QString& reply) const
+{
+    if (isReading(reply))
+        return false;
+    return std::nullopt;
 }
 
 void TMartel3001Window::identified(const QString& reply)
@@ -331,13 +389,14 @@ void TMartel3001Window::answered(const QString& reply, void (TMartel3001Window::
     trafficLog().add(reply);
     if (handler)
         (this->*handler)(reply);
+    // The next chain goes out once nothing the instrument still owes could be taken for the
+    // answers it asks for.
     if (handOverReadings())
-        beginChain();
+        session().afterLateAnswer([this] { beginChain(); });
 }
 
 void TMartel3001Window::beginChain()
 {
-    receiveBuffer().clear();
     SendCommand(isolatedCommand(ComboBox8->text()));
     sleepMs(100);
     ChainStep = 0;
@@ -425,8 +484,17 @@ void TMartel3001Window::chainTick(Input input, Timer* timer)
     const ChainTick& tick = ticks[std::size_t(ChainStep++)];
     if (tick.reads) {
         timer->setEnabled(false);
-        connection().purge(true, false);
-        requestReading();
+        // The settling read's answer is never taken for the reading: while it is still
+        // awaited the reading waits for it.
+        if (session().awaitingReply())
+            readingDue_ = true;
+        else
+            requestReading();
+        return;
+    }
+    if (tick.settlingRead) {
+        askSettlingRead();
+        timer->setInterval(tick.nextMs);
         return;
     }
     for (int i = 0; i < tick.commands.size(); ++i) {

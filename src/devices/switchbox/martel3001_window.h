@@ -66,7 +66,12 @@ public:
 
 protected:
     void startCycle() override;
-    void parseReply(int, const QString& reply) override { answered(reply, nullptr); }
+    // Every request names its handler: a line that reaches here answers none of them.
+    void parseReply(int, const QString& reply) override;
+    // A "VAL?" is answered only by a reading, the identification by anything else.
+    bool replyFitsRequest(const QByteArray& request, const QString& reply) const override;
+    // A reading is never an acknowledgement.
+    std::optional<bool> acknowledgementForm(const QString& reply) const override;
     void restartAfterSilence() override;
     void restartChannelCycle() override;
     bool channelListBuilt() const override { return listBuilt_; }
@@ -80,6 +85,12 @@ private:
     void answered(const QString& reply, void (TMartel3001Window::*handler)(const QString&));
     void identified(const QString& reply);
     void requestReading();
+    // The "VAL?" of a chain that lets the input settle; its answer lets the reading go out
+    // if the chain is already due to ask for it.
+    void askSettlingRead();
+    void settled();
+    // A "VAL?" of the current row.
+    Exchange readRequest();
     void readingArrived(const QString& reply);
     void writeRow(int row, const QString& value, const QString& unit, bool stamped);
     void chainTick(Martel3001Protocol::Input input, Timer* timer);
@@ -93,6 +104,8 @@ private:
     SwitchboxAttachment boxes_;
     // The box in front of the row measured next could not be switched.
     bool unmeasured_ = false;
+    // The chain is due to ask for the reading once its settling read has answered.
+    bool readingDue_ = false;
 
     Martel3001Protocol::RowLayout layout_;
     Martel3001Protocol::Position position_;

@@ -417,6 +417,18 @@ SwitchboxAttachment::Selection SwitchboxAttachment::selectNamed(Side side, const
     return selection;
 }
 
+bool SwitchboxAttachment::stillOn(Side side, int position) const
+{
+    if (switchedPosition(side) != position)
+        return false;
+    if (position == 0)
+        return true;
+    for (const SwitchboxWindow* box : boxesNamed(applied(side).boxName))
+        if (used(box) && !box->portOpen())
+            return false;
+    return true;
+}
+
 int SwitchboxAttachment::detachSides(const QString& name, QObject* box)
 {
     // Counted before any change handler runs: a handler may rename the other side.

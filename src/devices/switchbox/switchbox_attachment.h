@@ -205,6 +205,10 @@ public:
     // The box channel the side's box is on: the position last switched, 1 once the box
     // was started, 0 when the side names no box or its box was found gone or let go.
     int switchedPosition(Side side) const { return hasSide(side) ? state(side).switched : 0; }
+    // Whether what the instrument measured at `position` (switchedPosition when it was asked)
+    // still comes through the side's box: the box is on that position, and every box switched
+    // there still has its port open. A side that names no box stands at 0 for good.
+    bool stillOn(Side side, int position) const;
 
     // A box window is going away: every side naming it names "None", through the side's
     // change handler with the box as sender. True when a side named it.

@@ -17,6 +17,7 @@
 #include "forms/string_grid.h"
 #include "forms/tab_sheet.h"
 #include "forms/timer.h"
+#include "platform/records.h"
 #include "platform/waits.h"
 #include "services/frame_state.h"
 
@@ -192,9 +193,45 @@ void TVexa1Window::startCycle()
 
 void TVexa1Window::measure()
 {
-    connection().purge(true, true);
-    receiveBuffer().clear();
-    SendCommand(measureCommand, true);
+    const QString channel = ChannelNames.value(CurrentChannel);
+    measuredInput_ = channel.contains(QLatin1Char('A')) ? QLatin1Char('A') : QLatin1Char('B');
+    const int position = channel.contains(QLatin1Char('B')) ? boxes_.switchedPosition(Side::B) : 0;
+    const int channelAsked = CurrentChannel;
+    // Every measurement reads the channel set up and switched before it. The session starts
+    // the request clean itself: what waits unasked is dropped, what may answer a measurement
+    // given up on is kept.
+    SendOwnRequest(measureCommand,
+                   [this, channelAsked, position](const QString& reply) { measured(reply, channelAsked, position); });
+}
+
+bool TVexa1Window::replyFitsRequest(const QByteArray& request, const QString& reply) const
+{
+    if (!request.startsWith(toWindows1252(measureCommand)))
+        return true;
+    // A reading names the input it was measured on; one of the other input is not this
+    // request's answer.
+    const qsizetype comma = reply.indexOf(QLatin1Char(','));
+    return comma < 0 || reply.left(comma).trimmed() == QString(measuredInput_);
+}
+
+void TVexa1Window::measured(const QString& reply, int channel, int position)
+{
+    const bool boxChannel = ChannelNames.value(channel).contains(QLatin1Char('B')) && boxes_.applied(Side::B).named();
+    if (channel != CurrentChannel || (boxChannel && !boxes_.stillOn(Side::B, position))) {
+        // Measured for another channel, or through a box no longer where it stood: it is
+        // no reading of the channel measured now.
+        replyEndsTick_ = true;
+        Label1->setCaption(reply);
+        trafficLog().add(reply);
+        trafficLog().add(ChannelNames.value(CurrentChannel)
+                         + QStringLiteral(" not measured: the switchbox is no longer on this channel"));
+        readingDone(QStringLiteral("-1000"));
+        return;
+    }
+    replyEndsTick_ = true;
+    Label1->setCaption(reply);
+    trafficLog().add(reply);
+    readingDone(valueText(reply));
 }
 
 bool TVexa1Window::resistanceProbe(int channel) const
@@ -204,10 +241,10 @@ bool TVexa1Window::resistanceProbe(int channel) const
 
 void TVexa1Window::parseReply(int, const QString& reply)
 {
-    replyEndsTick_ = true;
+    // Every measurement names its handler: a line that reaches here answers none of them
+    // and is no reading.
     Label1->setCaption(reply);
     trafficLog().add(reply);
-    readingDone(valueText(reply));
 }
 
 void TVexa1Window::readingDone(const QString& value)
@@ -302,6 +339,10 @@ void TVexa1Window::Timer3Timer()
 
 void TVexa1Window::restartAfterSilence()
 {
+    // Only an instrument that stays silent through a second wait for its answer is
+    // restarted on another channel.
+    if (askAgainWhileAnswerMayCome())
+        return;
     CurrentChannel = CurrentChannel == 1 ? 0 : 1;
     // The channel is asked again as the cycle asks it: its input, set-up and units, then
     // its box switched, then the measurement, so a box channel is read on its own relay

@@ -56,6 +56,8 @@ protected:
     // The command with the current channel.
     void logCommand(const QByteArray& command) override;
     void restartAfterSilence() override;
+    // A measurement is answered only by a reading of the input it was asked on.
+    bool replyFitsRequest(const QByteArray& request, const QString& reply) const override;
     void restartChannelCycle() override;
     bool channelListBuilt() const override { return !SetupStrings.empty(); }
 
@@ -63,6 +65,8 @@ private:
     void buildBoxesPage();
     bool resistanceProbe(int channel) const;
     void measure();
+    // The reading of `channel` through box position `position` (0: not through a box).
+    void measured(const QString& reply, int channel, int position);
     void showOptionPanels();
     // Stores the reading of the current channel and sets up the next logged one.
     void readingDone(const QString& value);
@@ -72,4 +76,7 @@ private:
 
     SwitchboxAttachment boxes_;
     AskedUnits unitsAsked_;
+    // The input the last measurement was asked on ('A' or 'B'): while its answer is owed no
+    // other measurement goes out, unless it asks the very same.
+    QChar measuredInput_;
 };

@@ -20,6 +20,7 @@
 #include "forms/timer.h"
 #include "interface/interface_file_record.h"
 #include "platform/dialogs.h"
+#include "platform/records.h"
 #include "platform/waits.h"
 #include "services/frame_state.h"
 #include "services/text_tables.h"
@@ -397,6 +398,46 @@ PollSession::Route TVexa7Window::answer(void (TVexa7Window::*handler)(const QStr
     };
 }
 
+PollSession::Route TVexa7Window::measurement(void (TVexa7Window::*handler)(const QString&))
+{
+    const int channel = CurrentChannel;
+    const auto boxChannel = boxChannelOf(channel);
+    const int position = boxChannel ? boxes_.switchedPosition(boxChannel->first) : 0;
+    const PollSession::Route filed = answer(handler);
+    return [this, channel, boxChannel, position, filed](const QString& reply) {
+        if (channel == CurrentChannel && (!boxChannel || boxes_.stillOn(boxChannel->first, position))) {
+            filed(reply);
+            return;
+        }
+        // Read through a box no longer where it stood: the channel reads missing and the
+        // cycle goes on.
+        replyEndsTick_ = true;
+        Label1->setCaption(reply);
+        trafficLog().add(reply);
+        trafficLog().add(ChannelNames.value(channel) + QStringLiteral(" not measured: the switchbox is no longer on this channel"));
+        if (channel + 1 < StringGrid1->rowCount()) {
+            storeReading(channel + 1, QStringLiteral("-1000"), unitsText(unitsOf(channel)));
+            if (!handOverReadings())
+                return;
+        }
+        stepToNextLogged();
+        sendUnitsAndSwitch();
+    };
+}
+
+bool TVexa7Window::replyFitsRequest(const QByteArray& request, const QString& reply) const
+{
+    const QByteArray measure = toWindows1252(measurePrefix);
+    QString input;
+    if (request.startsWith(measure))
+        input = QString::fromLatin1(request.mid(measure.size()).trimmed());
+    else if (request.startsWith("FETCH:"))
+        input = measuredInput_;
+    else
+        return true;
+    return reply.startsWith(input + QLatin1Char(','));
+}
+
 void TVexa7Window::parseReply(int, const QString& reply)
 {
     // Only a channel configuration goes without a handler, and it is only acknowledged:
@@ -488,7 +529,7 @@ void TVexa7Window::afterReading(const QString& reply)
     const bool resistance = std::size_t(CurrentChannel) < ResistanceProbe.size()
                             && ResistanceProbe[std::size_t(CurrentChannel)] == 1;
     unitsAsked_.ask(CurrentChannel, probeOutput);
-    SendCommand(probeOutputRequest(resistance), true, answer(&TVexa7Window::probeOutputMeasured));
+    SendOwnRequest(probeOutputRequest(resistance), measurement(&TVexa7Window::probeOutputMeasured));
 }
 
 void TVexa7Window::stepToNextLogged()
@@ -558,7 +599,8 @@ void TVexa7Window::measureThroughBox(int channel)
 
 void TVexa7Window::requestMeasurement(const QString& input)
 {
-    SendCommand(measurePrefix + input + QLatin1Char('\n'), true, answer(&TVexa7Window::channelMeasured));
+    measuredInput_ = input;
+    SendOwnRequest(measurePrefix + input + QLatin1Char('\n'), measurement(&TVexa7Window::channelMeasured));
 }
 
 void TVexa7Window::restartChannelCycle()
@@ -568,6 +610,10 @@ void TVexa7Window::restartChannelCycle()
 
 void TVexa7Window::restartAfterSilence()
 {
+    // Only an instrument that stays silent through a second wait for its answer is
+    // restarted on another channel.
+    if (askAgainWhileAnswerMayCome())
+        return;
     CurrentChannel = CurrentChannel == 1 ? 0 : 1;
     const int units = unitsOf(CurrentChannel);
     unitsAsked_.ask(CurrentChannel, units);

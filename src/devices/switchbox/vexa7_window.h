@@ -102,6 +102,9 @@ protected:
     void restartAfterSilence() override;
     void restartChannelCycle() override;
     bool channelListBuilt() const override { return !SetupStrings.empty(); }
+    // A measurement, and the probe output after it, is answered only by a reply that names
+    // the input measured.
+    bool replyFitsRequest(const QByteArray& request, const QString& reply) const override;
 
 private:
     void buildStatusPanel();
@@ -120,6 +123,10 @@ private:
     void channelMeasured(const QString& reply) { measured(reply, false); }
     void probeOutputMeasured(const QString& reply) { measured(reply, true); }
     void measured(const QString& reply, bool probeOutput);
+    // The handler of a measurement or probe-output request for the current channel, read
+    // through the box position it stands on now: an answer that comes once the box is no
+    // longer there is no reading of that channel.
+    PollSession::Route measurement(void (TVexa7Window::*handler)(const QString&));
     void afterReading(const QString& reply);
     void stepToNextLogged();
     // The units command of the current channel, then the switching step in a second.
@@ -138,4 +145,7 @@ private:
     // The inputs the channel list was last built from; strings and switching follow it.
     Vexa7Protocol::InputChoices inputs_;
     AskedUnits unitsAsked_;
+    // The input the last measurement asked for ("A0", "B0", "A1" ...): the probe output
+    // after it is read on the same.
+    QString measuredInput_;
 };

@@ -390,6 +390,8 @@ protected:
     }
     // The answer to a request that had timed out, dropped unread.
     void lateReplyDropped(const QByteArray& bytes) override { logReply(replyText(bytes)); }
+    // After a reply was handled: the hand-over, the trend and the log.
+    void replyHandled(const QString& reply) override;
     // After a reply was parsed, handed over, trended and logged: what comes next.
     // By default the next step (when the step moves at reply) and its command.
     void continueAfterReply() override;
@@ -485,7 +487,6 @@ private:
     void stopOwnTimers();
     // The session's questions the window answers in one place.
     void restartWithStart() override { startClicked(); }
-    void replyHandled(const QString& reply) override;
     void portStateChanged(PortState state) override;
     void markRowsMissing() override;
     void markAddressMissing(int address) override;

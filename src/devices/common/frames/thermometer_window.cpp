@@ -97,6 +97,21 @@ void ThermometerWindow::prepareStart()
         InstrumentWindow::prepareStart();
 }
 
+bool ThermometerWindow::askAgainWhileAnswerMayCome()
+{
+    if (std::exchange(askedAgain_, false) || !session().holdingForLateAnswer())
+        return false;
+    askedAgain_ = true;
+    session().resend();
+    return true;
+}
+
+void ThermometerWindow::replyHandled(const QString& reply)
+{
+    askedAgain_ = false;
+    InstrumentWindow::replyHandled(reply);
+}
+
 WatchdogPolicy ThermometerWindow::ownRestartAfterSilence(qint64 ms)
 {
     return {.ms = ms, .action = TimeoutAction::Own, .stampedBySends = false, .silenceMarksRowsMissing = true};

@@ -117,7 +117,15 @@ protected:
     // the readings that stopped coming shown as missing first. A request stamps it as it
     // goes out.
     static WatchdogPolicy ownRestartAfterSilence(qint64 ms);
+    // For a restart after silence that would move on to another channel or start over: the
+    // request given up on may still be answered, so it is asked once more as it was, with
+    // nothing switched since, and whichever answer comes first is its own (a lost answer
+    // costs a second wait, never a row). False when it was asked again already with no
+    // answer since, or its answer can no longer come: the window's own restart follows.
+    bool askAgainWhileAnswerMayCome();
+    void replyHandled(const QString& reply) override;
 
 private:
     bool tickEndsAfterReply_ = false;
+    bool askedAgain_ = false;
 };
