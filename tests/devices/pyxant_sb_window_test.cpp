@@ -14,6 +14,7 @@
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+#include <cmath>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -168,6 +169,50 @@ TEST_F(PyxantSBWindowTest, BoxChannels1And3AreConfiguredSwitchedAndRead)
         EXPECT_TRUE(relay == "C01R" || relay == "C03R") << relay.toStdString();
     EXPECT_TRUE(switchedTo1);
     EXPECT_TRUE(switchedTo3);
+}
+
+// A box that dies between its switch and the read drops its relays: the bridge then reads
+// its open input, which is no box channel's reading. Once the box window has found its port
+// failed, that value is live under no row, in the grid or at the datalogger.
+TEST_F(PyxantSBWindowTest, AReadingThroughABoxThatDiedAfterItsSwitchNeverStaysLive)
+{
+    sim.attachSwitchbox(&boxSim(QStringLiteral("COM8")));
+    SwitchboxWindow* box = addBox(sb->attachment(), Side::A, QStringLiteral("COM8"));
+    ASSERT_NE(box, nullptr);
+    sb->Button1Click();
+    clickLogFlag(3);   // CHAN 1-1
+    clickLogFlag(4);   // CHAN 1-2
+    runUntil([&] { return cell(1, 3) == QStringLiteral("21.000") && cell(1, 4) == QStringLiteral("22.000"); });
+    ASSERT_EQ(cell(1, 4), QStringLiteral("22.000"));
+    // The box is on CHAN 1-1's channel and the read not sent yet when it dies.
+    runUntil([&] { return sb->CurrentChannel == 2 && sb->Timer3->enabled(); });
+    ASSERT_TRUE(sb->Timer3->enabled());
+    boxSim(QStringLiteral("COM8")).die();
+    const QString openInput = QStringLiteral("138.126");
+    TDataloggerWindow* logger = datalogger();
+    ASSERT_NE(logger, nullptr);
+    const auto loggedShowsOpenInput = [&] {
+        for (int row = 1; row <= logger->liveChannelCount(); ++row)
+            if (std::abs(logger->DataGrid->cells(1, row).toDouble() - openInput.toDouble()) < 0.001)
+                return true;
+        return false;
+    };
+    bool readThroughTheDeadBox = false;
+    runUntil([&] {
+        readThroughTheDeadBox = readThroughTheDeadBox || sb->Memo1->lines().toStringList().contains(openInput);
+        return !box->portOpen();
+    });
+    ASSERT_TRUE(readThroughTheDeadBox);
+    ASSERT_FALSE(box->portOpen());
+    // From then on, round after round, the rows behind the box read -1000.
+    for (int i = 0; i < 100; ++i) {
+        for (int row : {3, 4})
+            EXPECT_NE(cell(1, row), openInput) << row << " at step " << i;
+        EXPECT_FALSE(loggedShowsOpenInput()) << "at step " << i;
+        step();
+    }
+    EXPECT_EQ(cell(1, 3), QStringLiteral("-1000"));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("-1000"));
 }
 
 TEST_F(PyxantSBWindowTest, ABoxNamedButAbsentIsNeverReadAsPresent)

@@ -54,7 +54,7 @@ QByteArray OmbrelInstrument::answer(const QByteArray& request)
 QByteArray PyxantInstrument::reading(int of) const
 {
     if (of == 1 && box)
-        return QByteArray::number(20.0 + box->selectedRelay(), 'f', 3);
+        return box->inputOpen() ? openInputReading : QByteArray::number(20.0 + box->selectedRelay(), 'f', 3);
     if (readings.contains(of))
         return readings.value(of);
     return QByteArray::number(100.0 + of / 100.0, 'f', 4);

@@ -51,8 +51,10 @@ public:
     QHash<int, QByteArray> readings;
     // Every front-panel reply; empty: the channel's reading and ",OHM".
     QByteArray frontPanelReply;
-    // Channel 1 behind a switchbox reads 20.000 + the box's selected relay.
+    // Channel 1 behind a switchbox reads 20.000 + the box's selected relay, and what an
+    // open input reads once the box has dropped its relays.
     const SwitchboxInstrument* box = nullptr;
+    QByteArray openInputReading = "138.126";
     int channel = 2;   // chosen by "SENSE:CHAN"
     bool acknowledging = false;
 
