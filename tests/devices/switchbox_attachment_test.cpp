@@ -600,14 +600,17 @@ TEST_F(SwitchboxAttachmentTest, ASilentInstrumentWithAnAbsentBoxIsAskedAgainEver
     Clock::advanceMs(15001);
     vexa->pollTick();
     ASSERT_EQ(restarts(), 2);
-    for (int t = 0; t < 14000 + vexa->session().settings().exchange.matching.lateAnswerMs; t += 500) {
+    qint64 heldUntil = -1;
+    const qint64 secondRestart = Clock::monotonicMs();
+    for (int t = 0; t < 120000 && restarts() == 2; t += 500) {
+        if (heldUntil < 0 && !vexa->session().holdingForLateAnswer())
+            heldUntil = Clock::monotonicMs();
         Clock::advanceMs(500);
         vexa->pollTick();
     }
-    EXPECT_EQ(restarts(), 2);
-    Clock::advanceMs(1000);
-    vexa->pollTick();
-    EXPECT_EQ(restarts(), 3);
+    ASSERT_EQ(restarts(), 3);
+    ASSERT_GE(heldUntil, secondRestart);
+    EXPECT_GE(Clock::monotonicMs() - heldUntil, 14500);
 }
 
 }

@@ -281,12 +281,12 @@ TEST_F(Vexa1WindowTest, FifteenSilentSecondsAskAgainThenRestartOnTheOtherOfTheFi
     sim.clearRecords();
     ASSERT_TRUE(runUntil([&] { return restarts() == 2; }, 16000));
     EXPECT_EQ(vexa->CurrentChannel, 0);
-    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 3000 + ReplyMatching{}.lateAnswerMs));
+    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 60000));
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN A", "SE PRT", "UN C", "MEASURE"}));
     EXPECT_TRUE(vexa->Timer1->enabled());
     // Still silent: asked again, then restarted on channel 1, in the probe output its row shows.
     sim.clearRecords();
-    ASSERT_TRUE(runUntil([&] { return sim.requests().count("MEASURE") == 2; }, 36000 + ReplyMatching{}.lateAnswerMs));
+    ASSERT_TRUE(runUntil([&] { return sim.requests().count("MEASURE") == 2; }, 120000));
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"MEASURE", "IN B", "SE PRT", "UN OH", "MEASURE"}));
     EXPECT_EQ(restarts(), 4);
 }

@@ -53,6 +53,8 @@ protected:
     // The command as sent, without its line ends.
     void logCommand(const QByteArray& command) override;
     void logReply(const QString&) override {}
+    // An answer that came too late to be filed is shown as it came, as whatever is dropped.
+    void lateReplyDropped(const QByteArray& bytes) override { trafficLog().add(replyText(bytes)); }
 
     // Whether the channel list the cycle measures has been built.
     virtual bool channelListBuilt() const = 0;
