@@ -103,7 +103,7 @@ protected:
     {
         if (!window->session().holdingForLateAnswer())
             return;
-        Clock::advanceMs(window->session().settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(window->session().lateAnswerHoldMs());
         window->pollTick();
     }
 
