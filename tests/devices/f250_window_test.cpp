@@ -396,6 +396,9 @@ TEST_P(F250SilentInputTest, OnlyTheSilentEntryGoesMissing)
             EXPECT_EQ(cell(1, row), QLatin1String(reading)) << row;
             EXPECT_DOUBLE_EQ(loggedValue(row).toDouble(), QByteArray(reading).toDouble()) << row;
         }
+        // The dead entry's answer may only be late: nothing else is asked until it can no
+        // longer come.
+        Clock::advanceMs(window->session().lateAnswerHoldMs());
     }
 }
 

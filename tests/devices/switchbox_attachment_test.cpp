@@ -580,9 +580,12 @@ TEST_F(SwitchboxAttachmentTest, ASilentInstrumentWithAnAbsentBoxIsAskedAgainEver
     Clock::advanceMs(15001);
     vexa->pollTick();
     ASSERT_EQ(restarts(), 1);
-    // The restart waits for the answer it gave up on; then its channel can't be measured
-    // and nothing is asked: the next restart still waits its fifteen seconds.
-    for (int t = 0; t < 14000 + vexa->session().settings().exchange.matching.lateAnswerMs; t += 500) {
+    // The restart waits for the answer it gave up on, as long again as it waited for it;
+    // then its channel can't be measured and nothing is asked: the next restart still waits
+    // its fifteen seconds.
+    const qint64 holdMs = vexa->session().lateAnswerHoldMs();
+    EXPECT_GE(holdMs, 15001);
+    for (int t = 0; t < 14000 + holdMs; t += 500) {
         Clock::advanceMs(500);
         vexa->pollTick();
     }

@@ -145,7 +145,9 @@ QByteArray FlukeWellWindow::pollCommand(int step)
 bool FlukeWellWindow::replyFitsStep(int step, const QString& reply) const
 {
     const FlukeWellStep& s = profile_.steps.at(std::size_t(step));
-    return FlukeWellProtocol::answers(s.rule, reply, lastRequest(), profile_.setpoint.prefix);
+    // An acknowledgement by its form is no reading, whenever it comes.
+    return FlukeWellProtocol::answers(s.rule, reply, lastRequest(), profile_.setpoint.prefix)
+           && !acknowledgementForm(reply).value_or(false);
 }
 
 std::optional<bool> FlukeWellWindow::acknowledgementForm(const QString& reply) const

@@ -127,23 +127,16 @@ void PollSession::discardUnasked()
         logDiscarded(bytes);
         return;
     }
-    // What came may be an answer owed, or its start: an answer it completes goes where that
-    // answer goes, as at a tick; anything else is shown as it came, as everything the
-    // session drops.
-    const std::shared_ptr<const int> life = life_;
+    // What came may be an answer owed, or its start: an answer it completes is no longer
+    // owed. Shown as it came, as everything the session drops.
     for (char byte : bytes) {
         const std::optional<QByteArray> reply = framing_.feed(byte);
         if (!reply || reply->isEmpty())
             continue;
         const QString text = owner_.replyText(*reply);
-        if (const std::optional<Exchange> late =
-                owed_.takeAnswer([&](const Exchange& owed) { return fits(owed, text); })) {
-            lateAnswer(*late, *reply);
-            if (!*life)
-                return;
-        } else if (framing_.completion() == ReplyCompletion::Line) {
+        owed_.takeAnswer([&](const Exchange& owed) { return fits(owed, text); });
+        if (framing_.completion() == ReplyCompletion::Line)
             owner_.trafficLog().add(text);
-        }
     }
 }
 

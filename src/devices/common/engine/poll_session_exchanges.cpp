@@ -208,21 +208,19 @@ void PollSession::releaseQueue()
 
 bool PollSession::isAcknowledgement(const QString& reply) const
 {
+    // Commands sent since the request before them, whose acknowledgement may still come.
     const bool beforeRequest = !inFlight_ && unansweredCommands_ > 0;
-    const bool owed = beforeRequest || owed_.acknowledgementOwed();
-    // Known by the form the window gives, whenever it comes: an acknowledgement later than
-    // any wait for it is still no reading. Only a request that asks for one (a set-up
-    // command awaited) takes it as its answer, when none is owed before it.
+    if (!beforeRequest && !owed_.acknowledgementOwed())
+        return false;
+    // Known by the form the window gives (a window whose check of a reading refuses its
+    // acknowledgements never files one, however late it comes).
     if (const std::optional<bool> form = owner_.acknowledgementForm(reply))
-        return *form && (owed || !inFlight_ || !fits(*inFlight_, reply));
-    // Otherwise whatever comes before the next request goes out after commands; once it is
-    // out, the line owed before its answer, whatever it says, from an instrument known to
-    // acknowledge, or a line its check refuses.
+        return *form;
+    // Otherwise whatever comes before the next request; once it is out, what its check
+    // refuses, from an instrument known to acknowledge.
     if (beforeRequest)
         return true;
-    if (!owed)
-        return false;
-    return acknowledges_ || !inFlight_ || !fits(*inFlight_, reply);
+    return acknowledges_ && (!inFlight_ || !fits(*inFlight_, reply));
 }
 
 void PollSession::consumeAcknowledgements()
@@ -238,8 +236,7 @@ void PollSession::consumeAcknowledgements()
         // its first answer to it), as long as the window waits for an answer.
         if (!acknowledges_)
             return;
-        const qint64 owedMs = std::max<qint64>({settings_.exchange.matching.lateAnswerMs, settings_.cycle.watchdog.ms,
-                                                acknowledgementMs});
+        const qint64 owedMs = std::max<qint64>({settings_.exchange.matching.lateAnswerMs, acknowledgementMs});
         owed_.oweAcknowledgements(expected - lines, Clock::monotonicMs() + owedMs);
     };
     InstrumentConnection& link = connection();
@@ -402,8 +399,7 @@ void PollSession::lateAnswer(const Exchange& exchange, const QByteArray& bytes)
     }
     const std::shared_ptr<const int> life = life_;
     const Exchange* before = std::exchange(answering_, &exchange);
-    // Filed where its sender wanted it only while nothing has ended what it asked for.
-    if (exchange.lateHandler && exchange.generation == *life)
+    if (exchange.lateHandler)
         exchange.lateHandler(owner_.replyText(bytes));
     else
         owner_.lateReplyDropped(bytes);
