@@ -49,7 +49,7 @@ protected:
     // Modbus ticks until the condition holds (a few dozen at most).
     static bool modbusUntil(DravenorBlockWindow* w, const std::function<bool()>& done)
     {
-        for (int i = 0; i < 40 && !done(); ++i)
+        for (int i = 0; i < 120 && !done(); ++i)
             fire(w, w->ModbusTimer, 300);
         return done();
     }

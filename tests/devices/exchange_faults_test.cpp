@@ -331,14 +331,36 @@ TEST_P(DashedWellTest, ADashedReplyIsShownAndTheCycleMovesOn)
         EXPECT_FALSE(cycle[i] == c.query && cycle[i - 1] == c.query) << heard.toStdString();
 }
 
+// Dashes as the very first answers after Start: they are the answers' own form, never the
+// acknowledgement of the start command, so the rows show them at once and no restart comes.
+TEST_P(DashedWellTest, DashesAsTheFirstAnswersAfterStartAreShownNotTakenForAnAcknowledgement)
+{
+    const DashedWell& c = GetParam();
+    std::unique_ptr<SetpointSimulator> well = c.simulator();
+    SetpointSimulator& instrument = *well;
+    InstrumentWindow* w = placeOn(c.device, std::move(well));
+    ASSERT_NE(w, nullptr);
+    instrument.answerWith(c.query, "-----\r\n");
+    instrument.answerWith(c.setpointQuery, "-----\r\n");
+    answerDuringWaits(instrument, w);
+    w->startClicked();
+    const int tickMs = w->pollTimer->interval();
+    // Well within the reply watchdog's time.
+    for (int ms = 0; ms < 6000; ms += tickMs)
+        tick(w, tickMs);
+    EXPECT_TRUE(w->grid->cells(1, 1).startsWith(QLatin1String("---"))) << logText(w).toStdString();
+    EXPECT_TRUE(w->grid->cells(1, 2).startsWith(QLatin1String("---"))) << logText(w).toStdString();
+    EXPECT_FALSE(logText(w).contains(QStringLiteral("Restarted"))) << logText(w).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Wells, DashedWellTest, ::testing::ValuesIn(dashedWells),
                          [](const ::testing::TestParamInfo<DashedWell>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- one lost reply, one wait
 
 // The Super Thermometer loses one reply. The watchdog asks again, the instrument answers;
-// the other copy's answer can then come only about one answer time later, so the next
-// channel's query follows soon, not a whole late-answer time (18 s here) after.
+// the other copy's answer, which may only be late, is owed no longer than the window waits
+// for a late answer, so the next channel's query follows after that second wait at most.
 TEST_F(ExchangeFaultTest, ALostReplyCostsTheSuperThermometerNoMoreThanASecondWait)
 {
     auto thermometer = std::make_unique<FlukeReadingSimulator>(FlukeReadingSimulator::Kind::SuperThermometer);

@@ -269,7 +269,7 @@ TEST_F(F250Test, ABoxOnInputACyclesItsLoggedChannelsWithTheirUnitsInputsAndSwitc
     tick();
     // Once the answer given up on can no longer come, the next logged entry: an entry
     // whose box died is never asked for good.
-    Clock::advanceMs(2000);
+    Clock::advanceMs(window->session().lateAnswerHoldMs());
     tick();
     EXPECT_EQ(wire(), QByteArray("U3\r\nMI\r\nMJSB00\n"));
     EXPECT_FALSE(logLinesOf(window).filter(QRegularExpression(QStringLiteral("^Restarted: \\d"))).isEmpty());

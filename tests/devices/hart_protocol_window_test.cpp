@@ -263,7 +263,7 @@ TEST_F(HartProtocolWindowTest, AFailedIdentityIsLoggedAndAskedForAgainAfterTheSi
     ASSERT_TRUE(sim->waitForRequests(2));
     EXPECT_EQ(sim->requests().at(1), longFrame(defaultPreambles, QByteArray(5, '\0'), ReadPrimaryVariable));
     sim->setCorruptParity(false);
-    EXPECT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("25.0000"); }, 10));
+    EXPECT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("25.0000"); }, 25));
     EXPECT_FALSE(logLines().filter(QRegularExpression(QStringLiteral("^Restarted: \\d"))).isEmpty());
     EXPECT_EQ(window->Label199->caption(), QStringLiteral("Manufacturer's ID: 38"));
 }

@@ -916,6 +916,25 @@ TEST_F(PollSessionTest, OneLostReplyCostsNoMoreThanASecondWait)
     EXPECT_EQ(owner.line->written.last(), "P1\r");
 }
 
+// A window whose every command purges the input first: the question asked again after a
+// time-out takes the answer given up on, so the head of that answer, waiting at the port,
+// is not purged and its tail is never read as an answer of its own.
+TEST_F(PollSessionTest, AResendThatPurgesTheInputKeepsTheHeadOfTheAnswerItAdopts)
+{
+    for (const SendStyle style : {SendStyle{.purgeInputBefore = true}, SendStyle{.purgeBefore = true}}) {
+        Owner o;
+        o.session.settings().exchange.send = style;
+        o.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
+        o.session.start();
+        o.line->incoming += "+12.";
+        Clock::advanceMs(10001);
+        o.session.tick();
+        ASSERT_EQ(o.line->written, (QList<QByteArray>{"P0\r", "P0\r"}));
+        o.answer("345\r\n");
+        EXPECT_EQ(o.parsed, QStringList{"0:+12.345"});
+    }
+}
+
 // A restart of the cycle while another question waits for an answer given up on: the
 // restarted cycle's first send waits in its turn and goes out, never lost.
 TEST_F(PollSessionTest, ASendWaitingWhenItsGenerationEndsIsReplacedByTheNewCyclesOwn)

@@ -585,7 +585,8 @@ TEST_F(SwitchboxAttachmentTest, ASilentInstrumentWithAnAbsentBoxIsAskedAgainEver
     // its fifteen seconds.
     const qint64 holdMs = vexa->session().lateAnswerHoldMs();
     EXPECT_GE(holdMs, 15001);
-    for (int t = 0; t < 14000 + holdMs; t += 500) {
+    // (The tick after the hold ends lets the restart go.)
+    for (int t = 0; t < 14000 + holdMs + 500; t += 500) {
         Clock::advanceMs(500);
         vexa->pollTick();
     }

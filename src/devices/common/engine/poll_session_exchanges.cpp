@@ -232,11 +232,7 @@ void PollSession::consumeAcknowledgements()
     // What does not come in time may still come before the answer to the request; it is
     // then known by its form.
     const auto stillOwed = [&](int lines) {
-        // Owed only by an instrument that has acknowledged (one that never does would lose
-        // its first answer to it), as long as the window waits for an answer.
-        if (!acknowledges_)
-            return;
-        const qint64 owedMs = std::max<qint64>({settings_.exchange.matching.lateAnswerMs, acknowledgementMs});
+        const qint64 owedMs = std::max(settings_.exchange.matching.lateAnswerMs, acknowledgementMs);
         owed_.oweAcknowledgements(expected - lines, Clock::monotonicMs() + owedMs);
     };
     InstrumentConnection& link = connection();
@@ -393,8 +389,8 @@ void PollSession::completeReply(const QByteArray& bytes)
 
 void PollSession::lateAnswer(const Exchange& exchange, const QByteArray& bytes)
 {
-    if (exchange.firstSentMs >= 0) {
-        answerTook(Clock::monotonicMs() - exchange.firstSentMs);
+    if (exchange.sentMs >= 0) {
+        answerTook(Clock::monotonicMs() - exchange.sentMs);
         unansweredQuestions_.erase(questionKey(exchange));
     }
     const std::shared_ptr<const int> life = life_;
@@ -424,14 +420,16 @@ void PollSession::answered(const QString& reply)
         rest.copies = unanswered;
         // Answered: its sender has nothing more to hear.
         rest.noAnswer = {};
-        const qint64 answerMs = answerTimeMs_ >= 0 ? answerTimeMs_ : now - exchange->firstSentMs;
+        const qint64 answerMs = answerTimeMs_ >= 0 ? answerTimeMs_ : now - exchange->sentMs;
         const qint64 leastMs = settings_.exchange.matching.lateAnswerMs;
         owed_.oweAnswer(rest, std::max(now + leastMs, exchange->sentMs + answerMs + secondAnswerSlackMs), true);
     } else if (exchange && exchange->copies <= 1) {
         answerTimeMs_ = now - exchange->sentMs;
     }
-    if (exchange && exchange->firstSentMs >= 0) {
-        answerTook(now - exchange->firstSentMs);
+    // Learnt from the copy asked last: which copy an answer answers is not known, and an
+    // instrument that lost the first must not be taken for one that slow.
+    if (exchange && exchange->sentMs >= 0) {
+        answerTook(now - exchange->sentMs);
         unansweredQuestions_.erase(questionKey(*exchange));
     }
     if (settings_.cycle.options.timerWhileAwaiting)
