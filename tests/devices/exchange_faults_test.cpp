@@ -293,17 +293,31 @@ const DashedWell dashedWells[] = {
     {"Fluke9173", "Fluke 9173 Well", [] { return std::make_unique<HartWellSimulator>(21.5, 30.0); }, "t", "s"},
 };
 
-class DashedWellTest : public ExchangeFaultTest, public ::testing::WithParamInterface<DashedWell> {};
+class DashedWellTest : public ExchangeFaultTest, public ::testing::WithParamInterface<DashedWell> {
+protected:
+    // The well placed on its simulator; `before` runs before Start.
+    InstrumentWindow* placeWell(SetpointSimulator*& instrument, const std::function<void(SetpointSimulator&)>& before = {})
+    {
+        std::unique_ptr<SetpointSimulator> well = GetParam().simulator();
+        instrument = well.get();
+        InstrumentWindow* w = placeOn(GetParam().device, std::move(well));
+        if (!w)
+            return nullptr;
+        if (before)
+            before(*instrument);
+        answerDuringWaits(*instrument, w);
+        w->startClicked();
+        return w;
+    }
+};
 
 TEST_P(DashedWellTest, ADashedReplyIsShownAndTheCycleMovesOn)
 {
     const DashedWell& c = GetParam();
-    std::unique_ptr<SetpointSimulator> well = c.simulator();
-    SetpointSimulator& instrument = *well;
-    InstrumentWindow* w = placeOn(c.device, std::move(well));
+    SetpointSimulator* well = nullptr;
+    InstrumentWindow* w = placeWell(well);
     ASSERT_NE(w, nullptr);
-    answerDuringWaits(instrument, w);
-    w->startClicked();
+    SetpointSimulator& instrument = *well;
     const int tickMs = w->pollTimer->interval();
     for (int i = 0; i < 20 && !w->grid->cells(1, 2).startsWith(QLatin1String("21")); ++i)
         tick(w, tickMs);
@@ -336,14 +350,12 @@ TEST_P(DashedWellTest, ADashedReplyIsShownAndTheCycleMovesOn)
 TEST_P(DashedWellTest, DashesAsTheFirstAnswersAfterStartAreShownNotTakenForAnAcknowledgement)
 {
     const DashedWell& c = GetParam();
-    std::unique_ptr<SetpointSimulator> well = c.simulator();
-    SetpointSimulator& instrument = *well;
-    InstrumentWindow* w = placeOn(c.device, std::move(well));
+    SetpointSimulator* well = nullptr;
+    InstrumentWindow* w = placeWell(well, [&](SetpointSimulator& instrument) {
+        instrument.answerWith(c.query, "-----\r\n");
+        instrument.answerWith(c.setpointQuery, "-----\r\n");
+    });
     ASSERT_NE(w, nullptr);
-    instrument.answerWith(c.query, "-----\r\n");
-    instrument.answerWith(c.setpointQuery, "-----\r\n");
-    answerDuringWaits(instrument, w);
-    w->startClicked();
     const int tickMs = w->pollTimer->interval();
     // Well within the reply watchdog's time.
     for (int ms = 0; ms < 6000; ms += tickMs)
