@@ -67,6 +67,11 @@ const char* actionName(LineFaults::Action action)
 
 } // namespace
 
+bool LineFaults::boxDies() const
+{
+    return std::any_of(spells.begin(), spells.end(), [](const Spell& spell) { return spell.box; });
+}
+
 bool LineFaults::answersWithinWait(qint64 waitMs) const
 {
     return delayMs + jitterMs < waitMs / 2 && dropPercent == 0 && spells.empty() && copies != Copies::OneAnswered
@@ -83,7 +88,8 @@ QString LineFaults::describe() const
                       acknowledgementMs ? QStringLiteral(" (%1 ms)").arg(acknowledgementMs) : QString());
     parts << QStringLiteral("split %1%, echo %2%, noise %3%, lost %4%").arg(splitPercent).arg(echoPercent).arg(noisePercent).arg(dropPercent);
     for (const Spell& spell : spells)
-        parts << QStringLiteral("%1 silent %2-%3 ms").arg(spell.box ? QStringLiteral("box") : QStringLiteral("instrument")).arg(spell.fromMs).arg(spell.untilMs);
+        parts << (spell.box ? QStringLiteral("box dies at %1 ms").arg(spell.fromMs)
+                            : QStringLiteral("instrument silent %1-%2 ms").arg(spell.fromMs).arg(spell.untilMs));
     for (const UserAction& action : actions)
         parts << QStringLiteral("%1 at %2 ms").arg(QLatin1String(actionName(action.action))).arg(action.atMs);
     if (closeAtEnd)

@@ -29,12 +29,14 @@ struct LineFaults {
     int noisePercent = 0;        // steps with a noise line or a stray byte
     int dropPercent = 0;         // answers lost
 
-    // A silent spell of the instrument (or of its box), in program time from the faults' start.
+    // A silent spell of the instrument, in program time from the faults' start; or, for a
+    // box, the moment it dies (its relays drop and its line goes dead for good).
     struct Spell {
         qint64 fromMs;
         qint64 untilMs;
         bool box;
     };
+    bool boxDies() const;
     std::vector<Spell> spells;
 
     enum class Action { Start, Setpoint, Interface, BoxChannel };
