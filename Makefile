@@ -65,7 +65,9 @@ check-lines: build-test
 	  GTEST_SHARD_INDEX=$$i ./tests/test_lines --gtest_brief=1 > lines-$$i.log 2>&1 & pids="$$pids $$!"; \
 	done; \
 	for p in $$pids; do wait $$p || status=1; done; \
-	cat lines-*.log | grep -v '^\[' ; grep -h '^\[  PASSED\|^\[  FAILED  \] [0-9]' lines-*.log; \
+	grep -hv '^\[\|XDG_RUNTIME_DIR' lines-*.log; \
+	echo "check-lines: $$(awk '/^\[==========\] [0-9]+ tests? from .* ran/ { n += $$2 } END { print n + 0 }' lines-*.log) runs," \
+	  "$$(cat lines-*.log | grep -c '^\[  FAILED  \] Windows') failed"; \
 	rm -f lines-*.log; exit $$status
 
 bench: $(BENCH_DIR)/.configured
