@@ -10,6 +10,13 @@
 #include "forms/string_grid.h"
 #include "sim/cropico3001_simulator.h"
 #include "sim/dravenor_block_simulator.h"
+#include "sim/ei_bisynch_simulator.h"
+#include "sim/jofra_dti_simulator.h"
+#include "sim/jofra_simulator.h"
+#include "sim/rform_simulators.h"
+#include "sim/tecal700_simulator.h"
+#include "sim/text_block_simulator.h"
+#include "sim/vexa10_simulator.h"
 #include "sim/martel3001_simulator.h"
 #include "sim/ombrel_simulator.h"
 #include "sim/pyxant_simulator.h"
@@ -135,6 +142,13 @@ const std::vector<LineCase>& lineCases()
         {"TBlackStackWindow", "Hart Black Stack", "COM6", reading(Kind::BlackStack), {temperature(20.001), temperature(20.002)}},
         {"TCropico3001Window", "Cropico 3001", "COM6", make<Cropico3001Simulator>(), {prt(109.0306, 23.456), prt(109.4325, 24.5)}, {}, "OK\r\n"},
         {"TAccuTemp2Window", "Techne Accu-Temp ll", "COM6", make<AccuTemp2Simulator>(), {prt(109.0306, 23.456), prt(109.4325, 24.5)}, {}, "OK\r\n"},
+        {"TTecal700Window", "Techne Tecal 700", "COM6", make<Tecal700Simulator>(34.81, 21.37), bath, "21.37"},
+        {"TJofraDTIWindow", "Jofra DTI-1000", "COM6", make<JofraDtiSimulator>(), {prt(109.73, 25), prt(138.51, 100)}},
+        {"TJofraCTCWindow", "Jofra ETC/CTC/ITC Calibration Block", "COM6", make<JofraSimulator>(34.81, 21.37), bath, "21.37"},
+        {"TVexa10Window", "Dravenor Vexa -10", "COM6", make<Vexa10Simulator>(), {{12.345}, {-5.678}}},
+        {"TF200Window", "ASL F200 2-Chan", "COM6", make<F200Simulator>(), {temperature(20.1), temperature(20.2)}},
+        {"TEurotherm2000Window", "Eurotherm PID", "COM6", make<EiBisynchSimulator>(QByteArray("34.81"), QByteArray("21.37")), bath, "21.37", {}, ""},
+        {"TTechneBlockWindow", "Techne Block", "COM6", make<TextBlockSimulator>(TextBlockSimulator::Model::Techne, 34.81, 21.37), {{}, temperature(34.81)}, "21.37"},
         // Thermometers reading channels of a PRT box on one input, the box on COM5.
         {"TVexa2Window", "Dravenor Vexa-2", "COM6", make<Vexa2Simulator>(), {{}, boxInB[1], boxInB[2], boxInB[3]}, {}, {}, "\r\n",
          "COM5", withBox<Vexa2Window, Vexa2Simulator>(Side::B, [](Vexa2Simulator& s, SwitchboxSimulator* b) { s.attachSwitchbox(b); }, {2, 3, 4})},
@@ -185,6 +199,7 @@ const std::vector<KnownFailure>& knownFailures()
         {"TFluke6109WellWindow", 4, "faults: grid row 1 (Setpoint) shows 34.810, row 2's value"},
         {"THaakeBathWindow", 1, "faults: grid row 2 (Proc Var) shows 21.37, row 1's value"},
         {"THaakeBathWindow", 4, "faults: grid row 2 (Proc Var) shows 21.37, row 1's value"},
+        {"TJofraDTIWindow", 3, "faults: grid row 2 (Ch B) shows 1.83903858117999E25, a value no row holds"},
         {"TJulaboBathWindow", 2, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
         {"TJulaboBathWindow", 3, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
         {"TMartel3001Window", 1, "faults: grid row 3 (PRT 3) shows 22.000, row 2's value"},
