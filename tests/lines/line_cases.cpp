@@ -70,11 +70,12 @@ std::vector<double> temperature(double celsius)
     return {celsius, celsius + 273.15, celsius * 1.8 + 32};
 }
 
-// A PRT's reading: its resistance, or its temperature in any unit.
-std::vector<double> prt(double ohms, double celsius)
+// A probe's reading: its output (a PRT's ohms, a thermocouple's millivolts), or its
+// temperature in any unit.
+std::vector<double> probe(double output, double celsius)
 {
     std::vector<double> forms = temperature(celsius);
-    forms.insert(forms.begin(), ohms);
+    forms.insert(forms.begin(), output);
     return forms;
 }
 
@@ -103,7 +104,11 @@ const std::vector<LineCase>& lineCases()
     const std::vector<std::vector<double>> bath{temperature(21.37), temperature(34.81)};
     // Input A at 23.456 C; input B behind a PRT box reads 20 C + the relay; a PRT's ohms are
     // 100 + 0.385 ohm a degree.
-    const std::vector<std::vector<double>> boxInB{prt(109.0306, 23.456), prt(108.085, 21), prt(108.47, 22), prt(108.855, 23)};
+    const std::vector<std::vector<double>> boxInB{probe(109.0306, 23.456), probe(108.085, 21), probe(108.47, 22), probe(108.855, 23)};
+    // The F150's inputs shown in C, K, F, ohms or millivolts (0.04 mV a degree).
+    std::vector<std::vector<double>> f150{probe(109.0306, 23.456), probe(109.4325, 24.5)};
+    f150[0].push_back(0.9382);
+    f150[1].push_back(0.98);
     static const std::vector<LineCase> cases = {
         // Modbus register baths: set value and process value in tenths.
         {"TAccuthermFTBWindow", "Accurate Thermal FTB", "COM3", registers({{0x1001, 214}, {0x1000, 348}}), {{21.4}, {34.8}}, "21.4", {}, ""},
@@ -140,15 +145,19 @@ const std::vector<LineCase>& lineCases()
                  bench.clickTick(w, row);
          }},
         {"TBlackStackWindow", "Hart Black Stack", "COM6", reading(Kind::BlackStack), {temperature(20.001), temperature(20.002)}},
-        {"TCropico3001Window", "Cropico 3001", "COM6", make<Cropico3001Simulator>(), {prt(109.0306, 23.456), prt(109.4325, 24.5)}, {}, "OK\r\n"},
-        {"TAccuTemp2Window", "Techne Accu-Temp ll", "COM6", make<AccuTemp2Simulator>(), {prt(109.0306, 23.456), prt(109.4325, 24.5)}, {}, "OK\r\n"},
+        {"TCropico3001Window", "Cropico 3001", "COM6", make<Cropico3001Simulator>(), {probe(109.0306, 23.456), probe(109.4325, 24.5)}, {}, "OK\r\n"},
+        {"TAccuTemp2Window", "Techne Accu-Temp ll", "COM6", make<AccuTemp2Simulator>(), {probe(109.0306, 23.456), probe(109.4325, 24.5)}, {}, "OK\r\n"},
         {"TTecal700Window", "Techne Tecal 700", "COM6", make<Tecal700Simulator>(34.81, 21.37), bath, "21.37"},
-        {"TJofraDTIWindow", "Jofra DTI-1000", "COM6", make<JofraDtiSimulator>(), {prt(109.73, 25), prt(138.51, 100)}},
+        {"TJofraDTIWindow", "Jofra DTI-1000", "COM6", make<JofraDtiSimulator>(), {probe(109.73, 25), probe(138.51, 100)}},
         {"TJofraCTCWindow", "Jofra ETC/CTC/ITC Calibration Block", "COM6", make<JofraSimulator>(34.81, 21.37), bath, "21.37"},
         {"TVexa10Window", "Dravenor Vexa -10", "COM6", make<Vexa10Simulator>(), {{12.345}, {-5.678}}},
         {"TF200Window", "ASL F200 2-Chan", "COM6", make<F200Simulator>(), {temperature(20.1), temperature(20.2)}},
         {"TEurotherm2000Window", "Eurotherm PID", "COM6", make<EiBisynchSimulator>(QByteArray("34.81"), QByteArray("21.37")), bath, "21.37", {}, ""},
         {"TTechneBlockWindow", "Techne Block", "COM6", make<TextBlockSimulator>(TextBlockSimulator::Model::Techne, 34.81, 21.37), {{}, temperature(34.81)}, "21.37"},
+        {"TF150Window", "ASL F150 Precision Thermometer", "COM6", make<F150Simulator>(), f150, {}, "OK\r\n"},
+        {"TPHP601Window", "AOiP PHP 601", "COM6", make<F150Simulator>(), f150, {}, "OK\r\n"},
+        {"TDostmann600Window", "Dostmann 600", "COM6", make<Vexa10Simulator>(), {{12.345}, {-5.678}}},
+        {"TSuperDAQWindow", "1586A Super-DAQ", "COM6", reading(Kind::SuperDaq), {temperature(20.001)}},
         // Thermometers reading channels of a PRT box on one input, the box on COM5.
         {"TVexa2Window", "Dravenor Vexa-2", "COM6", make<Vexa2Simulator>(), {{}, boxInB[1], boxInB[2], boxInB[3]}, {}, {}, "\r\n",
          "COM5", withBox<Vexa2Window, Vexa2Simulator>(Side::B, [](Vexa2Simulator& s, SwitchboxSimulator* b) { s.attachSwitchbox(b); }, {2, 3, 4})},
@@ -158,9 +167,9 @@ const std::vector<LineCase>& lineCases()
          withBox<TVexa1Window, Vexa1Simulator>(Side::B, [](Vexa1Simulator& s, SwitchboxSimulator* b) { s.attachSwitchbox('B', b); }, {1, 2, 3, 4})},
         {"TVexa7Window", "Dravenor Vexa-7", "COM6", make<Vexa7Simulator>(), boxInB, {}, {}, "\r\n", "COM5",
          withBox<TVexa7Window, Vexa7Simulator>(Side::B, [](Vexa7Simulator& s, SwitchboxSimulator* b) { s.attachSwitchbox('B', b); }, {1, 2, 3, 4})},
-        {"TMartel3001Window", "Martel 3001", "COM6", make<Martel3001Simulator>(), {prt(108.085, 21), prt(108.47, 22), prt(108.855, 23)}, {}, {}, "\r\n", "COM5",
+        {"TMartel3001Window", "Martel 3001", "COM6", make<Martel3001Simulator>(), {probe(108.085, 21), probe(108.47, 22), probe(108.855, 23)}, {}, {}, "\r\n", "COM5",
          withBox<TMartel3001Window, Martel3001Simulator>(Side::A, [](Martel3001Simulator& s, SwitchboxSimulator* b) { s.attachSwitchbox('R', b); }, {1, 2, 3})},
-        {"TPyxantSBWindow", "Dravenor PYXANT-SB", "COM6", make<PyxantSimulator>(), {{100.02}, {100.03}, prt(108.085, 21), prt(108.47, 22), prt(108.855, 23)}, {}, {}, "\r\n",
+        {"TPyxantSBWindow", "Dravenor PYXANT-SB", "COM6", make<PyxantSimulator>(), {{100.02}, {100.03}, probe(108.085, 21), probe(108.47, 22), probe(108.855, 23)}, {}, {}, "\r\n",
          "COM5", withBox<TPyxantSBWindow, PyxantSimulator>(Side::A, [](PyxantSimulator& s, SwitchboxSimulator* b) { s.attachSwitchbox(b); }, {1, 2, 3, 4, 5})},
     };
     return cases;

@@ -29,8 +29,8 @@
 // echoes, replies in parts, silent spells, and a user pressing buttons meanwhile. Each row
 // holds a value no other row holds, so a value under another row is seen by the value alone.
 // What must never happen: a row or a datalogger channel showing another row's value (or a
-// value no row has); a cycle that stops reading once the line is sound again; a box left
-// open. Time is the program's clock, moved by hand; every wait is for a condition.
+// value no row has); a cycle that stops reading once the line is sound again; a modal window
+// left open. Time is the program's clock, moved by hand; every wait is for a condition.
 
 namespace {
 
@@ -396,7 +396,6 @@ void LineCheckTest::run()
     else if (faults.acknowledgement == A::UnknownPrompt || faults.acknowledgement == A::UnknownLate)
         sim->setAcknowledgement(QByteArray("ACK") + c.lineEnd);
     driver->setFaulty(true);
-    const qint64 faultStart = Clock::monotonicMs();
     std::size_t nextAction = 0;
     for (qint64 t = 0; t < faults.lengthMs && !finding && window; t += stepMs) {
         bool silent = false;
@@ -447,7 +446,6 @@ void LineCheckTest::run()
         step();
         checkEveryStep(QStringLiteral("after the faults"));
     }
-    (void)faultStart;
     if (finding || !window)
         return;
     // Rows read through a box that died may stay missing; none may show another's value.
