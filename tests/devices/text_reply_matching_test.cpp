@@ -287,12 +287,12 @@ TEST_P(SilenceTest, TenSecondsOfSilenceRestartTheStepAndTheRowsNoLongerLookLive)
     // once that answer can no longer come either.
     if (w->session().holdingForLateAnswer()) {
         EXPECT_EQ(sim->receivedText().size(), heard);
-        Clock::advanceMs(w->session().settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(w->session().lateAnswerHoldMs());
         w->pollTick();
     }
     if (GetParam().pendingSetpoint && w->session().settings().cycle.setpoint.answeredLate) {
         EXPECT_TRUE(w->session().holdingForLateAnswer());
-        Clock::advanceMs(w->session().settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(w->session().lateAnswerHoldMs());
         w->pollTick();
     }
     EXPECT_TRUE(waitUntil([&] {

@@ -112,4 +112,9 @@ void TDruckDBCWindow::Timer1Timer()
     resendLastCommand();
 }
 
+bool TDruckDBCWindow::setpointCarried(const QString& text) const
+{
+    return DruckDbcProtocol::setpointCommand(text).has_value();
+}
+
 REGISTER_WINDOW_CLASS(TDruckDBCWindow)
