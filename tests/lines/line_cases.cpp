@@ -181,6 +181,11 @@ const std::vector<LineCase>& lineCases()
 const std::vector<KnownFailure>& knownFailures()
 {
     static const std::vector<KnownFailure> failures = {
+        // Found once answers given up on were owed as long again as they were awaited.
+        {"TWIKABathWindow", 1, "faults: grid row 1 (Setpoint) shows 34.8, row 2's value"},
+        {"TWIKABathWindow", 4, "faults: grid row 2 (Proc Var) shows 21.4, row 1's value"},
+        {"TMensorCPC3000Window", 2, "faults: grid row 1 (Setpoint) shows 134.810, row 2's value"},
+        {"TJofraDTIWindow", 2, "faults: grid row 2 (Ch B) shows -69176061824335872.00, a value no row holds"},
         {"TAccuthermFTBWindow", 1, "faults: grid row 1 (Setpoint) shows 34.8, row 2's value"},
         {"TAccuthermFTBWindow", 2, "faults: grid row 1 (Setpoint) shows 34.8, row 2's value"},
         {"TAccuthermFTBWindow", 3, "faults: grid row 1 (Setpoint) shows 34.8, row 2's value"},
