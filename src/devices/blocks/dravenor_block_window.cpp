@@ -342,7 +342,8 @@ void DravenorBlockWindow::logReply(const QString& reply)
 
 void DravenorBlockWindow::replyHandled(const QString& reply)
 {
-    if (eiWrite_.answerAwaited())
+    // The "Controls" page logs the answers to its requests itself.
+    if (eiWrite_.answerAwaited() || calibration_->answers(lastRequest(), reply.toLatin1()))
         return;
     SetpointSourceWindow::replyHandled(reply);
 }

@@ -79,7 +79,8 @@ protected:
     SetpointCommand setpointCommand(const QString& text) override;
     void setpointAnswered(const QString& answer) override;
     void lateReplyDropped(const QByteArray& bytes) override;
-    // The answer to an EI-Bisynch setpoint frame is the write's own: no reading to log or hand over.
+    // The answer to an EI-Bisynch setpoint frame, or to a request of the "Controls" page, is
+    // that request's own: no reading to log or hand over.
     void replyHandled(const QString& reply) override;
     void prepareStart() override;
     void showMissing(int row) override;
