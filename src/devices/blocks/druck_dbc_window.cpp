@@ -84,8 +84,10 @@ void TDruckDBCWindow::Button8Click(QObject* sender)
         refuseSetpoint(*text);
         return;
     }
-    if (!running() || Timer1->enabled())
+    // A second Send while one is under way is dropped.
+    if (!running() || setpointAwaited_)
         return;
+    setpointAwaited_ = true;
     // The cycle in flight ends here, so a reply being handled (a setpoint from the
     // hand-over) sends nothing more; the reply it awaited is still owed.
     session().endInFlight();
@@ -111,9 +113,10 @@ void TDruckDBCWindow::writeSetpoint(const QByteArray& command)
         // Whatever the block says to it is its answer.
         .answersAnything = true,
     });
-    if (!sent)
+    if (!sent) {
+        setpointAwaited_ = false;
         return;
-    setpointAwaited_ = true;
+    }
     trafficLog().add(QStringLiteral("Sending setpoint"));
     Timer1->setEnabled(true);
 }

@@ -30,7 +30,7 @@ private:
     // its answer.
     void writeSetpoint(const QByteArray& command);
 
-    // From the setpoint command until Timer1 has logged its answer.
+    // From Send until Timer1 has logged the setpoint command's answer.
     bool setpointAwaited_ = false;
     std::optional<QString> setpointAnswer_;
 };
