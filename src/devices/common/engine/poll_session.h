@@ -196,8 +196,6 @@ public:
     // Ends the step in flight as endInFlight, and reads what waits at the port too: what
     // answers nothing owed is logged and dropped, never read as an answer to the next.
     void endCycleStep();
-    // Reads and drops what waits at the port unasked, offering it to what is owed first.
-    void dropUnasked() { discardUnasked(); }
     // Whether the window's startCycle is running for a start or a connection.
     bool startingCycle() const { return startingCycle_; }
     // A wait in which other windows, and this window's timers, go on, read on the clock in
