@@ -140,6 +140,15 @@ void TSetpointWindow::focusEntry()
     Edit3->setFocus(Qt::OtherFocusReason);
 }
 
+void TSetpointWindow::backToEntry()
+{
+    focusEntry();
+    // The box that told why has closed: a desktop without a window manager gives the
+    // keyboard back to no window, and what the user types next would be lost.
+    takeKeyboard();
+    QTimer::singleShot(0, this, [this] { takeKeyboard(); });
+}
+
 ModalResult TSetpointWindow::openFor(Form* window, const QString& setpointText)
 {
     serve(window, setpointText);
@@ -181,23 +190,37 @@ bool TSetpointWindow::modelRangeAccepts(Form* window, const QString& text) const
     return true;
 }
 
+bool TSetpointWindow::carriedBy(const Form* window, const QString& text) const
+{
+    const auto* receiver = dynamic_cast<const SetpointReceiver*>(window);
+    const std::optional<QString> refusal = receiver != nullptr ? receiver->setpointRefusal(text) : std::nullopt;
+    if (refusal)
+        dialogs().information(*refusal);
+    return !refusal;
+}
+
 void TSetpointWindow::Button1Click(QObject*)
 {
     QPointer<Form> window = served_;
-    // The windows check the text again as they send it, with the same rule: what the
-    // dialog takes is never refused once it has closed. A refused value keeps the dialog
-    // open for the user to correct; an empty text would leave a bath without the setpoint
-    // it is sent at every cycle.
+    // The windows check the text again as they send it, with the same rule, and the
+    // dialog asks the window whether its command can carry the value: what the dialog
+    // takes is never refused once it has closed. A refused value keeps the dialog open
+    // for the user to correct; an empty text would leave a bath without the setpoint it
+    // is sent at every cycle.
     const std::optional<QString> number = setpointNumberText(Edit3->text());
     if (!number) {
         refuseAsNoNumber(window);
-        focusEntry();
+        backToEntry();
         return;
     }
     const QString& text = *number;
     if (const SetpointDialogRow* row = setpointRowOf(window)) {
         if (row->checksModelRange && !modelRangeAccepts(window, text)) {
-            focusEntry();
+            backToEntry();
+            return;
+        }
+        if (!carriedBy(window, text)) {
+            backToEntry();
             return;
         }
         if (Edit* edit = window->component<Edit>(QStringLiteral("Edit1")))

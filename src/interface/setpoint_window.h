@@ -42,10 +42,15 @@ private:
     void focusEntry();
     // Makes the shown dialog the active window, which its entry box needs for the keyboard.
     void takeKeyboard();
+    // After a refusal: the refused text selected in the entry box, which has the keyboard.
+    void backToEntry();
     // Tells the user the text is no number, naming the instrument it was typed for.
     void refuseAsNoNumber(const Form* window) const;
     // Whether the window's model takes the value; shows the refusal when it does not.
     bool modelRangeAccepts(Form* window, const QString& text) const;
+    // Whether the window's setpoint command can carry the value; shows the window's
+    // reason when it cannot.
+    bool carriedBy(const Form* window, const QString& text) const;
 
     QPointer<Form> served_;
     // Served anew and not yet active: the selection is made again when it becomes active.

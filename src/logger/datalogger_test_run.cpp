@@ -50,6 +50,13 @@ QString pointCaption(int point, int count)
 
 QString TDataloggerWindow::noReferenceReading() { return QStringLiteral("no ref. reading"); }
 
+QString TDataloggerWindow::firstScanAt(double due)
+{
+    return QStringLiteral("first scan ") + timeText(due);
+}
+
+QString TDataloggerWindow::noTest() { return QStringLiteral("no test"); }
+
 void TDataloggerWindow::showNoReferenceReading()
 {
     Label34->setCaption(noReferenceReading());
@@ -178,10 +185,6 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
         SendSetpoint = true;
         Panel17->setCaption(pointCaption(1, SetpointList.size()));
         Label85->setCaption(QStringLiteral("unspecified"));
-        // Nothing is judged before the reference reports: the strip says why from the
-        // start, not only from the first scan on.
-        if (referenceRow() == 0 || noReadingYet(referenceRow()))
-            showNoReferenceReading();
     }
 
     Timer1->setEnabled(false);
@@ -194,6 +197,19 @@ void TDataloggerWindow::SpeedButton2Click(QObject*)
     Label10->setCaption(dynamicCaption(12));
     LastScanTime = Clock::now();
     PointStartTime = LastScanTime;
+    // Whatever an earlier run left there, the logger is on now: nothing is judged before
+    // the first scan, and not at all without a test. Nothing is judged either before the
+    // reference reports, which the strip says from the start, not only from that scan on.
+    if (RunMode != RunModeKind::Test) {
+        Label34->setCaption(noTest());
+        Label36->setCaption(noTest());
+    } else if (referenceRow() == 0 || noReadingYet(referenceRow())) {
+        showNoReferenceReading();
+    } else {
+        const QString due = firstScanAt(LastScanTime + intervalDays(ComboBox1->itemIndex()));
+        Label34->setCaption(due);
+        Label36->setCaption(due);
+    }
     Timer1Timer();
     Timer1->setEnabled(true);
 }

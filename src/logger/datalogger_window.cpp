@@ -318,7 +318,7 @@ void TDataloggerWindow::buildLastDataLoggedPage()
     const QFontMetrics metrics(Panel4->font());
     for (const QString& widest : {QStringLiteral("Logger Paused"), dynamicCaption(13), dynamicCaption(14),
                                   QStringLiteral("Next Scan Due:"), QStringLiteral("00:00:00 AM"),
-                                  QStringLiteral("-000.0000"), noReferenceReading()})
+                                  QStringLiteral("-000.0000"), noReferenceReading(), firstScanAt(0), noTest()})
         statusValueRoom_ = std::max(statusValueRoom_, metrics.horizontalAdvance(widest));
     QList<Label*> values;
     int n = 0;

@@ -549,6 +549,10 @@ private:
     // The spread and offset errors' text while the reference has no reading to judge.
     static QString noReferenceReading();
     void showNoReferenceReading();
+    // Their text while a run waits for its first scan, due at that time, and while a run
+    // logs without a test: the logger is on, with nothing judged yet or at all.
+    static QString firstScanAt(double due);
+    static QString noTest();
     // Columns 0 to 3 of every live-grid row into the last-scan grid; with the log
     // time and date too when stamped.
     void copyToLastScanGrid(bool stamped);

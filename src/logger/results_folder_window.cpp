@@ -16,6 +16,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 
 TResultsFolderWindow* ResultsFolderWindow = nullptr;
 
@@ -67,6 +69,9 @@ QString firstLine(const QString& fileName)
 DirectoryListBox::DirectoryListBox(QWidget* parent, const QString& name) : Control<QTreeView>(parent, name)
 {
     setHeaderHidden(true);
+    // The scroll bars take their own clicks and drags: those too make the view the user's.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this] { revealing_.clear(); });
     useModel(false);
 }
 
@@ -88,6 +93,21 @@ void DirectoryListBox::useModel(bool watching)
         if (!moving_ && onChange)
             onChange();
     });
+    // The folders are read in the background: a folder above the chosen one read after
+    // the scroll puts its subfolders before it, and the sorting that follows moves it
+    // again, so it would end far out of view.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        if (!revealing_.isEmpty() && (revealing_ == path || revealing_.startsWith(withSeparator(path))))
+            revealSoon();
+    });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (!revealing_.isEmpty())
+            revealSoon();
+    });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!revealing_.isEmpty())
+            revealSoon();
+    });
     if (!shown.isEmpty())
         setDirectory(shown);
 }
@@ -104,6 +124,46 @@ void DirectoryListBox::hideEvent(QHideEvent* event)
 {
     Control<QTreeView>::hideEvent(event);
     model_->setOption(QFileSystemModel::DontWatchForChanges, true);
+}
+
+// Once the user moves in the tree, the view is theirs: it no longer follows the folder.
+void DirectoryListBox::mousePressEvent(QMouseEvent* event)
+{
+    revealing_.clear();
+    Control<QTreeView>::mousePressEvent(event);
+}
+
+void DirectoryListBox::wheelEvent(QWheelEvent* event)
+{
+    revealing_.clear();
+    Control<QTreeView>::wheelEvent(event);
+}
+
+void DirectoryListBox::keyPressEvent(QKeyEvent* event)
+{
+    revealing_.clear();
+    Control<QTreeView>::keyPressEvent(event);
+}
+
+void DirectoryListBox::revealSoon()
+{
+    // Rows come in many batches: one scroll after them all.
+    if (revealDue_)
+        return;
+    revealDue_ = true;
+    QTimer::singleShot(0, this, [this] {
+        revealDue_ = false;
+        reveal();
+    });
+}
+
+void DirectoryListBox::reveal()
+{
+    if (revealing_.isEmpty())
+        return;
+    const QModelIndex index = model_->index(revealing_);
+    if (index.isValid())
+        scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 QString DirectoryListBox::directory() const
@@ -123,7 +183,8 @@ bool DirectoryListBox::setDirectory(const QString& folder)
     setCurrentIndex(index);
     moving_ = false;
     expand(index);
-    scrollTo(index);
+    revealing_ = QDir::cleanPath(folder);
+    reveal();
     return true;
 }
 

@@ -28,13 +28,24 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // A fresh model of the folders, keeping the selected one.
     void useModel(bool watching);
+    // Scrolls the folder being revealed into the middle of the view, once the model has
+    // read what comes before it.
+    void revealSoon();
+    void reveal();
 
     QFileSystemModel* model_ = nullptr;
     bool moving_ = false;
+    // The folder setDirectory selected, kept in view while the folders above it are read
+    // (each folder read pushes it down); empty once the user moves in the tree.
+    QString revealing_;
+    bool revealDue_ = false;
 };
 
 // The shared "Select Data Folder" dialog in which the user names the data block of a

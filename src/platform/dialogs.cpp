@@ -7,13 +7,19 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
 
 namespace {
 std::unique_ptr<Dialogs>& current()
@@ -62,6 +68,76 @@ void makeRoomForTitle(QMessageBox& box)
                   1, grid->columnCount());
 }
 
+// Qt's file dialog gives its size and date columns the width of "128.88 GB" and of a short
+// date, and cuts what it writes there for many files ("19....KiB", "17 Dec ...0:44:41").
+// Those columns take the width of what they show, and the dialog grows to keep room for
+// the names beside them.
+class FileColumnsFit : public QObject {
+public:
+    FileColumnsFit(QFileDialog& dialog, QTreeView& view) : QObject(&dialog), dialog_(dialog), view_(view)
+    {
+        QHeaderView* header = view_.header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        if (auto* model = dialog_.findChild<QFileSystemModel*>())
+            connect(model, &QFileSystemModel::directoryLoaded, this, [this] { fitSoon(); });
+        dialog_.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &dialog_ && event->type() == QEvent::Show)
+            fitSoon();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fitSoon()
+    {
+        QTimer::singleShot(0, this, [this] { fit(); });
+    }
+
+    void fit()
+    {
+        if (!dialog_.isVisible() || !view_.isVisible())
+            return;
+        QHeaderView* header = view_.header();
+        int columns = 0;
+        for (int column = 1; column < header->count(); ++column) {
+            if (!header->isSectionHidden(column))
+                columns += std::max(header->sectionSize(column), header->sectionSizeHint(column));
+        }
+        const int nameRoom = view_.fontMetrics().horizontalAdvance(QLatin1Char('w')) * 24;
+        const int missing = columns + nameRoom - view_.viewport()->width();
+        if (missing <= 0)
+            return;
+        int room = dialog_.width() + missing;
+        const QScreen* screen = dialog_.screen();
+        // The window manager's frame takes some of the screen's width too.
+        const int frame = dialog_.frameGeometry().width() - dialog_.width();
+        if (screen != nullptr)
+            room = std::min(room, screen->availableGeometry().width() - frame);
+        if (room <= dialog_.width())
+            return;
+        if (screen != nullptr) {
+            // Grown on both sides, and kept on the screen.
+            const QRect available = screen->availableGeometry();
+            const int left = std::clamp(dialog_.x() - (room - dialog_.width()) / 2, available.left(),
+                                        available.left() + available.width() - frame - room);
+            dialog_.move(left, dialog_.y());
+        }
+        dialog_.resize(room, dialog_.height());
+        // Part of the width may go to the side bar: measured again once laid out.
+        fitSoon();
+    }
+
+    QFileDialog& dialog_;
+    QTreeView& view_;
+};
+
 QMessageBox::StandardButton toQt(DialogButton b)
 {
     switch (b) {
@@ -92,6 +168,24 @@ std::unique_ptr<QMessageBox> messageBox(MessageKind kind, const QString& text, c
         box->setDefaultButton(toQt(*defaultButton));
     makeRoomForTitle(*box);
     return box;
+}
+
+std::unique_ptr<QFileDialog> fileDialog(FileDialogKind kind, const QString& title, const QString& folder,
+                                        const QString& filter)
+{
+    auto dialog = std::make_unique<QFileDialog>(parentWindow(), title, folder, filter);
+    if (kind == FileDialogKind::Save)
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+    if (kind == FileDialogKind::Folder) {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    } else if (kind == FileDialogKind::Open) {
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    }
+    // A dialog of the desktop's own has no such view, and sizes itself.
+    if (auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+        new FileColumnsFit(*dialog, *view);
+    return dialog;
 }
 
 std::optional<DialogButton> pressedButton(const QMessageBox& box, const QList<DialogButton>& buttons)
@@ -155,7 +249,10 @@ std::optional<QString> QtDialogs::input(const QString& title, const QString& pro
 std::optional<QString> QtDialogs::openFile(const QString& title, const QString& folder,
                                            const QString& filter)
 {
-    const QString name = QFileDialog::getOpenFileName(parentWindow(), title, folder, filter);
+    const std::unique_ptr<QFileDialog> dialog = fileDialog(FileDialogKind::Open, title, folder, filter);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString name = dialog->selectedFiles().front();
     if (name.isEmpty())
         return std::nullopt;
     return name;
@@ -164,17 +261,19 @@ std::optional<QString> QtDialogs::openFile(const QString& title, const QString& 
 std::optional<QString> QtDialogs::saveFile(const QString& title, const QString& folder,
                                            const QString& filter, const QString& defaultSuffix)
 {
-    QFileDialog dialog(parentWindow(), title, folder, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::unique_ptr<QFileDialog> dialog = fileDialog(FileDialogKind::Save, title, folder, filter);
+    dialog->setDefaultSuffix(defaultSuffix);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().front();
+    return dialog->selectedFiles().front();
 }
 
 std::optional<QString> QtDialogs::chooseFolder(const QString& title, const QString& start)
 {
-    const QString folder = QFileDialog::getExistingDirectory(parentWindow(), title, start);
+    const std::unique_ptr<QFileDialog> dialog = fileDialog(FileDialogKind::Folder, title, start);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString folder = dialog->selectedFiles().front();
     if (folder.isEmpty())
         return std::nullopt;
     return folder;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class QFileDialog;
 class QMessageBox;
 
 enum class DialogButton { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
@@ -105,6 +106,13 @@ std::unique_ptr<QMessageBox> messageBox(MessageKind kind, const QString& text, c
                                         std::optional<DialogButton> defaultButton = std::nullopt);
 // Which of the buttons such a box was closed with; none when it was closed otherwise.
 std::optional<DialogButton> pressedButton(const QMessageBox& box, const QList<DialogButton>& buttons);
+
+// The dialog QtDialogs shows for a file or a folder, made but not shown: the size, type
+// and date columns of its detail view as wide as what they show, and the dialog wide
+// enough for them beside the names, as far as its screen allows.
+enum class FileDialogKind { Open, Save, Folder };
+std::unique_ptr<QFileDialog> fileDialog(FileDialogKind kind, const QString& title, const QString& folder,
+                                        const QString& filter = {});
 
 // Modal Qt message boxes and file dialogs.
 class QtDialogs : public Dialogs {

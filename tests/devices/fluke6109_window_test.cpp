@@ -155,7 +155,15 @@ TEST_F(Fluke6109WindowTest, ASetpointGoesOutWithAPointJustBeforeTheNextPollAndAL
     EXPECT_DOUBLE_EQ(sim->setpoint(), 37.5);
     EXPECT_FALSE(logLines().join(QLatin1Char('|')).contains(QStringLiteral("SOUR:SPO 37")));
 
-    typeSetpointInDialog(window, QStringLiteral("123456,789"));
+    // Refused in the dialog, which says why; typed in the window's own setpoint box, the
+    // window refuses it as it sends.
+    EXPECT_FALSE(typeSetpointInDialog(window, QStringLiteral("123456,789")));
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")),
+              QStringList{QStringLiteral("123456,789 cannot be sent: the setpoint command of ") + window->caption()
+                          + QStringLiteral(" has no room for it.")});
+    scriptedDialogs().clear();
+    window->Edit1->setText(QStringLiteral("123456,789"));
+    window->Button8Click();
     const int later = sim->requestCount();
     pollUntilRequests(later + 3);
     EXPECT_GE(sim->requestCount(), later + 3);

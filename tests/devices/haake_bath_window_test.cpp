@@ -1,6 +1,7 @@
 #include "devices/baths/haake_bath_window.h"
 #include "devices/baths/haake_protocol.h"
 #include "forms/forms.h"
+#include "interface/setpoint_window.h"
 #include "locale_guard.h"
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
@@ -10,6 +11,9 @@
 #include "support/started_program.h"
 #include "support/wait_until.h"
 
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,6 +105,66 @@ TEST_F(HaakeBathWindowTest, ASetpointFromTheDialogIsWrittenBeforeTheNextPoll)
     EXPECT_FALSE(bath->setpointPending());
     // The write is not logged.
     EXPECT_FALSE(bath->Memo1->lines().toStringList().join(QLatin1Char(10)).contains(QStringLiteral("S  04550")));
+}
+
+// Five digits of hundredths carry no more than 999.99: a larger value is refused in the
+// dialog, which names what the bath takes and stays open with the text selected for the
+// correction, instead of closing and leaving the bath to refuse it later.
+TEST_F(HaakeBathWindowTest, TheDialogRefusesInPlaceAValueTheCommandCannotCarry)
+{
+    bath->Button1Click();
+    pollUntilRequests(2);
+    const QString reason = bath->caption() + QStringLiteral(" takes setpoints from -999.99 to 999.99.");
+    const struct {
+        const char* typed;
+        const char* written;   // null: refused in the dialog
+    } cases[] = {
+        {"1000", nullptr}, {"99999", nullptr}, {"-1000", nullptr}, {"999.996", nullptr},
+        {"999.99", "S  99999"}, {"-999.99", "S  -99999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        scriptedDialogs().clear();
+        const QString typed = QString::fromLatin1(c.typed);
+        const QString edit1Before = bath->Edit1->text();
+        const int before = sim->requestCount();
+        bool stayedOpen = false;
+        QTimer::singleShot(0, SetpointWindow, [&] {
+            // The test platform activates no window shown from within a synthetic click.
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(SetpointWindow);
+            QT_WARNING_POP
+            EXPECT_EQ(SetpointWindow->Edit3->selectedText(), SetpointWindow->Edit3->text());
+            QTest::keyClicks(SetpointWindow->Edit3, typed);
+            QTest::keyClick(SetpointWindow->Edit3, Qt::Key_Return);
+            stayedOpen = SetpointWindow->visible();
+            if (!stayedOpen)
+                return;
+            // Still there to be corrected: typed over at the next key.
+            EXPECT_EQ(SetpointWindow->Edit3->text(), typed);
+            EXPECT_EQ(SetpointWindow->Edit3->selectedText(), typed);
+            EXPECT_EQ(QApplication::focusWidget(), SetpointWindow->Edit3);
+            SetpointWindow->Button2Click();
+        });
+        const QPoint at = bath->grid->cellRect(1, 1).center();
+        bath->gridMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+        ASSERT_FALSE(SetpointWindow->visible());
+        pollUntilRequests(before + 3);
+        const QList<QByteArray> heard = sim->requests().mid(before);
+        if (c.written == nullptr) {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")),
+                      QStringList{typed + QStringLiteral(" cannot be sent: ") + reason});
+            EXPECT_EQ(bath->Edit1->text(), edit1Before);
+            for (const QByteArray& request : heard)
+                EXPECT_FALSE(request.startsWith("S  ")) << request.constData();
+        } else {
+            EXPECT_FALSE(stayedOpen);
+            EXPECT_TRUE(scriptedDialogs().texts().isEmpty()) << scriptedDialogs().texts().join(u'|').toStdString();
+            EXPECT_TRUE(heard.contains(QByteArray(c.written))) << QByteArrayList(heard).join(' ').constData();
+        }
+    }
 }
 
 TEST_F(HaakeBathWindowTest, ASetpointThatIsNoNumberIsRefusedOnceAndPollingGoesOn)

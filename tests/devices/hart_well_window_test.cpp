@@ -131,7 +131,16 @@ TEST_F(HartWellTest, ASetpointTextTooLongForTheCommandBufferIsRefusedOnceAndPoll
     placeWell();
     window->Button1Click();
     pollUntilRequests(2);
-    typeSetpointInDialog(window, QStringLiteral("1.0000000000000000"));   // 18 characters
+    // Refused in the dialog, which says why; typed in the window's own setpoint box, the
+    // window refuses it as it sends.
+    const QString tooLong = QStringLiteral("1.0000000000000000");   // 18 characters
+    EXPECT_FALSE(typeSetpointInDialog(window, tooLong));
+    EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")),
+              QStringList{tooLong + QStringLiteral(" cannot be sent: the setpoint command of ") + window->caption()
+                          + QStringLiteral(" has no room for it.")});
+    scriptedDialogs().clear();
+    window->Edit1->setText(tooLong);
+    window->Button8Click();
     const int before = sim->requestCount();
     pollUntilRequests(before + 4);
     EXPECT_GE(sim->requestCount(), before + 4);

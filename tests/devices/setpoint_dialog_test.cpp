@@ -248,4 +248,49 @@ TEST_F(SetpointDialogTest, EscapeClosesTheDialogAsCancel)
     EXPECT_TRUE(scriptedDialogs().texts().isEmpty());
 }
 
+// Every served window is asked the same question through the dialog: the value at the
+// edge of what its command carries goes in, the next one is refused with the range, or
+// with why not where no range limits it.
+class SetpointCarryTest : public StartedProgramTest {};
+
+TEST_F(SetpointCarryTest, EachWindowsCommandLimitRefusesInTheDialog)
+{
+    const QString longText = QStringLiteral("1.") + QString(60, QLatin1Char('1'));
+    const struct {
+        const char* className;
+        QString carried;
+        QString refused;
+        const char* reason;   // after the caption
+    } cases[] = {
+        {"THaakeBathWindow", QStringLiteral("-999.99"), QStringLiteral("1000"), " takes setpoints from -999.99 to 999.99."},
+        {"TWIKABathWindow", QStringLiteral("3276.7"), QStringLiteral("3276.8"), " takes setpoints from -3276.8 to 3276.7."},
+        {"TAccuthermFTBWindow", QStringLiteral("-3276.8"), QStringLiteral("-3276.9"), " takes setpoints from -3276.8 to 3276.7."},
+        {"TSelbrynWindow", QStringLiteral("9999999.99999"), QStringLiteral("10000000"),
+         " takes setpoints from -9999999.99999 to 9999999.99999."},
+        {"TASLBxxxWindow", QStringLiteral("-999.9"), QStringLiteral("999.95"), " takes setpoints from -999.9 to 999.9."},
+        {"TTecal700Window", QStringLiteral("700"), QStringLiteral("700.01"), " takes setpoints from 10.00 to 700.00."},
+        {"TJulaboBathWindow", QStringLiteral("25.5"), longText, nullptr},
+        {"TVWRBathWindow", QStringLiteral("25.5"), longText, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        auto* window = dynamic_cast<InstrumentWindow*>(placeClass(QString::fromLatin1(c.className)));
+        ASSERT_NE(window, nullptr);
+        const QString edit1Before = window->setpointEdit->text();
+        scriptedDialogs().clear();
+        EXPECT_FALSE(typeSetpointInDialog(window, c.refused));
+        const QString reason = c.reason != nullptr
+            ? window->caption() + QString::fromLatin1(c.reason)
+            : QStringLiteral("the setpoint command of ") + window->caption() + QStringLiteral(" has no room for it.");
+        EXPECT_EQ(scriptedDialogs().texts(), QStringList{c.refused + QStringLiteral(" cannot be sent: ") + reason});
+        EXPECT_EQ(window->setpointEdit->text(), edit1Before);
+
+        scriptedDialogs().clear();
+        EXPECT_TRUE(typeSetpointInDialog(window, c.carried));
+        EXPECT_EQ(window->setpointEdit->text(), c.carried);
+        EXPECT_TRUE(scriptedDialogs().texts().isEmpty()) << scriptedDialogs().texts().join(u'|').toStdString();
+        window->close();
+    }
+}
+
 } // namespace

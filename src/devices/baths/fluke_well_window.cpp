@@ -174,6 +174,12 @@ SetpointCommand FlukeWellWindow::setpointCommand(const QString& text)
     return SetpointCommand::from(command);
 }
 
+bool FlukeWellWindow::setpointCarried(const QString& text) const
+{
+    const FlukeWellProfile::Setpoint& form = profile_.setpoint;
+    return FlukeWellProtocol::setpointCommand(form.prefix, text, form.end).has_value();
+}
+
 std::vector<int> FlukeWellWindow::rowsMissingAfterSilence() const
 {
     std::vector<int> rows;

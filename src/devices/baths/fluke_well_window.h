@@ -97,6 +97,7 @@ protected:
     std::optional<bool> acknowledgementForm(const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     SetpointCommand setpointCommand(const QString& text) override;
+    bool setpointCarried(const QString& text) const override;
     void prepareStart() override;
     void startCycle() override;
     // Silence shows as missing only in the rows the cycle polls.

@@ -26,7 +26,9 @@ THaakeBathWindow::THaakeBathWindow()
     // A model choice the window no longer offers.
     keepHidden(CheckBox1);
 
-    commands_ = {.poll = &HaakeProtocol::pollCommand, .setpoint = &HaakeProtocol::setpointCommand};
+    commands_ = {.poll = &HaakeProtocol::pollCommand,
+                 .setpoint = &HaakeProtocol::setpointCommand,
+                 .setpointRange = HaakeProtocol::carriedSetpoints};
     FormCreate();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/common/codecs/reply_values.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -11,8 +13,10 @@ namespace HaakeProtocol {
 constexpr int stepCount = 2;
 
 QByteArray pollCommand(int step);
+// The setpoints the command's five digits of hundredths carry.
+constexpr SetpointRange carriedSetpoints{-999.99, 999.99, 2};
 // The setpoint command of a setpoint text (locale separator); none when the text is
-// not a number.
+// not a number or beyond carriedSetpoints.
 std::optional<QByteArray> setpointCommand(const QString& setpointText);
 // The value text of a reply cut at its CR: the two characters before the CR went
 // with it, and the two before those are not part of the value either.

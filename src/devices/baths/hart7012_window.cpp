@@ -60,4 +60,9 @@ void THart7012Window::parseReply(int step, const QString& reply)
 }
 
 
+bool THart7012Window::setpointCarried(const QString& text) const
+{
+    return Hart7012Protocol::setpointCommand(text).has_value();
+}
+
 REGISTER_WINDOW_CLASS(THart7012Window)

@@ -17,4 +17,5 @@ protected:
     bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     SetpointCommand setpointCommand(const QString& text) override;
+    bool setpointCarried(const QString& text) const override;
 };

@@ -48,4 +48,9 @@ void TJulaboBathWindow::parseReply(int step, const QString& reply)
     storeReading(row, formatGeneral(readingFromReply(reply)));
 }
 
+bool TJulaboBathWindow::setpointCarried(const QString& text) const
+{
+    return !JulaboProtocol::command(1, text, CheckBox1->checked()).setpointRefused;
+}
+
 REGISTER_WINDOW_CLASS(TJulaboBathWindow)

@@ -14,5 +14,6 @@ public:
 
 protected:
     QByteArray pollCommand(int step) override;
+    bool setpointCarried(const QString& text) const override;
     void parseReply(int step, const QString& reply) override;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/common/codecs/reply_values.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -19,6 +21,8 @@ inline const QByteArray confirmSetpoint = QByteArrayLiteral("L01SI*");
 // -12.5 gives L01S#01256*). None when x is no finite number or |x| >= 999.95, which
 // four digits with one decimal cannot carry.
 std::optional<QByteArray> setpointCommand(double x);
+// The values the four digits carry.
+constexpr SetpointRange carriedSetpoints{-999.9, 999.9, 1};
 
 // A reply without its "*", decoded: "-1000" when it holds "?", when its digits are no
 // number or when its code is none of the eight; "error" when it is too short to hold

@@ -91,4 +91,15 @@ void TASLBxxxWindow::logReply(const QString& reply)
     trafficLog().add(QStringLiteral("  ") + reply + QStringLiteral("  ") + timeText(Clock::now()));
 }
 
+bool TASLBxxxWindow::setpointCarried(const QString& text) const
+{
+    double x = 0;
+    return parseNumber(text, x) && AslBProtocol::setpointCommand(x).has_value();
+}
+
+std::optional<SetpointRange> TASLBxxxWindow::carriedSetpoints() const
+{
+    return AslBProtocol::carriedSetpoints;
+}
+
 REGISTER_WINDOW_CLASS(TASLBxxxWindow)

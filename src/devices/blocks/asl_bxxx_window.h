@@ -18,5 +18,7 @@ protected:
     void parseReply(int step, const QString& reply) override;
     void continueAfterReply() override;
     SetpointCommand setpointCommand(const QString& text) override;
+    bool setpointCarried(const QString& text) const override;
+    std::optional<SetpointRange> carriedSetpoints() const override;
     void logReply(const QString& reply) override;
 };

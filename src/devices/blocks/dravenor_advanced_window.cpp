@@ -73,4 +73,9 @@ bool TDravenorAdvancedWindow::markerOnRow(int row) const
     return block == 0 ? row == 1 || row == 2 : row == block + 2;
 }
 
+bool TDravenorAdvancedWindow::setpointCarried(const QString& text) const
+{
+    return DravenorAdvanced::setpointWrite(text, fallbackUnit()).has_value();
+}
+
 REGISTER_WINDOW_CLASS(TDravenorAdvancedWindow)

@@ -18,6 +18,7 @@ protected:
     void setUpStart() override;
     QByteArray pollCommand(int step) override;
     SetpointCommand setpointCommand(const QString& text) override;
+    bool setpointCarried(const QString& text) const override;
     void parseReply(int step, const QString& reply) override;
     // Label196 names the register block last read: rows 1 and 2 for block 0, else its channel row.
     bool markerOnRow(int row) const override;

@@ -388,6 +388,12 @@ SetpointCommand DravenorBlockWindow::setpointCommand(const QString& text)
     return {ModbusRtu::writeRegisters(controllerUnit, setpointFloat, ModbusRtu::floatBytes(single))};
 }
 
+bool DravenorBlockWindow::setpointCarried(const QString& text) const
+{
+    double value = 0;
+    return parseNumber(text, value) && std::isfinite(float(value));
+}
+
 void DravenorBlockWindow::setpointAnswered(const QString& answer)
 {
     // Whatever it says, the read the write stood in for follows.

@@ -77,6 +77,7 @@ protected:
     bool byteRead(char byte) override;
     void restartAfterSilence() override;
     SetpointCommand setpointCommand(const QString& text) override;
+    bool setpointCarried(const QString& text) const override;
     void setpointAnswered(const QString& answer) override;
     void lateReplyDropped(const QByteArray& bytes) override;
     // The answer to an EI-Bisynch setpoint frame, or to a request of the "Controls" page, is

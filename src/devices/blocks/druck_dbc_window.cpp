@@ -150,4 +150,9 @@ void TDruckDBCWindow::replyHandled(const QString& reply)
     SetpointSourceWindow::replyHandled(reply);
 }
 
+bool TDruckDBCWindow::setpointCarried(const QString& text) const
+{
+    return DruckDbcProtocol::setpointCommand(text).has_value();
+}
+
 REGISTER_WINDOW_CLASS(TDruckDBCWindow)

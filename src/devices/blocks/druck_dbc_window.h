@@ -18,6 +18,7 @@ public:
 
 protected:
     QByteArray pollCommand(int step) override;
+    bool setpointCarried(const QString& text) const override;
     bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     void continueAfterReply() override;

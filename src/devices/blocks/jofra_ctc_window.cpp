@@ -132,4 +132,10 @@ void TJofraCTCWindow::logReply(const QString& reply)
         trafficLog().add(QStringLiteral("CRC error"));
 }
 
+bool TJofraCTCWindow::setpointCarried(const QString& text) const
+{
+    double value = 0;
+    return parseNumber(text, value) && JofraProtocol::setTemperatureData(value).has_value();
+}
+
 REGISTER_WINDOW_CLASS(TJofraCTCWindow)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/common/codecs/reply_values.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -19,6 +21,8 @@ inline QByteArray query(bool nextIsGt) { return frame(nextIsGt ? "GT" : "PG"); }
 // more (150 gives ST0+150.00000, -5 gives ST0-05.00000); none when the text is no
 // number or the command would exceed the limit.
 std::optional<QByteArray> setpointCommand(const QString& edit1Text);
+// The values whose command stays within the limit.
+constexpr SetpointRange carriedSetpoints{-9999999.99999, 9999999.99999, 5};
 
 // The traffic-log form of a frame or a reply: "+", "-", ".", digits and letters as they
 // are, every other byte as "<" + its decimal code + ">" (a query logs as <2>GT<13><10>).

@@ -68,6 +68,16 @@ SetpointCommand TSelbrynWindow::setpointCommand(const QString& text)
     return command ? SetpointCommand{SelbrynProtocol::frame(*command)} : SetpointCommand::refuse();
 }
 
+bool TSelbrynWindow::setpointCarried(const QString& text) const
+{
+    return SelbrynProtocol::setpointCommand(text).has_value();
+}
+
+std::optional<SetpointRange> TSelbrynWindow::carriedSetpoints() const
+{
+    return SelbrynProtocol::carriedSetpoints;
+}
+
 void TSelbrynWindow::setpointAnswered(const QString& answer)
 {
     parseReply(0, answer);

@@ -13,6 +13,8 @@ protected:
     QString replyText(const QByteArray& bytes) const override;
     void parseReply(int step, const QString& reply) override;
     SetpointCommand setpointCommand(const QString& text) override;
+    bool setpointCarried(const QString& text) const override;
+    std::optional<SetpointRange> carriedSetpoints() const override;
     void setpointAnswered(const QString& answer) override;
     void restartAfterSilence() override;
     void logCommand(const QByteArray& command) override;

@@ -106,4 +106,14 @@ void TTecal700Window::Button8Click(QObject* sender)
     setpointPending_ = true;
 }
 
+bool TTecal700Window::setpointCarried(const QString& text) const
+{
+    return !Tecal700Protocol::prepareSetpoint(text).digits.isEmpty();
+}
+
+std::optional<SetpointRange> TTecal700Window::carriedSetpoints() const
+{
+    return SetpointRange{Tecal700Protocol::lowestSetpoint, Tecal700Protocol::highestSetpoint, 2};
+}
+
 REGISTER_WINDOW_CLASS(TTecal700Window)

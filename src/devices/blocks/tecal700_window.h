@@ -17,6 +17,8 @@ public:
 
 protected:
     QByteArray pollCommand(int step) override;
+    bool setpointCarried(const QString& text) const override;
+    std::optional<SetpointRange> carriedSetpoints() const override;
     QString replyText(const QByteArray& bytes) const override;
     bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;

@@ -45,4 +45,9 @@ void TTechneBlockWindow::parseReply(int step, const QString& reply)
     storeReading(line.row, formatNumber(QStringLiteral("0.00"), line.value), QStringLiteral("CEL"));
 }
 
+bool TTechneBlockWindow::setpointCarried(const QString& text) const
+{
+    return !TechneBlockProtocol::command(1, text, hSeries()).setpointRefused;
+}
+
 REGISTER_WINDOW_CLASS(TTechneBlockWindow)

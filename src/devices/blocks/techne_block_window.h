@@ -14,6 +14,7 @@ public:
 
 protected:
     QByteArray pollCommand(int step) override;
+    bool setpointCarried(const QString& text) const override;
     void parseReply(int step, const QString& reply) override;
 
 private:

@@ -115,4 +115,9 @@ void TWIKACTD9300Window::logReply(const QString& reply)
     trafficLog().add(reply);
 }
 
+bool TWIKACTD9300Window::setpointCarried(const QString& text) const
+{
+    return WikaCtd9300Protocol::setpointFrame(text).has_value();
+}
+
 REGISTER_WINDOW_CLASS(TWIKACTD9300Window)

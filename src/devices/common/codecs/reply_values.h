@@ -30,6 +30,14 @@ QByteArray beforeFirstNul(const QByteArray& bytes);
 std::optional<QByteArray> setpointInBuffer(const QByteArray& prefix, const QString& setpointText,
                                            const QByteArray& end, int maxLength);
 
+// The setpoints an instrument's command can carry, both ends included, and the decimals
+// it carries: what a refused setpoint is told.
+struct SetpointRange {
+    double lowest = 0;
+    double highest = 0;
+    int decimals = 0;
+};
+
 // The value in a fixed-point picture such as "0.00", with "." as decimal point, as a
 // setpoint goes to an instrument; none when the picture cannot show it (no finite
 // number, or one so large that the general form would stand in).

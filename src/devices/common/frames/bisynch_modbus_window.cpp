@@ -333,6 +333,33 @@ std::optional<double> BisynchModbusWindow::setpointToWrite(const QString& text) 
     return std::isfinite(y) ? std::optional<double>(y) : std::nullopt;
 }
 
+bool BisynchModbusWindow::setpointCarried(const QString& text) const
+{
+    const std::optional<double> value = setpointToWrite(text);
+    if (!value)
+        return false;
+    return protocol() != Protocol::ModbusRtu || modbusWrite(*value).has_value();
+}
+
+std::optional<SetpointRange> BisynchModbusWindow::carriedSetpoints() const
+{
+    // A register of tenths limits the Modbus write; the other forms carry any value the
+    // correction leaves finite.
+    if (protocol() == Protocol::ModbusRtu
+        && profile_.modbusValue == BisynchModbusProfile::ModbusValue::TenthsRegister)
+        return SetpointRange{-3276.8, 3276.7, 1};
+    return std::nullopt;
+}
+
+std::optional<QString> BisynchModbusWindow::setpointRefusal(const QString& text) const
+{
+    std::optional<QString> refusal = SetpointSourceWindow::setpointRefusal(text);
+    double typed = 0;
+    if (refusal && parseNumber(text, typed))
+        *refusal += correctionNote(typed, setpointToWrite(text));
+    return refusal;
+}
+
 std::optional<QByteArray> BisynchModbusWindow::modbusWrite(double value) const
 {
     const quint16 address = modbusRegisters().setpointWrite;

@@ -91,6 +91,9 @@ protected:
     void prepareStart() override;
     void startCycle() override;
     void reportOpenFailure() override;
+    bool setpointCarried(const QString& text) const override;
+    std::optional<SetpointRange> carriedSetpoints() const override;
+    std::optional<QString> setpointRefusal(const QString& text) const override;
 
 private:
     enum class After { NextStep, SameStep };

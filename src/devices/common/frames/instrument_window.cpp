@@ -464,6 +464,20 @@ void InstrumentWindow::showSetpointRefusal()
     dialogs().information(currentText(MessageTexts[27]) + QLatin1Char('\n') + caption());
 }
 
+std::optional<QString> InstrumentWindow::setpointRefusal(const QString& text) const
+{
+    if (setpointCarried(text))
+        return std::nullopt;
+    const QString refused = text + QStringLiteral(" cannot be sent: ");
+    const std::optional<SetpointRange> range = carriedSetpoints();
+    if (!range)
+        return refused + QStringLiteral("the setpoint command of ") + caption() + QStringLiteral(" has no room for it.");
+    const QString picture = range->decimals > 0 ? QStringLiteral("0.") + QString(range->decimals, QLatin1Char('0'))
+                                                : QStringLiteral("0");
+    return refused + caption() + QStringLiteral(" takes setpoints from ") + formatNumber(picture, range->lowest)
+        + QStringLiteral(" to ") + formatNumber(picture, range->highest) + QLatin1Char('.');
+}
+
 void InstrumentWindow::Button8Click(QObject* sender)
 {
     Q_UNUSED(sender);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/common/codecs/reply_values.h"
 #include "devices/common/widgets/balloon_tip_window.h"
 #include "devices/common/transports/instrument_connection.h"
 #include "devices/common/engine/poll_cycle.h"
@@ -272,6 +273,8 @@ public:
     // The Send handler: what the setpoint push and the setpoint dialog run after
     // writing the setpoint edit; it acts as the window's setpoint policy says.
     void Button8Click(QObject* sender = nullptr) override;
+    // A refusal names the range of setpoints the command carries where it has one.
+    std::optional<QString> setpointRefusal(const QString& text) const override;
     bool setpointPending() const { return session_->setpointPending(); }
 
     // Grid handlers. A stored reading repaints the cells written, the marker and the
@@ -371,6 +374,8 @@ protected:
     struct CommandBinding {
         QByteArray (*poll)(int step) = nullptr;
         std::optional<QByteArray> (*setpoint)(const QString& text) = nullptr;
+        // The values that setpoint command carries, where a range of values limits it.
+        std::optional<SetpointRange> setpointRange;
     };
     CommandBinding commands_;
     // The command of a step with its terminator; empty sends nothing.
@@ -398,6 +403,15 @@ protected:
     {
         return commands_.setpoint ? SetpointCommand::from(commands_.setpoint(text)) : SetpointCommand{};
     }
+    // Whether the setpoint command can carry the text (a plain decimal number), judged
+    // without building, writing or logging anything: by default what the bound setpoint
+    // command makes of it. A window that builds its command itself answers for it.
+    virtual bool setpointCarried(const QString& text) const
+    {
+        return commands_.setpoint == nullptr || commands_.setpoint(text).has_value();
+    }
+    // The setpoints the command carries, where a range of values limits it.
+    virtual std::optional<SetpointRange> carriedSetpoints() const { return commands_.setpointRange; }
     // The answer to a setpoint written in place of a read (logged like any reply).
     void setpointAnswered(const QString& answer) override { Q_UNUSED(answer); }
     // The edit's text for sending, or nothing when it is no plain decimal number (an

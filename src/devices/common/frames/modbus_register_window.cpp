@@ -227,12 +227,31 @@ SetpointCommand ModbusRegisterWindow::setpointCommand(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return {};
-    double typed = 0;
-    if (!parseNumber(text, typed))
-        return SetpointCommand::refuse();
-    const std::optional<double> value = setpointValue(typed);
-    const std::optional<qint16> tenths = value ? wholeTenths(*value) : std::nullopt;
+    const std::optional<qint16> tenths = setpointTenths(text);
     if (!tenths)
         return SetpointCommand::refuse();
     return {ModbusRtu::writeSingleRegister(slave, setpointRegister(), quint16(*tenths))};
+}
+
+std::optional<qint16> ModbusRegisterWindow::setpointTenths(const QString& text) const
+{
+    double typed = 0;
+    if (!parseNumber(text, typed))
+        return std::nullopt;
+    const std::optional<double> value = setpointValue(typed);
+    return value ? wholeTenths(*value) : std::nullopt;
+}
+
+bool ModbusRegisterWindow::setpointCarried(const QString& text) const
+{
+    return setpointTenths(text).has_value();
+}
+
+std::optional<QString> ModbusRegisterWindow::setpointRefusal(const QString& text) const
+{
+    std::optional<QString> refusal = SetpointSourceWindow::setpointRefusal(text);
+    double typed = 0;
+    if (refusal && parseNumber(text, typed))
+        *refusal += correctionNote(typed, setpointValue(typed));
+    return refusal;
 }

@@ -28,6 +28,8 @@ public:
     void ModbusTimerTimer() { pollTick(); }
 
     static constexpr quint8 slave = 1;
+    // What the register's signed tenths carry.
+    static constexpr SetpointRange registerSetpoints{-3276.8, 3276.7, 1};
     // " <1> <3> <16>": each byte as its decimal value.
     static QString byteList(const QByteArray& bytes);
 
@@ -63,6 +65,9 @@ protected:
     void logReply(const QString& reply) override;
     void lateReplyDropped(const QByteArray& bytes) override;
     SetpointCommand setpointCommand(const QString& text) override;
+    bool setpointCarried(const QString& text) const override;
+    std::optional<SetpointRange> carriedSetpoints() const override { return registerSetpoints; }
+    std::optional<QString> setpointRefusal(const QString& text) const override;
     void replyTimedOut() override;
     void prepareStart() override;
     void reportOpenFailure() override;
@@ -74,6 +79,8 @@ private:
         std::optional<qint16> first;    // the register the first of them holds
         bool othersOnly = false;        // only whole frames that answer something else
     };
+    // The register value of a setpoint text; none when the register cannot hold it.
+    std::optional<qint16> setpointTenths(const QString& text) const;
     TickAnswers tickAnswers(const QString& reply) const;
     bool sendsTwice() const { return pacedCopyDue_ || profile_.everyRequestTwice; }
     // Logs what was read at the tick, with its byte count.

@@ -134,6 +134,15 @@ double SetpointSourceWindow::corrected(double typed) const
     return corrections_ ? corrections_->coefficients().corrected(typed) : typed;
 }
 
+QString SetpointSourceWindow::correctionNote(double typed, std::optional<double> written)
+{
+    if (!written)
+        return QStringLiteral(" The setpoint correction gives no value for it.");
+    if (*written == typed)
+        return {};
+    return QStringLiteral(" The setpoint correction makes it ") + formatGeneral(*written) + QLatin1Char('.');
+}
+
 Button* SetpointSourceWindow::hiddenButton(const QString& name, std::function<void()> click)
 {
     auto* button = new Button(Panel3, name);

@@ -89,6 +89,9 @@ protected:
     void useCorrections(QWidget* page, const QString& fileName, int top);
     // The setpoint to write for a typed one: corrected where the window corrects.
     double corrected(double typed) const;
+    // What a refusal adds when the value written is not the one typed: the setpoint
+    // correction made it another. Empty when it is the typed one.
+    static QString correctionNote(double typed, std::optional<double> written);
     // The line, sending, reply completion and trend pace of an instrument found speaking
     // EI-Bisynch (read by eiTimer) or Modbus RTU (read by modbusTimer).
     void speakEiBisynchOrModbus(bool modbus, Timer* eiTimer, Timer* modbusTimer);
