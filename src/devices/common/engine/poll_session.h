@@ -196,6 +196,10 @@ public:
     // Ends the step in flight as endInFlight, and reads what waits at the port too: what
     // answers nothing owed is logged and dropped, never read as an answer to the next.
     void endCycleStep();
+    // What waits at the port and in the framing, read and dropped as a purge would drop it,
+    // except what answers something owed, which is taken as that answer (or kept as its
+    // start): the one way a window empties the line.
+    void dropUnasked() { discardUnasked(); }
     // Whether the window's startCycle is running for a start or a connection.
     bool startingCycle() const { return startingCycle_; }
     // A wait in which other windows, and this window's timers, go on, read on the clock in
