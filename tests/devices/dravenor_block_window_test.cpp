@@ -50,7 +50,7 @@ protected:
     // Modbus ticks until the condition holds (a few dozen at most).
     static bool modbusUntil(DravenorBlockWindow* w, const std::function<bool()>& done)
     {
-        for (int i = 0; i < 40 && !done(); ++i)
+        for (int i = 0; i < 120 && !done(); ++i)
             fire(w, w->ModbusTimer, 300);
         return done();
     }
@@ -419,10 +419,11 @@ TEST_F(DravenorBlockWindowTest, ASilentModbusBlockCountsDownEveryTickAndRestarts
     w->Memo1->lines().clear();
     typeSetpointInDialog(w, QStringLiteral("30"));
     const QByteArray write = ModbusRtu::writeRegisters(1, 0x8004, ModbusRtu::floatBytes(30.0f));
-    // A restart's first request waits until the answer given up on can no longer come.
+    // A restart's first request waits until the answer given up on can no longer come: as
+    // long again as the watchdog waited for it, and the late-answer time.
     const SessionSettings& settings = w->session().settings();
     const int restartTicks =
-        (settings.cycle.watchdog.ms + settings.exchange.matching.lateAnswerMs) / w->ModbusTimer->interval() + 2;
+        (2 * settings.cycle.watchdog.ms + settings.exchange.matching.lateAnswerMs) / w->ModbusTimer->interval() + 2;
     for (int i = 0; i < restartTicks; ++i)
         fire(w, w->ModbusTimer, 0);
     EXPECT_TRUE(logLines(w).first().startsWith(QStringLiteral("Interface re-starting in: 00:00:0")));

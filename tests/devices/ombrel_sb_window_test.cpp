@@ -151,7 +151,7 @@ TEST_F(OmbrelSbTest, FifteenSecondsOfSilenceShowTheLoggedRowsMissingAndAskForThe
     ASSERT_TRUE(answered(sim, *ombrel));
     EXPECT_NE(sim.requests().last(), QByteArray("*IDN?"));
     ASSERT_TRUE(ombrel->session().holdingForLateAnswer());
-    Clock::advanceMs(ombrel->session().settings().exchange.matching.lateAnswerMs);
+    Clock::advanceMs(ombrel->session().lateAnswerHoldMs());
     ombrel->pollTick();
     ASSERT_TRUE(answered(sim, *ombrel));
     EXPECT_EQ(sim.requests().last(), QByteArray("*IDN?"));

@@ -485,7 +485,7 @@ TEST_F(SwitchboxAttachmentTest, ARestartAfterSilenceSwitchesTheBoxBeforeAskingAg
     ASSERT_TRUE(answered(sim, *vexa));
     EXPECT_TRUE(sim.receivedText().isEmpty());
     ASSERT_TRUE(vexa->session().holdingForLateAnswer());
-    Clock::advanceMs(vexa->session().settings().exchange.matching.lateAnswerMs);
+    Clock::advanceMs(vexa->session().lateAnswerHoldMs());
     vexa->pollTick();
     waitUntil([&] { return sim.receivedText().endsWith("MEASURE:CHANNEL? B0\n\n"); });
     EXPECT_EQ(sim.receivedText(), QByteArray("SENSE:TEMP:UNIT K\n\nCONF:CHAN B0\n\nCONF:TEMP:RTD Pt100,3,4,+I,0\n\n"
@@ -580,9 +580,13 @@ TEST_F(SwitchboxAttachmentTest, ASilentInstrumentWithAnAbsentBoxIsAskedAgainEver
     Clock::advanceMs(15001);
     vexa->pollTick();
     ASSERT_EQ(restarts(), 1);
-    // The restart waits for the answer it gave up on; then its channel can't be measured
-    // and nothing is asked: the next restart still waits its fifteen seconds.
-    for (int t = 0; t < 14000 + vexa->session().settings().exchange.matching.lateAnswerMs; t += 500) {
+    // The restart waits for the answer it gave up on, as long again as it waited for it;
+    // then its channel can't be measured and nothing is asked: the next restart still waits
+    // its fifteen seconds.
+    const qint64 holdMs = vexa->session().lateAnswerHoldMs();
+    EXPECT_GE(holdMs, 15001);
+    // (The tick after the hold ends lets the restart go.)
+    for (int t = 0; t < 14000 + holdMs + 500; t += 500) {
         Clock::advanceMs(500);
         vexa->pollTick();
     }

@@ -287,12 +287,12 @@ TEST_P(SilenceTest, TenSecondsOfSilenceRestartTheStepAndTheRowsNoLongerLookLive)
     // once that answer can no longer come either.
     if (w->session().holdingForLateAnswer()) {
         EXPECT_EQ(sim->receivedText().size(), heard);
-        Clock::advanceMs(w->session().settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(w->session().lateAnswerHoldMs());
         w->pollTick();
     }
     if (GetParam().pendingSetpoint && w->session().settings().cycle.setpoint.answeredLate) {
         EXPECT_TRUE(w->session().holdingForLateAnswer());
-        Clock::advanceMs(w->session().settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(w->session().lateAnswerHoldMs());
         w->pollTick();
     }
     EXPECT_TRUE(waitUntil([&] {
@@ -626,10 +626,11 @@ TEST_F(TextReplyMatchingTest, AKambicReplySplitOverATickIsTakenWhole)
     ASSERT_TRUE(tickUntilRows(w, 25.0, 25.37, 25.0, wrong));
 
     // On a loaded machine a tick may have come before the bath's answer: the window gave up
-    // on it and sends its next poll once the answer can no longer come.
-    for (int i = 0; i < 10 && w->session().holdingForLateAnswer(); ++i)
+    // on it and sends its next poll once the answer can no longer come, at a tick.
+    for (int i = 0; i < 10 && (w->session().holdingForLateAnswer() || !w->session().awaitingReply()); ++i)
         runWindow(w, 1000);
     ASSERT_FALSE(w->session().holdingForLateAnswer());
+    ASSERT_TRUE(w->session().awaitingReply());
 
     // "T=25.37 Tset=25" now, ".00 PWR=40" and the line end after the tick.
     bath.setReplySplit(15, 400);

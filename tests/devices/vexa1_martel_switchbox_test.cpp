@@ -185,7 +185,7 @@ TEST_F(Vexa1SwitchboxTest, ASilenceRestartOnABoxChannelSwitchesTheBoxAndSetsTheC
     ASSERT_TRUE(runUntil([&] {
         const QString value = vexa->StringGrid1->cells(1, 2);
         return !value.isEmpty() && value != QStringLiteral("-1000");
-    }, 5000));
+    }, 5000 + 15000 + ReplyMatching{}.lateAnswerMs));
     // B1 set up as a box PRT channel, read on its own relay in the units its row shows.
     EXPECT_EQ(sim.requests().mid(0, 5), (QList<QByteArray>{"IN B", "SE PRT", "W4", "UN OH", "MEASURE"}));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("+108.085"));

@@ -274,13 +274,14 @@ TEST_F(Vexa1WindowTest, FifteenSilentSecondsRestartOnTheOtherOfTheFirstTwoChanne
     // The channel is asked again as the cycle asks it, once the answer given up on can no
     // longer come: input, set-up, units, then a second for the box step and a second to
     // the measurement.
-    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 3000 + ReplyMatching{}.lateAnswerMs));
+    // (As long again as the window waited for it, and the late-answer time.)
+    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 3000 + 15000 + ReplyMatching{}.lateAnswerMs));
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN A", "SE PRT", "UN C", "MEASURE"}));
     EXPECT_TRUE(vexa->Timer1->enabled());
     // Still silent: asked again, on channel 1, in the probe output its row shows, once the
     // answer given up on at the second restart can no longer come.
     sim.clearRecords();
-    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 18000 + ReplyMatching{}.lateAnswerMs));
+    ASSERT_TRUE(runUntil([&] { return sim.requests().contains("MEASURE"); }, 18000 + 15000 + ReplyMatching{}.lateAnswerMs));
     EXPECT_EQ(sim.requests(), (QList<QByteArray>{"IN B", "SE PRT", "UN OH", "MEASURE"}));
     EXPECT_EQ(vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);
 }

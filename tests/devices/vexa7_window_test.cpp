@@ -234,7 +234,7 @@ TEST_F(Vexa7WindowTest, FifteenSecondsOfSilenceRestartTheMeasuring)
     ASSERT_TRUE(answered(sim, *vexa));
     EXPECT_TRUE(sim.receivedText().isEmpty());
     ASSERT_TRUE(vexa->session().holdingForLateAnswer());
-    Clock::advanceMs(vexa->session().settings().exchange.matching.lateAnswerMs);
+    Clock::advanceMs(vexa->session().lateAnswerHoldMs());
     vexa->pollTick();
     ASSERT_TRUE(sim.waitForRequests(4));
     EXPECT_EQ(sim.receivedText(), QByteArray("SENSE:TEMP:UNIT ") + (restarted == 0 ? "C" : "K")
@@ -246,7 +246,7 @@ TEST_F(Vexa7WindowTest, FifteenSecondsOfSilenceRestartTheMeasuring)
     Clock::advanceMs(15001);
     vexa->pollTick();
     ASSERT_TRUE(vexa->session().holdingForLateAnswer());
-    Clock::advanceMs(vexa->session().settings().exchange.matching.lateAnswerMs);
+    Clock::advanceMs(vexa->session().lateAnswerHoldMs());
     vexa->pollTick();
     EXPECT_TRUE(sim.waitForRequests(4));
     EXPECT_EQ(vexa->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);
