@@ -131,7 +131,7 @@ void FlukeWellWindow::startCycle()
         if (!session().send(profile_.startCommand, false))
             return;
         sleepMs(1000);
-        connection().purge(true, true);
+        session().dropUnasked();
     }
     SetpointSourceWindow::startCycle();
 }
