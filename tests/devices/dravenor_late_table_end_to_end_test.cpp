@@ -10,6 +10,7 @@
 #include "logger/datalogger_window.h"
 #include "platform/clock.h"
 #include "sim/dravenor_block_simulator.h"
+#include "support/late_replies.h"
 #include "support/started_program.h"
 #include "support/wait_until.h"
 
@@ -36,12 +37,7 @@ class DravenorLateTableTest : public StartedProgramTest, public ::testing::WithP
 protected:
     // From now on the block answers each request lateMs after it heard it, on the program's
     // clock.
-    void answerLate(int lateMs)
-    {
-        lateMs_ = lateMs;
-        sim.holdReplies(true);
-        firstHeld_ = sim.requestsInAll();
-    }
+    void answerLate(int lateMs) { late.start(lateMs); }
     void duringWait() override
     {
         StartedProgramTest::duringWait();
@@ -53,20 +49,8 @@ protected:
             return;
         // What the block answers at once waits at the port before the window's tick.
         answered(sim, *window);
-        if (lateMs_ < 0)
-            return;
-        const qint64 now = Clock::monotonicMs();
-        while (firstHeld_ + int(heardAt_.size()) < sim.requestsInAll())
-            heardAt_.push_back(now);
-        std::size_t due = released_;
-        while (due < heardAt_.size() && heardAt_[due] + lateMs_ <= now)
-            ++due;
-        if (due == released_)
-            return;
-        released_ = due;
-        const qint64 sent = sim.bytesSentInAll() + sim.releaseRepliesBefore(firstHeld_ + int(due));
-        waitUntil([&] { return sim.bytesSentInAll() >= sent; });
-        answered(sim, *window);
+        if (late.releaseDue())
+            answered(sim, *window);
     }
 
     // The row of the datalogger's live grid whose name holds `name`; -1 when none does.
@@ -124,10 +108,7 @@ protected:
     QStringList stray_;
     qint64 blockDueMs_ = 0;
     qint64 loggerDueMs_ = 0;
-    int lateMs_ = -1;
-    int firstHeld_ = 0;
-    std::vector<qint64> heardAt_;   // program time each held request was heard
-    std::size_t released_ = 0;
+    LateReplies late{sim};
 };
 
 TEST_P(DravenorLateTableTest, EveryRegisterIsFiledUnderItsOwnRowInTheGridTheDataloggerAndTheTable)
