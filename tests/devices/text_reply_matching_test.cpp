@@ -408,12 +408,14 @@ TEST_P(UnnamedTextReplyTest, AnUnnamedReplyThatIsNoNumberIsShownAsReceivedAndThe
     ASSERT_NE(w, nullptr);
     QStringList seen;
     ASSERT_TRUE(tickUntilRows(w, 30.0, 21.5, 30.0, seen));
+    // Every query heard so far has its number answered: the dashes answer only what comes after.
+    ASSERT_TRUE(answered(*sim, *w));
     const qsizetype before = sim->requests().count("SOUR:SPO?");
     instrument->answerWith("SOUR:SPO?", "-----\r\n");
     // The dashes are the setpoint's reading, shown as they came; the temperature is read
     // after it, and the setpoint asked again in its turn, well before any watchdog.
     bool shown = false;
-    for (int i = 0; i < 8 && sim->requests().count("SOUR:SPO?") < before + 2; ++i) {
+    for (int i = 0; i < 8 && (!shown || sim->requests().count("SOUR:SPO?") < before + 2); ++i) {
         ASSERT_TRUE(answered(*sim, *w));
         runWindow(w, 1000);
         shown = shown || w->grid->cells(1, 1) == QStringLiteral("-----");
