@@ -638,6 +638,9 @@ TEST_F(TextReplyMatchingTest, AKambicReplySplitOverATickIsTakenWhole)
     bath.setReplySplit(15, 400);
     for (int reply = 0; reply < 4; ++reply) {
         const int replies = bath.replyCount();
+        // Where the poll goes out only at the window's next tick, that tick comes first.
+        for (int i = 0; i < 3 && !waitUntil([w] { return w->port().bytesWaiting() >= 15; }, 1000); ++i)
+            runWindow(w, 1000);
         ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() >= 15; }));
         runWindow(w, 1000);
         EXPECT_EQ(rows(w), std::make_pair(25.0, 25.37));
