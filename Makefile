@@ -8,7 +8,7 @@ BENCH_DIR := build/bench
 DEPS_STAMP := build/.deps-installed
 CONFIGURE_INPUTS := Makefile CMakeLists.txt tests/CMakeLists.txt $(DEPS_STAMP)
 
-.PHONY: run test test-load bench deps build-release build-test
+.PHONY: run test test-load check-lines bench deps build-release build-test
 
 $(DEPS_STAMP): scripts/install-deps.sh
 	@bash scripts/install-deps.sh
@@ -51,6 +51,24 @@ test-load: build-test
 	trap 'kill $$load 2>/dev/null; wait $$load 2>/dev/null' EXIT; \
 	trap 'exit 130' INT TERM HUP; \
 	cd $(TEST_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Every instrument window against its simulator on a line whose faults a seed draws:
+# SEEDS=N seeds per window (from FIRST=1), or WINDOW=<class> and SEED=<n> to re-run one run a
+# failure names. The runs are spread over JOBS processes; each failure says how to re-run it.
+SEEDS ?= 20
+FIRST ?= 1
+check-lines: build-test
+	@cd $(TEST_DIR) && export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+	  LINES_SEEDS=$(SEEDS) LINES_FIRST_SEED=$(FIRST) LINES_WINDOW=$(WINDOW) LINES_SEED=$(SEED) \
+	  GTEST_TOTAL_SHARDS=$(JOBS); status=0; pids=; \
+	for i in $$(seq 0 $$(($(JOBS) - 1))); do \
+	  GTEST_SHARD_INDEX=$$i ./tests/test_lines --gtest_brief=1 > lines-$$i.log 2>&1 & pids="$$pids $$!"; \
+	done; \
+	for p in $$pids; do wait $$p || status=1; done; \
+	grep -hv '^\[\|XDG_RUNTIME_DIR' lines-*.log; \
+	echo "check-lines: $$(awk '/^\[==========\] [0-9]+ tests? from .* ran/ { n += $$2 } END { print n + 0 }' lines-*.log) runs," \
+	  "$$(cat lines-*.log | grep -c '^\[  FAILED  \] Windows') failed"; \
+	rm -f lines-*.log; exit $$status
 
 bench: $(BENCH_DIR)/.configured
 	@cmake --build $(BENCH_DIR) -j $(JOBS)

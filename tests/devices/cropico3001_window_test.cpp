@@ -76,7 +76,7 @@ protected:
     {
         if (!cropico->session().holdingForLateAnswer())
             return;
-        Clock::advanceMs(cropico->session().settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(cropico->session().lateAnswerHoldMs());
         answered(sim, *cropico);
         cropico->pollTick();
     }

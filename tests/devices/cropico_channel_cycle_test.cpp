@@ -80,7 +80,7 @@ public:
     void waitOutLateAnswer()
     {
         ASSERT_TRUE(session.holdingForLateAnswer());
-        Clock::advanceMs(session.settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(session.lateAnswerHoldMs());
         session.tick();
     }
     QList<int> measuredChannels() const

@@ -108,9 +108,12 @@ TEST_F(DravenorBlockServiceTest, ThePanelsRequestsAreCarriedOutByTheBlocksInModb
     EXPECT_FALSE(box(tollin, "CheckBox3")->checked());
     EXPECT_FALSE(box(sarnel, "CheckBox3")->checked());
 
-    // Read back.
+    // Read back. A box is taken at once, its answer read at the window's ticks after.
+    const auto done = [&](DravenorBlockWindow* window, const char* name) {
+        return !box(window, name)->checked() && !window->calibrationPage().underway();
+    };
     logger->RequestButtonClick();
-    ASSERT_TRUE(runUntil([&] { return !box(tollin, "CheckBox1")->checked() && !box(sarnel, "CheckBox1")->checked(); }));
+    ASSERT_TRUE(runUntil([&] { return done(tollin, "CheckBox1") && done(sarnel, "CheckBox1"); }));
     EXPECT_EQ(logger->Edit38->text(), QStringLiteral("12345678"));
 
     // The Sarnel's indicator, at unit 2, has a number of its own; the Tollin has no indicator
@@ -119,7 +122,7 @@ TEST_F(DravenorBlockServiceTest, ThePanelsRequestsAreCarriedOutByTheBlocksInModb
     sarnelSim.setModbusRegister(2, serialNumberRegister + 1, 7);
     logger->Indicator->setChecked(true);
     logger->RequestButtonClick();
-    ASSERT_TRUE(runUntil([&] { return !box(sarnel, "CheckBox2")->checked(); }));
+    ASSERT_TRUE(runUntil([&] { return done(sarnel, "CheckBox2"); }));
     EXPECT_EQ(logger->Edit38->text(), QStringLiteral("00420007"));
     EXPECT_TRUE(box(tollin, "CheckBox2")->checked());
 
@@ -131,7 +134,7 @@ TEST_F(DravenorBlockServiceTest, ThePanelsRequestsAreCarriedOutByTheBlocksInModb
     EXPECT_TRUE(logger->WaitLabel->isVisibleTo(logger->Panel19));
     // Each table is read through its window's ticks: the box is taken at once, the rows come after.
     const auto tableRead = [&](DravenorBlockWindow* window) {
-        return !box(window, "CheckBox7")->checked() && !window->calibrationPage().tableBeingRead();
+        return !box(window, "CheckBox7")->checked() && !window->calibrationPage().underway();
     };
     ASSERT_TRUE(runUntil([&] { return tableRead(tollin) && tableRead(sarnel); }));
     EXPECT_EQ(logger->CalCoeffGrid->cells(0, 1), QStringLiteral("Adjust Point 1"));

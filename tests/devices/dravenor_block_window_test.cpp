@@ -18,6 +18,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/wait_until.h"
 
+#include <QRegularExpression>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ protected:
     // Modbus ticks until the condition holds (a few dozen at most).
     static bool modbusUntil(DravenorBlockWindow* w, const std::function<bool()>& done)
     {
-        for (int i = 0; i < 40 && !done(); ++i)
+        for (int i = 0; i < 120 && !done(); ++i)
             fire(w, w->ModbusTimer, 300);
         return done();
     }
@@ -236,6 +237,45 @@ TEST_F(DravenorBlockWindowTest, ALateAcknowledgementDoesNotHoldUpTheNextReply)
     EXPECT_EQ(cell(w, 1, 1), QStringLiteral("40.00"));
 }
 
+// The setpoint frame's answer is read through the window's session: a poll's reply that
+// comes late, after the pause before the write, is the poll's (an answer owed), and the
+// write's own ACK is still read as its answer.
+TEST_F(DravenorBlockWindowTest, APollsLateReplyIsNeverTakenForTheSetpointsAcknowledgement)
+{
+    DravenorBlockSimulator sim;
+    sim.setController(25, 23.5);
+    TDravenorBathWindow* w = tollin(sim);
+    w->Button9Click();
+    cycle(w, 2);
+    ASSERT_TRUE(answered(sim, *w));
+    // From the next poll on, the block answers only when the test lets it.
+    sim.holdReplies(true);
+    cycle(w, 1);
+    const int heard = sim.requestsInAll();
+    typeSetpointInDialog(w, QStringLiteral("40"));
+    // The poll's reply comes now, and with it whatever the write was answered.
+    QStringList verdicts;
+    for (int i = 0; i < 20 && verdicts.isEmpty(); ++i) {
+        // Heard before released, so what went out last is answered too.
+        ASSERT_TRUE(answered(sim, *w));
+        const qint64 sent = sim.bytesSentInAll() + sim.releaseRepliesBefore(sim.requestsInAll());
+        ASSERT_TRUE(waitUntil([&] { return sim.bytesSentInAll() >= sent; }));
+        ASSERT_TRUE(answered(sim, *w));
+        if (!fire(w, w->Timer1, 0))
+            break;
+        verdicts = logLines(w).filter(QRegularExpression(QStringLiteral("^(<ACK>|<NAK>|No reply from unit)$")));
+    }
+    EXPECT_GT(sim.requestsInAll(), heard);
+    EXPECT_EQ(verdicts, QStringList{QStringLiteral("<ACK>")}) << logLines(w).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sim.writes().size(), 1);
+    sim.releaseRepliesBefore(sim.requestsInAll());
+    sim.holdReplies(false);
+    for (int i = 0; i < 6 && cell(w, 1, 1) != QStringLiteral("40.00"); ++i)
+        cycle(w, 1);
+    EXPECT_EQ(cell(w, 1, 1), QStringLiteral("40.00"));
+    EXPECT_EQ(cell(w, 1, 2), QStringLiteral("23.50"));
+}
+
 TEST_F(DravenorBlockWindowTest, SarnelAsksRowByRowAndFilesTheIndicatorInRowThree)
 {
     DravenorBlockSimulator sim;
@@ -379,10 +419,11 @@ TEST_F(DravenorBlockWindowTest, ASilentModbusBlockCountsDownEveryTickAndRestarts
     w->Memo1->lines().clear();
     typeSetpointInDialog(w, QStringLiteral("30"));
     const QByteArray write = ModbusRtu::writeRegisters(1, 0x8004, ModbusRtu::floatBytes(30.0f));
-    // A restart's first request waits until the answer given up on can no longer come.
+    // A restart's first request waits until the answer given up on can no longer come: as
+    // long again as the watchdog waited for it, and the late-answer time.
     const SessionSettings& settings = w->session().settings();
     const int restartTicks =
-        (settings.cycle.watchdog.ms + settings.exchange.matching.lateAnswerMs) / w->ModbusTimer->interval() + 2;
+        (2 * settings.cycle.watchdog.ms + settings.exchange.matching.lateAnswerMs) / w->ModbusTimer->interval() + 2;
     for (int i = 0; i < restartTicks; ++i)
         fire(w, w->ModbusTimer, 0);
     EXPECT_TRUE(logLines(w).first().startsWith(QStringLiteral("Interface re-starting in: 00:00:0")));
@@ -542,7 +583,7 @@ TEST_F(DravenorBlockWindowTest, ASlowBlocksParameterTableAndReadingsStayInStep)
     StringGrid* table = datalogger()->CalCoeffGrid;
     w->calibrationPage().CheckBox7->setChecked(true);
     ASSERT_TRUE(processEventsUntil([&] { return !w->calibrationPage().CheckBox7->checked(); }, 10000));
-    ASSERT_TRUE(processEventsUntil([&] { return !w->calibrationPage().tableBeingRead(); }, 60000));
+    ASSERT_TRUE(processEventsUntil([&] { return !w->calibrationPage().underway(); }, 60000));
     for (int row = 1; row <= 15; ++row)
         EXPECT_EQ(table->cells(2, row), QString::number(double(row - 1) * 1.5 + 0.25, 'f', 2)) << row;
 
@@ -631,7 +672,7 @@ TEST_F(DravenorBlockWindowTest, ABlockAnsweringItsParametersLateFillsEachRowWith
     StringGrid* table = datalogger()->CalCoeffGrid;
     w->calibrationPage().CheckBox7->setChecked(true);
     ASSERT_TRUE(modbusTicksUntil(
-        [&] { return !w->calibrationPage().CheckBox7->checked() && !w->calibrationPage().tableBeingRead(); }));
+        [&] { return !w->calibrationPage().CheckBox7->checked() && !w->calibrationPage().underway(); }));
     for (int row = 1; row <= 15; ++row)
         EXPECT_EQ(table->cells(2, row).toStdString(), QString::number(double(row - 1) * 1.5 + 0.25, 'f', 2).toStdString())
             << row;

@@ -38,55 +38,16 @@ QByteArray bytes(std::initializer_list<int> values)
     return out;
 }
 
-// The page on a form of its own, captioned as a block window, talking to a simulated
-// block in Modbus mode through the program's serial connection; the program (frame and
-// datalogger) is the real one.
+// The page on a form of its own, captioned as a block window, in the started program.
 class DravenorCalibrationPageTest : public StartedProgramTest {
 protected:
-    void SetUp() override
-    {
-        StartedProgramTest::SetUp();
-        sim = std::make_unique<DravenorBlockSimulator>(DravenorBlockSimulator::Protocol::ModbusRtu);
-        mapComNameForTest(QStringLiteral("COM7"), sim->devicePath());
-        link.setSetup(SerialSetup{LineSettings{9600, 8, 'N', 1}});
-        ASSERT_TRUE(link.open(QStringLiteral("COM7")));
-        // A wait of the program lasts long enough for the block to hear and answer.
-        setManualWaitHook([this] { blockAnswered(); });
-    }
-    void TearDown() override
-    {
-        setManualWaitHook({});
-        link.close();
-        StartedProgramTest::TearDown();
-        sim.reset();
-    }
-
     void makePage(Model model, const QString& caption = QStringLiteral("Dravenor Tollin-Block on COM7"))
     {
         window = new Form(QStringLiteral("TBlockPageTestWindow"));
         window->setCaption(caption);
         page = std::make_unique<DravenorCalibrationPage>(window, model);
     }
-    bool run() { return page->runRequests(link, log, mdiFrame()); }
 
-    bool blockAnswered()
-    {
-        SerialPort& port = link.port();
-        if (!sim->waitUntilAnswered(port.bytesWritten()))
-            return false;
-        return waitUntil([&] { return port.bytesTaken() + std::max(port.bytesWaiting(), 0) >= sim->bytesSentInAll(); });
-    }
-    QList<QByteArray> frames() { return sim->modbusFrames(); }
-    void setSerialNumber(quint8 unit, quint16 high, quint16 low)
-    {
-        sim->setModbusRegister(unit, 4096, high);
-        sim->setModbusRegister(unit, 4097, low);
-    }
-
-    std::unique_ptr<DravenorBlockSimulator> sim;
-    SerialConnection link;
-    QStringList lines;
-    TrafficLog log{std::make_unique<ListLines>(lines), TrafficLog::hardCap};
     QPointer<Form> window;
     std::unique_ptr<DravenorCalibrationPage> page;
 };
@@ -145,211 +106,6 @@ TEST_F(DravenorCalibrationPageTest, RequestsTickedCountOnlyWhatTheModelCarriesOu
     }
 }
 
-TEST_F(DravenorCalibrationPageTest, SerialNumberReadShowsFourDigitsPerRegisterInTheDatalogger)
-{
-    makePage(Model::BModel);
-    struct Case {
-        quint16 high, low;
-        const char* shown;
-    };
-    const Case cases[] = {{1234, 5678, "12345678"}, {12, 3456, "00123456"}, {0, 7, "00000007"}};
-    for (const Case& c : cases) {
-        setSerialNumber(1, c.high, c.low);
-        sim->clearRecords();
-        lines.clear();
-        page->CheckBox1->setChecked(true);
-        EXPECT_TRUE(run());
-        EXPECT_FALSE(page->CheckBox1->checked());
-        EXPECT_EQ(datalogger()->Edit38->text(), QString::fromLatin1(c.shown));
-    }
-    // The request, byte by byte in the log, then the answer on one line.
-    const QByteArray request = bytes({0x01, 0x03, 0x10, 0x00, 0x00, 0x02, 0xC0, 0xCB});
-    EXPECT_EQ(sim->receivedText(), request);
-    QStringList expected;
-    for (char b : request)
-        expected << QStringLiteral(" <%1>").arg(quint8(b));
-    const QByteArray answer = ModbusRtu::withCrc(bytes({0x01, 0x03, 0x04, 0x00, 0x00, 0x00, 0x07}));
-    QString answerLine;
-    for (char b : answer)
-        answerLine += QStringLiteral(" <%1>").arg(quint8(b));
-    expected << answerLine;
-    EXPECT_EQ(lines, expected);
-}
-
-TEST_F(DravenorCalibrationPageTest, IndicatorSerialNumberOnlyOnTheSModelAndFailedAnswersShowNoNumber)
-{
-    makePage(Model::BModel);
-    page->CheckBox2->setChecked(true);
-    page->CheckBox4->setChecked(true);
-    EXPECT_TRUE(run());
-    // The B model has no indicator: its boxes stay ticked and nothing goes out.
-    EXPECT_TRUE(frames().isEmpty());
-    EXPECT_TRUE(page->CheckBox2->checked());
-    EXPECT_TRUE(page->CheckBox4->checked());
-
-    makePage(Model::SModel, QStringLiteral("Dravenor Sarnel-Block on COM7"));
-    setSerialNumber(2, 42, 9001);
-    page->CheckBox1->setChecked(true);
-    page->CheckBox2->setChecked(true);
-    EXPECT_TRUE(run());
-    ASSERT_EQ(frames().size(), 2);
-    EXPECT_EQ(frames()[0], ModbusRtu::withCrc(bytes({0x01, 0x03, 0x10, 0x00, 0x00, 0x02})));
-    EXPECT_EQ(frames()[1], ModbusRtu::withCrc(bytes({0x02, 0x03, 0x10, 0x00, 0x00, 0x02})));
-    EXPECT_EQ(datalogger()->Edit38->text(), QStringLiteral("00429001"));
-
-    struct Fault {
-        const char* what;
-        std::function<void()> make;
-        const char* shown;
-        const char* logged;
-    };
-    const Fault faults[] = {
-        {"silent", [&] { sim->setSilent(true); }, "00", "NOTHING"},
-        // Unit 1 has no serial number registers in the simulator: an exception answer.
-        {"exception", [&] { sim->setSilent(false); }, "-1000", nullptr},
-        {"bad CRC", [&] { setSerialNumber(1, 1, 2); sim->setBadCheck(true); }, "-1000", nullptr},
-    };
-    sim->change([](DravenorBlockInstrument& m) { m.modbus = ModbusRtuInstrument(); m.modbus.addSlave(1); });
-    for (const Fault& f : faults) {
-        f.make();
-        lines.clear();
-        datalogger()->Edit38->setText(QStringLiteral("11112222"));
-        page->CheckBox1->setChecked(true);
-        EXPECT_TRUE(run()) << f.what;
-        EXPECT_EQ(datalogger()->Edit38->text(), QString::fromLatin1(f.shown)) << f.what;
-        if (f.logged) {
-            EXPECT_EQ(lines.last(), QString::fromLatin1(f.logged)) << f.what;
-        }
-    }
-}
-
-TEST_F(DravenorCalibrationPageTest, AnEarlierAnswerWaitingOrAnOverlongOneIsNeverTakenForTheSerialNumber)
-{
-    makePage(Model::BModel);
-    setSerialNumber(1, 1234, 5678);
-    // A sound answer of another request lies in the queue when the request goes.
-    const QByteArray stale = ModbusRtu::withCrc(bytes({0x01, 0x03, 0x04, 0x00, 0x63, 0x00, 0x63}));
-    sim->send(stale);
-    ASSERT_TRUE(waitUntil([&] { return link.bytesWaiting() >= stale.size(); }));
-    page->CheckBox1->setChecked(true);
-    EXPECT_TRUE(run());
-    EXPECT_EQ(datalogger()->Edit38->text(), QStringLiteral("12345678"));
-
-    // An answer longer than the buffer is cut, refused, and leaves nothing behind.
-    sim->setGarbage(QByteArray(150, char(0x01)));
-    lines.clear();
-    page->CheckBox1->setChecked(true);
-    EXPECT_TRUE(run());
-    EXPECT_EQ(datalogger()->Edit38->text(), QStringLiteral("-1000"));
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.last().count(QLatin1Char('<')), 101);
-    EXPECT_EQ(link.bytesWaiting(), 0);
-}
-
-TEST_F(DravenorCalibrationPageTest, Register533IsSwitchedOnPerModelWithItsLines)
-{
-    struct Case {
-        Model model;
-        QList<QByteArray> frames;
-        QStringList memo;
-    };
-    const QByteArray controller = bytes({0x01, 0x10, 0x02, 0x15, 0x00, 0x01, 0x02, 0x00, 0x01, 0x46, 0x95});
-    const QByteArray indicator = ModbusRtu::withCrc(bytes({0x02, 0x10, 0x02, 0x15, 0x00, 0x01, 0x02, 0x00, 0x01}));
-    const Case cases[] = {
-        {Model::BModel, {controller}, {QStringLiteral("Setting Controller 533 to 1 (ON)")}},
-        {Model::SModel, {indicator, controller},
-         {QStringLiteral("Setting Indicator 533 to 1 (ON)"), QStringLiteral("Setting Controller 533 to 1 (ON)")}},
-    };
-    for (const Case& c : cases) {
-        sim->change([](DravenorBlockInstrument& m) { m.modbus.frames.clear(); });
-        sim->setModbusRegister(1, 533, 0);
-        sim->setModbusRegister(2, 533, 0);
-        makePage(c.model);
-        page->CheckBox6->setChecked(true);
-        EXPECT_TRUE(run());
-        EXPECT_FALSE(page->CheckBox6->checked());
-        EXPECT_EQ(frames(), c.frames);
-        EXPECT_EQ(page->Memo2->lines().toStringList(), c.memo);
-        EXPECT_EQ(sim->modbusRegister(1, 533), 1);
-        EXPECT_EQ(sim->modbusRegister(2, 533), c.model == Model::SModel ? 1 : 0);
-        // The write answers are not left for the window's next reading.
-        EXPECT_EQ(link.bytesWaiting(), 0);
-    }
-}
-
-TEST_F(DravenorCalibrationPageTest, ASerialNumberOfEightDigitsIsWrittenAndReadBack)
-{
-    makePage(Model::BModel);
-    setSerialNumber(1, 1, 1);
-    TDataloggerWindow* logger = datalogger();
-    logger->Edit39->setText(QStringLiteral("123456"));
-    logger->Edit40->setText(QStringLiteral("78"));
-    page->CheckBox3->setChecked(true);
-    EXPECT_TRUE(run());
-    EXPECT_FALSE(page->CheckBox3->checked());
-    ASSERT_EQ(frames().size(), 2);
-    EXPECT_EQ(frames()[0], ModbusRtu::withCrc(bytes({0x01, 0x10, 0x10, 0x00, 0x00, 0x02, 0x04, 0x04, 0xD2, 0x16, 0x2E})));
-    EXPECT_EQ(frames()[1], bytes({0x01, 0x03, 0x10, 0x00, 0x00, 0x02, 0xC0, 0xCB}));
-    EXPECT_EQ(sim->modbusRegister(1, 4096), 1234);
-    EXPECT_EQ(sim->modbusRegister(1, 4097), 5678);
-    EXPECT_TRUE(scriptedDialogs().shown.empty());
-
-    page->CheckBox1->setChecked(true);
-    EXPECT_TRUE(run());
-    EXPECT_EQ(logger->Edit38->text(), QStringLiteral("12345678"));
-}
-
-TEST_F(DravenorCalibrationPageTest, ASerialNumberNotOfEightDigitsIsRefusedOnceAndTheRestGoesOn)
-{
-    makePage(Model::SModel, QStringLiteral("Dravenor Sarnel-Block on COM7"));
-    setSerialNumber(1, 1, 1);
-    setSerialNumber(2, 1, 1);
-    TDataloggerWindow* logger = datalogger();
-    const std::pair<const char*, const char*> refused[] = {
-        {"12345", "78"}, {"1234567", "89"}, {"12a456", "78"}, {"-12345", "78"}, {"", ""}, {"123456", "7.8"},
-    };
-    for (const auto& [whole, fraction] : refused) {
-        sim->change([](DravenorBlockInstrument& m) { m.modbus.frames.clear(); });
-        scriptedDialogs().clear();
-        logger->Edit39->setText(QString::fromLatin1(whole));
-        logger->Edit40->setText(QString::fromLatin1(fraction));
-        page->CheckBox3->setChecked(true);
-        page->CheckBox4->setChecked(true);
-        page->CheckBox6->setChecked(true);
-        // Refused, and the window's cycle goes on.
-        EXPECT_TRUE(run()) << whole << fraction;
-        EXPECT_FALSE(page->CheckBox3->checked());
-        EXPECT_FALSE(page->CheckBox4->checked());
-        EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")).size(), 1) << whole << fraction;
-        // Only register 533 was written, to both units.
-        ASSERT_EQ(frames().size(), 2) << whole << fraction;
-        for (const QByteArray& f : frames())
-            EXPECT_EQ(ModbusRtu::registerAt(f, 2), 533);
-        EXPECT_EQ(sim->modbusRegister(1, 4096), 1);
-        EXPECT_EQ(sim->modbusRegister(2, 4097), 1);
-    }
-
-    // With no datalogger open there is no number to write.
-    delete logger;
-    ASSERT_EQ(datalogger(), nullptr);
-    sim->change([](DravenorBlockInstrument& m) { m.modbus.frames.clear(); });
-    page->CheckBox3->setChecked(true);
-    EXPECT_TRUE(run());
-    EXPECT_TRUE(frames().isEmpty());
-    EXPECT_EQ(sim->modbusRegister(1, 4096), 1);
-}
-
-TEST_F(DravenorCalibrationPageTest, ADeadLineStopsTheCycleForThisTick)
-{
-    makePage(Model::BModel);
-    // Nothing answers a dead line, so the waits give no time for an answer.
-    setManualWaitHook({});
-    sim->hangUp();
-    page->CheckBox6->setChecked(true);
-    EXPECT_FALSE(run());
-    EXPECT_FALSE(page->CheckBox6->checked());
-}
-
 // The parameter table is read through a block window's own poll session: the window's
 // Modbus ticks read each answer, so these tests tick the window until the read is over.
 class DravenorParameterTableTest : public StartedProgramTest {
@@ -392,7 +148,7 @@ protected:
     bool readTable()
     {
         const auto over = [&] {
-            return !page->CheckBox7->checked() && !page->CheckBox8->checked() && !page->tableBeingRead();
+            return !page->CheckBox7->checked() && !page->CheckBox8->checked() && !page->underway();
         };
         for (int i = 0; i < 400 && !over(); ++i)
             tick();
@@ -490,6 +246,336 @@ protected:
     int askedWhileReadDue = 0;
 };
 
+// The requests before the table (serial number reads and writes, register 533), carried out
+// by a block window in its Modbus cycle: each an exchange of the window's session, its
+// answer read at the window's ticks.
+class DravenorPageRequestsTest : public DravenorParameterTableTest {
+protected:
+    // A window on its own block at a time: the one before is closed first.
+    void openOnly(Model model)
+    {
+        closeBlock();
+        openBlock(model);
+    }
+    void closeBlock()
+    {
+        if (!window)
+            return;
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window = nullptr;
+        page = nullptr;
+        sim.reset();
+    }
+    void setSerialNumber(quint8 unit, quint16 high, quint16 low)
+    {
+        sim->setModbusRegister(unit, 4096, high);
+        sim->setModbusRegister(unit, 4097, low);
+    }
+    // The frames the block heard, but the window's polls.
+    QList<QByteArray> frames() const
+    {
+        QList<QByteArray> heard;
+        for (const QByteArray& f : sim->modbusFrames()) {
+            const quint16 start = ModbusRtu::registerAt(f, 2);
+            if (!(quint8(f.at(1)) == ModbusRtu::ReadInputRegisters && (start == 0x8002 || start == 0x8004)))
+                heard << f;
+        }
+        return heard;
+    }
+    void clearFrames()
+    {
+        sim->change([](DravenorBlockInstrument& m) { m.modbus.frames.clear(); });
+    }
+    // Ticks until the block has answered the setpoint read after which the window carries
+    // out the boxes' requests, then (`answered`) until they are done. True once they are.
+    bool run(const std::function<void()>& answered = {}, const std::function<void()>& asked = {})
+    {
+        const QByteArray setpointRead = ModbusRtu::readRegisters(1, ModbusRtu::ReadInputRegisters, 0x8004, 2);
+        // Up to a watchdog's restart and its first readings.
+        for (int i = 0; i < 60 && window->lastRequest() != setpointRead; ++i)
+            tick();
+        if (window->lastRequest() != setpointRead || !StartedProgramTest::answered(*sim, *window))
+            return false;
+        if (answered)
+            answered();
+        tick();
+        if (asked)
+            asked();
+        for (int i = 0; i < 400 && (page->requestsTicked() || page->underway()); ++i)
+            tick();
+        return !page->requestsTicked() && !page->underway();
+    }
+    static QString byteLines(const QByteArray& bytes)
+    {
+        QString line;
+        for (char b : bytes)
+            line += QStringLiteral(" <%1>").arg(quint8(b));
+        return line;
+    }
+};
+
+TEST_F(DravenorPageRequestsTest, SerialNumberReadShowsFourDigitsPerRegisterInTheDatalogger)
+{
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::BModel));
+    struct Case {
+        quint16 high, low;
+        const char* shown;
+    };
+    const Case cases[] = {{1234, 5678, "12345678"}, {12, 3456, "00123456"}, {0, 7, "00000007"}};
+    for (const Case& c : cases) {
+        setSerialNumber(1, c.high, c.low);
+        clearFrames();
+        window->Memo1->lines().clear();
+        page->CheckBox1->setChecked(true);
+        ASSERT_TRUE(run());
+        EXPECT_FALSE(page->CheckBox1->checked());
+        EXPECT_EQ(datalogger()->Edit38->text(), QString::fromLatin1(c.shown));
+    }
+    // The request, byte by byte in the log, then the answer on one line.
+    const QByteArray request = bytes({0x01, 0x03, 0x10, 0x00, 0x00, 0x02, 0xC0, 0xCB});
+    EXPECT_EQ(frames(), QList<QByteArray>{request});
+    QStringList expected;
+    for (char b : request)
+        expected << byteLines(QByteArray(1, b));
+    expected << byteLines(ModbusRtu::withCrc(bytes({0x01, 0x03, 0x04, 0x00, 0x00, 0x00, 0x07})));
+    const QStringList logged = logLines();
+    const qsizetype at = logged.indexOf(expected.first());
+    ASSERT_GE(at, 0) << logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(logged.mid(at, expected.size()), expected);
+}
+
+TEST_F(DravenorPageRequestsTest, IndicatorSerialNumberOnlyOnTheSModel)
+{
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::BModel));
+    page->CheckBox2->setChecked(true);
+    page->CheckBox4->setChecked(true);
+    EXPECT_TRUE(run());
+    // The B model has no indicator: its boxes stay ticked and nothing goes out.
+    EXPECT_TRUE(frames().isEmpty());
+    EXPECT_TRUE(page->CheckBox2->checked());
+    EXPECT_TRUE(page->CheckBox4->checked());
+
+    ASSERT_NO_FATAL_FAILURE(openOnly(Model::SModel));
+    setSerialNumber(1, 1, 2);
+    setSerialNumber(2, 42, 9001);
+    clearFrames();
+    page->CheckBox1->setChecked(true);
+    page->CheckBox2->setChecked(true);
+    ASSERT_TRUE(run());
+    ASSERT_EQ(frames().size(), 2);
+    EXPECT_EQ(frames()[0], ModbusRtu::withCrc(bytes({0x01, 0x03, 0x10, 0x00, 0x00, 0x02})));
+    EXPECT_EQ(frames()[1], ModbusRtu::withCrc(bytes({0x02, 0x03, 0x10, 0x00, 0x00, 0x02})));
+    EXPECT_EQ(datalogger()->Edit38->text(), QStringLiteral("00429001"));
+}
+
+TEST_F(DravenorPageRequestsTest, AFailedSerialNumberReadShowsNoNumber)
+{
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::BModel));
+    struct Fault {
+        const char* what;
+        std::function<void()> make;    // once the setpoint read was answered
+        std::function<void()> mend;
+        const char* shown;
+        const char* logged;
+    };
+    const Fault faults[] = {
+        {"silent", [&] { sim->setSilent(true); }, [&] { sim->setSilent(false); }, "00", "NOTHING"},
+        // The block refuses the read: an exception.
+        {"exception", [&] { sim->change([](DravenorBlockInstrument& m) { m.modbus.setReadException(1, 2); }); },
+         [&] { sim->change([](DravenorBlockInstrument& m) { m.modbus.setReadException(1, std::nullopt); }); },
+         "-1000", nullptr},
+        {"bad CRC", [&] { sim->setBadCheck(true); }, [&] { sim->setBadCheck(false); }, "-1000", nullptr},
+    };
+    setSerialNumber(1, 1234, 5678);
+    for (const Fault& f : faults) {
+        window->Memo1->lines().clear();
+        datalogger()->Edit38->setText(QStringLiteral("11112222"));
+        page->CheckBox1->setChecked(true);
+        EXPECT_TRUE(run(f.make)) << f.what;
+        f.mend();
+        EXPECT_EQ(datalogger()->Edit38->text(), QString::fromLatin1(f.shown)) << f.what;
+        if (f.logged) {
+            EXPECT_TRUE(logLines().contains(QString::fromLatin1(f.logged))) << f.what;
+        }
+        // The window's readings go on in their own rows.
+        for (int i = 0; i < 60 && window->StringGrid1->cells(1, 1) != QStringLiteral("25.00"); ++i)
+            tick();
+    }
+}
+
+TEST_F(DravenorPageRequestsTest, AnEarlierAnswerWaitingOrAnOverlongOneIsNeverTakenForTheSerialNumber)
+{
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::BModel));
+    setSerialNumber(1, 1234, 5678);
+    // A sound answer of another request comes behind the setpoint reading, before the
+    // serial number is asked.
+    const QByteArray stale = ModbusRtu::withCrc(bytes({0x01, 0x03, 0x04, 0x00, 0x63, 0x00, 0x63}));
+    page->CheckBox1->setChecked(true);
+    EXPECT_TRUE(run([&] {
+        sim->send(stale);
+        waitUntil([&] { return window->port().bytesWaiting() >= stale.size() + 9; });
+    }));
+    EXPECT_EQ(datalogger()->Edit38->text(), QStringLiteral("12345678"));
+
+    // An answer longer than any answer is refused, and leaves nothing behind.
+    page->CheckBox1->setChecked(true);
+    EXPECT_TRUE(run([&] { sim->setGarbage(QByteArray(150, char(0x01))); },
+                    [&] {
+                        StartedProgramTest::answered(*sim, *window);
+                        sim->setGarbage({});
+                    }));
+    const QString shown = datalogger()->Edit38->text();
+    EXPECT_TRUE(shown == QStringLiteral("-1000") || shown == QStringLiteral("00")) << shown.toStdString();
+    for (int i = 0; i < 60 && window->StringGrid1->cells(1, 2) != QStringLiteral("23.50"); ++i)
+        tick();
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("25.00"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("23.50"));
+}
+
+TEST_F(DravenorPageRequestsTest, Register533IsSwitchedOnPerModelWithItsLines)
+{
+    struct Case {
+        Model model;
+        QList<QByteArray> frames;
+        QStringList memo;
+    };
+    const QByteArray controller = bytes({0x01, 0x10, 0x02, 0x15, 0x00, 0x01, 0x02, 0x00, 0x01, 0x46, 0x95});
+    const QByteArray indicator = ModbusRtu::withCrc(bytes({0x02, 0x10, 0x02, 0x15, 0x00, 0x01, 0x02, 0x00, 0x01}));
+    const Case cases[] = {
+        {Model::BModel, {controller}, {QStringLiteral("Setting Controller 533 to 1 (ON)")}},
+        {Model::SModel, {indicator, controller},
+         {QStringLiteral("Setting Indicator 533 to 1 (ON)"), QStringLiteral("Setting Controller 533 to 1 (ON)")}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(openOnly(c.model));
+        sim->setModbusRegister(1, 533, 0);
+        sim->setModbusRegister(2, 533, 0);
+        clearFrames();
+        page->CheckBox6->setChecked(true);
+        ASSERT_TRUE(run());
+        EXPECT_FALSE(page->CheckBox6->checked());
+        EXPECT_EQ(frames(), c.frames);
+        EXPECT_EQ(page->Memo2->lines().toStringList(), c.memo);
+        EXPECT_EQ(sim->modbusRegister(1, 533), 1);
+        EXPECT_EQ(sim->modbusRegister(2, 533), c.model == Model::SModel ? 1 : 0);
+        // The write answers are not taken for the window's next readings.
+        for (int i = 0; i < 6; ++i)
+            tick();
+        EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("25.00"));
+        EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("23.50"));
+    }
+}
+
+TEST_F(DravenorPageRequestsTest, ASerialNumberOfEightDigitsIsWrittenAndReadBack)
+{
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::BModel));
+    setSerialNumber(1, 1, 1);
+    clearFrames();
+    TDataloggerWindow* logger = datalogger();
+    logger->Edit39->setText(QStringLiteral("123456"));
+    logger->Edit40->setText(QStringLiteral("78"));
+    page->CheckBox3->setChecked(true);
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(page->CheckBox3->checked());
+    ASSERT_EQ(frames().size(), 2);
+    EXPECT_EQ(frames()[0], ModbusRtu::withCrc(bytes({0x01, 0x10, 0x10, 0x00, 0x00, 0x02, 0x04, 0x04, 0xD2, 0x16, 0x2E})));
+    EXPECT_EQ(frames()[1], bytes({0x01, 0x03, 0x10, 0x00, 0x00, 0x02, 0xC0, 0xCB}));
+    EXPECT_EQ(sim->modbusRegister(1, 4096), 1234);
+    EXPECT_EQ(sim->modbusRegister(1, 4097), 5678);
+    EXPECT_TRUE(scriptedDialogs().shown.empty());
+
+    page->CheckBox1->setChecked(true);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(logger->Edit38->text(), QStringLiteral("12345678"));
+}
+
+TEST_F(DravenorPageRequestsTest, ASerialNumberNotOfEightDigitsIsRefusedOnceAndTheRestGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::SModel));
+    setSerialNumber(1, 1, 1);
+    setSerialNumber(2, 1, 1);
+    TDataloggerWindow* logger = datalogger();
+    const std::pair<const char*, const char*> refused[] = {
+        {"12345", "78"}, {"1234567", "89"}, {"12a456", "78"}, {"-12345", "78"}, {"", ""}, {"123456", "7.8"},
+    };
+    for (const auto& [whole, fraction] : refused) {
+        clearFrames();
+        scriptedDialogs().clear();
+        logger->Edit39->setText(QString::fromLatin1(whole));
+        logger->Edit40->setText(QString::fromLatin1(fraction));
+        page->CheckBox3->setChecked(true);
+        page->CheckBox4->setChecked(true);
+        page->CheckBox6->setChecked(true);
+        // Refused, and the window's cycle goes on.
+        EXPECT_TRUE(run()) << whole << fraction;
+        EXPECT_FALSE(page->CheckBox3->checked());
+        EXPECT_FALSE(page->CheckBox4->checked());
+        EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("warning")).size(), 1) << whole << fraction;
+        // Only register 533 was written, to both units.
+        ASSERT_EQ(frames().size(), 2) << whole << fraction;
+        for (const QByteArray& f : frames())
+            EXPECT_EQ(ModbusRtu::registerAt(f, 2), 533);
+        EXPECT_EQ(sim->modbusRegister(1, 4096), 1);
+        EXPECT_EQ(sim->modbusRegister(2, 4097), 1);
+    }
+
+    // With no datalogger open there is no number to write.
+    delete logger;
+    ASSERT_EQ(datalogger(), nullptr);
+    clearFrames();
+    page->CheckBox3->setChecked(true);
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(frames().isEmpty());
+    EXPECT_EQ(sim->modbusRegister(1, 4096), 1);
+}
+
+// The requests wait on no answer with the program held: while the block answers a register
+// write seconds late, the window's timers and the program go on, and the write's late echo
+// is never taken for a reading.
+TEST_F(DravenorPageRequestsTest, ARequestAnsweredLateHoldsNothingAndItsAnswerStaysItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::BModel));
+    setSerialNumber(1, 12, 3456);
+    page->CheckBox6->setChecked(true);
+    page->CheckBox1->setChecked(true);
+    qint64 longestTickMs = 0;
+    const auto timedTick = [&] {
+        const qint64 before = Clock::monotonicMs();
+        tick();
+        longestTickMs = std::max(longestTickMs, Clock::monotonicMs() - before - window->ModbusTimer->interval());
+    };
+    const QByteArray setpointRead = ModbusRtu::readRegisters(1, ModbusRtu::ReadInputRegisters, 0x8004, 2);
+    for (int i = 0; i < 20 && window->lastRequest() != setpointRead; ++i)
+        tick();
+    ASSERT_TRUE(answered(*sim, *window));
+    answerLate(2500);
+    for (int i = 0; i < 100 && (page->requestsTicked() || page->underway()); ++i)
+        timedTick();
+    ASSERT_FALSE(page->underway());
+    EXPECT_EQ(datalogger()->Edit38->text(), QStringLiteral("00123456"));
+    // A tick of the window holds the program no longer than its own short pauses.
+    EXPECT_LE(longestTickMs, 200);
+    EXPECT_EQ(askedWhileReadDue, 0);
+}
+
+// A line that goes dead while the requests are carried out holds nothing: the request is
+// given up on as an unanswered one, and the window's watchdog restarts the cycle.
+TEST_F(DravenorPageRequestsTest, ADeadLineLeavesTheRequestsToTheWatchdog)
+{
+    ASSERT_NO_FATAL_FAILURE(openBlock(Model::BModel));
+    page->CheckBox6->setChecked(true);
+    run({}, [&] { sim->hangUp(); });
+    EXPECT_FALSE(page->CheckBox6->checked());
+    EXPECT_FALSE(page->underway());
+    bool restarted = false;
+    for (int i = 0; i < 60 && !restarted; ++i) {
+        tick();
+        restarted = !logLines().filter(QStringLiteral("Restarted: ")).isEmpty();
+    }
+    EXPECT_TRUE(restarted);
+}
+
 TEST_F(DravenorParameterTableTest, ParameterTablesFillTheirOwnColumnOfTheDatalogger)
 {
     ASSERT_NO_FATAL_FAILURE(openBlock(Model::SModel));
@@ -512,12 +598,12 @@ TEST_F(DravenorParameterTableTest, ParameterTablesFillTheirOwnColumnOfTheDatalog
         LocaleGuard comma(QLatin1Char(','));
         // The page shows the rows still to be read while they are.
         QStringList shown;
-        for (int i = 0; i < 400 && (page->CheckBox7->checked() || page->tableBeingRead()); ++i) {
+        for (int i = 0; i < 400 && (page->CheckBox7->checked() || page->underway()); ++i) {
             tick();
             if (page->TableReadLabel->visible())
                 shown << page->TableReadLabel->caption();
         }
-        ASSERT_FALSE(page->tableBeingRead());
+        ASSERT_FALSE(page->underway());
         shown.removeDuplicates();
         EXPECT_EQ(shown.value(0), QStringLiteral("Controller: rows 1 to 15 to read"));
         EXPECT_TRUE(shown.contains(QStringLiteral("Controller: rows 14 to 15 to read")));
@@ -650,12 +736,12 @@ TEST_F(DravenorParameterTableTest, AStartOrACloseEndsTheRead)
     page->CheckBox7->setChecked(true);
     for (int i = 0; i < 20 && parameterReads().size() < 2; ++i)
         tick();
-    ASSERT_TRUE(page->tableBeingRead());
+    ASSERT_TRUE(page->underway());
     ASSERT_EQ(parameterReads().size(), 2);
     window->startClicked();
     for (int i = 0; i < 40; ++i)
         tick();
-    EXPECT_FALSE(page->tableBeingRead());
+    EXPECT_FALSE(page->underway());
     EXPECT_FALSE(page->TableReadLabel->visible());
     EXPECT_EQ(parameterReads().size(), 2);
     EXPECT_EQ(calCell(2, 1), QStringLiteral("kept"));
@@ -666,7 +752,7 @@ TEST_F(DravenorParameterTableTest, AStartOrACloseEndsTheRead)
     page->CheckBox7->setChecked(true);
     for (int i = 0; i < 20 && parameterReads().size() < 3; ++i)
         tick();
-    ASSERT_TRUE(page->tableBeingRead());
+    ASSERT_TRUE(page->underway());
     // Its answer still comes, to a window that is gone.
     late = false;
     QPointer<DravenorBlockWindow> closing = window;

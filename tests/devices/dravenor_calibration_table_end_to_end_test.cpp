@@ -10,6 +10,7 @@
 #include "sim/dravenor_block_simulator.h"
 #include "support/calibration_run.h"
 #include "support/scripted_dialogs.h"
+#include "support/late_replies.h"
 #include "support/started_program.h"
 #include "support/wait_until.h"
 
@@ -41,14 +42,7 @@ protected:
 
     // From now on the slow block answers each request lateMs after it heard it, on the
     // program's clock: its replies wait until the program's time has come.
-    void answerLate(int lateMs)
-    {
-        lateMs_ = lateMs;
-        slowSim.holdReplies(true);
-        firstHeld_ = slowSim.requestsInAll();
-        heardAt_.clear();
-        released_ = 0;
-    }
+    void answerLate(int lateMs) { late.start(lateMs); }
     // What the program's waits let happen outside it: the slow block hears, and answers
     // what is due.
     void duringWait() override
@@ -58,30 +52,17 @@ protected:
     }
     void answerWhatIsDue()
     {
-        if (lateMs_ < 0 || !slow)
+        if (!late.started() || !slow)
             return;
         answered(slowSim, *slow);
-        const qint64 now = Clock::monotonicMs();
-        while (firstHeld_ + int(heardAt_.size()) < slowSim.requestsInAll())
-            heardAt_.push_back(now);
-        std::size_t due = released_;
-        while (due < heardAt_.size() && heardAt_[due] + lateMs_ <= now)
-            ++due;
-        if (due == released_)
-            return;
-        released_ = due;
-        const qint64 sent = slowSim.bytesSentInAll() + slowSim.releaseRepliesBefore(firstHeld_ + int(due));
-        waitUntil([&] { return slowSim.bytesSentInAll() >= sent; });
-        answered(slowSim, *slow);
+        if (late.releaseDue())
+            answered(slowSim, *slow);
     }
 
     DravenorBlockSimulator slowSim{Protocol::ModbusRtu};
     DravenorBlockSimulator otherSim{Protocol::ModbusRtu};
     DravenorBlockWindow* slow = nullptr;
-    int lateMs_ = -1;
-    int firstHeld_ = 0;
-    std::vector<qint64> heardAt_;   // program time each held request was heard
-    std::size_t released_ = 0;
+    LateReplies late{slowSim};
 };
 
 TEST_F(DravenorCalibrationTableTest, ASlowBlocksTableIsReadWhileOtherWindowsAndTheDataloggerGoOn)

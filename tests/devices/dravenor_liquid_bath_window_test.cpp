@@ -113,7 +113,7 @@ TEST_F(DravenorBathTest, ASilentBathCountsDownAndIsRestartedEveryTenSeconds)
     EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
     // The restart's poll waits a tick on, once the answer given up on can no longer come.
     EXPECT_FALSE(waitUntil([&] { return sim.polls().size() == 4; }, 50));
-    ASSERT_GE(w->BlockTimer->interval(), w->session().settings().exchange.matching.lateAnswerMs);
+    Clock::advanceMs(w->session().lateAnswerHoldMs());
     cycle(w, 1, 0);
     EXPECT_TRUE(waitUntil([&] { return sim.polls().size() == 4; }));
     EXPECT_EQ(*w->port().lineSettings(), (LineSettings{9600, 7, 'E', 1}));

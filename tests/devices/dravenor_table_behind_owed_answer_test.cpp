@@ -95,22 +95,22 @@ TEST_F(DravenorTableBehindOwedAnswerTest, TheTableAsksNothingUntilTheAnswerGiven
         ASSERT_TRUE(block.session.holdingForLateAnswer());
 
         page.CheckBox7->setChecked(true);
-        ASSERT_TRUE(page.beginTableRead(block.session));
+        ASSERT_TRUE(page.beginRequests(block.session, mdiFrame()));
         int ticks = 0;
         const auto tick = [&](const QByteArray& came = {}) {
             Clock::advanceMs(tickMs);
             block.line->incoming += came;
             block.session.tick();
-            page.readTable(block.session, block.log, mdiFrame());
+            page.carryOn(block.session, block.log, mdiFrame());
             ++ticks;
         };
-        page.readTable(block.session, block.log, mdiFrame());
+        page.carryOn(block.session, block.log, mdiFrame());
         EXPECT_EQ(block.line->written, QList<QByteArray>{setpointRead}) << "asked while an answer may still come";
         tick();
         tick(c.owedAnswerComes ? readAnswer(setpointRead, 99.0f) : QByteArray());
-        while (page.tableBeingRead() && ticks < 100)
+        while (page.underway() && ticks < 100)
             tick();
-        ASSERT_FALSE(page.tableBeingRead());
+        ASSERT_FALSE(page.underway());
 
         const QList<QByteArray> asked = block.line->written.mid(1);
         ASSERT_EQ(asked.size(), 15);

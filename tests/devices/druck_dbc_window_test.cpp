@@ -7,6 +7,7 @@
 #include "sim/text_block_simulator.h"
 #include "support/placed_instrument.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,47 @@ TEST_F(DruckDbcWindowTest, ASetpointIsWrittenWithAPointWhilePollingRestsThenTheQ
     window->Timer1Timer();
     EXPECT_EQ(logLines().last(), QStringLiteral("No reply from unit"));
     EXPECT_TRUE(window->BlockTimer->enabled());
+}
+
+// The setpoint command's answer is read through the window's session: the reply of the query
+// it put off, coming late, is that query's (an answer owed), and the setpoint goes out and
+// is answered after it.
+TEST_F(DruckDbcWindowTest, AQuerysLateReplyIsNeverTakenForTheSetpointsAnswer)
+{
+    sim->setAcknowledges(true);
+    window->Button1Click();
+    pollUntilRequests(3);
+    settle();
+    // From the next query on, the block answers only when the test lets it.
+    sim->holdReplies(true);
+    Clock::advanceMs(window->BlockTimer->interval());
+    window->BlockTimer->onTimer();
+    settle();
+    window->Edit1->setText(QStringLiteral("37.5"));
+    window->Button8Click();
+    QStringList verdicts;
+    for (int i = 0; i < 20 && verdicts.isEmpty(); ++i) {
+        // Heard before released, so what went out last is answered too.
+        settle();
+        const qint64 sent = sim->bytesSentInAll() + sim->releaseRepliesBefore(sim->requestsInAll());
+        ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent; }));
+        settle();
+        Timer* timer = window->Timer1->enabled() ? window->Timer1 : window->BlockTimer;
+        Clock::advanceMs(timer->interval());
+        timer->onTimer();
+        for (const QString& line : logLines())
+            if (line.startsWith(QStringLiteral("Received: ")) || line == QStringLiteral("No reply from unit"))
+                verdicts << line;
+    }
+    ASSERT_EQ(verdicts.size(), 1) << logLines().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(verdicts.first().startsWith(QStringLiteral("Received: *00OP=37.5"))) << verdicts.first().toStdString();
+    EXPECT_DOUBLE_EQ(sim->setpoint(), 37.5);
+    // Polling goes on, each reply in its own row.
+    sim->releaseRepliesBefore(sim->requestsInAll());
+    sim->holdReplies(false);
+    pollUntilRequests(sim->requestCount() + 4);
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("37.50"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("25.50"));
 }
 
 TEST_F(DruckDbcWindowTest, ASetpointThatCannotBeSentIsRefusedOnceAndPollingGoesOn)

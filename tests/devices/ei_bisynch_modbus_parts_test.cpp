@@ -144,8 +144,17 @@ protected:
     void SetUp() override
     {
         EiBisynchModbusPartsTest::SetUp();
+        // Replies framed as the EI-Bisynch windows frame them: STX ... ETX and its check byte.
+        instrument.session.framing().setCompletion(ReplyCompletion::StxEtxCheck);
+        instrument.session.framing().setLoneAnswers(false);
         instrument.session.start();
         instrument.line->written.clear();
+    }
+    // The instrument's reply to a poll, framed.
+    static QByteArray frame(const QByteArray& mnemonicAndValue)
+    {
+        const QByteArray body = mnemonicAndValue + char(0x03);
+        return char(0x02) + body + EiBisynch::bcc(body);
     }
     std::unique_ptr<EiBisynchSetpointWrite> writeWith(const EiBisynchSetpointWrite::Options& options)
     {
@@ -180,10 +189,12 @@ TEST_F(AcknowledgedWriteTest, TheWriteGoesOutAfterItsPauseAndItsAnswerIsLoggedBe
         instrument.polling = true;
         // The text is read after the pause: what was typed meanwhile goes out.
         instrument.setpoint = QStringLiteral("10");
+        // The poll out before the write is answered meanwhile: nothing is owed when it goes.
         setManualWaitHook([&] {
             EXPECT_FALSE(instrument.polling);
             EXPECT_TRUE(write->pausing());
             instrument.setpoint = QStringLiteral("25");
+            instrument.line->incoming = frame("PV20.0");
         });
         const qint64 before = Clock::monotonicMs();
         write->send();
@@ -218,7 +229,9 @@ TEST_F(AcknowledgedWriteTest, ATextThatGivesNoValueIsRefusedAfterPollingResumed)
     EXPECT_FALSE(write->busy());
     // The value text follows the digits asked for; the log line does not show it.
     instrument.setpoint = QStringLiteral("-150");
+    setManualWaitHook([&] { instrument.line->incoming = frame("PV20.0"); });
     write->send();
+    setManualWaitHook({});
     EXPECT_EQ(instrument.line->written.last(), EiBisynch::write("SL", "-150.0"));
     EXPECT_EQ(instrument.logLines.last(), QStringLiteral("Sending setpoint"));
 }

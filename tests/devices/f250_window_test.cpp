@@ -269,7 +269,7 @@ TEST_F(F250Test, ABoxOnInputACyclesItsLoggedChannelsWithTheirUnitsInputsAndSwitc
     tick();
     // Once the answer given up on can no longer come, the next logged entry: an entry
     // whose box died is never asked for good.
-    Clock::advanceMs(2000);
+    Clock::advanceMs(window->session().lateAnswerHoldMs());
     tick();
     EXPECT_EQ(wire(), QByteArray("U3\r\nMI\r\nMJSB00\n"));
     EXPECT_FALSE(logLinesOf(window).filter(QRegularExpression(QStringLiteral("^Restarted: \\d"))).isEmpty());
@@ -396,6 +396,9 @@ TEST_P(F250SilentInputTest, OnlyTheSilentEntryGoesMissing)
             EXPECT_EQ(cell(1, row), QLatin1String(reading)) << row;
             EXPECT_DOUBLE_EQ(loggedValue(row).toDouble(), QByteArray(reading).toDouble()) << row;
         }
+        // The dead entry's answer may only be late: nothing else is asked until it can no
+        // longer come.
+        Clock::advanceMs(window->session().lateAnswerHoldMs());
     }
 }
 

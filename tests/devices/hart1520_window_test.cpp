@@ -41,7 +41,7 @@ protected:
     void waitOutLateAnswer()
     {
         ASSERT_TRUE(window->session().holdingForLateAnswer());
-        Clock::advanceMs(window->session().settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(window->session().lateAnswerHoldMs());
         window->Timer1Timer();
     }
     QStringList log() const { return window->Memo1->lines().toStringList(); }

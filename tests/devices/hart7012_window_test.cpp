@@ -81,7 +81,7 @@ protected:
         const int before = sim->requestCount();
         bath->BlockTimerTimer();
         EXPECT_FALSE(sim->waitForRequests(before + 1, 50)) << "a request went out during the wait";
-        Clock::advanceMs(bath->session().settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(bath->session().lateAnswerHoldMs());
         bath->BlockTimerTimer();
     }
     QString log() const { return bath->Memo1->lines().toStringList().join(QLatin1Char('|')); }

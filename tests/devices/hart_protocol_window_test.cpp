@@ -231,6 +231,8 @@ TEST_F(HartProtocolWindowTest, ASilentDeviceIsAskedAgainAndItsRowsShowMissing)
     EXPECT_EQ(sim->requestCount(), 0);
     EXPECT_EQ(cell(1, 1), QStringLiteral("25.0000"));
     runWindow(window, 4000, 2000);
+    // The answer given up on is owed as long again before anything else is asked.
+    runWindow(window, int(window->session().lateAnswerHoldMs()) + 2000, 2000);
     ASSERT_TRUE(sim->waitForRequests(1));
     EXPECT_FALSE(logLines().filter(QRegularExpression(QStringLiteral("^Restarted: \\d"))).isEmpty());
     EXPECT_EQ(sim->requests().first(), commandZeroFrame());
@@ -261,7 +263,7 @@ TEST_F(HartProtocolWindowTest, AFailedIdentityIsLoggedAndAskedForAgainAfterTheSi
     ASSERT_TRUE(sim->waitForRequests(2));
     EXPECT_EQ(sim->requests().at(1), longFrame(defaultPreambles, QByteArray(5, '\0'), ReadPrimaryVariable));
     sim->setCorruptParity(false);
-    EXPECT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("25.0000"); }, 10));
+    EXPECT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("25.0000"); }, 25));
     EXPECT_FALSE(logLines().filter(QRegularExpression(QStringLiteral("^Restarted: \\d"))).isEmpty());
     EXPECT_EQ(window->Label199->caption(), QStringLiteral("Manufacturer's ID: 38"));
 }

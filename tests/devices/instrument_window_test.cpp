@@ -323,7 +323,7 @@ TEST_F(InstrumentWindowTest, AStepMovedAtSendIsKeptAcrossStartAndASilentTickCoun
     // "A" was awaited: the new cycle begins once its answer can no longer come.
     w.startClicked();
     EXPECT_FALSE(sim->waitForRequests(2, 50));
-    Clock::advanceMs(w.session().settings().exchange.matching.lateAnswerMs);
+    Clock::advanceMs(w.session().lateAnswerHoldMs());
     w.pollTick();
     ASSERT_TRUE(sim->waitForRequests(2));
     EXPECT_EQ(sim->requests(), (QList<QByteArray>{"A", "B"}));

@@ -173,6 +173,9 @@ TEST_F(JofraDtiTest, AShortIdentificationIsAskedForAgainAfterFifteenSeconds)
     // The identification is asked again once the answer given up on can no longer come.
     passLateAnswerWait();
     exchange(33);
+    // Asked again, the identification is owed for the copy asked before it too: the next
+    // request waits while that answer could still come.
+    passLateAnswerWait();
     exchange(9);
     ASSERT_TRUE(sim->waitForRequests(3));
     EXPECT_EQ(sim->requests(), (QList<QByteArray>{"h", "h", "a"}));

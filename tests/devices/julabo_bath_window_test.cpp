@@ -136,7 +136,7 @@ protected:
         window->BlockTimerTimer();
         EXPECT_EQ(window->port().bytesWritten(), written)
             << "a request went out while the answer given up on could still come";
-        Clock::advanceMs(window->session().settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(window->session().lateAnswerHoldMs());
         window->BlockTimerTimer();
     }
 

@@ -82,11 +82,12 @@ protected:
         sims.clear();
     }
     // A bath of its own on its own port, and its window started.
-    InstrumentWindow* startBath(const ModbusBath& bath, double sp, double pv)
+    InstrumentWindow* startBath(const ModbusBath& bath, double sp, double pv, int delayMs = 0)
     {
         sims.push_back(std::make_unique<ModbusRtuSimulator>());
         ModbusRtuSimulator& sim = *sims.back();
         bath.fill(sim, sp, pv);
+        sim.setReplyDelay(delayMs);
         auto* w = dynamic_cast<InstrumentWindow*>(
             place(QString::fromLatin1(bath.device), QStringLiteral("COM%1").arg(sims.size() + 2), &sim));
         if (w)
@@ -282,6 +283,28 @@ INSTANTIATE_TEST_SUITE_P(Baths, ModbusLateReplyTest,
                          ::testing::Values(TimingCase{&eurotherm, 700}, TimingCase{&eurotherm, 1500},
                                            TimingCase{&rkc, 700}, TimingCase{&rkc, 1500}, TimingCase{&ftb, 700},
                                            TimingCase{&ftb, 1500}, TimingCase{&wika, 700}, TimingCase{&wika, 1500}),
+                         timingCaseName);
+
+// A bath slower than the tick from its Start on: each copy of a request asked again at a
+// quiet tick, or sent twice at once, is owed its answer, so no answer is ever taken for the
+// request after it, and Setpoint and Proc Var never change places.
+class ModbusLateFromStartTest : public ModbusLateReplyTest {};
+
+TEST_P(ModbusLateFromStartTest, ABathLateFromItsStartNeverShowsOneRowsValueInTheOther)
+{
+    const ModbusBath& bath = *GetParam().bath;
+    Clock::setReal();
+    InstrumentWindow* w = startBath(bath, 20.0, 25.4, GetParam().delayMs);
+    ASSERT_NE(w, nullptr);
+    const QStringList expected = bath.rows(20.0, 25.4);
+    QStringList wrong = runWatchingRows(w, {expected}, 12000);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString() << "\n" << logTail(w);
+    // A slow bath is not a silent one: its rows show their values.
+    processEventsUntil([&] { return rows(w, expected.size()) == expected; }, 20000);
+    EXPECT_EQ(rows(w, expected.size()), expected) << logTail(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Baths, ModbusLateFromStartTest, ::testing::Values(TimingCase{&ftb, 700}, TimingCase{&ftb, 1500}),
                          timingCaseName);
 
 class ModbusReplyTimerTest : public ModbusTimingTest, public ::testing::WithParamInterface<TimingCase> {};

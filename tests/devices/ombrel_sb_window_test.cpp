@@ -161,7 +161,7 @@ TEST_F(OmbrelSbTest, FifteenSecondsOfSilenceShowTheLoggedRowsMissingAndAskForThe
     ASSERT_TRUE(answered(sim, *ombrel));
     EXPECT_FALSE(sim.requests().contains("*IDN?"));
     ASSERT_TRUE(ombrel->session().holdingForLateAnswer());
-    Clock::advanceMs(ombrel->session().settings().exchange.matching.lateAnswerMs);
+    Clock::advanceMs(ombrel->session().lateAnswerHoldMs());
     ombrel->pollTick();
     ASSERT_TRUE(answered(sim, *ombrel));
     EXPECT_EQ(sim.requests().value(sim.requestCount() - 1), QByteArray("*IDN?"));

@@ -144,7 +144,7 @@ TEST_F(OmbrelWindowTest, FifteenSecondsOfSilenceRestartAtTheIdentification)
     ombrel->ChannelUnits[0] = 3;
     sim.change([](OmbrelInstrument& o) { o.silent = true; });
     sim.clearRecords();
-    runUntil([&] { return sim.requests().contains("*IDN?"); }, 12);
+    runUntil([&] { return sim.requests().contains("*IDN?"); }, 40);
     ASSERT_TRUE(sim.requests().contains("*IDN?"));
     const QStringList lines = log();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),

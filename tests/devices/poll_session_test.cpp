@@ -131,7 +131,7 @@ public:
     {
         Clock::advanceMs(10001);
         session.tick();
-        Clock::advanceMs(2000);
+        Clock::advanceMs(session.lateAnswerHoldMs());
         session.tick();
     }
 
@@ -203,7 +203,15 @@ TEST_F(PollSessionTest, WatchdogActionsAfterSilence)
         EXPECT_EQ(o.ownRestarts, c.ownRestarts);
         EXPECT_EQ(o.rowsMissing, 1);
         EXPECT_EQ(o.line->written.size(), c.writtenAtOnce) << int(c.action);
-        Clock::advanceMs(2000);
+        // Anything else waits as long again as the window waited, and the late-answer time:
+        // the silent instrument may only be slow.
+        if (c.writtenAtOnce < c.written.size()) {
+            EXPECT_EQ(o.session.lateAnswerHoldMs(), 10001 + 2000) << int(c.action);
+            Clock::advanceMs(10001 + 2000 - 1);
+            o.session.tick();
+            EXPECT_EQ(o.line->written.size(), c.writtenAtOnce) << int(c.action);
+        }
+        Clock::advanceMs(1);
         o.session.tick();
         EXPECT_EQ(o.line->written, c.written) << int(c.action);
         EXPECT_EQ(o.logLines.join('|').contains("Restarted: "), c.restartLine) << o.logLines.join(QLatin1Char('|')).toStdString();
@@ -723,10 +731,12 @@ TEST_F(PollSessionTest, AnAnswerAfterATimeOutIsDroppedAndTheNextRequestWaitsForI
     // An instrument that stays silent is asked again once its answer can no longer come.
     Clock::advanceMs(10001);
     owner.session.tick();
-    Clock::advanceMs(1000);
+    const qint64 holdMs = owner.session.lateAnswerHoldMs();
+    EXPECT_GE(holdMs, 10001 + 2000);
+    Clock::advanceMs(holdMs - 1);
     owner.session.tick();
     EXPECT_EQ(owner.line->written.size(), 3);
-    Clock::advanceMs(1000);
+    Clock::advanceMs(1);
     owner.session.tick();
     EXPECT_EQ(owner.line->written.size(), 4);
 }
@@ -877,10 +887,9 @@ TEST_F(PollSessionTest, AReplyCutByAGiveUpIsReadWholeNeverAsItsTail)
     }
 }
 
-// Once one answer to a question asked twice has come, the other is owed about as long as
-// the instrument takes to answer, or an instrument's usual lateness, not a whole late-answer
-// time of a window that waits long for answers it gave up on.
-TEST_F(PollSessionTest, OneLostReplyCostsOneWait)
+// Once one answer to a question asked twice has come, the other is owed as long as the
+// window waits for an answer it gave up on: a lost answer costs a second wait, never a row.
+TEST_F(PollSessionTest, OneLostReplyCostsNoMoreThanASecondWait)
 {
     owner.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
     owner.session.settings().exchange.matching.lateAnswerMs = 18000;
@@ -898,13 +907,32 @@ TEST_F(PollSessionTest, OneLostReplyCostsOneWait)
     owner.answer("10.1\r\n");
     EXPECT_EQ(owner.parsed.last(), "0:10.1");
     // P1 waits only while the other copy's answer could still come.
-    Clock::advanceMs(1900);
+    Clock::advanceMs(18000 - 1);
     owner.session.tick();
     EXPECT_EQ(owner.line->written.size(), 4);
-    Clock::advanceMs(200);
+    Clock::advanceMs(1);
     owner.session.tick();
     EXPECT_EQ(owner.line->written.size(), 5);
     EXPECT_EQ(owner.line->written.last(), "P1\r");
+}
+
+// A window whose every command purges the input first: the question asked again after a
+// time-out takes the answer given up on, so the head of that answer, waiting at the port,
+// is not purged and its tail is never read as an answer of its own.
+TEST_F(PollSessionTest, AResendThatPurgesTheInputKeepsTheHeadOfTheAnswerItAdopts)
+{
+    for (const SendStyle style : {SendStyle{.purgeInputBefore = true}, SendStyle{.purgeBefore = true}}) {
+        Owner o;
+        o.session.settings().exchange.send = style;
+        o.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
+        o.session.start();
+        o.line->incoming += "+12.";
+        Clock::advanceMs(10001);
+        o.session.tick();
+        ASSERT_EQ(o.line->written, (QList<QByteArray>{"P0\r", "P0\r"}));
+        o.answer("345\r\n");
+        EXPECT_EQ(o.parsed, QStringList{"0:+12.345"});
+    }
 }
 
 // A restart of the cycle while another question waits for an answer given up on: the
@@ -920,7 +948,7 @@ TEST_F(PollSessionTest, ASendWaitingWhenItsGenerationEndsIsReplacedByTheNewCycle
     EXPECT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "P1\r"}));
     owner.session.setpointRequested();
     EXPECT_EQ(owner.line->written.last(), "S25\r");
-    Clock::advanceMs(2001);
+    Clock::advanceMs(owner.session.lateAnswerHoldMs());
     owner.session.tick();
     EXPECT_EQ(owner.line->written.last(), "P0\r");
     owner.answer("11.0\r\n");

@@ -268,7 +268,7 @@ TEST_F(PyxantSBWindowTest, FifteenSecondsOfSilenceRestartWithTheIdentificationQu
     ASSERT_TRUE(answered(sim, *sb));
     EXPECT_NE(sim.requests().value(sim.requestCount() - 1), QByteArray("*IDN?"));
     ASSERT_TRUE(sb->session().holdingForLateAnswer());
-    Clock::advanceMs(sb->session().settings().exchange.matching.lateAnswerMs);
+    Clock::advanceMs(sb->session().lateAnswerHoldMs());
     sb->pollTick();
     ASSERT_TRUE(answered(sim, *sb));
     EXPECT_EQ(sim.requests().value(sim.requestCount() - 1), QByteArray("*IDN?"));

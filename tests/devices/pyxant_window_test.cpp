@@ -356,7 +356,7 @@ TEST_F(PyxantWindowTest, AfterARestartOnlyAStartReplyRebuildsTheList)
     // The restart's query goes out once the answer given up on can no longer come.
     ASSERT_TRUE(pyxant->session().holdingForLateAnswer());
     EXPECT_NE(sim.requests().value(sim.requestCount() - 1), QByteArray("PYXA:STAR?"));
-    Clock::advanceMs(pyxant->session().settings().exchange.matching.lateAnswerMs);
+    Clock::advanceMs(pyxant->session().lateAnswerHoldMs());
     pyxant->pollTick();
     // The simulator records on its own thread: let the restart's query arrive before clearing.
     waitUntil([&] { return sim.requests().value(sim.requestCount() - 1) == "PYXA:STAR?"; }, 2000);

@@ -48,7 +48,7 @@ protected:
     {
         if (!w->session().holdingForLateAnswer())
             return;
-        Clock::advanceMs(lateAnswerMs());
+        Clock::advanceMs(w->session().lateAnswerHoldMs());
         w->ModbusTimer->onTimer();
     }
     int lateAnswerMs() const { return w->session().settings().exchange.matching.lateAnswerMs; }
@@ -133,7 +133,8 @@ TEST_F(RkcWindowTest, ASilentControllerIsRestartedAtEveryQuietTickAndAPendingSet
     const QString restarted = QStringLiteral("Interface re-started at: 10:00:01");
     // The restart's read waits until the unanswered one can no longer be answered: the
     // ticks before that send nothing, the first after it sends the read.
-    const int ticksHeld = lateAnswerMs() / w->ModbusTimer->interval() - 1;
+    const int interval = w->ModbusTimer->interval();
+    const int ticksHeld = (int(w->session().lateAnswerHoldMs()) + interval - 1) / interval - 1;
     ASSERT_GT(ticksHeld, 0);
     cycle(w, ticksHeld, 0);
     EXPECT_EQ(logLines(w), QStringList({read, restarted}));

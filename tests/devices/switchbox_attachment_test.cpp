@@ -494,7 +494,7 @@ TEST_F(SwitchboxAttachmentTest, ARestartAfterSilenceSwitchesTheBoxBeforeAskingAg
     ASSERT_TRUE(answered(sim, *vexa));
     EXPECT_TRUE(sim.receivedText().isEmpty());
     ASSERT_TRUE(vexa->session().holdingForLateAnswer());
-    Clock::advanceMs(vexa->session().settings().exchange.matching.lateAnswerMs);
+    Clock::advanceMs(vexa->session().lateAnswerHoldMs());
     vexa->pollTick();
     waitUntil([&] { return sim.receivedText().endsWith("MEASURE:CHANNEL? B0\n\n"); });
     EXPECT_EQ(sim.receivedText(), QByteArray("SENSE:TEMP:UNIT K\n\nCONF:CHAN B0\n\nCONF:TEMP:RTD Pt100,3,4,+I,0\n\n"

@@ -117,7 +117,7 @@ protected:
     // A restart that gave up on an answer sends nothing until that answer can no longer come.
     void passLateAnswerWait()
     {
-        Clock::advanceMs(window->session().settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(window->session().lateAnswerHoldMs());
         window->pollTick();
     }
     int passLength() const { return int(window->className() == "TLabCalPlusWindow" ? 8 : 6); }

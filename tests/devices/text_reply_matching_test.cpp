@@ -287,12 +287,12 @@ TEST_P(SilenceTest, TenSecondsOfSilenceRestartTheStepAndTheRowsNoLongerLookLive)
     // once that answer can no longer come either.
     if (w->session().holdingForLateAnswer()) {
         EXPECT_EQ(sim->receivedText().size(), heard);
-        Clock::advanceMs(w->session().settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(w->session().lateAnswerHoldMs());
         w->pollTick();
     }
     if (GetParam().pendingSetpoint && w->session().settings().cycle.setpoint.answeredLate) {
         EXPECT_TRUE(w->session().holdingForLateAnswer());
-        Clock::advanceMs(w->session().settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(w->session().lateAnswerHoldMs());
         w->pollTick();
     }
     EXPECT_TRUE(waitUntil([&] {
@@ -408,12 +408,14 @@ TEST_P(UnnamedTextReplyTest, AnUnnamedReplyThatIsNoNumberIsShownAsReceivedAndThe
     ASSERT_NE(w, nullptr);
     QStringList seen;
     ASSERT_TRUE(tickUntilRows(w, 30.0, 21.5, 30.0, seen));
+    // Every query heard so far has its number answered: the dashes answer only what comes after.
+    ASSERT_TRUE(answered(*sim, *w));
     const qsizetype before = sim->requests().count("SOUR:SPO?");
     instrument->answerWith("SOUR:SPO?", "-----\r\n");
     // The dashes are the setpoint's reading, shown as they came; the temperature is read
     // after it, and the setpoint asked again in its turn, well before any watchdog.
     bool shown = false;
-    for (int i = 0; i < 8 && sim->requests().count("SOUR:SPO?") < before + 2; ++i) {
+    for (int i = 0; i < 8 && (!shown || sim->requests().count("SOUR:SPO?") < before + 2); ++i) {
         ASSERT_TRUE(answered(*sim, *w));
         runWindow(w, 1000);
         shown = shown || w->grid->cells(1, 1) == QStringLiteral("-----");
@@ -626,15 +628,19 @@ TEST_F(TextReplyMatchingTest, AKambicReplySplitOverATickIsTakenWhole)
     ASSERT_TRUE(tickUntilRows(w, 25.0, 25.37, 25.0, wrong));
 
     // On a loaded machine a tick may have come before the bath's answer: the window gave up
-    // on it and sends its next poll once the answer can no longer come.
-    for (int i = 0; i < 10 && w->session().holdingForLateAnswer(); ++i)
+    // on it and sends its next poll once the answer can no longer come, at a tick.
+    for (int i = 0; i < 10 && (w->session().holdingForLateAnswer() || !w->session().awaitingReply()); ++i)
         runWindow(w, 1000);
     ASSERT_FALSE(w->session().holdingForLateAnswer());
+    ASSERT_TRUE(w->session().awaitingReply());
 
     // "T=25.37 Tset=25" now, ".00 PWR=40" and the line end after the tick.
     bath.setReplySplit(15, 400);
     for (int reply = 0; reply < 4; ++reply) {
         const int replies = bath.replyCount();
+        // Where the poll goes out only at the window's next tick, that tick comes first.
+        for (int i = 0; i < 3 && !waitUntil([w] { return w->port().bytesWaiting() >= 15; }, 1000); ++i)
+            runWindow(w, 1000);
         ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() >= 15; }));
         runWindow(w, 1000);
         EXPECT_EQ(rows(w), std::make_pair(25.0, 25.37));

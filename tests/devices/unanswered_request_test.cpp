@@ -76,9 +76,10 @@ TEST_F(UnansweredRequestTest, TheSenderIsToldOnceWhenTheAnswerCanNoLongerCome)
         QStringList answers;
         QStringList lateAnswers;
     };
+    // Given up on, an answer is owed as long again as it was awaited, and the late time.
     const auto silence = [](RequestOwner& o) {
         o.tickAfter(answerMs);   // given up on
-        o.tickAfter(lateMs - 1);
+        o.tickAfter(answerMs + lateMs - 1);
         EXPECT_EQ(o.toldUnanswered, 0) << "told while the answer may still come";
         o.tickAfter(1);
     };
@@ -92,10 +93,14 @@ TEST_F(UnansweredRequestTest, TheSenderIsToldOnceWhenTheAnswerCanNoLongerCome)
          },
          0, {}, {"late =2"}},
         {"given up with no late time", 0, [](RequestOwner& o) { o.tickAfter(answerMs); }, 1, {}, {}},
-        // Its one answer came, garbled: no other is owed.
-        {"garbled", lateMs,
+        // A line its check refuses (an echo, noise) answers nothing: the answer is still
+        // owed, and the sender is told only once it can no longer come.
+        {"refused", lateMs,
          [](RequestOwner& o) {
              o.tickAfter(answerMs - 1, "?3\r\n");
+             o.tickAfter(1);
+             o.tickAfter(answerMs + lateMs - 1);
+             EXPECT_EQ(o.toldUnanswered, 0) << "told while the answer may still come";
              o.tickAfter(1);
          },
          1, {}, {}},
@@ -137,7 +142,9 @@ TEST_F(UnansweredRequestTest, TheNextQuestionWaitsUntilTheSenderIsTold)
     };
     ASSERT_TRUE(o.session.send("R\r"));
     EXPECT_EQ(o.line->written, QList<QByteArray>{"Q\r"});
-    o.tickAfter(lateMs);
+    o.tickAfter(answerMs + lateMs - 1);
+    EXPECT_EQ(o.line->written, QList<QByteArray>{"Q\r"});
+    o.tickAfter(1);
     EXPECT_EQ(o.line->written, (QList<QByteArray>{"Q\r", "R\r"}));
     EXPECT_EQ(toldWhenSent, 1);
 }

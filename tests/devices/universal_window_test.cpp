@@ -411,7 +411,8 @@ TEST_F(UniversalWindowTest, WithRepeatASilentInstrumentShowsMissingRowsAndGetsTh
     EXPECT_FALSE(sim.waitForRequests(heard + 1, 100));
     EXPECT_EQ(cell(1, 1), QStringLiteral("1.5"));
     // The time-out, then the wait for an answer that may still come.
-    const int holdMs = window->session().settings().exchange.matching.lateAnswerMs;
+    // (As long again as the window waited for it, and the late-answer time.)
+    const int holdMs = 2 * TUniversalWindow::replyTimeoutMs + window->session().settings().exchange.matching.lateAnswerMs;
     for (int t = 0; t < holdMs + 500 && sim.requestCount() == heard; t += 100) {
         Clock::advanceMs(100);
         window->Timer1Timer();

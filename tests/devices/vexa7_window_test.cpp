@@ -247,7 +247,7 @@ TEST_F(Vexa7WindowTest, FifteenSecondsOfSilenceAskAgainThenRestartTheMeasuring)
     ASSERT_TRUE(answered(sim, *vexa));
     EXPECT_TRUE(sim.receivedText().isEmpty());
     ASSERT_TRUE(vexa->session().holdingForLateAnswer());
-    Clock::advanceMs(vexa->session().settings().exchange.matching.lateAnswerMs);
+    Clock::advanceMs(vexa->session().lateAnswerHoldMs());
     vexa->pollTick();
     ASSERT_TRUE(sim.waitForRequests(4));
     EXPECT_EQ(sim.receivedText(), QByteArray("SENSE:TEMP:UNIT ") + (restarted == 0 ? "C" : "K")

@@ -106,7 +106,11 @@ TEST_F(WIKABathTest, ABathThatAnswersOnlyTheSecondCopyIsReadAtEveryTick)
     auto* w = placeWindow<TWIKABathWindow>(QStringLiteral("WIKA Calibration Bath"), QStringLiteral("COM3"), &bath);
     ASSERT_NE(w, nullptr);
     w->Button9Click();
-    // Nothing is owed for the paced copies: each tick reads its register and asks the next.
+    // The paced copy is owed an answer until the bath is seen to leave it unanswered, once;
+    // from then on nothing is owed for it: each tick reads its register and asks the next.
+    tick(w, 7);
+    ASSERT_TRUE(w->session().holdingForLateAnswer());
+    Clock::advanceMs(w->session().lateAnswerHoldMs());
     for (int i = 0; i < 8; ++i)
         tick(w, 7);
     EXPECT_EQ(row(w, 1), QStringLiteral("20.0|C"));
@@ -114,7 +118,11 @@ TEST_F(WIKABathTest, ABathThatAnswersOnlyTheSecondCopyIsReadAtEveryTick)
     EXPECT_EQ(row(w, 3), QStringLiteral("1|"));
     EXPECT_EQ(row(w, 4), QStringLiteral("1|"));
     ASSERT_TRUE(bath.waitUntilLineHeard());
-    EXPECT_EQ(bath.frames().size(), 2 * 9);
+    const qsizetype framesBefore = bath.frames().size();
+    for (int i = 0; i < 4; ++i)
+        tick(w, 7);
+    ASSERT_TRUE(bath.waitUntilLineHeard());
+    EXPECT_EQ(bath.frames().size(), framesBefore + 2 * 4);
     EXPECT_TRUE(logLines(w).filter(QStringLiteral("re-started")).isEmpty());
 }
 

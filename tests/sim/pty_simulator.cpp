@@ -289,6 +289,26 @@ qint64 PtySimulator::releaseHeldBytes(qsizetype bytes)
     return released;
 }
 
+QByteArray PtySimulator::heldReplyText(int request) const
+{
+    std::lock_guard lock(stateMutex_);
+    QByteArray text;
+    for (const HeldReply& held : held_)
+        if (held.request == request)
+            for (const OutgoingPart& part : held.parts)
+                text += part.bytes;
+    return text;
+}
+
+bool PtySimulator::dropOldestHeldReply()
+{
+    std::lock_guard lock(stateMutex_);
+    if (held_.empty())
+        return false;
+    held_.pop_front();
+    return true;
+}
+
 int PtySimulator::requestCount() const
 {
     std::lock_guard lock(stateMutex_);

@@ -76,6 +76,12 @@ public:
     // bytes < 0: an instrument that pauses inside a reply, as long as the test says. Gives
     // back the bytes released.
     qint64 releaseHeldBytes(qsizetype bytes = -1);
+    // The whole reply held for a request (its index as requestsInAll counts); empty when
+    // none is held for it.
+    QByteArray heldReplyText(int request) const;
+    // The oldest reply held back is lost, as an instrument that never answers that
+    // request; false when none is held.
+    bool dropOldestHeldReply();
 
     // What has come and gone since the start or the last clearRecords().
     std::vector<ReceivedByte> received() const;

@@ -35,10 +35,11 @@ protected:
         runWindow(window, 1000);
         settle();
     }
-    // Ticks once a second of program time until the simulator has heard n requests.
+    // Ticks once a second of program time until the simulator has heard n requests (a
+    // command the instrument leaves unanswered costs a wait and, the first time, a second).
     void pollUntilRequests(int n)
     {
-        for (int i = 0; i < 30 && sim->requestCount() < n; ++i)
+        for (int i = 0; i < 120 && sim->requestCount() < n; ++i)
             tick();
     }
     // Waits until the simulator has heard everything the window wrote and its answers wait
@@ -103,7 +104,7 @@ protected:
     {
         if (!window->session().holdingForLateAnswer())
             return;
-        Clock::advanceMs(window->session().settings().exchange.matching.lateAnswerMs);
+        Clock::advanceMs(window->session().lateAnswerHoldMs());
         window->pollTick();
     }
 

@@ -3,6 +3,8 @@
 #include "devices/baths/hart7012_protocol.h"
 #include "devices/common/codecs/reply_values.h"
 
+#include <algorithm>
+
 namespace FlukeWellProtocol {
 
 namespace {
@@ -52,6 +54,12 @@ bool isAcknowledgement(const QString& reply)
 {
     const QString text = withoutLineEnd(reply);
     return !text.contains(QLatin1Char(':')) && !startsWithNumber(text);
+}
+
+bool isDashes(const QString& reply)
+{
+    const QString text = withoutLineEnd(reply).trimmed();
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('-'); });
 }
 
 std::optional<QByteArray> setpointCommand(const QByteArray& prefix, const QString& setpointText, const QByteArray& end)

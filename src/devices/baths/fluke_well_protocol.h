@@ -35,6 +35,8 @@ std::optional<Reading> parse(ValueRule rule, const QString& reply);
 bool answers(ValueRule rule, const QString& reply, const QByteArray& query, const QByteArray& setPrefix);
 // The form an instrument acknowledges a start command in: unnamed, and no number ("OK").
 bool isAcknowledgement(const QString& reply);
+// A line of dashes: the instrument has no reading to give, in the answer's own form.
+bool isDashes(const QString& reply);
 
 // prefix + text with "." as decimal point + end; nothing to write for an empty text,
 // none when it does not fit the command buffer.

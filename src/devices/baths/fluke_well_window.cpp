@@ -131,7 +131,7 @@ void FlukeWellWindow::startCycle()
         if (!session().send(profile_.startCommand, false))
             return;
         sleepMs(1000);
-        connection().purge(true, true);
+        session().dropUnasked();
     }
     SetpointSourceWindow::startCycle();
 }
@@ -145,12 +145,21 @@ QByteArray FlukeWellWindow::pollCommand(int step)
 bool FlukeWellWindow::replyFitsStep(int step, const QString& reply) const
 {
     const FlukeWellStep& s = profile_.steps.at(std::size_t(step));
-    return FlukeWellProtocol::answers(s.rule, reply, lastRequest(), profile_.setpoint.prefix);
+    // An acknowledgement by its form is no reading, whenever it comes.
+    return FlukeWellProtocol::answers(s.rule, reply, lastRequest(), profile_.setpoint.prefix)
+           && !acknowledgementForm(reply).value_or(false);
 }
 
 std::optional<bool> FlukeWellWindow::acknowledgementForm(const QString& reply) const
 {
-    return FlukeWellProtocol::isAcknowledgement(reply);
+    // A named or numeric reply is a reading, and so is a line of dashes (no reading to
+    // give): never the start command's acknowledgement. "OK" is one whenever it comes; any
+    // other unnamed text may be, while one is owed.
+    if (!FlukeWellProtocol::isAcknowledgement(reply) || FlukeWellProtocol::isDashes(reply))
+        return false;
+    if (reply.trimmed() == QLatin1String("OK"))
+        return true;
+    return std::nullopt;
 }
 
 void FlukeWellWindow::parseReply(int step, const QString& reply)

@@ -53,4 +53,9 @@ bool TJulaboBathWindow::setpointCarried(const QString& text) const
     return !JulaboProtocol::command(1, text, CheckBox1->checked()).setpointRefused;
 }
 
+int TJulaboBathWindow::lateAnswerMsFor(const QByteArray& request) const
+{
+    return request.startsWith("out_") ? 0 : -1;
+}
+
 REGISTER_WINDOW_CLASS(TJulaboBathWindow)

@@ -16,4 +16,7 @@ protected:
     QByteArray pollCommand(int step) override;
     bool setpointCarried(const QString& text) const override;
     void parseReply(int step, const QString& reply) override;
+    // The bath answers none of its "out_" commands: once the step's wait is over, nothing
+    // of it is owed.
+    int lateAnswerMsFor(const QByteArray& request) const override;
 };

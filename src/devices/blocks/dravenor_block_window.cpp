@@ -93,7 +93,14 @@ DravenorBlockWindow::~DravenorBlockWindow() = default;
 
 void DravenorBlockWindow::useProtocol(Protocol protocol)
 {
-    speakEiBisynchOrModbus(protocol == Protocol::ModbusRtu, eiTimer_, ModbusTimer);
+    const bool modbus = protocol == Protocol::ModbusRtu;
+    speakEiBisynchOrModbus(modbus, eiTimer_, ModbusTimer);
+    // A Modbus read's answer does not say what was read: an answer given up on may come as
+    // late as any Modbus RTU instrument's, and is owed until then, so it is never taken for
+    // the answer to the request after it.
+    matching_ = {};
+    if (modbus)
+        matching_.lateAnswerMs = ModbusRtu::lateAnswerLimitMs;
 }
 
 // ---------------------------------------------------------------- starts
@@ -147,9 +154,10 @@ void DravenorBlockWindow::pollTick()
     if (start_.detecting() || eiWrite_.busy())
         return;
     SetpointSourceWindow::pollTick();
-    // Once the tick has read what came: the table's next parameter, or the poll after it.
-    if (calibration_->tableBeingRead())
-        readCalibrationTable();
+    // Once the tick has read what came: the next request of the "Controls" page, or the
+    // poll after them.
+    if (calibration_->underway())
+        serveCalibrationRequests();
 }
 
 QByteArray DravenorBlockWindow::pollCommand(int step)
@@ -278,30 +286,25 @@ void DravenorBlockWindow::continueAfterReply()
     if (eiWrite_.busy())
         return;
     if (modbus() && setpointRead && after == After::NextStep) {
-        if (calibration_->requestsTicked()) {
-            const PollSession::Guard guard = session().guard();
-            const bool goOn = calibration_->runRequests(connection(), trafficLog(), mdiFrame());
-            // Refused: this step ends here and the watchdog restarts the cycle.
-            if (!goOn || !guard.valid())
-                return;
-            // The table's reads take the line until it is read; the next poll follows them.
-            if (calibration_->beginTableRead(session())) {
-                readCalibrationTable();
-                return;
-            }
+        // The ticked requests take the line until they are done; the next poll follows them.
+        if (calibration_->beginRequests(session(), mdiFrame())) {
+            serveCalibrationRequests();
+            return;
         }
         sleepMs(pauseAfterSetpointReadingMs);
     }
     SendNextPollCommand();
 }
 
-void DravenorBlockWindow::readCalibrationTable()
+void DravenorBlockWindow::serveCalibrationRequests()
 {
-    switch (calibration_->readTable(session(), trafficLog(), mdiFrame())) {
-    case DravenorCalibrationPage::TableRead::Reading:
-    case DravenorCalibrationPage::TableRead::Ended:
+    switch (calibration_->carryOn(session(), trafficLog(), mdiFrame())) {
+    case DravenorCalibrationPage::Progress::Underway:
+    // Ended: a new cycle asks its own questions; a line that took no request is the
+    // watchdog's to restart.
+    case DravenorCalibrationPage::Progress::Ended:
         return;
-    case DravenorCalibrationPage::TableRead::Read:
+    case DravenorCalibrationPage::Progress::Done:
         sleepMs(pauseAfterSetpointReadingMs);
         SendNextPollCommand();
         return;
@@ -310,11 +313,11 @@ void DravenorBlockWindow::readCalibrationTable()
 
 bool DravenorBlockWindow::replyFitsRequest(const QByteArray& request, const QString& reply) const
 {
-    // A parameter of the table is answered as a poll is: a frame that fails its check, or
-    // answers another request (the late echo of a write), is no answer, and the
-    // parameter's own is still awaited.
-    if (calibration_->awaits(request))
-        return ModbusRtu::answersRequest(reply.toLatin1(), request);
+    // A request of the "Controls" page is answered only by a frame in its answer's form
+    // (a frame that answers another request, the late echo of a write, is none), and a
+    // parameter of the table as a poll is, by a sound frame.
+    if (const std::optional<bool> answers = calibration_->answers(request, reply.toLatin1()))
+        return *answers;
     return SetpointSourceWindow::replyFitsRequest(request, reply);
 }
 
@@ -335,6 +338,14 @@ void DravenorBlockWindow::logReply(const QString& reply)
         trafficLog().addStamped(QStringLiteral("Check byte wrong, not stored: ")
                                 + withLocaleDecimal(EiBisynch::replyTexts(reply.toLatin1()).mnemonicAndValue));
     }
+}
+
+void DravenorBlockWindow::replyHandled(const QString& reply)
+{
+    // The "Controls" page logs the answers to its requests itself.
+    if (eiWrite_.answerAwaited() || calibration_->answers(lastRequest(), reply.toLatin1()))
+        return;
+    SetpointSourceWindow::replyHandled(reply);
 }
 
 void DravenorBlockWindow::lateReplyDropped(const QByteArray& bytes)

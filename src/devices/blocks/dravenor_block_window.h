@@ -80,6 +80,9 @@ protected:
     bool setpointCarried(const QString& text) const override;
     void setpointAnswered(const QString& answer) override;
     void lateReplyDropped(const QByteArray& bytes) override;
+    // The answer to an EI-Bisynch setpoint frame, or to a request of the "Controls" page, is
+    // that request's own: no reading to log or hand over.
+    void replyHandled(const QString& reply) override;
     void prepareStart() override;
     void showMissing(int row) override;
     // The S model's controller and indicator answer at their own addresses (units 1 and 2).
@@ -95,8 +98,8 @@ private:
     void parseModbusReply(int step, const QByteArray& reply);
     // A Modbus reading stored: the datalogger, the link, every tenth a trend point.
     void forwardModbusReading();
-    // Goes on with the user-calibration table being read, and with the cycle once it is read.
-    void readCalibrationTable();
+    // Goes on with the requests of the "Controls" page, and with the cycle once they are done.
+    void serveCalibrationRequests();
 
     DravenorBlockProfile profile_;
     std::unique_ptr<DravenorCalibrationPage> calibration_;

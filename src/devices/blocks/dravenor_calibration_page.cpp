@@ -1,18 +1,17 @@
 #include "devices/blocks/dravenor_calibration_page.h"
 
 #include "devices/common/codecs/byte_values.h"
-#include "devices/common/transports/instrument_connection.h"
 #include "devices/common/codecs/modbus_rtu.h"
 #include "devices/common/engine/poll_session.h"
 #include "devices/common/widgets/traffic_log.h"
 #include "forms/forms.h"
-#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/number_text.h"
-#include "platform/waits.h"
 #include "services/window_captions.h"
 
 #include <QPointer>
+#include <deque>
+#include <functional>
 #include <QStringList>
 #include <cmath>
 #include <optional>
@@ -28,15 +27,17 @@ constexpr int serialNumberDigits = 8;
 constexpr quint16 userCalibrationSwitch = 533;
 // Parameter n of a unit is the single in the two registers from here + 2 n.
 constexpr quint16 floatArea = 0x8000;
-constexpr int answerBufferBytes = 101;
-// A read's answer that has not come whole by the end of the read's own wait is waited for,
-// a slice at a time, for as long as a Modbus answer may still come: a reply does not say
-// which registers it holds, so the next request goes out only once this one's answer has
-// come or can no longer come.
-constexpr int answerSliceMs = 50;
-// A parameter's answer is read this long after its request, and waited for on from then for
-// as long as a Modbus answer may still come (the window's late-answer time).
-constexpr int parameterAnswerReadMs = 200;
+// How long the answer to a serial number read, a serial number write and a register 533
+// write is awaited before it is given up on; it stays owed for as long as the session says
+// (the window's late-answer time), and nothing else is asked meanwhile.
+constexpr int serialNumberReadMs = 500;
+constexpr int serialNumberWriteMs = 250;
+constexpr int switchWriteMs = 200;
+// A parameter's answer is awaited as long as a Modbus answer may take, and once given up on
+// stays owed for as long as the session says (the window's late-answer time, or longer where
+// this block has been seen to take longer): a read's answer does not say which registers it
+// holds, so one given up on too soon would be filed under the request after it.
+constexpr int parameterAnswerMs = ModbusRtu::lateAnswerLimitMs;
 constexpr int parameterCount = 15;
 constexpr int registerWritesShown = 50;
 
@@ -86,70 +87,6 @@ QList<QPointer<Form>> dataloggers(MdiFrame* frame)
             found << child;
     return found;
 }
-
-// One request and its answer at a time on the block's line. Every request starts on
-// empty queues, and none goes out while the answer to a read may still come, so an answer
-// is never read as another request's.
-class RegisterExchange {
-public:
-    RegisterExchange(InstrumentConnection& link, TrafficLog& log) : link_(link), log_(log) {}
-
-    bool lineWorks() const { return lineWorks_; }
-
-    void send(const QByteArray& request)
-    {
-        link_.purge(true, true);
-        if (!link_.writeEachByte(request))
-            lineWorks_ = false;
-        for (char byte : request)
-            log_.add(byteValuesText(QByteArray(1, byte)));
-    }
-    // The bytes waiting, as many as the answer buffer holds (the rest is dropped). While
-    // they are no whole answer to a read, the answer is waited for until it can no longer
-    // come. A sound frame that answers another request (the late echo of a write) is
-    // logged apart and the wait goes on: it is no answer to this one.
-    QByteArray answer(const QByteArray& request = {})
-    {
-        QByteArray bytes = takeWaiting(link_, answerBufferBytes);
-        if (!request.isEmpty()) {
-            const qint64 lookedMs = Clock::monotonicMs();
-            for (;;) {
-                const int length = ModbusRtu::replyLength(bytes, request);
-                const bool whole = length > 0 && bytes.size() >= length;
-                if (whole && ModbusRtu::checkReply(bytes.left(length), request).verdict
-                                 == ModbusRtu::Reply::Verdict::NotTheAnswer) {
-                    log_.add(byteValuesText(bytes.left(length)));
-                    bytes.remove(0, length);
-                    continue;
-                }
-                if (whole || Clock::monotonicMs() - lookedMs >= ModbusRtu::lateAnswerLimitMs)
-                    break;
-                sleepMs(answerSliceMs);
-                bytes += takeWaiting(link_, int(answerBufferBytes - bytes.size()));
-            }
-        }
-        log_.add(bytes.isEmpty() ? QStringLiteral("NOTHING") : byteValuesText(bytes));
-        return bytes;
-    }
-    // Register bytes of a sound answer to a read; none when it was silent or refused.
-    enum class Outcome { Silent, Refused, Accepted };
-    Outcome readAnswer(const QByteArray& request, QByteArray& registers)
-    {
-        const QByteArray bytes = answer(request);
-        if (bytes.isEmpty())
-            return Outcome::Silent;
-        const ModbusRtu::Reply reply = ModbusRtu::checkReply(bytes, request);
-        if (reply.verdict != ModbusRtu::Reply::Verdict::Accepted)
-            return Outcome::Refused;
-        registers = reply.data;
-        return Outcome::Accepted;
-    }
-
-private:
-    InstrumentConnection& link_;
-    TrafficLog& log_;
-    bool lineWorks_ = true;
-};
 
 QByteArray serialNumberRead(quint8 unit)
 {
@@ -204,16 +141,35 @@ QString tableCaption(quint8 unit)
 
 }
 
-// A table read in progress. The handler of the read awaited holds it weakly: the answer
-// of a read the page has given up on, or of a page gone, reaches nothing.
-struct DravenorCalibrationPage::Table {
+// One request of the page, and what its answer does.
+struct DravenorCalibrationPage::Request {
+    QByteArray bytes;
+    quint8 unit = controllerUnit;
+    int answerMs = parameterAnswerMs;
+    // A table parameter takes only a sound answer (or its exception): a garbled frame is no
+    // answer, and its own is still awaited. Any other request takes a frame in its answer's
+    // form that fails its check as its answer, refused.
+    bool soundOnly = false;
+    // Its answer, or none once it can no longer come.
+    std::function<void(Work& work, const QByteArray& request, const std::optional<QByteArray>& answer)> done;
+    // Added to Memo2 as it is asked (the register 533 writes).
+    QString memoLine;
+};
+
+// The requests under way. The handlers of the request awaited hold it weakly: the answer
+// of a request the page has given up on, or of a page gone, reaches nothing.
+struct DravenorCalibrationPage::Work {
     PollSession::Guard guard;
-    quint8 unit;
-    QStringList values;        // the rows read so far, in table order
-    bool unitSilent = false;   // the unit left a read unanswered: the rest is not asked
-    QByteArray asked;          // the read awaited; empty while none is
+    std::deque<Request> requests;   // still to be asked, in order
+    std::optional<Request> asked;   // the request awaited
+    int askedId = 0;                // counts the requests asked
     std::optional<QByteArray> answer;
-    bool unanswered = false;   // the session found its answer can no longer come
+    bool unanswered = false;        // the session found its answer can no longer come
+    bool serialNumberRefused = false;
+    // The table, read once the requests before it are done.
+    std::optional<quint8> tableUnit;
+    QStringList values;             // the rows read so far, in table order
+    bool unitSilent = false;        // the unit left a read unanswered: the rest is not asked
 };
 
 DravenorCalibrationPage::DravenorCalibrationPage(QWidget* page, Model model) : model_(model)
@@ -261,63 +217,62 @@ bool DravenorCalibrationPage::requestsTicked() const
         || CheckBox8->checked() || indicatorBoxes;
 }
 
-bool DravenorCalibrationPage::runRequests(InstrumentConnection& link, TrafficLog& log, MdiFrame* frame)
+bool DravenorCalibrationPage::beginRequests(PollSession& session, MdiFrame* frame)
 {
-    RegisterExchange exchange(link, log);
+    if (!requestsTicked())
+        return false;
     const bool sModel = model_ == Model::SModel;
-    bool serialNumberRefused = false;
+    auto work = std::make_shared<Work>(Work{.guard = session.guard()});
 
     const auto readSerialNumber = [&](quint8 unit) {
-        const QByteArray request = serialNumberRead(unit);
-        exchange.send(request);
-        sleepMs(500);
-        // The answer is taken even with no datalogger to show it, so it never lies in
-        // the queue for the window's next reading.
-        QByteArray registers;
-        QString text;
-        switch (exchange.readAnswer(request, registers)) {
-        case RegisterExchange::Outcome::Silent:
-            text = QStringLiteral("00");
-            break;
-        case RegisterExchange::Outcome::Refused:
-            text = invalidAnswer;
-            break;
-        case RegisterExchange::Outcome::Accepted:
-            text = serialNumberText(registers);
-            break;
-        }
-        for (const QPointer<Form>& datalogger : dataloggers(frame))
-            if (datalogger)
-                if (auto* shown = datalogger->component<Edit>(QStringLiteral("Edit38")))
-                    shown->setText(text);
+        // The answer is taken even with no datalogger to show it.
+        work->requests.push_back({
+            .bytes = serialNumberRead(unit),
+            .unit = unit,
+            .answerMs = serialNumberReadMs,
+            .done =
+                [frame](Work&, const QByteArray& request, const std::optional<QByteArray>& answer) {
+                    QString text = QStringLiteral("00");
+                    if (answer) {
+                        const ModbusRtu::Reply reply = ModbusRtu::checkReply(*answer, request);
+                        text = reply.verdict == ModbusRtu::Reply::Verdict::Accepted ? serialNumberText(reply.data)
+                                                                                    : invalidAnswer;
+                    }
+                    for (const QPointer<Form>& datalogger : dataloggers(frame))
+                        if (datalogger)
+                            if (auto* shown = datalogger->component<Edit>(QStringLiteral("Edit38")))
+                                shown->setText(text);
+                },
+        });
     };
-
+    // Their answers are only logged.
+    const auto logged = [](Work&, const QByteArray&, const std::optional<QByteArray>&) {};
     const auto writeSerialNumber = [&](quint8 unit) {
         for (const QPointer<Form>& datalogger : dataloggers(frame)) {
             if (!datalogger)
                 continue;
             const auto registers = serialNumberRegisters(*datalogger);
             if (!registers) {
-                serialNumberRefused = true;
+                work->serialNumberRefused = true;
                 continue;
             }
-            exchange.send(ModbusRtu::writeRegisters(unit, serialNumberRegister,
-                                                    ModbusRtu::registerBytes(registers->first)
-                                                        + ModbusRtu::registerBytes(registers->second)));
-            sleepMs(250);
-            const QByteArray readBack = serialNumberRead(unit);
-            exchange.send(readBack);
-            sleepMs(500);
-            exchange.answer(readBack);
+            work->requests.push_back({.bytes = ModbusRtu::writeRegisters(unit, serialNumberRegister,
+                                                                         ModbusRtu::registerBytes(registers->first)
+                                                                             + ModbusRtu::registerBytes(registers->second)),
+                                      .unit = unit,
+                                      .answerMs = serialNumberWriteMs,
+                                      .done = logged});
+            work->requests.push_back(
+                {.bytes = serialNumberRead(unit), .unit = unit, .answerMs = serialNumberReadMs, .done = logged});
         }
     };
-
     const auto switchUserCalibrationOn = [&](quint8 unit, const QString& which) {
-        exchange.send(ModbusRtu::writeRegisters(unit, userCalibrationSwitch, ModbusRtu::registerBytes(1)));
-        if (Memo2->lines().count() > registerWritesShown)
-            Memo2->lines().clear();
-        Memo2->lines().add(QStringLiteral("Setting %1 %2 to 1 (ON)").arg(which).arg(userCalibrationSwitch));
-        sleepMs(200);
+        work->requests.push_back(
+            {.bytes = ModbusRtu::writeRegisters(unit, userCalibrationSwitch, ModbusRtu::registerBytes(1)),
+             .unit = unit,
+             .answerMs = switchWriteMs,
+             .done = logged,
+             .memoLine = QStringLiteral("Setting %1 %2 to 1 (ON)").arg(which).arg(userCalibrationSwitch)});
     };
 
     if (take(CheckBox1))
@@ -332,60 +287,77 @@ bool DravenorCalibrationPage::runRequests(InstrumentConnection& link, TrafficLog
         if (sModel)
             switchUserCalibrationOn(indicatorUnit, QStringLiteral("Indicator"));
         switchUserCalibrationOn(controllerUnit, QStringLiteral("Controller"));
-        link.purge(true, true);
     }
-    // Told after the line's work, so no box holds a request and its answer apart.
-    if (serialNumberRefused)
-        dialogs().warning(QStringLiteral("The serial number was not written: it must have 8 digits, "
-                                         "6 before and 2 after the point (123456.78)."));
-    return exchange.lineWorks();
-}
-
-bool DravenorCalibrationPage::beginTableRead(PollSession& session)
-{
     // Both boxes ticked read the indicator.
     const bool indicatorTable = CheckBox8->checked();
     const bool controllerTable = CheckBox7->checked();
-    if (!indicatorTable && !controllerTable)
-        return false;
-    CheckBox7->setChecked(false);
-    CheckBox8->setChecked(false);
-    table_ = std::make_shared<Table>(Table{.guard = session.guard(), .unit = indicatorTable ? indicatorUnit : controllerUnit});
-    showRowsToRead();
+    if (indicatorTable || controllerTable) {
+        CheckBox7->setChecked(false);
+        CheckBox8->setChecked(false);
+        work->tableUnit = indicatorTable ? indicatorUnit : controllerUnit;
+    }
+    endRequests();
+    work_ = std::move(work);
     return true;
 }
 
-DravenorCalibrationPage::TableRead DravenorCalibrationPage::readTable(PollSession& session, TrafficLog& log, MdiFrame* frame)
+DravenorCalibrationPage::Progress DravenorCalibrationPage::carryOn(PollSession& session, TrafficLog& log, MdiFrame* frame)
 {
-    if (!table_)
-        return TableRead::Ended;
-    Table& table = *table_;
+    if (!work_)
+        return Progress::Ended;
+    const std::shared_ptr<Work> keep = work_;
+    Work& work = *keep;
     // Started, restarted or closed meanwhile: the new cycle asks its own questions.
-    if (!table.guard.valid()) {
-        endTableRead();
-        return TableRead::Ended;
+    if (!work.guard.valid()) {
+        endRequests();
+        return Progress::Ended;
     }
-    if (!table.asked.isEmpty()) {
-        if (table.answer) {
-            const QByteArray bytes = *std::exchange(table.answer, std::nullopt);
-            log.add(byteValuesText(bytes));
-            table.values << parameterText(ModbusRtu::checkReply(bytes, table.asked));
-        } else if (!std::exchange(table.unanswered, false)) {
-            return TableRead::Reading;
-        } else {
-            // It can no longer come: a unit that lets a read go unanswered is not asked the
-            // rest, each read would take as long again.
-            log.add(QStringLiteral("NOTHING"));
-            table.values << invalidAnswer;
-            table.unitSilent = true;
+    if (work.asked) {
+        std::optional<QByteArray> answer;
+        if (work.answer)
+            answer = std::exchange(work.answer, std::nullopt);
+        else if (!std::exchange(work.unanswered, false))
+            return Progress::Underway;
+        log.add(answer ? byteValuesText(*answer) : QStringLiteral("NOTHING"));
+        const Request done = *std::exchange(work.asked, std::nullopt);
+        done.done(work, done.bytes, answer);
+    }
+    if (!work.requests.empty()) {
+        Request next = std::move(work.requests.front());
+        work.requests.pop_front();
+        if (!ask(session, log, std::move(next))) {
+            endRequests();
+            return Progress::Ended;
         }
-        table.asked.clear();
+        return Progress::Underway;
     }
-    while (table.unitSilent && table.values.size() < parameterCount)
-        table.values << invalidAnswer;
+    // Told after the line's work, so no box holds a request and its answer apart.
+    if (std::exchange(work.serialNumberRefused, false)) {
+        dialogs().warning(QStringLiteral("The serial number was not written: it must have 8 digits, "
+                                         "6 before and 2 after the point (123456.78)."));
+        if (!work.guard.valid()) {
+            if (work.guard.sessionExists())
+                endRequests();
+            return Progress::Ended;
+        }
+    }
+    if (work.tableUnit)
+        return tableStep(session, log, frame);
+    endRequests();
+    return Progress::Done;
+}
 
-    if (table.values.size() == parameterCount) {
-        const int column = table.unit == controllerUnit ? 2 : 3;
+DravenorCalibrationPage::Progress DravenorCalibrationPage::tableStep(PollSession& session, TrafficLog& log, MdiFrame* frame)
+{
+    Work& work = *work_;
+    const quint8 unit = *work.tableUnit;
+    // A unit that lets a read go unanswered is not asked the rest: each read would take as
+    // long again.
+    while (work.unitSilent && work.values.size() < parameterCount)
+        work.values << invalidAnswer;
+
+    if (work.values.size() == parameterCount) {
+        const int column = unit == controllerUnit ? 2 : 3;
         for (const QPointer<Form>& datalogger : dataloggers(frame)) {
             if (!datalogger)
                 continue;
@@ -395,65 +367,98 @@ DravenorCalibrationPage::TableRead DravenorCalibrationPage::readTable(PollSessio
                     const CalibrationParameter& parameter = calibrationParameters[row - 1];
                     grid->setCell(0, row, QString::fromLatin1(parameter.name));
                     grid->setCell(1, row, QString::number(parameter.number));
-                    grid->setCell(column, row, table.values.at(row - 1));
+                    grid->setCell(column, row, work.values.at(row - 1));
                 }
             }
             if (auto* wait = datalogger->component<Label>(QStringLiteral("WaitLabel")))
                 wait->setVisible(false);
         }
-        endTableRead();
-        return TableRead::Read;
+        endRequests();
+        return Progress::Done;
     }
 
-    // The session sends it once no answer it gave up on could be taken for this one's.
-    const QByteArray request = parameterRead(table.unit, calibrationParameters[table.values.size()]);
-    const std::weak_ptr<Table> reading = table_;
-    const PollSession::Route route = [reading, request](const QString& reply) {
-        if (const std::shared_ptr<Table> awaiting = reading.lock(); awaiting && awaiting->asked == request)
+    const bool sent = ask(session, log,
+                          {.bytes = parameterRead(unit, calibrationParameters[work.values.size()]),
+                           .unit = unit,
+                           .answerMs = parameterAnswerMs,
+                           .soundOnly = true,
+                           .done = [](Work& reading, const QByteArray& request, const std::optional<QByteArray>& answer) {
+                               if (!answer)
+                                   reading.unitSilent = true;
+                               reading.values << (answer ? parameterText(ModbusRtu::checkReply(*answer, request))
+                                                         : invalidAnswer);
+                           }});
+    if (!sent) {
+        endRequests();
+        return Progress::Ended;
+    }
+    showRowsToRead();
+    return Progress::Underway;
+}
+
+bool DravenorCalibrationPage::ask(PollSession& session, TrafficLog& log, Request request)
+{
+    Work& work = *work_;
+    const int id = ++work.askedId;
+    const std::weak_ptr<Work> waiting = work_;
+    const PollSession::Route route = [waiting, id](const QString& reply) {
+        if (const std::shared_ptr<Work> awaiting = waiting.lock(); awaiting && awaiting->askedId == id && awaiting->asked)
             awaiting->answer = reply.toLatin1();
     };
-    table.asked = request;
+    const QByteArray bytes = request.bytes;
+    const std::optional<int> address = model_ == Model::SModel ? std::optional<int>(request.unit) : std::nullopt;
+    const int answerMs = request.answerMs;
+    if (!request.memoLine.isEmpty()) {
+        if (Memo2->lines().count() > registerWritesShown)
+            Memo2->lines().clear();
+        Memo2->lines().add(request.memoLine);
+    }
+    work.asked = std::move(request);
+    work.answer.reset();
+    work.unanswered = false;
+    // The session sends it once no answer it gave up on could be taken for this one's.
     const bool sent = session.ask({
-        .bytes = request,
+        .bytes = bytes,
         // The S model's units answer at their own addresses on the one line.
-        .address = model_ == Model::SModel ? std::optional<int>(table.unit) : std::nullopt,
+        .address = address,
         .handler = route,
         // Nothing else is asked while it may come: an answer after the give-up is its own.
         .lateHandler = route,
-        .answerMs = parameterAnswerReadMs,
+        .answerMs = answerMs,
         .noAnswer =
-            [reading, request] {
-                if (const std::shared_ptr<Table> awaiting = reading.lock(); awaiting && awaiting->asked == request)
+            [waiting, id] {
+                if (const std::shared_ptr<Work> awaiting = waiting.lock(); awaiting && awaiting->askedId == id && awaiting->asked)
                     awaiting->unanswered = true;
             },
     });
-    if (!sent) {
-        endTableRead();
-        return TableRead::Ended;
-    }
-    for (char byte : request)
+    if (!sent)
+        return false;
+    for (char byte : bytes)
         log.add(byteValuesText(QByteArray(1, byte)));
-    showRowsToRead();
-    return TableRead::Reading;
+    return true;
 }
 
-bool DravenorCalibrationPage::awaits(const QByteArray& request) const
+std::optional<bool> DravenorCalibrationPage::answers(const QByteArray& request, const QByteArray& reply) const
 {
-    return table_ && !table_->asked.isEmpty() && table_->asked == request;
+    if (!work_ || !work_->asked || work_->asked->bytes != request)
+        return std::nullopt;
+    if (work_->asked->soundOnly)
+        return ModbusRtu::answersRequest(reply, request);
+    return ModbusRtu::checkReply(reply, request).verdict != ModbusRtu::Reply::Verdict::NotTheAnswer;
 }
 
-void DravenorCalibrationPage::endTableRead()
+void DravenorCalibrationPage::endRequests()
 {
-    table_.reset();
+    work_.reset();
     TableReadLabel->setCaption(QString());
     TableReadLabel->setVisible(false);
 }
 
 void DravenorCalibrationPage::showRowsToRead()
 {
-    const int first = int(table_->values.size()) + 1;
+    const int first = int(work_->values.size()) + 1;
     const QString rows = first == parameterCount ? QStringLiteral("row %1").arg(parameterCount)
                                                  : QStringLiteral("rows %1 to %2").arg(first).arg(parameterCount);
-    TableReadLabel->setCaption(QStringLiteral("%1: %2 to read").arg(tableCaption(table_->unit), rows));
+    TableReadLabel->setCaption(QStringLiteral("%1: %2 to read").arg(tableCaption(*work_->tableUnit), rows));
     TableReadLabel->setVisible(true);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class CheckBox;
 class Edit;
@@ -19,10 +20,10 @@ class TrafficLog;
 // read or write the serial number, set register 533 and read the user-calibration
 // parameters into the datalogger. The boxes are ticked by the user or by the
 // datalogger's block-service panel; the window carries the ticked requests out in its
-// Modbus cycle, right after a setpoint reading, and clears each box as its request goes.
-// The parameter table, fifteen reads of which each may be answered seconds late, goes
-// through the window's poll session: the window's ticks read its answers, so the program
-// goes on meanwhile, and the cycle's next poll waits until the table is read.
+// Modbus cycle, right after a setpoint reading, and clears each box as its request is
+// taken. Every request goes through the window's poll session, each answered through its
+// own route: the window's ticks read the answers, so the program goes on meanwhile (an
+// answer may come seconds late), and the cycle's next poll waits until they are done.
 class DravenorCalibrationPage {
 public:
     // The B model is one controller (unit 1); the S model and the black-body source add
@@ -52,43 +53,45 @@ public:
     Model model() const { return model_; }
     // Whether any box asks for something this model carries out.
     bool requestsTicked() const;
-    // Carries out the ticked requests before the parameter table, in their order, on `link`
-    // (Modbus RTU at 9600 8N1, open), logging the traffic into `log` and the register writes
-    // into Memo2. The waits are plain sleeps, as the instrument needs them; a read's answer is
-    // waited for until it has come or can no longer come, so no answer meets a later request.
-    // What is read goes to every child of `frame` captioned exactly "Datalogger". A serial
-    // number the datalogger does not hold as 8 digits is not written; the user is told and
-    // the cycle goes on. False when the line took no request (the port is gone): the
-    // window's cycle must not go on in this tick.
-    bool runRequests(InstrumentConnection& link, TrafficLog& log, MdiFrame* frame);
 
-    // ---- the parameter table
-    enum class TableRead {
-        Reading,   // a parameter's answer is awaited, or its read waits to go out
-        Read,      // the table is in the datalogger: the cycle goes on
-        Ended,     // a Start, a restart or a close ended the read, or the line took no request
+    // ---- the requests, carried out in the window's Modbus cycle after a setpoint reading
+    enum class Progress {
+        Underway,   // an answer is awaited, or a request waits to go out
+        Done,       // every request is carried out: the cycle goes on
+        Ended,      // a Start, a restart or a close ended them, or the line took no request
     };
-    // Begins the read of the table a box asks for ("CalCoeffs C" unit 1, "CalCoeffs I" unit
-    // 2; both ticked: unit 2) and clears both boxes; false when neither is ticked. A read
-    // begun before and not ended is given up.
-    bool beginTableRead(PollSession& session);
-    // Goes on with the read, at every tick of the window once the session has read what came:
-    // takes the answer of the parameter asked, or gives it up once it can no longer come,
-    // and asks the next. The parameters are asked one at a time in table order, none while
-    // an answer to an earlier request may still come. A parameter that got no answer shows
-    // missing (-1000), and a unit that left a read unanswered is not asked the rest. Once
-    // the last is read, the table goes to every child of `frame` captioned exactly
-    // "Datalogger". A new generation of the session ends the read, leaving the datalogger as it was.
-    TableRead readTable(PollSession& session, TrafficLog& log, MdiFrame* frame);
-    bool tableBeingRead() const { return table_ != nullptr; }
-    // Whether `request` is the parameter read whose answer the table awaits.
-    bool awaits(const QByteArray& request) const;
+    // Takes the ticked requests, in their order: serial number reads and writes, register
+    // 533, and the parameter table ("CalCoeffs C" unit 1, "CalCoeffs I" unit 2; both
+    // ticked: unit 2). Each box is cleared as its request is taken; a serial number the
+    // datalogger does not hold as 8 digits is not written, and the user is told once the
+    // requests are done. False when no box asks for anything this model carries out.
+    // Requests begun before and not ended are given up.
+    bool beginRequests(PollSession& session, MdiFrame* frame);
+    // Goes on with the requests, at every tick of the window once the session has read what
+    // came: takes the answer of the request asked, or gives it up once it can no longer come,
+    // and asks the next. Every request is an exchange of the session, asked one at a time
+    // and none while an answer to an earlier request may still come, so no answer is ever
+    // taken for another's: a Modbus answer does not say which registers it holds. What is
+    // read goes to every child of `frame` captioned exactly "Datalogger". Of the table, a
+    // parameter that got no answer shows missing (-1000), and a unit that left a read
+    // unanswered is not asked the rest. A new generation of the session ends the requests,
+    // leaving the datalogger as it was.
+    Progress carryOn(PollSession& session, TrafficLog& log, MdiFrame* frame);
+    bool underway() const { return work_ != nullptr; }
+    // Whether `reply` is the answer to `request`, a request of this page whose answer is
+    // awaited; none when `request` is no such request.
+    std::optional<bool> answers(const QByteArray& request, const QByteArray& reply) const;
 
 private:
-    struct Table;
-    void endTableRead();
+    struct Request;
+    struct Work;
+    // Asks `request` through the session; false when nothing could be sent.
+    bool ask(PollSession& session, TrafficLog& log, Request request);
+    // The table's next parameter asked, or the table to the datalogger once it is read.
+    Progress tableStep(PollSession& session, TrafficLog& log, MdiFrame* frame);
+    void endRequests();
     void showRowsToRead();
 
     Model model_;
-    std::shared_ptr<Table> table_;
+    std::shared_ptr<Work> work_;
 };

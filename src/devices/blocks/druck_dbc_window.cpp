@@ -10,7 +10,6 @@ namespace {
 
 constexpr int pauseBeforeSetpointMs = 500;
 constexpr int setpointAnswerMs = 1000;
-constexpr int setpointAnswerLimit = 200;
 
 }
 
@@ -85,31 +84,70 @@ void TDruckDBCWindow::Button8Click(QObject* sender)
         refuseSetpoint(*text);
         return;
     }
-    if (!running() || Timer1->enabled())
+    // A second Send while one is under way is dropped.
+    if (!running() || setpointAwaited_)
         return;
-    // The reply awaited is dropped with the purge: the cycle in flight ends here, so a
-    // reply being handled (a setpoint from the hand-over) sends nothing more.
+    setpointAwaited_ = true;
+    // The cycle in flight ends here, so a reply being handled (a setpoint from the
+    // hand-over) sends nothing more; the reply it awaited is still owed.
     session().endInFlight();
     BlockTimer->setEnabled(false);
     CommandChain()
         .wait(pauseBeforeSetpointMs)
-        .purgeInput()
-        .write(*command)
-        .call([this] {
-            trafficLog().add(QStringLiteral("Sending setpoint"));
-            Timer1->setEnabled(true);
+        .call([this, command = *command] {
+            // What the block said meanwhile is read: a reply owed takes its own, the rest is
+            // dropped. The command goes out once nothing owed could be taken for its answer.
+            session().dropUnasked();
+            session().afterLateAnswer([this, command] { writeSetpoint(command); });
         })
         .run(session());
+}
+
+void TDruckDBCWindow::writeSetpoint(const QByteArray& command)
+{
+    BlockTimer->setEnabled(false);
+    setpointAnswer_.reset();
+    const bool sent = session().ask({
+        .bytes = command,
+        .handler = [this](const QString& reply) { setpointAnswer_ = reply; },
+        // Whatever the block says to it is its answer.
+        .answersAnything = true,
+    });
+    if (!sent) {
+        setpointAwaited_ = false;
+        return;
+    }
+    trafficLog().add(QStringLiteral("Sending setpoint"));
+    Timer1->setEnabled(true);
 }
 
 void TDruckDBCWindow::Timer1Timer()
 {
     Timer1->setEnabled(false);
-    const QByteArray answer = takeWaiting(connection(), setpointAnswerLimit);
-    trafficLog().add(answer.isEmpty() ? QStringLiteral("No reply from unit")
-                                      : QStringLiteral("Received: ") + fromWindows1252(answer));
-    // The query whose reply the purge dropped goes out again.
+    // The session reads what came: the command's answer, or an answer owed before it.
+    session().tick();
+    setpointAwaited_ = false;
+    trafficLog().add(setpointAnswer_ ? QStringLiteral("Received: ") + *setpointAnswer_
+                                     : QStringLiteral("No reply from unit"));
+    setpointAnswer_.reset();
+    // The query whose reply the setpoint put off goes out again, once nothing owed could be
+    // taken for its answer.
+    BlockTimer->setEnabled(true);
     resendLastCommand();
+}
+
+void TDruckDBCWindow::prepareStart()
+{
+    // A start stops Timer1: a setpoint's answer no longer awaited is a reply like any other.
+    setpointAwaited_ = false;
+    SetpointSourceWindow::prepareStart();
+}
+
+void TDruckDBCWindow::replyHandled(const QString& reply)
+{
+    if (setpointAwaited_)
+        return;
+    SetpointSourceWindow::replyHandled(reply);
 }
 
 bool TDruckDBCWindow::setpointCarried(const QString& text) const

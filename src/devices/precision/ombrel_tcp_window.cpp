@@ -144,7 +144,6 @@ void TOmbrelTCPWindow::HandleProbeReply(const QString& line)
 {
     static const char* const stems[] = {"PROB:NAME", "PROB:SER", "PROB:TYP"};
     const QString reply = line.left(maxProbeReplyLength);
-    receiveBuffer().clear();
     CurrentChannel = 0;
     if (ProbeRow == 0) {
         const int n = probeCount(reply);

@@ -86,8 +86,10 @@ void DostmannWindow::prepareStart()
 
 void DostmannWindow::startCycle()
 {
+    // What waits from before the start answers nothing asked now; an answer still owed
+    // takes its own.
     if (model_.purgesAtStart)
-        connection().purge(true, true);
+        session().dropUnasked();
     switchOffPending_ = false;
     InstrumentWindow::startCycle();
 }
@@ -162,7 +164,8 @@ void DostmannWindow::switchOffUnwantedChannels()
         writeCommand(channelOff(channelMap_[std::size_t(row - 1)]));
         sleepMs(switchOffPauseMs);
     }
-    connection().purge(true, false);
+    // Their answers are no reading; an answer still owed takes its own.
+    session().dropUnasked();
 }
 
 void DostmannWindow::logCommand(const QByteArray&)

@@ -88,11 +88,9 @@ QByteArray THartProtocolWindow::pollCommand(int step)
 int THartProtocolWindow::writePollCommand(const QByteArray& command)
 {
     // Whatever came unasked (a byte after the last reply's parity) is no part of the
-    // answer to a long frame.
-    if (pollStep() != ReadIdentity && connection().isOpen()) {
-        connection().purge(true, false);
-        connection().purge(false, true);
-    }
+    // answer to a long frame; an answer still owed takes its own.
+    if (pollStep() != ReadIdentity)
+        session().dropUnasked();
     writeCommand(command);
     return 1;
 }

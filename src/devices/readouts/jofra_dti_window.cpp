@@ -116,8 +116,9 @@ void TJofraDTIWindow::Timer1Timer()
     Timer1->setEnabled(false);
     trafficLog().add(QStringLiteral("Reading"));
     sleepMs(beforeRequestMs);
-    // Whatever came since the last reply belongs to no request.
-    receiveBuffer().clear();
+    // Whatever came since the last reply belongs to no request, unless it is an answer
+    // still owed: the session takes that for its own and drops the rest.
+    session().dropUnasked();
     SendNextPollCommand();
 }
 
@@ -178,7 +179,8 @@ void TJofraDTIWindow::restartAfterSilence()
     for (Label* value : {Label24, Label25, Label6, Label7})
         value->setCaption(missing);
     Timer3->setEnabled(false);
-    connection().purge(true, false);
+    // What came is read through the session: an answer owed takes its own, the rest is dropped.
+    session().dropUnasked();
     Timer1->setEnabled(true);
 }
 

@@ -188,8 +188,9 @@ void TPellworthWindow::restartAfterSilence()
 {
     silentAddress_ = address_;
     sleepMs(250);
-    if (connection().isOpen())
-        connection().purge(true, true);
+    // What came meanwhile is read through the session: an answer still owed takes its own,
+    // so none of it is cut and its tail never read as another's; the rest is dropped.
+    session().dropUnasked();
     runStart();
 }
 

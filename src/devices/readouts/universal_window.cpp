@@ -442,7 +442,8 @@ void TUniversalWindow::Button1Click()
     line.setQueueSizes(driverQueueBytes, driverQueueBytes);
     rawText_.clear();
     rawShown_ = false;
-    receiveBuffer().clear();
+    // What the freshly opened line holds answers nothing asked now, unless it is owed.
+    session().dropUnasked();
     for (Button* send : {Button2, Button4})
         send->setEnabled(true);
 }

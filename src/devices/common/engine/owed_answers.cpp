@@ -2,20 +2,24 @@
 
 #include <algorithm>
 
-void OwedAnswers::oweAnswer(Exchange exchange, qint64 untilMs)
+void OwedAnswers::oweAnswer(Exchange exchange, qint64 untilMs, bool partlyAnswered)
 {
-    answers_.push_back({std::move(exchange), untilMs});
+    answers_.push_back({std::move(exchange), untilMs, false, partlyAnswered});
 }
 
-bool OwedAnswers::expire(qint64 nowMs)
+
+bool OwedAnswers::expire(qint64 nowMs, const std::function<void(const Answer& owed)>& forgotten)
 {
     // Asked at every tick and every send: an instrument that answers in time owes nothing.
     if (empty())
         return false;
     const auto before = answers_.size();
     for (const Answer& owed : answers_)
-        if (owed.untilMs <= nowMs)
+        if (owed.untilMs <= nowMs) {
+            if (forgotten)
+                forgotten(owed);
             unanswered(owed.exchange);
+        }
     std::erase_if(answers_, [nowMs](const Answer& owed) { return owed.untilMs <= nowMs; });
     bool forgot = answers_.size() != before;
     if (acknowledgements_ > 0 && acknowledgementsUntilMs_ <= nowMs) {
@@ -77,6 +81,8 @@ std::optional<Exchange> OwedAnswers::takeAnswer(const std::function<bool(const E
             it->heard = true;
         else if ((it->exchange.copies -= copies ? std::max(copies(it->exchange), 1) : 1) <= 0)
             answers_.erase(it);
+        else
+            it->partlyAnswered = true;
         return answered;
     }
     return std::nullopt;

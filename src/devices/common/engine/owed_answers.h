@@ -21,13 +21,16 @@ public:
         // Something came for an answer of no known form: it is over once a tick finds
         // nothing more.
         bool heard = false;
+        // One copy of the question has been answered; these are the others.
+        bool partlyAnswered = false;
     };
 
-    // An answer to `exchange` may still come until untilMs.
-    void oweAnswer(Exchange exchange, qint64 untilMs);
+    // An answer to `exchange` may still come until untilMs; partlyAnswered: another copy of
+    // the question has been answered already.
+    void oweAnswer(Exchange exchange, qint64 untilMs, bool partlyAnswered = false);
     // Forgets what can no longer come; true when something was forgotten. The sender of an
-    // answer forgotten so is told (takeUnanswered).
-    bool expire(qint64 nowMs);
+    // answer forgotten so is told (takeUnanswered); `forgotten` sees each answer forgotten.
+    bool expire(qint64 nowMs, const std::function<void(const Answer& owed)>& forgotten = {});
     // Forgets everything (a connection that ended: nothing said on it comes on the next).
     void clear();
     // Every answer owed may still come until untilMs at least.

@@ -174,10 +174,9 @@ void PollSession::start()
     running_ = false;
     repeatStep_ = false;
     firstByteRead_ = false;
-    // Whether the instrument acknowledges is learnt anew: it may be another one now.
-    acknowledges_ = false;
-    answersEveryCopy_ = false;
-    answerTimeMs_ = -1;
+    // What was learnt of the instrument (whether it acknowledges, answers every copy, how
+    // long it takes) stays: a Start does not make it another instrument, and forgetting it
+    // would file the answers it still owes under the requests after them.
     const SetpointPolicy& setpoint = settings_.cycle.setpoint;
     if (setpoint.kind == SetpointPolicy::Kind::Pending && !(setpoint.keptUntilAnswered && restartingByWatchdog_))
         setpointPending_ = false;
@@ -230,8 +229,10 @@ bool PollSession::writeCommand(const QByteArray& bytes)
 {
     InstrumentConnection& link = connection();
     const SendStyle& style = settings_.exchange.send;
-    if (style.purgeBefore || style.purgeInputBefore)
-        link.purge(true, style.purgeBefore);
+    // What waits may be an answer owed, or its head: the request that adopts it reads it.
+    const bool keepInput = keepInput_ || answersOwed();
+    if (style.purgeBefore || (style.purgeInputBefore && !keepInput))
+        link.purge(!keepInput, style.purgeBefore);
     if (!style.eachByte)
         return link.write(bytes);
     bool written = true;
@@ -326,12 +327,15 @@ void PollSession::writePollStep(const QByteArray& command, int step)
                           .bytes = command,
                           .address = owner_.stepAddress(step),
                           .step = step,
+                          .generation = *life,
                           .adoptable = true};
         // Asked again: what has come of the answer to the same question stays.
         std::optional<Exchange> adopted = adoptOwed(exchange);
         if (!adopted)
             startRequestClean();
+        keepInput_ = adopted.has_value();
         const int written = owner_.writePollCommand(command);
+        keepInput_ = false;
         owner_.logCommand(command);
         requestSent(std::move(exchange), std::move(adopted), written);
     }
@@ -434,7 +438,9 @@ bool PollSession::sendNow(Exchange exchange, bool replyExpected)
         if (!adopted)
             startRequestClean();
     }
+    keepInput_ = adopted.has_value();
     writeCommand(exchange.bytes);
+    keepInput_ = false;
     owner_.logCommand(exchange.bytes);
     if (!replyExpected) {
         // A command leaves the request awaited waiting for its own answer, with its handler:
@@ -462,6 +468,14 @@ void PollSession::requestSent(Exchange exchange, std::optional<Exchange> adopted
     exchange.sentTogether = std::max(written, 1);
     const int owedNow = answersEveryCopy_ ? exchange.sentTogether : 1;
     exchange.copies = (adopted ? std::max(adopted->copies, 0) : 0) + owedNow;
+    // The same question asked again right after its answer was forgotten: that answer, if it
+    // still comes, comes first, and this one's after it.
+    if (std::optional<Exchange> forgotten = std::exchange(forgotten_, std::nullopt);
+        forgotten && !adopted && !forgotten->answersAnything && forgotten->askedAgainBy(exchange)
+        && (forgotten->id == exchange.id || owner_.asksTheSame(forgotten->bytes, exchange.bytes))) {
+        exchange.copies += std::max(forgotten->copies, 1);
+        exchange.firstSentMs = forgotten->firstSentMs;
+    }
     if (adopted) {
         exchange.id = adopted->id;
         exchange.answerStep = adopted->answerStep;

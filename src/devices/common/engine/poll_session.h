@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class TrafficLog;
@@ -196,6 +197,10 @@ public:
     // Ends the step in flight as endInFlight, and reads what waits at the port too: what
     // answers nothing owed is logged and dropped, never read as an answer to the next.
     void endCycleStep();
+    // What waits at the port and in the framing, read and dropped as a purge would drop it,
+    // except what answers something owed, which is taken as that answer (or kept as its
+    // start): the one way a window empties the line.
+    void dropUnasked() { discardUnasked(); }
     // Whether the window's startCycle is running for a start or a connection.
     bool startingCycle() const { return startingCycle_; }
     // A wait in which other windows, and this window's timers, go on, read on the clock in
@@ -240,6 +245,9 @@ public:
     // Whether an answer to a request given up on may still come: no other request goes
     // out until it has come or can no longer come.
     bool holdingForLateAnswer() const;
+    // How much longer, on the program's clock, an answer given up on may still come; 0 when
+    // none is owed.
+    qint64 lateAnswerHoldMs() const;
     // Runs work once nothing owed can be taken for the answer of what it sends (at once
     // when nothing is), unless a new generation has begun meanwhile; false when it waits.
     bool afterLateAnswer(std::function<void()> work);
@@ -304,6 +312,16 @@ private:
     void commandWritten();
     // The exchange in flight is given up: its answer may still come.
     void giveUpAwaited();
+    // Until when an answer given up on now may still come: at least as long again as the
+    // window waited for it, and as long as this instrument has been seen to take, each with
+    // the late-answer time on top.
+    qint64 owedUntilMs(const Exchange& givenUp, int lateMs) const;
+    // An answer came this long after its question was first asked.
+    void answerTook(qint64 ms);
+    // What an answer owed that can no longer come teaches of the instrument.
+    void answerForgotten(const OwedAnswers::Answer& owed);
+    // What names a question for what is learnt of it: its poll step, or its bytes.
+    static QByteArray questionKey(const Exchange& exchange);
     // Whether something owed could still be answered by what comes next (answers, not
     // acknowledgements, which are known by their form).
     bool answersOwed() const;
@@ -378,17 +396,32 @@ private:
     // Since when the framing holds the part of a reply while nothing is in flight (program
     // clock): an answer owed has begun to come. -1 while it holds none.
     qint64 partHeldSinceMs_ = -1;
-    // How long the instrument took to answer a question asked once, last time (program
-    // clock); -1 until it has.
+    // How long the instrument took to answer a question asked once, last time, and the
+    // longest it has been seen to take for any answer since the session began (program
+    // clock); -1 until it has answered.
     qint64 answerTimeMs_ = -1;
+    qint64 longestAnswerMs_ = -1;
+    // When the instrument last answered (program clock); -1 until it has.
+    qint64 lastAnswerMs_ = -1;
+    // The questions (questionKey) this instrument has been seen to leave unanswered while it
+    // answered others: a command it never answers. Given up on, they are owed only the
+    // late-answer time, not a second wait, until one of them is answered.
+    std::set<QByteArray> unansweredQuestions_;
+    // The last answer owed that was forgotten unanswered, until the next request: asked
+    // again, the question owes that answer too, since if it comes at all it comes first.
+    std::optional<Exchange> forgotten_;
+    // The request going out adopts an answer owed: its write must not purge what may be
+    // that answer.
+    bool keepInput_ = false;
     // Commands sent without awaiting an answer since the last request, and when the last
     // went (the instrument's time); whether the instrument acknowledges them.
     int unansweredCommands_ = 0;
     qint64 lastCommandMs_ = -1;
     bool acknowledges_ = false;
     // The instrument answers each copy of a question sent twice at once (a paced copy as
-    // well as the request), as it has done since the start.
-    bool answersEveryCopy_ = false;
+    // well as the request): every copy written is owed until the instrument has been seen
+    // to leave one unanswered.
+    bool answersEveryCopy_ = true;
 
     // ---- the cycle
     bool running_ = false;

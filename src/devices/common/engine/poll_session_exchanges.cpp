@@ -15,9 +15,6 @@ namespace {
 // Once one answer to a question asked twice has come, the other follows within about one
 // answer time; this much more is allowed for the line.
 constexpr qint64 secondAnswerSlackMs = 500;
-// And at least as long as an instrument's answer may usually come late, however long the
-// window would wait for one it gave up on.
-constexpr qint64 secondAnswerLeastMs = ReplyMatching{}.lateAnswerMs;
 // A command sent without awaiting a reply (a unit, remote, scan or set-up command) may
 // still be answered: the next request first reads and drops a line for each such command,
 // waiting for it until this long after the command went out.
@@ -40,10 +37,56 @@ void PollSession::giveUpAwaited()
     inFlight_.reset();
     const int ownMs = owner_.lateAnswerMsFor(givenUp.bytes);
     const int lateMs = ownMs >= 0 ? ownMs : settings_.exchange.matching.lateAnswerMs;
-    if (lateMs > 0 && givenUp.copies > 0)
-        owed_.oweAnswer(std::move(givenUp), Clock::monotonicMs() + lateMs);
-    else
+    if (lateMs > 0 && givenUp.copies > 0) {
+        const qint64 until = owedUntilMs(givenUp, lateMs);
+        owed_.oweAnswer(std::move(givenUp), until);
+    } else {
         owed_.unanswered(std::move(givenUp));
+    }
+}
+
+qint64 PollSession::owedUntilMs(const Exchange& givenUp, int lateMs) const
+{
+    // An instrument slower than the window's wait answers later than any constant would
+    // allow: a lost answer may cost a second wait, a late one filed under the next request
+    // costs a row.
+    const qint64 now = Clock::monotonicMs();
+    // A question this instrument leaves unanswered (a set command it never acknowledges)
+    // costs no second wait at every cycle.
+    if (unansweredQuestions_.contains(questionKey(givenUp)))
+        return now + lateMs;
+    const qint64 waited = givenUp.sentMs >= 0 ? std::max<qint64>(now - givenUp.sentMs, 0) : 0;
+    const qint64 asked = givenUp.firstSentMs >= 0 ? givenUp.firstSentMs : now;
+    const qint64 seen = longestAnswerMs_ >= 0 ? asked + longestAnswerMs_ : now;
+    return std::max(now + waited, seen) + lateMs;
+}
+
+void PollSession::answerTook(qint64 ms)
+{
+    longestAnswerMs_ = std::max(longestAnswerMs_, ms);
+    lastAnswerMs_ = Clock::monotonicMs();
+}
+
+QByteArray PollSession::questionKey(const Exchange& exchange)
+{
+    return exchange.step >= 0 ? QByteArray("step ") + QByteArray::number(exchange.step) : exchange.bytes;
+}
+
+void PollSession::answerForgotten(const OwedAnswers::Answer& owed)
+{
+    const Exchange& exchange = owed.exchange;
+    // A copy sent ahead of the request went unanswered: from now on only the request is owed.
+    if (owed.partlyAnswered && exchange.sentTogether > 1)
+        answersEveryCopy_ = false;
+    if (owed.partlyAnswered || owed.heard || exchange.answersAnything)
+        return;
+    forgotten_ = exchange;
+    // Nothing came for it, from an instrument that answered just before it was asked: it
+    // leaves this question unanswered. After a silence nothing is learnt: the instrument
+    // may only have been away.
+    const qint64 lastWaitMs = std::max<qint64>(settings_.cycle.watchdog.ms, settings_.exchange.matching.lateAnswerMs);
+    if (lastAnswerMs_ >= 0 && exchange.firstSentMs >= 0 && exchange.firstSentMs - lastAnswerMs_ <= lastWaitMs)
+        unansweredQuestions_.insert(questionKey(exchange));
 }
 
 bool PollSession::answersOwed() const
@@ -57,6 +100,13 @@ bool PollSession::answersOwed() const
 bool PollSession::holdingForLateAnswer() const
 {
     return answersOwed();
+}
+
+qint64 PollSession::lateAnswerHoldMs() const
+{
+    if (!answersOwed())
+        return 0;
+    return std::max<qint64>(*owed_.answersUntil() - Clock::monotonicMs(), 0);
 }
 
 void PollSession::expireOwed()
@@ -82,7 +132,7 @@ void PollSession::expireOwed()
     if (partHeldSinceMs_ >= 0 && owed_.answersOwed())
         owed_.oweUntil(partHeldSinceMs_ + settings_.cycle.watchdog.ms + settings_.exchange.matching.lateAnswerMs);
     const bool hadAnswers = owed_.answersOwed();
-    owed_.expire(now);
+    owed_.expire(now, [this](const OwedAnswers::Answer& owed) { answerForgotten(owed); });
     if (hadAnswers && !owed_.answersOwed() && !inFlight_) {
         // A part of an answer that can no longer come answers nothing asked after it.
         framing_.clear();
@@ -162,7 +212,8 @@ bool PollSession::isAcknowledgement(const QString& reply) const
     const bool beforeRequest = !inFlight_ && unansweredCommands_ > 0;
     if (!beforeRequest && !owed_.acknowledgementOwed())
         return false;
-    // Known by the form the window gives.
+    // Known by the form the window gives (a window whose check of a reading refuses its
+    // acknowledgements never files one, however late it comes).
     if (const std::optional<bool> form = owner_.acknowledgementForm(reply))
         return *form;
     // Otherwise whatever comes before the next request; once it is out, what its check
@@ -301,7 +352,7 @@ void PollSession::completeReply(const QByteArray& bytes)
     if (!bytes.isEmpty() && isAcknowledgement(reply)) {
         if (owed_.acknowledgementOwed())
             owed_.acknowledged();
-        else
+        else if (unansweredCommands_ > 0)
             --unansweredCommands_;
         acknowledges_ = true;
         owner_.trafficLog().add(reply);
@@ -318,10 +369,12 @@ void PollSession::completeReply(const QByteArray& bytes)
             return;
         }
     if (inFlight_ && !fits(*inFlight_, reply)) {
-        // Not the answer: it is logged and dropped, and the answer is still awaited. It may
-        // be the answer, garbled, to a copy of the question: one answer per question, so a
-        // copy whose answer came that way is owed no more once the request is given up.
-        --inFlight_->copies;
+        // Not the answer: it is logged and dropped, and the answer is still awaited. An echo
+        // or line noise answers nothing; only a frame of the answer's own kind (a counted or
+        // checked frame) that fails its check is the answer, garbled, to a copy of the
+        // question: one answer per question, so that copy is owed no more.
+        if (framing_.completion() == ReplyCompletion::KnownLength || framing_.completion() == ReplyCompletion::StxEtxCheck)
+            --inFlight_->copies;
         owner_.replyRefused(reply);
         framing_.clear();
         return;
@@ -336,6 +389,10 @@ void PollSession::completeReply(const QByteArray& bytes)
 
 void PollSession::lateAnswer(const Exchange& exchange, const QByteArray& bytes)
 {
+    if (exchange.sentMs >= 0) {
+        answerTook(Clock::monotonicMs() - exchange.sentMs);
+        unansweredQuestions_.erase(questionKey(exchange));
+    }
     const std::shared_ptr<const int> life = life_;
     const Exchange* before = std::exchange(answering_, &exchange);
     if (exchange.lateHandler)
@@ -363,11 +420,17 @@ void PollSession::answered(const QString& reply)
         rest.copies = unanswered;
         // Answered: its sender has nothing more to hear.
         rest.noAnswer = {};
-        const qint64 answerMs = answerTimeMs_ >= 0 ? answerTimeMs_ : now - exchange->firstSentMs;
-        const qint64 leastMs = std::min<qint64>(settings_.exchange.matching.lateAnswerMs, secondAnswerLeastMs);
-        owed_.oweAnswer(rest, std::max(now + leastMs, exchange->sentMs + answerMs + secondAnswerSlackMs));
+        const qint64 answerMs = answerTimeMs_ >= 0 ? answerTimeMs_ : now - exchange->sentMs;
+        const qint64 leastMs = settings_.exchange.matching.lateAnswerMs;
+        owed_.oweAnswer(rest, std::max(now + leastMs, exchange->sentMs + answerMs + secondAnswerSlackMs), true);
     } else if (exchange && exchange->copies <= 1) {
         answerTimeMs_ = now - exchange->sentMs;
+    }
+    // Learnt from the copy asked last: which copy an answer answers is not known, and an
+    // instrument that lost the first must not be taken for one that slow.
+    if (exchange && exchange->sentMs >= 0) {
+        answerTook(now - exchange->sentMs);
+        unansweredQuestions_.erase(questionKey(*exchange));
     }
     if (settings_.cycle.options.timerWhileAwaiting)
         owner_.pollTimerEnabled(false);

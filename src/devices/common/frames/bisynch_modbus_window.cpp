@@ -287,8 +287,9 @@ void BisynchModbusWindow::replyTimedOut()
         return;
     }
     sleepMs(250);
-    if (connection().isOpen())
-        connection().purge(true, true);
+    // What came meanwhile is read through the session: an answer still owed takes its own,
+    // so none of it is cut and its tail never read as another's; the rest is dropped.
+    session().dropUnasked();
     restartUnattended([this] { startClicked(); });
     logBeyondLimit(QStringLiteral("Interface re-started at: ") + timeText(Clock::now()));
 }
@@ -302,6 +303,13 @@ void BisynchModbusWindow::restartAfterSilence()
         return;
     }
     startClicked();
+}
+
+void BisynchModbusWindow::replyHandled(const QString& reply)
+{
+    if (eiWrite_.answerAwaited())
+        return;
+    SetpointSourceWindow::replyHandled(reply);
 }
 
 void BisynchModbusWindow::lateReplyDropped(const QByteArray& bytes)

@@ -86,6 +86,8 @@ protected:
     void replyTimedOut() override;
     void restartAfterSilence() override;
     void lateReplyDropped(const QByteArray& bytes) override;
+    // The answer to an EI-Bisynch setpoint frame is the write's own: no reading to log or hand over.
+    void replyHandled(const QString& reply) override;
     void prepareStart() override;
     void startCycle() override;
     void reportOpenFailure() override;

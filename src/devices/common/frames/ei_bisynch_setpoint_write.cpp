@@ -12,7 +12,6 @@ namespace {
 
 constexpr int pauseBeforeWriteMs = 3000;
 constexpr int answerTimerMs = 100;
-constexpr int answerLimit = 200;
 
 }
 
@@ -39,9 +38,6 @@ void EiBisynchSetpointWrite::send()
             state_ = State::Idle;
         return;
     }
-    InstrumentConnection& link = session_.connection();
-    if (link.isOpen())
-        link.purge(true, false);
     const QString text = text_();
     const std::optional<double> value = value_(text);
     if (!value) {
@@ -53,16 +49,58 @@ void EiBisynchSetpointWrite::send()
         state_ = State::Idle;
         return;
     }
-    session_.writeCommand(EiBisynch::write("SL", setpointValueText(*value, options_.digits).toLatin1()));
-    log_.add(options_.logLineShowsText ? QStringLiteral("Sending setpoint ") + text : QStringLiteral("Sending setpoint"));
+    frame_ = EiBisynch::write("SL", setpointValueText(*value, options_.digits).toLatin1());
+    sentText_ = text;
+    // The poll awaited is given up, and what the instrument said meanwhile is read: an answer
+    // owed takes what is its own, the rest is dropped. The write goes out once nothing owed
+    // could be taken for its answer, read at the answer timer's ticks until then.
+    session_.endCycleStep();
+    state_ = State::WaitingForLine;
+    if (!session_.afterLateAnswer([this] { write(); }) && state_ == State::WaitingForLine)
+        answerTimer_->setEnabled(true);
+}
+
+void EiBisynchSetpointWrite::write()
+{
+    session_.enablePollTimer(false);
+    answerTimer_->setEnabled(false);
+    answer_.reset();
+    // The answer is whatever the instrument says by the answer timer's tick (an ACK, a NAK or
+    // a text of its own), read whole; the polls' framing comes back once it is read, so a late
+    // ACK can't stand in front of a poll's reply. Nothing is owed now, so the framing holds
+    // nothing of an answer owed.
+    framing_ = session_.framing().completion();
+    session_.framing().setCompletion(ReplyCompletion::WaitingAtTick);
+    const bool sent = session_.ask({
+        .bytes = frame_,
+        .handler = [this](const QString& reply) { answer_ = reply.toLatin1(); },
+        .answersAnything = true,
+    });
+    if (!sent) {
+        state_ = State::Idle;
+        restoreFraming();
+        return;
+    }
+    log_.add(options_.logLineShowsText ? QStringLiteral("Sending setpoint ") + sentText_ : QStringLiteral("Sending setpoint"));
     state_ = State::AwaitingAnswer;
     answerTimer_->setEnabled(true);
 }
 
 void EiBisynchSetpointWrite::answerDue()
 {
+    if (state_ == State::WaitingForLine) {
+        // The write goes out from the session's tick once nothing owed stands in its way.
+        session_.tick();
+        return;
+    }
     answerTimer_->setEnabled(false);
-    const QByteArray answer = takeWaiting(session_.connection(), answerLimit);
+    if (state_ != State::AwaitingAnswer)
+        return;
+    const PollSession::Guard guard = session_.guard();
+    session_.tick();
+    if (!guard.valid() || state_ != State::AwaitingAnswer)
+        return;
+    const QByteArray answer = answer_.value_or(QByteArray());
     if (answer.isEmpty())
         log_.add(QStringLiteral("No reply from unit"));
     else if (answer.at(0) == EiBisynch::Ack)
@@ -77,12 +115,20 @@ void EiBisynchSetpointWrite::answerDue()
 void EiBisynchSetpointWrite::cancel()
 {
     answerTimer_->setEnabled(false);
+    restoreFraming();
     state_ = State::Idle;
+}
+
+void EiBisynchSetpointWrite::restoreFraming()
+{
+    if (const std::optional<ReplyCompletion> framing = std::exchange(framing_, std::nullopt))
+        session_.framing().setCompletion(*framing);
 }
 
 void EiBisynchSetpointWrite::resumePolling()
 {
     state_ = State::Idle;
-    session_.framing().clear();
+    restoreFraming();
+    // The poll takes the place of a write that got no answer: a late ACK is no reply.
     session_.sendNext();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "devices/common/codecs/setpoint_value_text.h"
+#include "devices/common/engine/reply_framing.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -12,8 +14,9 @@ class TrafficLog;
 
 // A setpoint written to an EI-Bisynch instrument and acknowledged. Send stops the poll
 // timer and pauses 3 s, in which other windows go on; then the text of that moment goes
-// out as "SL" and its value, and the answer timer, a moment later, logs "<ACK>", "<NAK>"
-// or "No reply from unit" and sends the next poll. A text that gives no value is
+// out as "SL" and its value, asked through the window's session, and the answer timer, a
+// moment later, has the session read the answer, logs "<ACK>", "<NAK>" or "No reply from
+// unit" and sends the next poll. A text that gives no value is
 // refused once polling has resumed. Until the answer has been read the write owns the
 // line: the window sends no poll of its own.
 //
@@ -37,6 +40,9 @@ public:
     // Pausing before the write, or awaiting its answer.
     bool busy() const { return state_ != State::Idle; }
     bool pausing() const { return state_ == State::Pausing; }
+    // The write's answer (an ACK or NAK, known by its form) is what the session reads now:
+    // it is no reading, so the window neither logs nor hands it over as one.
+    bool answerAwaited() const { return state_ == State::AwaitingAnswer; }
     // Send: a second Send while one is under way is dropped (the first takes the text as it
     // stands after its pause).
     void send();
@@ -46,7 +52,13 @@ public:
     void cancel();
 
 private:
-    enum class State { Idle, Pausing, AwaitingAnswer };
+    // WaitingForLine: the pause is over, and the write waits until nothing owed could be
+    // taken for its answer.
+    enum class State { Idle, Pausing, WaitingForLine, AwaitingAnswer };
+    // The frame goes out as a request of the session, whose answer its handler takes.
+    void write();
+    // The window's own framing again, once the write's answer is read.
+    void restoreFraming();
     void resumePolling();
 
     PollSession& session_;
@@ -56,4 +68,11 @@ private:
     TextSource text_;
     ValueOf value_;
     State state_ = State::Idle;
+    // The frame to write once the line is free, and the answer the session read for it
+    // (none while none came).
+    QByteArray frame_;
+    QString sentText_;
+    std::optional<QByteArray> answer_;
+    // How the window's replies are framed, while the write's answer is read whole instead.
+    std::optional<ReplyCompletion> framing_;
 };

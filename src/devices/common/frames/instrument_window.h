@@ -460,6 +460,9 @@ protected:
     void startCycle() override;
     void reportOpenFailure() override;
     void logCommand(const QByteArray& command) override;
+    // A reply handled: hand-over, trend and log. A window whose own request is answered by
+    // something that is no reading (a write's acknowledgement) leaves them out for it.
+    void replyHandled(const QString& reply) override;
     void logReply(const QString& reply) override;
     void sendLocalModeCommand();
     // Writes bytes the way the window's send style says.

@@ -214,8 +214,9 @@ void ModbusRegisterWindow::replyTimedOut()
         return;
     }
     sleepMs(250);
-    if (connection().isOpen())
-        connection().purge(true, true);
+    // What came meanwhile is read through the session: an answer still owed takes its own,
+    // so none of it is cut and its tail never read as another's; the rest is dropped.
+    session().dropUnasked();
     restartUnattended([this] { runStart(); });
     trafficLog().add(QStringLiteral("Interface re-started at: ") + timeText(Clock::now()));
 }

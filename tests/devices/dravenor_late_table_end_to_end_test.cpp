@@ -1,0 +1,154 @@
+// A Dravenor Modbus block that turns slow once its user-calibration table read begins:
+// from then on every request, the table's and the readings', is answered seconds late on
+// the program's clock. A Modbus read's answer does not say which registers it holds, so
+// an answer given up on too soon would be filed under the request after it: a parameter as
+// "Proc Var", then the setpoint and the process value in each other's rows. Every row
+// holds a value of its own, so any answer filed under another register shows.
+
+#include "devices/blocks/dravenor_block_window.h"
+#include "forms/forms.h"
+#include "logger/datalogger_window.h"
+#include "platform/clock.h"
+#include "sim/dravenor_block_simulator.h"
+#include "support/late_replies.h"
+#include "support/started_program.h"
+#include "support/wait_until.h"
+
+#include <QStringList>
+#include <functional>
+#include <gtest/gtest.h>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Protocol = DravenorBlockSimulator::Protocol;
+
+const QString setpointValue = QStringLiteral("31.25");
+const QString processValue = QStringLiteral("25.00");
+
+// Row r of the table holds (r - 1) * 1.5 + 0.25: none of them the setpoint or the process value.
+QString tableValue(int row)
+{
+    return QString::number(double(row - 1) * 1.5 + 0.25, 'f', 2);
+}
+
+class DravenorLateTableTest : public StartedProgramTest, public ::testing::WithParamInterface<int> {
+protected:
+    // From now on the block answers each request lateMs after it heard it, on the program's
+    // clock.
+    void answerLate(int lateMs) { late.start(lateMs); }
+    void duringWait() override
+    {
+        StartedProgramTest::duringWait();
+        answerWhatIsDue();
+    }
+    void answerWhatIsDue()
+    {
+        if (!window)
+            return;
+        // What the block answers at once waits at the port before the window's tick.
+        answered(sim, *window);
+        if (late.releaseDue())
+            answered(sim, *window);
+    }
+
+    // The row of the datalogger's live grid whose name holds `name`; -1 when none does.
+    int liveRow(const QString& name)
+    {
+        StringGrid* grid = datalogger()->DataGrid;
+        for (int row = 1; row < grid->rowCount(); ++row)
+            if (grid->cells(0, row).contains(name))
+                return row;
+        return -1;
+    }
+    // What the window's grid and the datalogger show in a row that is not its own reading.
+    // A missing reading (-1000) and a row not yet read are no one else's value.
+    QStringList strayValues()
+    {
+        QStringList stray;
+        const auto own = [](const QString& shown, const QString& value) {
+            return shown.isEmpty() || shown == value || shown.toDouble() == value.toDouble() || shown.toDouble() == -1000;
+        };
+        for (const auto& [row, name, value] :
+             {std::tuple{1, QStringLiteral("Setpoint"), setpointValue}, {2, QStringLiteral("Proc Var"), processValue}}) {
+            const QString shown = window->StringGrid1->cells(1, row);
+            if (!own(shown, value))
+                stray << QStringLiteral("%1 in the grid: %2").arg(name, shown);
+            const int live = liveRow(name);
+            if (live > 0 && !own(datalogger()->DataGrid->cells(1, live), value))
+                stray << QStringLiteral("%1 in the datalogger: %2").arg(name, datalogger()->DataGrid->cells(1, live));
+        }
+        return stray;
+    }
+    // The block's and the datalogger's ticks, a tenth of a second of program time at a go.
+    void run(qint64 ms, const std::function<bool()>& done = [] { return false; })
+    {
+        const qint64 end = Clock::monotonicMs() + ms;
+        while (Clock::monotonicMs() < end && !done()) {
+            Clock::advanceMs(100);
+            answerWhatIsDue();
+            const qint64 now = Clock::monotonicMs();
+            if (now >= blockDueMs_) {
+                if (window->ModbusTimer->enabled())
+                    window->ModbusTimerTimer();
+                blockDueMs_ = now + window->ModbusTimer->interval();
+            }
+            if (now >= loggerDueMs_) {
+                if (datalogger()->Timer1->enabled())
+                    datalogger()->Timer1Timer();
+                loggerDueMs_ = now + datalogger()->Timer1->interval();
+            }
+            stray_ << strayValues();
+        }
+    }
+
+    DravenorBlockSimulator sim{Protocol::ModbusRtu};
+    DravenorBlockWindow* window = nullptr;
+    QStringList stray_;
+    qint64 blockDueMs_ = 0;
+    qint64 loggerDueMs_ = 0;
+    LateReplies late{sim};
+};
+
+TEST_P(DravenorLateTableTest, EveryRegisterIsFiledUnderItsOwnRowInTheGridTheDataloggerAndTheTable)
+{
+    sim.fillCalibrationTable();
+    window = dynamic_cast<DravenorBlockWindow*>(place(QStringLiteral("Dravenor Tollin-Block"), QStringLiteral("COM5"), &sim));
+    ASSERT_NE(window, nullptr);
+    answerDuringWaits(sim, window);
+    window->startClicked();
+    ASSERT_EQ(window->protocol(), DetectedProtocol::ModbusRtu);
+    run(30000, [&] {
+        const int setpointRow = liveRow(QStringLiteral("Setpoint"));
+        const int processRow = liveRow(QStringLiteral("Proc Var"));
+        return setpointRow > 0 && processRow > 0 && window->StringGrid1->cells(1, 1) == setpointValue
+               && window->StringGrid1->cells(1, 2) == processValue
+               && datalogger()->DataGrid->cells(1, setpointRow).toDouble() == setpointValue.toDouble()
+               && datalogger()->DataGrid->cells(1, processRow).toDouble() == processValue.toDouble();
+    });
+    ASSERT_EQ(window->StringGrid1->cells(1, 1), setpointValue);
+    ASSERT_EQ(window->StringGrid1->cells(1, 2), processValue);
+    ASSERT_GT(liveRow(QStringLiteral("Proc Var")), 0);
+
+    answerLate(GetParam());
+    StringGrid* table = datalogger()->CalCoeffGrid;
+    window->calibrationPage().CheckBox7->setChecked(true);
+    run(150000, [&] { return !window->calibrationPage().CheckBox7->checked() && !window->calibrationPage().underway(); });
+    ASSERT_FALSE(window->calibrationPage().underway());
+    // The polling that follows, answered as late, for over a minute.
+    run(70000);
+
+    for (int row = 1; row <= 15; ++row)
+        EXPECT_EQ(table->cells(2, row).toStdString(), tableValue(row).toStdString()) << "row " << row;
+    stray_.removeDuplicates();
+    EXPECT_TRUE(stray_.isEmpty()) << stray_.join(QLatin1String(", ")).toStdString();
+    // The readings went on, each in its own row.
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), setpointValue);
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), processValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswersLate, DravenorLateTableTest, ::testing::Values(2000, 2500, 3000, 4000),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
+
+}
