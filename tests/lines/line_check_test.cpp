@@ -264,7 +264,9 @@ protected:
         text += QStringLiteral("grid: %1\n").arg(gridText());
         if (window) {
             const QStringList log = window->logMemo ? window->logMemo->lines().toStringList() : QStringList();
-            text += QStringLiteral("log (last lines): %1\n").arg(log.mid(std::max<qsizetype>(0, log.size() - 25)).join(QStringLiteral(" | ")));
+            // One run asked for by its seed prints the whole log: that is the run being looked into.
+            const qsizetype shown = std::getenv("LINES_SEED") ? log.size() : 25;
+            text += QStringLiteral("log (last lines): %1\n").arg(log.mid(std::max<qsizetype>(0, log.size() - shown)).join(QStringLiteral(" | ")));
         }
         if (driver)
             text += QStringLiteral("line: %1\n").arg(driver->events().mid(std::max<qsizetype>(0, driver->events().size() - 5)).join(QStringLiteral(" | ")));
@@ -347,7 +349,10 @@ void LineCheckTest::run()
 
     WindowTimes times;
     times.tickMs = window->pollTimer ? window->pollTimer->interval() : 1000;
-    times.waitMs = std::max<qint64>(window->session().settings().cycle.watchdog.ms, times.tickMs);
+    // A window that asks again at every quiet tick waits one tick for an answer; its watchdog
+    // time is not a wait it keeps.
+    const WatchdogPolicy& watchdog = window->session().settings().cycle.watchdog;
+    times.waitMs = watchdog.restartOnEmptyTick ? times.tickMs : std::max<qint64>(watchdog.ms, times.tickMs);
     times.lateAnswerMs = window->session().settings().exchange.matching.lateAnswerMs;
 
     LineFaults prompt;

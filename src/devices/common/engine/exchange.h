@@ -65,6 +65,9 @@ struct Exchange {
     // instrument may let all but the last go unanswered, so the others are owed only by
     // one that has answered each copy before.
     int sentTogether = 1;
+    // Among the copies is one whose answer was owed its whole time and forgotten: it was
+    // waited out, and tells nothing of how the copies after it are answered.
+    bool waitedOut = false;
 
     // Whether `next` asks this very question again, so that either answer answers both.
     bool askedAgainBy(const Exchange& next) const

@@ -475,8 +475,10 @@ void PollSession::requestSent(Exchange exchange, std::optional<Exchange> adopted
         && (forgotten->id == exchange.id || owner_.asksTheSame(forgotten->bytes, exchange.bytes))) {
         exchange.copies += std::max(forgotten->copies, 1);
         exchange.firstSentMs = forgotten->firstSentMs;
+        exchange.waitedOut = true;
     }
     if (adopted) {
+        exchange.waitedOut = exchange.waitedOut || adopted->waitedOut;
         exchange.id = adopted->id;
         exchange.answerStep = adopted->answerStep;
         // Asked again for the sender that asked it (a resend): that sender is still told.

@@ -320,6 +320,7 @@ private:
     void answerTook(qint64 ms);
     // What an answer owed that can no longer come teaches of the instrument.
     void answerForgotten(const OwedAnswers::Answer& owed);
+    void everyCopyAnswered();
     // What names a question for what is learnt of it: its poll step, or its bytes.
     static QByteArray questionKey(const Exchange& exchange);
     // Whether something owed could still be answered by what comes next (answers, not
@@ -422,6 +423,8 @@ private:
     // well as the request): every copy written is owed until the instrument has been seen
     // to leave one unanswered.
     bool answersEveryCopy_ = true;
+    // Copies left unanswered one after another; a lost reply on a noisy line is one.
+    int copiesLeftUnanswered_ = 0;
 
     // ---- the cycle
     bool running_ = false;
