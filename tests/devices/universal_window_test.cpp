@@ -582,6 +582,62 @@ TEST_F(UniversalWindowTest, AStringSentWhileALateAnswerMayComeTakesTheWaitingStr
     EXPECT_EQ(cell(1, 1), QStringLiteral("1.5"));
 }
 
+// The answer to a string given up on at a time-out is filed in that string's row; one to a
+// string sent before the port was opened again belongs to no row of the new start, however
+// a time-out since left it owed.
+TEST_F(UniversalWindowTest, AnAnswerToAStringSentBeforeTheStartIsNeverFiledAfterIt)
+{
+    prepare(window, {"1.5", "2.5"});
+    sim.setEchoing(false);
+    window->Button2Click();
+    ASSERT_TRUE(sim.waitForRequests(1));
+    window->Button1Click();
+    ASSERT_TRUE(window->port().isOpen());
+    // Its answer comes within the time it is owed.
+    Clock::advanceMs(1000);
+    receive("7.5\r");
+    for (int t = 0; t < 1000; t += 100) {
+        Clock::advanceMs(100);
+        window->Timer1Timer();
+    }
+    EXPECT_EQ(cell(1, 1), QString());
+    EXPECT_EQ(cell(1, 2), QString());
+
+    // The strings sent after the start are answered in their own rows.
+    sim.setEchoing(true);
+    window->Button2Click();
+    ASSERT_TRUE(sim.waitForRequests(2));
+    for (int t = 0; t < 8000 && cell(1, 1).isEmpty(); t += 100) {
+        Clock::advanceMs(100);
+        window->Timer1Timer();
+        waitUntil([&] { return window->port().bytesWaiting() > 0; }, 50);
+    }
+    EXPECT_EQ(cell(1, 1), QStringLiteral("1.5"));
+    EXPECT_EQ(cell(1, 2), QString());
+}
+
+// A late answer longer than the window keeps of a reply still incomplete at a tick is kept
+// while it is owed, and filed whole in its own string's row when its end comes.
+TEST_F(UniversalWindowTest, ALongAnswerOwedAfterTheTimeOutIsKeptOverTicksAndFiledInItsRow)
+{
+    window->CheckBox3->setChecked(true);
+    prepare(window, {"1.5", "2.5"});
+    sim.setEchoing(false);
+    window->Button2Click();
+    ASSERT_TRUE(sim.waitForRequests(1));
+    for (int t = 0; t <= TUniversalWindow::replyTimeoutMs; t += 100) {
+        Clock::advanceMs(100);
+        window->Timer1Timer();
+    }
+    ASSERT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    const QByteArray head(TUniversalWindow::longestIncompleteReply + 1, '7');
+    receive(head);
+    EXPECT_EQ(window->lineBuffer().size(), head.size());
+    receive("\r");
+    EXPECT_EQ(cell(1, 1), QString::fromLatin1(head));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("-1000"));
+}
+
 TEST_F(UniversalWindowTest, ReceivedTextStaysWithinItsBuffersAndAnOverlongReplyIsDroppedWhole)
 {
     prepare(window, {});
