@@ -198,7 +198,7 @@ public:
     // answers nothing owed is logged and dropped, never read as an answer to the next.
     void endCycleStep();
     // Ends everything in flight as endInFlight does, for a Start, a restart, a close or a
-    // rebuilt channel list. Beyond a time-out, no answer asked before it is ever filed after
+    // rebuilt channel list. Unlike after a time-out, no answer asked before it is filed after
     // it, however late it comes: the late routes of its requests are not called.
     void endAllAsked();
     // What waits at the port and in the framing, read and dropped as a purge would drop it,
