@@ -413,7 +413,13 @@ TEST_F(UniversalWindowTest, WithRepeatASilentInstrumentShowsMissingRowsAndGetsTh
     // The time-out, then the wait for an answer that may still come.
     // (As long again as the window waited for it, and the late-answer time.)
     const int holdMs = 2 * TUniversalWindow::replyTimeoutMs + window->session().settings().exchange.matching.lateAnswerMs;
-    for (int t = 0; t < holdMs + 500 && sim.requestCount() == heard; t += 100) {
+    // The clock stops once the next string is out: the instrument hears it in its own
+    // (real) time, and ticks meanwhile would count towards that string's time-out.
+    const auto nextStringOut = [&] {
+        return window->session().awaitingReply()
+               && !window->Memo2->lines().toStringList().filter(QStringLiteral("Restarted: ")).isEmpty();
+    };
+    for (int t = 0; t < holdMs + 500 && !nextStringOut(); t += 100) {
         Clock::advanceMs(100);
         window->Timer1Timer();
     }
@@ -607,11 +613,9 @@ TEST_F(UniversalWindowTest, AnAnswerToAStringSentBeforeTheStartIsNeverFiledAfter
     sim.setEchoing(true);
     window->Button2Click();
     ASSERT_TRUE(sim.waitForRequests(2));
-    for (int t = 0; t < 8000 && cell(1, 1).isEmpty(); t += 100) {
-        Clock::advanceMs(100);
-        window->Timer1Timer();
-        waitUntil([&] { return window->port().bytesWaiting() > 0; }, 50);
-    }
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= 4; }));
+    Clock::advanceMs(100);
+    window->Timer1Timer();
     EXPECT_EQ(cell(1, 1), QStringLiteral("1.5"));
     EXPECT_EQ(cell(1, 2), QString());
 }
