@@ -44,6 +44,10 @@ struct Exchange {
     NoAnswerHandler noAnswer;
     // The session's generation when its sender asked it.
     int generation = 0;
+    // The Starts, restarts, closes and rebuilt channel lists the session had seen when its
+    // sender asked it (PollSession::endAllAsked): a time-out begins a new generation but
+    // not a new round, so only a late answer of this round may still be filed.
+    int round = 0;
     // A later request asking the very same (the same bytes, or what the window declares
     // the same, to the same instrument) may take this one's answer for its own, because
     // that answer would be filed in the same row.

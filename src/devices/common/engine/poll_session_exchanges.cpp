@@ -405,7 +405,9 @@ void PollSession::lateAnswer(const Exchange& exchange, const QByteArray& bytes)
     }
     const std::shared_ptr<const int> life = life_;
     const Exchange* before = std::exchange(answering_, &exchange);
-    if (exchange.lateHandler)
+    // Asked before a Start, a restart or a rebuild: the row it names belongs to a cycle
+    // that has ended, whatever a time-out since left owed.
+    if (exchange.lateHandler && exchange.round == round_)
         exchange.lateHandler(owner_.replyText(bytes));
     else
         owner_.lateReplyDropped(bytes);

@@ -102,15 +102,7 @@ QByteArray ModbusRegisterWindow::pollCommand(int step)
 
 int ModbusRegisterWindow::writePollCommand(const QByteArray& command)
 {
-    const bool twice = sendsTwice();
-    if (twice) {
-        for (char byte : command) {
-            connection().write(QByteArray(1, byte));
-            sleepMs(pacedCopyPauseMs);
-        }
-    }
-    writeCommand(command);
-    return twice ? 2 : 1;
+    return session().writeWithCopiesAhead(command, sendsTwice() ? 1 : 0, pacedCopyPauseMs);
 }
 
 void ModbusRegisterWindow::logCommand(const QByteArray& command)
