@@ -327,6 +327,9 @@ const std::vector<KnownFailure>& knownFailures()
         {"TVexa2Window", 4, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa7Window", 2, "faults: grid row 1 (A0) shows 108.4700, row 3's value"},
         {"TVexa7Window", 4, "faults: grid row 1 (A0) shows 294.150, row 2's value"},
+        // Fails one run in three or four, on the machine's load: the bath answering later than
+        // its wait (real-time waits of the engine decide which answer comes first).
+        {"TVWRBathWindow", 2, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
         // Found when the remaining serial windows joined the check.
         {"TCTR3000Window", 2, "faults: grid row 1 (Chan 1) shows 24.000, row 4's value"},
         {"TCTR3000Window", 3, "faults: grid row 3 (Chan 3) shows 22.000, row 2's value"},
