@@ -221,10 +221,18 @@ const std::vector<LineCase>& lineCases()
         {"TPellworthFFi3Window", "FFi3", "COM6", floats({{80, 21.375f}, {82, 34.8125f}}), {{21.375}, {34.8125}}, {}, {}, ""},
         {"THartProtocolWindow", "HART Protocol Device", "COM6", make<HartSimulator>(), {{25}, {12}}, {}, {}, ""},
         // Thermometers and readouts.
+        // The first two inputs are read from Start; the other two are ticked as a user ticks them.
         {"TCTR3000Window", "WIKA CTR3000", "COM6", make<Ctr3000Simulator>(),
          {probe(101, 21), probe(102, 22), probe(103, 23), probe(104, 24)}, {}, {}, "\r\n", nullptr, {}, [](LineBench&, InstrumentWindow& w) {
              w.RowLogFlags[3] = w.RowLogFlags[4] = true;
          }},
+        // The F250, Pyxant and Prema send set-up commands before each reading. The program
+        // reads for each command's acknowledgement for up to 200 ms of real time before its
+        // next request; replies here go out only as the program's clock moves, so an
+        // instrument that never acknowledges costs that wait at every reading (a Pyxant run
+        // took two minutes). Their instruments acknowledge in the form the windows know
+        // whenever the run's line does (and once it is sound again), which ends those reads
+        // as the acknowledgement comes; a line that drops or delays them still costs the wait.
         {"TF250Window", "ASL F250 Precision Thermometer", "COM6", make<F250Simulator>(), {temperature(20), temperature(30)}, {}, "OK\r\n"},
         {"TTempmasterWindow", "Labfacility Tempmaster", "COM6", make<TempmasterSimulator>(), {temperature(23.45), temperature(24.5)}},
         {"TLabCalPlusWindow", "Labcal Plus", "COM6", make<TempmasterSimulator>(), {temperature(23.45), temperature(24.5)}},
@@ -244,6 +252,8 @@ const std::vector<LineCase>& lineCases()
              });
              return std::unique_ptr<PtySimulator>(std::move(sim));
          }, {temperature(23.456), temperature(24.567)}, {}, "OK\r\n", "\r\n", nullptr, [](LineBench&, InstrumentWindow& w, PtySimulator&) {
+             // The window opens with no channel list, so nothing to read, until Apply builds it
+             // from the sensor types; only the front channel A is ticked then.
              dynamic_cast<TPrema3040Window&>(w).Button7Click();
              w.RowLogFlags[2] = true;
          }},
