@@ -44,6 +44,8 @@
 #include "sim/hart_simulator.h"
 #include "sim/tempmaster_simulator.h"
 
+#include <QMap>
+
 #include <algorithm>
 
 namespace {
@@ -257,15 +259,18 @@ const std::vector<LineCase>& lineCases()
              dynamic_cast<TPrema3040Window&>(w).Button7Click();
              w.RowLogFlags[2] = true;
          }},
-        // The user's own strings, sent in turn and each answered by its echo: a row's value
-        // is the string it sends.
+        // The user's own strings, sent in turn, each answered with a value of its own (not
+        // its echo, which a line's echo would copy).
         {"TUniversalWindow", "Quorvel Universal", "COM6", [] {
              auto sim = std::make_unique<PtySimulator>("\r");
-             sim->setAnswer([](const QByteArray& request) { return request + "\r"; });
+             sim->setAnswer([](const QByteArray& request) -> QByteArray {
+                 static const QMap<QByteArray, QByteArray> values{{"QA", "10.5"}, {"QB", "20.5"}, {"QC", "30.5"}};
+                 return values.contains(request) ? values.value(request) + "\r" : QByteArray();
+             });
              return sim;
          }, {{10.5}, {20.5}, {30.5}}, {}, {}, "\r", nullptr, [](LineBench&, InstrumentWindow& w, PtySimulator&) {
              auto& universal = dynamic_cast<TUniversalWindow&>(w);
-             universal.Memo1->lines().setStrings({QStringLiteral("10.5"), QStringLiteral("20.5"), QStringLiteral("30.5")});
+             universal.Memo1->lines().setStrings({QStringLiteral("QA"), QStringLiteral("QB"), QStringLiteral("QC")});
              universal.Memo4->lines().setStrings({QStringLiteral("13")});
              universal.RadioButton10->setChecked(true);
              universal.CheckBox3->setChecked(true);
