@@ -99,7 +99,8 @@ protected:
             return;
         driver->noteHeard();
         const qint64 sent = driver->releaseDue();
-        ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent || !sim->isOpen(); }));
+        if (!waitUntil([&] { return sim->bytesSentInAll() >= sent || !sim->isOpen(); }))
+            return lineBlocked(sent);
         if (window)
             answered(*sim, *window);
     }
@@ -144,7 +145,8 @@ protected:
         deliver();
         if (driver) {
             const qint64 sent = driver->noise();
-            ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent; }));
+            if (!waitUntil([&] { return sim->bytesSentInAll() >= sent; }))
+                return lineBlocked(sent);
         }
         fireTimers();
         deliver();
@@ -173,7 +175,8 @@ protected:
     int ownerOf(const QString& text) const
     {
         const double value = readingFromCell(text.trimmed());
-        if (value == missingReading)
+        const std::vector<double>& none = lineCase().noReadings;
+        if (value == missingReading || std::find(none.begin(), none.end(), value) != none.end())
             return 0;
         const double tol = tolerance(text.trimmed());
         for (std::size_t i = 0; i < lineCase().rows.size(); ++i)
@@ -272,6 +275,15 @@ protected:
             text += QStringLiteral("line: %1\n").arg(driver->events().mid(std::max<qsizetype>(0, driver->events().size() - 5)).join(QStringLiteral(" | ")));
         text += QStringLiteral("re-run: %1").arg(rerunCommand(GetParam()));
         finding = Finding{text};
+    }
+
+    // What the instrument sent does not get onto the line: the port has stopped taking bytes,
+    // and every further step would only wait for them again.
+    void lineBlocked(qint64 sent)
+    {
+        fail(QStringLiteral("the line"), QStringLiteral("the instrument's bytes no longer go out (%1 of %2 sent): nothing reads the port")
+                                             .arg(sim->bytesSentInAll())
+                                             .arg(sent));
     }
 
     bool checkEveryStep(const QString& phase)
