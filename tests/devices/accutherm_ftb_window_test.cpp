@@ -76,7 +76,6 @@ TEST_F(AccuthermFTBTest, OnlyTheSoundAnswerToTheRequestIsStored)
         ModbusRtu::withCrc(hex("01 83 02")),                 // an exception
         hex("01 03 02 01 F4 00 00"),                         // a bad CRC
         ModbusRtu::withCrc(hex("01 03 04 01 F4 01 F4")),     // two registers for one
-        hex("01 03 02 01"),                                  // cut short
     };
     // The answer on its way when the bath changes is read first.
     int onItsWay = 7;
@@ -114,6 +113,38 @@ TEST_F(AccuthermFTBTest, OnlyTheSoundAnswerToTheRequestIsStored)
     tick(w, 7);
     EXPECT_EQ(row(w, step + 1), step == 0 ? QStringLiteral("11.1|C") : QStringLiteral("22.2|C"));
     EXPECT_EQ(w->pollStep(), 1 - step);
+}
+
+// A frame whose tail comes a tick after its head is one answer, and line noise ahead of it is
+// none: each value is filed under its own register, never under the next.
+TEST_F(AccuthermFTBTest, AFrameSplitOverATickIsReadWholeAndNoiseAnswersNothing)
+{
+    TAccuthermFTBWindow* w = startWith(253, 248);
+    ASSERT_NE(w, nullptr);
+    tick(w, 14);
+    tick(w);
+    ASSERT_EQ(row(w, 2), QStringLiteral("24.8|C"));
+    // The answer on its way is read; the answers after it are held and let go in two parts.
+    ASSERT_TRUE(waitUntil([&] { return w->port().bytesWaiting() >= 7; }));
+    sim.setRegister(0x1001, 111);
+    sim.setRegister(0x1000, 222);
+    sim.holdReplies(true);
+    tick(w);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(sim.waitUntilLineHeard());
+        const int asked = w->pollStep();
+        const QByteArray noise("#?~noise");
+        sim.send(noise);
+        sim.releaseHeldBytes(4);
+        tick(w, int(noise.size()) + 4);
+        sim.releaseHeldBytes(-1);
+        tick(w, 3);
+        EXPECT_EQ(row(w, asked + 1), asked == 0 ? QStringLiteral("11.1|C") : QStringLiteral("22.2|C")) << i;
+        if (i > 0) {
+            EXPECT_EQ(row(w, 2 - asked), asked == 0 ? QStringLiteral("22.2|C") : QStringLiteral("11.1|C")) << i;
+        }
+        EXPECT_EQ(w->pollStep(), 1 - asked) << i;
+    }
 }
 
 TEST_F(AccuthermFTBTest, SetpointsGoOutInWholeTenthsTowardZeroCorrectedByTheCoefficients)

@@ -247,7 +247,9 @@ TEST_F(HartProtocolWindowTest, ASilentDeviceIsAskedAgainAndItsRowsShowMissing)
     passLateAnswerWait();
     EXPECT_TRUE(sim->waitForRequests(2));
     sim->setSilent(false);
-    EXPECT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("25.0000"); }, 12));
+    // The copies asked while it was silent may still be answered, one after another, each
+    // owed in turn before anything else is asked.
+    EXPECT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("25.0000"); }, 24));
 }
 
 // An identity that fails its check leaves the address as it was (zero after creation):

@@ -992,3 +992,81 @@ TEST_F(PollSessionTest, AChainPutOffBehindAnAnswerOwedSaysSoAndRunsInOrderLater)
     EXPECT_EQ(writtenAtCall, 3);
     EXPECT_EQ(CommandChain().send("V").run(owner.session), CommandChain::Ran::Whole);
 }
+
+// A window that files every answer in the row of what asked for it (the generic serial
+// window) files one that comes after a time-out; one asked before a Start, a restart or a
+// rebuilt channel list is never filed after it, however the window's restart ends the
+// request awaited.
+TEST_F(PollSessionTest, ALateRouteIsCalledAfterATimeOutButNeverAfterAStartRestartOrRebuild)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Owner&)> end;
+        bool filed;
+    } cases[] = {
+        {"time-out", [](Owner& o) { o.session.endInFlight(); }, true},
+        {"start", [](Owner& o) { o.session.start(); }, false},
+        {"restart", [](Owner& o) { o.session.restartUnattended([&o] { o.session.endInFlight(); }); }, false},
+        {"rebuilt list", [](Owner& o) { o.session.endAllAsked(); }, false},
+        {"close and start", [](Owner& o) { o.session.stop(); o.session.start(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner o;
+        o.session.start();
+        o.answer("10.0\r\n");
+        QStringList filed;
+        o.session.send("Q?\r", true, [&](const QString&) { filed << "in time"; },
+                       [&](const QString& reply) { filed << reply; });
+        c.end(o);
+        // A time-out in between leaves the Start's end standing.
+        o.session.endInFlight();
+        o.answer("late\r\n");
+        EXPECT_EQ(filed, c.filed ? QStringList{"late"} : QStringList{});
+        EXPECT_TRUE(c.filed || o.logLines.contains("late")) << o.logLines.join('|').toStdString();
+    }
+}
+
+// A chain's purge while an answer is owed: what waits is taken as that answer (its late
+// route called), never cut; the chain's request then goes out at once, with nothing owed.
+TEST_F(PollSessionTest, AChainsPurgeTakesAnAnswerOwedAsThatAnswer)
+{
+    owner.session.start();
+    owner.answer("10.0\r\n");
+    QStringList filed;
+    owner.session.send("Q?\r", true, {}, [&](const QString& reply) { filed << reply; });
+    owner.session.endInFlight();
+    owner.line->incoming += "late\r\nnoise\r\n";
+    const CommandChain::Ran ran = CommandChain().purgeInput().request("R?").run(owner.session);
+    EXPECT_EQ(filed, QStringList{"late"});
+    EXPECT_EQ(ran, CommandChain::Ran::Whole);
+    EXPECT_EQ(owner.line->written.last(), "R?\r");
+    EXPECT_TRUE(owner.line->incoming.isEmpty());
+    EXPECT_TRUE(owner.logLines.contains("noise")) << owner.logLines.join('|').toStdString();
+}
+
+// An instrument that answers each copy of a request: a copy written ahead of it, a byte at
+// a time, is answered before the request itself goes out.
+class CopyAheadOwner : public Owner {
+public:
+    CopyAheadOwner()
+    {
+        line->answer = [](const QByteArray& written) { return written.endsWith('\r') ? QByteArray("10.0\r\n") : QByteArray(); };
+    }
+    int writePollCommand(const QByteArray& command) override { return session.writeWithCopiesAhead(command, 1, 0); }
+};
+
+TEST_F(PollSessionTest, ACopyWrittenAheadOfARequestKeepsItsAnswerWhateverTheSendStylePurges)
+{
+    for (const SendStyle style : {SendStyle{.purgeInputBefore = true}, SendStyle{.eachByte = true, .purgeBefore = true}}) {
+        CopyAheadOwner o;
+        o.session.settings().exchange.send = style;
+        o.session.start();
+        // Both copies went out whole, and the first one's answer waits beside the second's.
+        EXPECT_EQ(o.line->written.join(), QByteArray("P0\rP0\r"));
+        EXPECT_EQ(o.line->incoming, QByteArray("10.0\r\n10.0\r\n"));
+        o.line->answer = {};
+        o.session.tick();
+        EXPECT_EQ(o.parsed, QStringList{"0:10.0"});
+    }
+}

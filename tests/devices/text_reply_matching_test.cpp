@@ -128,7 +128,8 @@ protected:
     bool tickUntilRows(InstrumentWindow* w, double sp, double pv, double was, QStringList& wrong, int tickMs = 1000)
     {
         const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
-        for (int i = 0; i < 30; ++i) {
+        // Thirty ticks of asking; ticks that wait for an answer owed don't count.
+        for (int i = 0, held = 0; i < 30 && held < 120; w->session().holdingForLateAnswer() ? ++held : ++i) {
             const auto [setpoint, process] = rows(w);
             if (!(setpoint < 0 || near(setpoint, sp) || near(setpoint, was)) || !(process < 0 || near(process, pv)))
                 wrong << QStringLiteral("%1 / %2").arg(w->grid->cells(1, 1), w->grid->cells(1, 2));

@@ -413,7 +413,13 @@ TEST_F(UniversalWindowTest, WithRepeatASilentInstrumentShowsMissingRowsAndGetsTh
     // The time-out, then the wait for an answer that may still come.
     // (As long again as the window waited for it, and the late-answer time.)
     const int holdMs = 2 * TUniversalWindow::replyTimeoutMs + window->session().settings().exchange.matching.lateAnswerMs;
-    for (int t = 0; t < holdMs + 500 && sim.requestCount() == heard; t += 100) {
+    // The clock stops once the next string is out: the instrument hears it in its own
+    // (real) time, and ticks meanwhile would count towards that string's time-out.
+    const auto nextStringOut = [&] {
+        return window->session().awaitingReply()
+               && !window->Memo2->lines().toStringList().filter(QStringLiteral("Restarted: ")).isEmpty();
+    };
+    for (int t = 0; t < holdMs + 500 && !nextStringOut(); t += 100) {
         Clock::advanceMs(100);
         window->Timer1Timer();
     }
@@ -580,6 +586,60 @@ TEST_F(UniversalWindowTest, AStringSentWhileALateAnswerMayComeTakesTheWaitingStr
     receive("9\r");
     EXPECT_EQ(cell(1, 2), QStringLiteral("9"));
     EXPECT_EQ(cell(1, 1), QStringLiteral("1.5"));
+}
+
+// The answer to a string given up on at a time-out is filed in that string's row; one to a
+// string sent before the port was opened again belongs to no row of the new start, however
+// a time-out since left it owed.
+TEST_F(UniversalWindowTest, AnAnswerToAStringSentBeforeTheStartIsNeverFiledAfterIt)
+{
+    prepare(window, {"1.5", "2.5"});
+    sim.setEchoing(false);
+    window->Button2Click();
+    ASSERT_TRUE(sim.waitForRequests(1));
+    window->Button1Click();
+    ASSERT_TRUE(window->port().isOpen());
+    // Its answer comes within the time it is owed.
+    Clock::advanceMs(1000);
+    receive("7.5\r");
+    for (int t = 0; t < 1000; t += 100) {
+        Clock::advanceMs(100);
+        window->Timer1Timer();
+    }
+    EXPECT_EQ(cell(1, 1), QString());
+    EXPECT_EQ(cell(1, 2), QString());
+
+    // The strings sent after the start are answered in their own rows.
+    sim.setEchoing(true);
+    window->Button2Click();
+    ASSERT_TRUE(sim.waitForRequests(2));
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= 4; }));
+    Clock::advanceMs(100);
+    window->Timer1Timer();
+    EXPECT_EQ(cell(1, 1), QStringLiteral("1.5"));
+    EXPECT_EQ(cell(1, 2), QString());
+}
+
+// A late answer longer than the window keeps of a reply still incomplete at a tick is kept
+// while it is owed, and filed whole in its own string's row when its end comes.
+TEST_F(UniversalWindowTest, ALongAnswerOwedAfterTheTimeOutIsKeptOverTicksAndFiledInItsRow)
+{
+    window->CheckBox3->setChecked(true);
+    prepare(window, {"1.5", "2.5"});
+    sim.setEchoing(false);
+    window->Button2Click();
+    ASSERT_TRUE(sim.waitForRequests(1));
+    for (int t = 0; t <= TUniversalWindow::replyTimeoutMs; t += 100) {
+        Clock::advanceMs(100);
+        window->Timer1Timer();
+    }
+    ASSERT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    const QByteArray head(TUniversalWindow::longestIncompleteReply + 1, '7');
+    receive(head);
+    EXPECT_EQ(window->lineBuffer().size(), head.size());
+    receive("\r");
+    EXPECT_EQ(cell(1, 1), QString::fromLatin1(head));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("-1000"));
 }
 
 TEST_F(UniversalWindowTest, ReceivedTextStaysWithinItsBuffersAndAnOverlongReplyIsDroppedWhole)

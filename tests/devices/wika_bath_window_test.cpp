@@ -106,11 +106,18 @@ TEST_F(WIKABathTest, ABathThatAnswersOnlyTheSecondCopyIsReadAtEveryTick)
     auto* w = placeWindow<TWIKABathWindow>(QStringLiteral("WIKA Calibration Bath"), QStringLiteral("COM3"), &bath);
     ASSERT_NE(w, nullptr);
     w->Button9Click();
-    // The paced copy is owed an answer until the bath is seen to leave it unanswered, once;
-    // from then on nothing is owed for it: each tick reads its register and asks the next.
-    tick(w, 7);
-    ASSERT_TRUE(w->session().holdingForLateAnswer());
-    Clock::advanceMs(w->session().lateAnswerHoldMs());
+    // The paced copy is owed an answer until the bath is seen to leave it unanswered, time
+    // after time (once may be a reply lost on the line); from then on nothing is owed for it:
+    // each tick reads its register and asks the next.
+    int holds = 0;
+    for (int i = 0; i < 12 && holds < 3; ++i) {
+        tick(w, 7);
+        if (w->session().holdingForLateAnswer()) {
+            ++holds;
+            Clock::advanceMs(w->session().lateAnswerHoldMs());
+        }
+    }
+    ASSERT_EQ(holds, 3);
     for (int i = 0; i < 8; ++i)
         tick(w, 7);
     EXPECT_EQ(row(w, 1), QStringLiteral("20.0|C"));

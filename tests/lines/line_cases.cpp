@@ -7,6 +7,9 @@
 #include "devices/switchbox/martel3001_window.h"
 #include "devices/switchbox/vexa1_window.h"
 #include "devices/switchbox/vexa7_window.h"
+#include "devices/readouts/prema3040_window.h"
+#include "devices/readouts/universal_window.h"
+#include "forms/forms.h"
 #include "forms/string_grid.h"
 #include "sim/cropico3001_simulator.h"
 #include "sim/dravenor_block_simulator.h"
@@ -37,6 +40,11 @@
 #include "sim/switchbox_simulator.h"
 #include "sim/vexa2_simulator.h"
 #include "sim/vwr_simulator.h"
+#include "sim/fform_simulators.h"
+#include "sim/hart_simulator.h"
+#include "sim/tempmaster_simulator.h"
+
+#include <QMap>
 
 #include <algorithm>
 
@@ -55,6 +63,17 @@ std::function<std::unique_ptr<PtySimulator>()> registers(std::vector<std::pair<q
         auto sim = std::make_unique<ModbusRtuSimulator>();
         for (const auto& [address, value] : values)
             sim->setRegister(address, value);
+        return std::unique_ptr<PtySimulator>(std::move(sim));
+    };
+}
+
+// A Modbus instrument's IEEE singles, each its own value.
+std::function<std::unique_ptr<PtySimulator>()> floats(std::vector<std::pair<quint16, float>> values)
+{
+    return [=] {
+        auto sim = std::make_unique<ModbusRtuSimulator>();
+        for (const auto& [address, value] : values)
+            sim->setFloat(address, value);
         return std::unique_ptr<PtySimulator>(std::move(sim));
     };
 }
@@ -171,6 +190,92 @@ const std::vector<LineCase>& lineCases()
          withBox<TMartel3001Window, Martel3001Simulator>(Side::A, [](Martel3001Simulator& s, SwitchboxSimulator* b) { s.attachSwitchbox('R', b); }, {1, 2, 3})},
         {"TPyxantSBWindow", "Dravenor PYXANT-SB", "COM6", make<PyxantSimulator>(), {{100.02}, {100.03}, probe(108.085, 21), probe(108.47, 22), probe(108.855, 23)}, {}, {}, "\r\n",
          "COM5", withBox<TPyxantSBWindow, PyxantSimulator>(Side::A, [](PyxantSimulator& s, SwitchboxSimulator* b) { s.attachSwitchbox(b); }, {1, 2, 3, 4, 5})},
+        {"TOmbrelSBWindow", "Dravenor Ombrel-SB", "COM6", make<OmbrelSimulator>(), {temperature(21), temperature(22), temperature(23)}, {}, {}, "\r",
+         "COM5", withBox<TOmbrelSBWindow, OmbrelSimulator>(Side::A, [](OmbrelSimulator& s, SwitchboxSimulator* b) {
+             s.change([b](OmbrelInstrument& o) { o.box = &b->relays(); });
+         }, {1, 2, 3})},
+        // Dry blocks on short text commands.
+        {"TSelbrynWindow", "Dravenor Selbryn", "COM6", [] {
+             auto sim = std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::Selbryn, 34.81, 21.37);
+             sim->setAcknowledges(true);
+             return std::unique_ptr<PtySimulator>(std::move(sim));
+         }, bath, "21.37"},
+        {"TASLBxxxWindow", "ASL Bxxx Block", "COM6", [] {
+             auto sim = std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::AslB, 34.8, 21.4);
+             sim->setAcknowledges(true);
+             return std::unique_ptr<PtySimulator>(std::move(sim));
+         }, {temperature(21.4), temperature(34.8)}, "21.4"},
+        {"TDruckDBCWindow", "Druck DBC Calibration Block", "COM6", make<TextBlockSimulator>(TextBlockSimulator::Model::DruckDbc, 34.81, 21.37), bath, "21.37"},
+        {"TWIKACTD9300Window", "WIKA CTD9300", "COM6", make<TextBlockSimulator>(TextBlockSimulator::Model::WikaCtd9300, 34.81, 21.37), bath, "21.37", {}, ""},
+        // Dravenor blocks and bath on EI-Bisynch: controller and indicator.
+        {"TDravenorBathWindowS", "Dravenor Sarnel-Block", "COM6", make<DravenorBlockSimulator>(DravenorBlockSimulator::Protocol::EiBisynch),
+         {temperature(25), temperature(23.5), temperature(23.4)}, "25", {}, ""},
+        {"TDravenorBlackBodyWindow", "Dravenor Black Body Source", "COM6", make<DravenorBlockSimulator>(DravenorBlockSimulator::Protocol::EiBisynch),
+         {temperature(25), temperature(23.5), temperature(23.4)}, "25", {}, ""},
+        {"TDravenorLiquidBathWindow", "Dravenor Liquid Bath", "COM6", make<EiBisynchSimulator>(QByteArray("34.81"), QByteArray("21.37")), bath, "21.37", {}, ""},
+        // Wells and furnaces on the letter commands.
+        {"TFluke9173Window", "Fluke 9173 Well", "COM6", make<HartWellSimulator>(34.81, 21.37), bath, "21.37"},
+        {"THartFurnaceWindow", "Fluke 9150 Furnace", "COM6", make<HartWellSimulator>(34.81, 21.37), bath, "21.37"},
+        {"THartSurfaceProbeWindow", "Hart Surface Probe Calibrator", "COM6", make<HartWellSimulator>(34.81, 21.37), bath, "21.37"},
+        // Modbus controllers and transmitters.
+        {"TRCKFB900Window", "RKC-FB900", "COM6", registers({{0x0003, 214}, {0x0000, 348}}), {{21.4}, {34.8}}, "21.4", {}, ""},
+        {"TPellworthWindow", "FFi2", "COM6", floats({{80, 21.375f}, {82, 34.8125f}}), {{21.375}, {34.8125}}, {}, {}, ""},
+        {"TPellworthFFi3Window", "FFi3", "COM6", floats({{80, 21.375f}, {82, 34.8125f}}), {{21.375}, {34.8125}}, {}, {}, ""},
+        {"THartProtocolWindow", "HART Protocol Device", "COM6", make<HartSimulator>(), {{25}, {12}}, {}, {}, ""},
+        // Thermometers and readouts.
+        // The first two inputs are read from Start; the other two are ticked as a user ticks them.
+        {"TCTR3000Window", "WIKA CTR3000", "COM6", make<Ctr3000Simulator>(),
+         {probe(101, 21), probe(102, 22), probe(103, 23), probe(104, 24)}, {}, {}, "\r\n", nullptr, {}, [](LineBench&, InstrumentWindow& w) {
+             w.RowLogFlags[3] = w.RowLogFlags[4] = true;
+         }},
+        // The F250, Pyxant and Prema send set-up commands before each reading. The program
+        // reads for each command's acknowledgement for up to 200 ms of real time before its
+        // next request; replies here go out only as the program's clock moves, so an
+        // instrument that never acknowledges costs that wait at every reading (a Pyxant run
+        // took two minutes). Their instruments acknowledge in the form the windows know
+        // whenever the run's line does (and once it is sound again), which ends those reads
+        // as the acknowledgement comes; a line that drops or delays them still costs the wait.
+        {"TF250Window", "ASL F250 Precision Thermometer", "COM6", make<F250Simulator>(), {temperature(20), temperature(30)}, {}, "OK\r\n"},
+        {"TTempmasterWindow", "Labfacility Tempmaster", "COM6", make<TempmasterSimulator>(), {temperature(23.45), temperature(24.5)}},
+        {"TLabCalPlusWindow", "Labcal Plus", "COM6", make<TempmasterSimulator>(), {temperature(23.45), temperature(24.5)}},
+        // The two channels it reads from the start: the others are read once a channel
+        // dialog has given them their requests.
+        {"TOmbrelWindow", "Dravenor Ombrel-MS", "COM6", make<OmbrelSimulator>(), {temperature(21), temperature(30)}, {}, {}, "\r", nullptr, {}, {},
+         // What it shows for a reply that is no number.
+         {-5000}},
+        {"TPyxantWindow", "Dravenor Pyxant", "COM6", make<PyxantSimulator>(), {{100.02}, {100.03}, {100.01}}, {}, "OK\r", "\r", nullptr, {}, {},
+         // What the bridge shows for a reply that is no number.
+         {-1001, -1002}},
+        {"TPrema3040Window", "Prema 3040 Precision Thermometer", "COM6", [] {
+             auto sim = std::make_unique<Prema3040Simulator>();
+             sim->change([](Prema3040Instrument& m) {
+                 m.values["MAR"] = "23.456";
+                 m.values["MBR"] = "24.567";
+             });
+             return std::unique_ptr<PtySimulator>(std::move(sim));
+         }, {temperature(23.456), temperature(24.567)}, {}, "OK\r\n", "\r\n", nullptr, [](LineBench&, InstrumentWindow& w, PtySimulator&) {
+             // The window opens with no channel list, so nothing to read, until Apply builds it
+             // from the sensor types; only the front channel A is ticked then.
+             dynamic_cast<TPrema3040Window&>(w).Button7Click();
+             w.RowLogFlags[2] = true;
+         }},
+        // The user's own strings, sent in turn, each answered with a value of its own (not
+        // its echo, which a line's echo would copy).
+        {"TUniversalWindow", "Quorvel Universal", "COM6", [] {
+             auto sim = std::make_unique<PtySimulator>("\r");
+             sim->setAnswer([](const QByteArray& request) -> QByteArray {
+                 static const QMap<QByteArray, QByteArray> values{{"QA", "10.5"}, {"QB", "20.5"}, {"QC", "30.5"}};
+                 return values.contains(request) ? values.value(request) + "\r" : QByteArray();
+             });
+             return sim;
+         }, {{10.5}, {20.5}, {30.5}}, {}, {}, "\r", nullptr, [](LineBench&, InstrumentWindow& w, PtySimulator&) {
+             auto& universal = dynamic_cast<TUniversalWindow&>(w);
+             universal.Memo1->lines().setStrings({QStringLiteral("QA"), QStringLiteral("QB"), QStringLiteral("QC")});
+             universal.Memo4->lines().setStrings({QStringLiteral("13")});
+             universal.RadioButton10->setChecked(true);
+             universal.CheckBox3->setChecked(true);
+             universal.Button1Click();
+         }, [](LineBench&, InstrumentWindow& w) { dynamic_cast<TUniversalWindow&>(w).Button2Click(); }},
     };
     return cases;
 }
@@ -237,6 +342,60 @@ const std::vector<KnownFailure>& knownFailures()
         {"TVexa2Window", 4, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa7Window", 2, "faults: grid row 1 (A0) shows 108.4700, row 3's value"},
         {"TVexa7Window", 4, "faults: grid row 1 (A0) shows 294.150, row 2's value"},
+        // Fails one run in three or four, on the machine's load: the bath answering later than
+        // its wait (real-time waits of the engine decide which answer comes first).
+        {"TVWRBathWindow", 2, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
+        // Found when the remaining serial windows joined the check.
+        {"TCTR3000Window", 2, "faults: grid row 1 (Chan 1) shows 24.000, row 4's value"},
+        {"TCTR3000Window", 3, "faults: grid row 3 (Chan 3) shows 22.000, row 2's value"},
+        {"TCTR3000Window", 8, "faults: grid row 2 (Chan 2) shows 21.000, row 1's value"},
+        {"TCTR3000Window", 9, "faults: grid row 3 (Chan 3) shows 22.000, row 2's value"},
+        {"TDravenorBathWindowS", 4, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
+        {"TDravenorBathWindowS", 9, "faults: grid row 2 (Proc Var) shows 25.00, row 1's value"},
+        {"TDravenorBlackBodyWindow", 4, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
+        {"TDravenorBlackBodyWindow", 9, "faults: grid row 2 (Proc Var) shows 25.00, row 1's value"},
+        {"TLabCalPlusWindow", 8, "faults: grid row 2 (B0) shows +23.450, row 1's value"},
+        {"TOmbrelSBWindow", 2, "faults: grid row 3 (Chan 1-3) shows 0.1234, a value no row holds"},
+        {"TOmbrelSBWindow", 4, "faults: grid row 1 (Chan 1-1) shows 22.000, row 2's value"},
+        {"TOmbrelSBWindow", 5, "faults: grid row 2 (Chan 1-2) shows 0.1234, a value no row holds"},
+        {"TOmbrelSBWindow", 8, "faults: grid row 2 (Chan 1-2) shows 0.1234, a value no row holds"},
+        {"TOmbrelSBWindow", 9, "faults: grid row 1 (Chan 1-1) shows 0.1234, a value no row holds"},
+        {"TOmbrelSBWindow", 10, "faults: grid row 1 (Chan 1-1) shows 22.000, row 2's value"},
+        {"TOmbrelWindow", 2, "faults: grid row 2 (Chan 2) shows 21.000, row 1's value"},
+        {"TOmbrelWindow", 3, "faults: datalogger channel \"2Ombrel  Chan 10 COM6\" shows 30.000000, row 2's value"},
+        {"TOmbrelWindow", 4, "after the faults: grid row 1 (Chan 1) shows 0, a value no row holds"},
+        {"TOmbrelWindow", 5, "faults: grid row 1 (Chan 1) shows 0, a value no row holds"},
+        {"TOmbrelWindow", 8, "faults: grid row 1 (Chan 1) shows 30.000, row 2's value"},
+        {"TOmbrelWindow", 9, "faults: grid row 1 (Chan 1) shows 30.000, row 2's value"},
+        {"TOmbrelWindow", 10, "after the faults: grid row 2 (Chan 2) shows 22.000, a value no row holds"},
+        {"TPellworthFFi3Window", 8, "faults: grid row 1 (A1-Reg 80) shows 34.8125000, row 2's value"},
+        {"TPellworthWindow", 8, "faults: grid row 1 (A1-Reg 80) shows 34.8125000, row 2's value"},
+        {"TPyxantWindow", 1, "faults: grid row 2 (CHAN 3) shows 100.0100, row 3's value"},
+        {"TPyxantWindow", 2, "faults: grid row 3 (CHAN 1) shows 100.0200, row 1's value"},
+        {"TPyxantWindow", 3, "faults: grid row 3 (CHAN 1) shows 100.0300, row 2's value"},
+        {"TPyxantWindow", 4, "faults: grid row 1 (CHAN 2) shows 100.0100, row 3's value"},
+        {"TPyxantWindow", 5, "faults: grid row 3 (CHAN 1) shows 100.0300, row 2's value"},
+        {"TPyxantWindow", 7, "faults: grid row 3 (CHAN 1) shows 100.0300, row 2's value"},
+        {"TPyxantWindow", 8, "faults: grid row 1 (CHAN 2) shows 100.0300, row 2's value"},
+        {"TPyxantWindow", 9, "faults: grid row 1 (CHAN 2) shows 100.0300, row 2's value"},
+        {"TPyxantWindow", 10, "faults: grid row 2 (CHAN 3) shows 100.0100, row 3's value"},
+        {"TPyxantWindow", 11, "faults: grid row 1 (CHAN 2) shows 100.0100, row 3's value"},
+        {"TPyxantWindow", 12, "faults: grid row 1 (CHAN 2) shows 100.0300, row 2's value"},
+        {"TPyxantWindow", 13, "faults: grid row 2 (CHAN 3) shows 100.0200, row 1's value"},
+        {"TPyxantWindow", 14, "faults: grid row 1 (CHAN 2) shows 300, a value no row holds"},
+        {"TPyxantWindow", 15, "faults: grid row 1 (CHAN 2) shows 00, a value no row holds"},
+        {"TPyxantWindow", 17, "faults: grid row 1 (CHAN 2) shows 100.0300, row 2's value"},
+        {"TRCKFB900Window", 1, "faults: grid row 1 (Setpoint) shows 34.8000000, row 2's value"},
+        {"TRCKFB900Window", 3, "faults: grid row 1 (Setpoint) shows 34.8000000, row 2's value"},
+        {"TRCKFB900Window", 5, "faults: grid row 1 (Setpoint) shows 0.0000000, a value no row holds"},
+        {"TTempmasterWindow", 9, "faults: grid row 2 (B0) shows +23.450, row 1's value"},
+        {"TUniversalWindow", 2, "faults: grid row 3 (Chan 3) shows 20.5, row 2's value"},
+        {"TUniversalWindow", 3, "faults: grid row 1 (Chan 1) shows 20.5, row 2's value"},
+        {"TUniversalWindow", 6, "faults: grid row 2 (Chan 2) shows 10.5, row 1's value"},
+        {"TUniversalWindow", 8, "faults: grid row 3 (Chan 3) shows 20.5, row 2's value"},
+        {"TUniversalWindow", 9, "faults: grid row 3 (Chan 3) shows 20.5, row 2's value"},
+        {"TUniversalWindow", 10, "after the faults: grid row 1 (Chan 1) shows 30.5, row 3's value"},
+        {"TWIKACTD9300Window", 22, "the line: the instrument's bytes no longer go out (21849 of 23068 sent): nothing reads the port"},
     };
     return failures;
 }

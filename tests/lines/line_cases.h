@@ -46,6 +46,8 @@ struct LineCase {
     const char* boxPort = nullptr;
     std::function<void(LineBench&, InstrumentWindow&, PtySimulator&)> setUp = {};
     std::function<void(LineBench&, InstrumentWindow&)> afterStart = {};
+    // What a window shows in a row for a reply it could not read: no reading, as an empty cell.
+    std::vector<double> noReadings = {};
 
     QStringList boxPorts() const { return boxPort ? QStringList{QString::fromLatin1(boxPort)} : QStringList{}; }
 };

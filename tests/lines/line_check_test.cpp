@@ -99,7 +99,8 @@ protected:
             return;
         driver->noteHeard();
         const qint64 sent = driver->releaseDue();
-        ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent || !sim->isOpen(); }));
+        if (!waitUntil([&] { return sim->bytesSentInAll() >= sent || !sim->isOpen(); }))
+            return lineBlocked(sent);
         if (window)
             answered(*sim, *window);
     }
@@ -144,7 +145,8 @@ protected:
         deliver();
         if (driver) {
             const qint64 sent = driver->noise();
-            ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent; }));
+            if (!waitUntil([&] { return sim->bytesSentInAll() >= sent; }))
+                return lineBlocked(sent);
         }
         fireTimers();
         deliver();
@@ -173,7 +175,8 @@ protected:
     int ownerOf(const QString& text) const
     {
         const double value = readingFromCell(text.trimmed());
-        if (value == missingReading)
+        const std::vector<double>& none = lineCase().noReadings;
+        if (value == missingReading || std::find(none.begin(), none.end(), value) != none.end())
             return 0;
         const double tol = tolerance(text.trimmed());
         for (std::size_t i = 0; i < lineCase().rows.size(); ++i)
@@ -264,12 +267,23 @@ protected:
         text += QStringLiteral("grid: %1\n").arg(gridText());
         if (window) {
             const QStringList log = window->logMemo ? window->logMemo->lines().toStringList() : QStringList();
-            text += QStringLiteral("log (last lines): %1\n").arg(log.mid(std::max<qsizetype>(0, log.size() - 25)).join(QStringLiteral(" | ")));
+            // One run asked for by its seed prints the whole log: that is the run being looked into.
+            const qsizetype shown = std::getenv("LINES_SEED") ? log.size() : 25;
+            text += QStringLiteral("log (last lines): %1\n").arg(log.mid(std::max<qsizetype>(0, log.size() - shown)).join(QStringLiteral(" | ")));
         }
         if (driver)
             text += QStringLiteral("line: %1\n").arg(driver->events().mid(std::max<qsizetype>(0, driver->events().size() - 5)).join(QStringLiteral(" | ")));
         text += QStringLiteral("re-run: %1").arg(rerunCommand(GetParam()));
         finding = Finding{text};
+    }
+
+    // What the instrument sent does not get onto the line: the port has stopped taking bytes,
+    // and every further step would only wait for them again.
+    void lineBlocked(qint64 sent)
+    {
+        fail(QStringLiteral("the line"), QStringLiteral("the instrument's bytes no longer go out (%1 of %2 sent): nothing reads the port")
+                                             .arg(sim->bytesSentInAll())
+                                             .arg(sent));
     }
 
     bool checkEveryStep(const QString& phase)
@@ -347,7 +361,10 @@ void LineCheckTest::run()
 
     WindowTimes times;
     times.tickMs = window->pollTimer ? window->pollTimer->interval() : 1000;
-    times.waitMs = std::max<qint64>(window->session().settings().cycle.watchdog.ms, times.tickMs);
+    // A window that asks again at every quiet tick waits one tick for an answer; its watchdog
+    // time is not a wait it keeps.
+    const WatchdogPolicy& watchdog = window->session().settings().cycle.watchdog;
+    times.waitMs = watchdog.restartOnEmptyTick ? times.tickMs : std::max<qint64>(watchdog.ms, times.tickMs);
     times.lateAnswerMs = window->session().settings().exchange.matching.lateAnswerMs;
 
     LineFaults prompt;

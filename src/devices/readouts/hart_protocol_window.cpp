@@ -98,7 +98,7 @@ int THartProtocolWindow::writePollCommand(const QByteArray& command)
 void THartProtocolWindow::pollTick()
 {
     if (running() && connection().isOpen())
-        trafficLog().add(QString::number(std::max(connection().bytesWaiting(), 0)) + QStringLiteral(" bytes at  ")
+        trafficLog().add(QString::number(session().bytesToRead()) + QStringLiteral(" bytes at  ")
                          + timeText(Clock::now()));
     RFormWindow::pollTick();
 }

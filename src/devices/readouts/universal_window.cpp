@@ -425,8 +425,9 @@ void TUniversalWindow::Button1Click()
 {
     for (Button* send : {Button2, Button4})
         send->setEnabled(false);
-    // The string awaited is given up on, and whatever waited to go out is dropped.
-    session().endInFlight();
+    // The string awaited is given up on, and whatever waited to go out is dropped; an
+    // answer to a string sent before is never filed from now on, however late it comes.
+    session().endAllAsked();
     SerialPort& line = port();
     const bool opened = line.open(Panel4->caption()) && line.configure(chosenLineSettings());
     setRunning(opened);
@@ -704,8 +705,7 @@ void TUniversalWindow::Timer1Timer()
         Memo5->setText(fromWindows1252(rawText_));
         rawShown_ = true;
     }
-    if (receiveBuffer().count() > longestIncompleteReply)
-        receiveBuffer().lineAssembler().dropLine();
+    session().dropLongPart(longestIncompleteReply);
 
     // A string that went out in this tick (the one that waited for a late answer) is
     // already the next one.

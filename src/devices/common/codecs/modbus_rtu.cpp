@@ -150,6 +150,12 @@ std::optional<float> floatAt(const QByteArray& bytes, qsizetype offset, FloatOrd
     return floatFromBytes(bytes.mid(offset, 4), order);
 }
 
+bool beginsFrame(const QByteArray& bytes)
+{
+    const quint8 function = byteAt(bytes, 1) & ~ExceptionBit;
+    return bytes.size() >= 2 && (isRead(function) || isWrite(function));
+}
+
 int replyLength(const QByteArray& sofar, const QByteArray& request)
 {
     if (sofar.size() < 2)

@@ -52,6 +52,9 @@ float floatFromBytes(const QByteArray& fourBytes, FloatOrder order = FloatOrder:
 std::optional<float> floatAt(const QByteArray& bytes, qsizetype offset,
                              FloatOrder order = FloatOrder::MostSignificantFirst);
 
+// Whether these bytes may begin a frame of the functions this unit speaks (a read, a write,
+// an exception to either); anything else at their head is line noise.
+bool beginsFrame(const QByteArray& bytes);
 // The whole length of the reply whose first bytes have arrived, judged from its own
 // function code (an exception, a read with its byte count, a write's echo) or else
 // from the request it answers; 0 while that cannot be told yet.

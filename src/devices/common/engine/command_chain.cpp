@@ -110,8 +110,7 @@ CommandChain::Ran CommandChain::run(PollSession& session) const
             pumpMessagesFor(step.ms);
             break;
         case Step::Kind::Purge:
-            if (session.connection().isOpen())
-                session.connection().purge(true, false);
+            session.dropUnasked();
             break;
         case Step::Kind::Call:
             step.handler();

@@ -34,7 +34,8 @@ public:
     CommandChain& wait(int ms);
     // A wait in which other windows, and this one's timers, go on.
     CommandChain& pump(int ms);
-    // What came unasked is dropped, so the next reply read is the next one asked for.
+    // What came unasked is dropped, so the next reply read is the next one asked for; what
+    // answers something owed is taken as that answer (PollSession::dropUnasked).
     CommandChain& purgeInput();
     CommandChain& call(std::function<void()> handler);
 

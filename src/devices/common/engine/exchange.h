@@ -44,6 +44,10 @@ struct Exchange {
     NoAnswerHandler noAnswer;
     // The session's generation when its sender asked it.
     int generation = 0;
+    // The Starts, restarts, closes and rebuilt channel lists the session had seen when its
+    // sender asked it (PollSession::endAllAsked): a time-out begins a new generation but
+    // not a new round, so only a late answer of this round may still be filed.
+    int round = 0;
     // A later request asking the very same (the same bytes, or what the window declares
     // the same, to the same instrument) may take this one's answer for its own, because
     // that answer would be filed in the same row.
@@ -65,6 +69,9 @@ struct Exchange {
     // instrument may let all but the last go unanswered, so the others are owed only by
     // one that has answered each copy before.
     int sentTogether = 1;
+    // Among the copies is one whose answer was owed its whole time and forgotten: it was
+    // waited out, and tells nothing of how the copies after it are answered.
+    bool waitedOut = false;
 
     // Whether `next` asks this very question again, so that either answer answers both.
     bool askedAgainBy(const Exchange& next) const

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
-void OwedAnswers::oweAnswer(Exchange exchange, qint64 untilMs, bool partlyAnswered)
+void OwedAnswers::oweAnswer(Exchange exchange, qint64 untilMs, bool partlyAnswered, qint64 eachMs)
 {
-    answers_.push_back({std::move(exchange), untilMs, false, partlyAnswered});
+    answers_.push_back({std::move(exchange), untilMs, false, partlyAnswered, eachMs});
+}
+
+void OwedAnswers::answerCame(qint64 nowMs)
+{
+    for (Answer& owed : answers_)
+        if (owed.eachMs >= 0)
+            owed.untilMs = std::max(owed.untilMs, nowMs + owed.eachMs);
 }
 
 
@@ -79,8 +86,10 @@ std::optional<Exchange> OwedAnswers::takeAnswer(const std::function<bool(const E
         Exchange answered = it->exchange;
         if (it->exchange.answersAnything)
             it->heard = true;
-        else if ((it->exchange.copies -= copies ? std::max(copies(it->exchange), 1) : 1) <= 0)
+        else if ((it->exchange.copies -= copies ? std::max(copies(it->exchange), 1) : 1) <= 0) {
+            everyCopyAnswered_ = it->partlyAnswered && it->exchange.sentTogether > 1;
             answers_.erase(it);
+        }
         else
             it->partlyAnswered = true;
         return answered;

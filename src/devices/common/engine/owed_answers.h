@@ -23,11 +23,16 @@ public:
         bool heard = false;
         // One copy of the question has been answered; these are the others.
         bool partlyAnswered = false;
+        // Copies asked one after another are answered one after another: each answer that
+        // comes leaves the next owed this long again (-1: only until untilMs).
+        qint64 eachMs = -1;
     };
 
     // An answer to `exchange` may still come until untilMs; partlyAnswered: another copy of
     // the question has been answered already.
-    void oweAnswer(Exchange exchange, qint64 untilMs, bool partlyAnswered = false);
+    void oweAnswer(Exchange exchange, qint64 untilMs, bool partlyAnswered = false, qint64 eachMs = -1);
+    // An answer came at nowMs: copies answered one after another owe the next one eachMs on.
+    void answerCame(qint64 nowMs);
     // Forgets what can no longer come; true when something was forgotten. The sender of an
     // answer forgotten so is told (takeUnanswered); `forgotten` sees each answer forgotten.
     bool expire(qint64 nowMs, const std::function<void(const Answer& owed)>& forgotten = {});
@@ -51,6 +56,9 @@ public:
     // (quietTick): its rest may follow.
     std::optional<Exchange> takeAnswer(const std::function<bool(const Exchange& owed)>& fits,
                                        const std::function<int(const Exchange& owed)>& copies = {});
+    // Whether the last answer taken was the last of copies sent together, the others answered
+    // before it (asked once, then false until the next such answer).
+    bool takeEveryCopyAnswered() { return std::exchange(everyCopyAnswered_, false); }
     // A tick that found nothing: answers of no known form that came are over.
     void quietTick();
     // How many owed answers have come so far: a change tells that one came meanwhile.
@@ -77,6 +85,7 @@ private:
     std::deque<Answer> answers_;
     std::vector<Exchange> unanswered_;
     int answersTaken_ = 0;
+    bool everyCopyAnswered_ = false;
     int acknowledgements_ = 0;
     qint64 acknowledgementsUntilMs_ = 0;
 };

@@ -128,15 +128,22 @@ void PollSession::discardUnasked()
         return;
     }
     // What came may be an answer owed, or its start: an answer it completes is no longer
-    // owed. Shown as it came, as everything the session drops.
+    // owed, and one whose request files its late answer (a late route) is filed there, as at
+    // a tick. Shown as it came, as everything the session drops.
+    const std::shared_ptr<const int> life = life_;
     for (char byte : bytes) {
         const std::optional<QByteArray> reply = framing_.feed(byte);
         if (!reply || reply->isEmpty())
             continue;
         const QString text = owner_.replyText(*reply);
-        owed_.takeAnswer([&](const Exchange& owed) { return fits(owed, text); });
-        if (framing_.completion() == ReplyCompletion::Line)
+        const std::optional<Exchange> late = owed_.takeAnswer([&](const Exchange& owed) { return fits(owed, text); });
+        if (late && late->lateHandler) {
+            lateAnswer(*late, *reply);
+            if (!*life)
+                return;
+        } else if (framing_.completion() == ReplyCompletion::Line) {
             owner_.trafficLog().add(text);
+        }
     }
 }
 
@@ -169,7 +176,7 @@ void PollSession::start()
         owed_.oweAnswer({.id = nextExchangeId_++, .answersAnything = true},
                         Clock::monotonicMs() + settings_.exchange.matching.lateAnswerMs);
     unansweredCommands_ = 0;
-    endInFlight();
+    endAllAsked();
     owner_.prepareStart();
     running_ = false;
     repeatStep_ = false;
@@ -210,7 +217,7 @@ void PollSession::stop()
         owed_.oweAnswer({.id = nextExchangeId_++, .answersAnything = true},
                         Clock::monotonicMs() + settings_.exchange.matching.lateAnswerMs);
     unansweredCommands_ = 0;
-    endInFlight();
+    endAllAsked();
     owner_.pollTimerEnabled(false);
     connection().close();
     owner_.portStateChanged(PortState::Closed);
@@ -328,6 +335,7 @@ void PollSession::writePollStep(const QByteArray& command, int step)
                           .address = owner_.stepAddress(step),
                           .step = step,
                           .generation = *life,
+                          .round = round_,
                           .adoptable = true};
         // Asked again: what has come of the answer to the same question stays.
         std::optional<Exchange> adopted = adoptOwed(exchange);
@@ -385,6 +393,7 @@ bool PollSession::submit(Exchange exchange, bool replyExpected)
     if (!running_)
         return false;
     exchange.generation = *life_;
+    exchange.round = round_;
     expireOwed();
     if (answersOwed() && !(replyExpected && queue_.empty() && mayAdopt(exchange))) {
         queueSend(std::move(exchange), replyExpected);
@@ -475,8 +484,10 @@ void PollSession::requestSent(Exchange exchange, std::optional<Exchange> adopted
         && (forgotten->id == exchange.id || owner_.asksTheSame(forgotten->bytes, exchange.bytes))) {
         exchange.copies += std::max(forgotten->copies, 1);
         exchange.firstSentMs = forgotten->firstSentMs;
+        exchange.waitedOut = true;
     }
     if (adopted) {
+        exchange.waitedOut = exchange.waitedOut || adopted->waitedOut;
         exchange.id = adopted->id;
         exchange.answerStep = adopted->answerStep;
         // Asked again for the sender that asked it (a resend): that sender is still told.
@@ -565,6 +576,8 @@ void PollSession::restartUnattended(const std::function<void()>& restart)
     const std::shared_ptr<const int> life = life_;
     const bool outer = restartingByWatchdog_;
     restartingByWatchdog_ = true;
+    // Whatever the restart does, nothing asked before it is filed after it.
+    ++round_;
     restart();
     if (*life)
         restartingByWatchdog_ = outer;

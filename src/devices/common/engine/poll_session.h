@@ -197,10 +197,25 @@ public:
     // Ends the step in flight as endInFlight, and reads what waits at the port too: what
     // answers nothing owed is logged and dropped, never read as an answer to the next.
     void endCycleStep();
+    // Ends everything in flight as endInFlight does, for a Start, a restart, a close or a
+    // rebuilt channel list. Unlike after a time-out, no answer asked before it is filed after
+    // it, however late it comes: the late routes of its requests are not called.
+    void endAllAsked();
     // What waits at the port and in the framing, read and dropped as a purge would drop it,
     // except what answers something owed, which is taken as that answer (or kept as its
     // start): the one way a window empties the line.
     void dropUnasked() { discardUnasked(); }
+    // How many bytes wait to be read: at the port, and read but left for the next tick.
+    int bytesToRead();
+    // A reply still incomplete that holds more than `longest` bytes is dropped, the rest of
+    // its line with it, unless it may be an answer owed: that one is kept (the framing's own
+    // limit still drops a runaway), so its tail completes it instead of being lost.
+    void dropLongPart(int longest);
+    // Writes `copies` copies of a request ahead of it, a byte at a time with pauseAfterByteMs
+    // after each, then the request as writeCommand does; nothing is purged after the first
+    // copy goes out, since its answer may be on its way. The number of copies written,
+    // the request included.
+    int writeWithCopiesAhead(const QByteArray& bytes, int copies, int pauseAfterByteMs);
     // Whether the window's startCycle is running for a start or a connection.
     bool startingCycle() const { return startingCycle_; }
     // A wait in which other windows, and this window's timers, go on, read on the clock in
@@ -320,6 +335,7 @@ private:
     void answerTook(qint64 ms);
     // What an answer owed that can no longer come teaches of the instrument.
     void answerForgotten(const OwedAnswers::Answer& owed);
+    void everyCopyAnswered();
     // What names a question for what is learnt of it: its poll step, or its bytes.
     static QByteArray questionKey(const Exchange& exchange);
     // Whether something owed could still be answered by what comes next (answers, not
@@ -374,6 +390,8 @@ private:
     ReplyWatchdog watchdog_;
     // The current generation; reset to 0 when the session goes, which no guard holds.
     std::shared_ptr<int> life_ = std::make_shared<int>(1);
+    // The Starts, restarts, closes and rebuilt channel lists so far (endAllAsked).
+    int round_ = 0;
 
     // ---- the exchanges
     struct Queued {
@@ -422,6 +440,8 @@ private:
     // well as the request): every copy written is owed until the instrument has been seen
     // to leave one unanswered.
     bool answersEveryCopy_ = true;
+    // Copies left unanswered one after another; a lost reply on a noisy line is one.
+    int copiesLeftUnanswered_ = 0;
 
     // ---- the cycle
     bool running_ = false;

@@ -72,11 +72,18 @@ QByteArray PollSession::questionKey(const Exchange& exchange)
     return exchange.step >= 0 ? QByteArray("step ") + QByteArray::number(exchange.step) : exchange.bytes;
 }
 
+void PollSession::everyCopyAnswered()
+{
+    answersEveryCopy_ = true;
+    copiesLeftUnanswered_ = 0;
+}
+
 void PollSession::answerForgotten(const OwedAnswers::Answer& owed)
 {
     const Exchange& exchange = owed.exchange;
-    // A copy sent ahead of the request went unanswered: from now on only the request is owed.
-    if (owed.partlyAnswered && exchange.sentTogether > 1)
+    // A copy sent ahead of the request went unanswered, time after time: from now on only the
+    // request is owed. Once may be a reply lost on the line.
+    if (owed.partlyAnswered && exchange.sentTogether > 1 && ++copiesLeftUnanswered_ >= 3)
         answersEveryCopy_ = false;
     if (owed.partlyAnswered || owed.heard || exchange.answersAnything)
         return;
@@ -316,7 +323,7 @@ int PollSession::copiesAnswered(const Exchange& exchange, const QString& reply, 
     // Both copies of a question sent twice at once answered: from now on the copy that goes
     // ahead is owed an answer as the request is.
     if (exchange.sentTogether > 1 && answers > 1)
-        answersEveryCopy_ = true;
+        everyCopyAnswered();
     return answers;
 }
 
@@ -365,6 +372,9 @@ void PollSession::completeReply(const QByteArray& bytes)
                 owed_.takeAnswer([&](const Exchange& owed) { return fits(owed, reply); },
                                  [&](const Exchange& owed) { return copiesAnswered(owed, reply, false); })) {
             framing_.clear();
+            owed_.answerCame(Clock::monotonicMs());
+            if (owed_.takeEveryCopyAnswered())
+                everyCopyAnswered();
             lateAnswer(*late, bytes);
             return;
         }
@@ -395,7 +405,9 @@ void PollSession::lateAnswer(const Exchange& exchange, const QByteArray& bytes)
     }
     const std::shared_ptr<const int> life = life_;
     const Exchange* before = std::exchange(answering_, &exchange);
-    if (exchange.lateHandler)
+    // Asked before a Start, a restart or a rebuild: the row it names belongs to a cycle
+    // that has ended, whatever a time-out since left owed.
+    if (exchange.lateHandler && exchange.round == round_)
         exchange.lateHandler(owner_.replyText(bytes));
     else
         owner_.lateReplyDropped(bytes);
@@ -422,7 +434,22 @@ void PollSession::answered(const QString& reply)
         rest.noAnswer = {};
         const qint64 answerMs = answerTimeMs_ >= 0 ? answerTimeMs_ : now - exchange->sentMs;
         const qint64 leastMs = settings_.exchange.matching.lateAnswerMs;
-        owed_.oweAnswer(rest, std::max(now + leastMs, exchange->sentMs + answerMs + secondAnswerSlackMs), true);
+        qint64 untilMs = std::max(now + leastMs, exchange->sentMs + answerMs + secondAnswerSlackMs);
+        // Asked again after a give-up, this answer may be the first copy's, as late as that:
+        // then the others follow one after another, as they were asked, each within about
+        // the time between two copies. Owed so until the
+        // instrument is seen to leave copies unanswered: too long costs a wait when a copy
+        // was lost; too short, a row.
+        qint64 eachMs = -1;
+        if (answersEveryCopy_ && !exchange->waitedOut && exchange->firstSentMs >= 0
+            && exchange->firstSentMs < exchange->sentMs && exchange->copies > 1) {
+            const qint64 betweenMs = (exchange->sentMs - exchange->firstSentMs) / (exchange->copies - 1);
+            untilMs = std::max(untilMs, now + betweenMs + secondAnswerSlackMs);
+            // Once one more has come, the instrument is answering them: each may be as late
+            // as an answer may come.
+            eachMs = std::max(betweenMs + secondAnswerSlackMs, leastMs);
+        }
+        owed_.oweAnswer(rest, untilMs, true, eachMs);
     } else if (exchange && exchange->copies <= 1) {
         answerTimeMs_ = now - exchange->sentMs;
     }

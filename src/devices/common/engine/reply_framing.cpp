@@ -71,6 +71,11 @@ std::optional<QByteArray> ReplyFraming::endOfTick()
     droppingRestOfTick_ = false;
     if (completion_ != ReplyCompletion::WaitingAtTick || held_.isEmpty())
         return std::nullopt;
+    if (wholeAtTick_ && !heldOver_ && held_.size() < cap_ && !wholeAtTick_(held_)) {
+        heldOver_ = true;
+        return std::nullopt;
+    }
+    heldOver_ = false;
     QByteArray reply = held_;
     held_.clear();
     return reply;
@@ -85,6 +90,7 @@ void ReplyFraming::clear()
 {
     line_.clear();
     held_.clear();
+    heldOver_ = false;
 }
 
 int ReplyFraming::count() const

@@ -49,6 +49,10 @@ public:
     // after a complete reply came before the next command went out, so they are dropped
     // rather than taken as the start of the next reply.
     void setDropsRestOfTick(bool drops) { dropsRestOfTick_ = drops; }
+    // WaitingAtTick: whether what is held is a whole reply; one whose tail has not come yet
+    // stays held until more has come at a later tick, then goes as it is (a reply cut short
+    // is no longer held than that). None: whatever waits is whole.
+    void setWholeAtTick(std::function<bool(const QByteArray& held)> rule) { wholeAtTick_ = std::move(rule); }
 
     // One byte as it is read; the reply when this byte finished one.
     std::optional<QByteArray> feed(char byte);
@@ -76,9 +80,11 @@ private:
     ReplyCompletion completion_ = ReplyCompletion::Line;
     LineAssembler line_;
     QByteArray held_;
+    bool heldOver_ = false;
     int cap_ = defaultCap;
     bool loneAnswers_ = true;
     std::function<int(const QByteArray&)> lengthRule_;
+    std::function<bool(const QByteArray&)> wholeAtTick_;
     std::optional<char> replyStart_;
     bool dropsRestOfTick_ = false;
     bool droppingRestOfTick_ = false;

@@ -436,7 +436,9 @@ void InstrumentWindow::channelListRebuilt()
 {
     if (session_->startingCycle())
         return;
-    session_->endCycleStep();
+    // No answer to the list before is filed in the rows of this one.
+    session_->endAllAsked();
+    session_->dropUnasked();
     stopOwnTimers();
     if (!running() || !connection().isOpen())
         return;

@@ -43,6 +43,10 @@ ModbusRegisterWindow::ModbusRegisterWindow(const QString& className, const QStri
     setStepCount(2);
     setCompletion(ReplyCompletion::WaitingAtTick);
     receiveBuffer().setCap(receiveLimit);
+    // A frame split over two ticks is one answer, read when its tail has come.
+    receiveBuffer().setWholeAtTick([this](const QByteArray& held) {
+        return tickAnswers(QString::fromLatin1(held)).whole;
+    });
     watchdogPolicy_ = {.action = TimeoutAction::Own, .restartOnEmptyTick = true};
     // A read reply does not say which register it holds: an answer given up on may come
     // as late as the line's own limit.
@@ -98,15 +102,7 @@ QByteArray ModbusRegisterWindow::pollCommand(int step)
 
 int ModbusRegisterWindow::writePollCommand(const QByteArray& command)
 {
-    const bool twice = sendsTwice();
-    if (twice) {
-        for (char byte : command) {
-            connection().write(QByteArray(1, byte));
-            sleepMs(pacedCopyPauseMs);
-        }
-    }
-    writeCommand(command);
-    return twice ? 2 : 1;
+    return session().writeWithCopiesAhead(command, sendsTwice() ? 1 : 0, pacedCopyPauseMs);
 }
 
 void ModbusRegisterWindow::logCommand(const QByteArray& command)
@@ -144,18 +140,38 @@ ModbusRegisterWindow::TickAnswers ModbusRegisterWindow::tickAnswers(const QStrin
     // frame that answers something else (a write's late echo, another slave) is passed over.
     TickAnswers answers;
     QByteArray rest = reply.toLatin1();
+    const QByteArray request = lastRequest();
     while (!rest.isEmpty()) {
-        const int length = ModbusRtu::replyLength(rest, lastRequest());
-        if (length == 0 || rest.size() < length)
+        if (rest.size() < 2) {
+            // One byte may begin a frame whose rest follows.
+            answers.whole = false;
             break;
-        const ModbusRtu::Reply checked = ModbusRtu::checkReply(rest.left(length), lastRequest());
+        }
+        // The request's own echo is no answer, though it may read as the head of one.
+        if (!request.isEmpty() && rest.startsWith(request)) {
+            rest = rest.mid(request.size());
+            continue;
+        }
+        const int length = ModbusRtu::replyLength(rest, request);
+        // Bytes that cannot begin a frame are line noise, not a garbled answer: passed over
+        // a byte at a time up to what may be one.
+        if (!ModbusRtu::beginsFrame(rest) || length > receiveLimit) {
+            rest = rest.mid(1);
+            continue;
+        }
+        if (length == 0 || rest.size() < length) {
+            answers.whole = false;
+            break;
+        }
+        const ModbusRtu::Reply checked = ModbusRtu::checkReply(rest.left(length), request);
+        // A refused frame (garbled, or the bath's exception) answers a copy, storing nothing.
+        if (checked.verdict != ModbusRtu::Reply::Verdict::NotTheAnswer)
+            ++answers.answered;
         if (checked.verdict == ModbusRtu::Reply::Verdict::Accepted && answers.sound++ == 0)
             answers.first = ModbusRtu::signedRegister(checked.data);
-        if (checked.verdict == ModbusRtu::Reply::Verdict::Refused)
-            break;
         rest = rest.mid(length);
     }
-    answers.othersOnly = answers.sound == 0 && rest.isEmpty();
+    answers.othersOnly = answers.answered == 0 && answers.whole;
     return answers;
 }
 
@@ -171,7 +187,7 @@ int ModbusRegisterWindow::answersIn(int step, const QString& reply) const
 {
     Q_UNUSED(step);
     // A bath that answers both copies of a request sent twice may have sent both by the tick.
-    return tickAnswers(reply).sound;
+    return tickAnswers(reply).answered;
 }
 
 void ModbusRegisterWindow::showTick(const QString& reply)

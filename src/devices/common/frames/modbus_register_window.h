@@ -78,6 +78,8 @@ private:
         int sound = 0;                  // sound answers, one per copy of the request
         std::optional<qint16> first;    // the register the first of them holds
         bool othersOnly = false;        // only whole frames that answer something else
+        int answered = 0;               // frames that answer the request, sound or not
+        bool whole = true;              // no frame's tail still to come
     };
     // The register value of a setpoint text; none when the register cannot hold it.
     std::optional<qint16> setpointTenths(const QString& text) const;
