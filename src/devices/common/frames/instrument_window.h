@@ -395,8 +395,6 @@ protected:
     }
     // The answer to a request that had timed out, dropped unread.
     void lateReplyDropped(const QByteArray& bytes) override { logReply(replyText(bytes)); }
-    // After a reply was handled: the hand-over, the trend and the log.
-    void replyHandled(const QString& reply) override;
     // After a reply was parsed, handed over, trended and logged: what comes next.
     // By default the next step (when the step moves at reply) and its command.
     void continueAfterReply() override;
