@@ -324,9 +324,10 @@ TEST_F(Martel3001WindowTest, SilenceAsksForTheValueAgainEveryFifteenSeconds)
     ASSERT_TRUE(runUntil([&] { return sim.requestCount() == 2; }, 16000 + hold));
     EXPECT_EQ(martel->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);
     // The instrument answers again: the cycle goes on with the next chain (the value asked
-    // while it was silent is given up first).
+    // while it was silent is given up first, and the copies asked before the answer are
+    // owed one after another, each about as long as between two of them).
     sim.setSilent(false);
-    ASSERT_TRUE(runUntil([&] { return martel->Timer3->enabled() || martel->Timer4->enabled(); }, 17000 + hold));
+    ASSERT_TRUE(runUntil([&] { return martel->Timer3->enabled() || martel->Timer4->enabled(); }, 2 * 17000 + hold));
 }
 
 TEST_F(Martel3001WindowTest, TheFirstAndLastRowsStaySelectedAndReachTheDatalogger)
