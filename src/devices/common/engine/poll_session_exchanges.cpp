@@ -131,6 +131,10 @@ void PollSession::expireOwed()
         partHeldSinceMs_ = now;
     if (partHeldSinceMs_ >= 0 && owed_.answersOwed())
         owed_.oweUntil(partHeldSinceMs_ + settings_.cycle.watchdog.ms + settings_.exchange.matching.lateAnswerMs);
+    // An acknowledgement comes before the answer of the request sent after its command: as
+    // long as that answer is awaited, the acknowledgement may still come first.
+    if (inFlight_ && owed_.acknowledgementOwed())
+        owed_.oweAcknowledgementsUntil(now + std::max(settings_.exchange.matching.lateAnswerMs, acknowledgementMs));
     const bool hadAnswers = owed_.answersOwed();
     owed_.expire(now, [this](const OwedAnswers::Answer& owed) { answerForgotten(owed); });
     if (hadAnswers && !owed_.answersOwed() && !inFlight_) {
@@ -216,11 +220,12 @@ bool PollSession::isAcknowledgement(const QString& reply) const
     // acknowledgements never files one, however late it comes).
     if (const std::optional<bool> form = owner_.acknowledgementForm(reply))
         return *form;
-    // Otherwise whatever comes before the next request; once it is out, what its check
-    // refuses, from an instrument known to acknowledge.
-    if (beforeRequest)
-        return true;
-    return acknowledges_ && (!inFlight_ || !fits(*inFlight_, reply));
+    // Otherwise whatever comes before the next request; once it is out, the next line from
+    // an instrument known to acknowledge, whatever it says: it answers in order, so its
+    // answer comes after the acknowledgement, and a check of the answer that lets "OK" pass
+    // would file the acknowledgement as the reading and every answer after it one late.
+    // One never seen to acknowledge owes none: its answer is the answer.
+    return beforeRequest || acknowledges_;
 }
 
 void PollSession::consumeAcknowledgements()
@@ -327,7 +332,7 @@ bool PollSession::answerFollows(const QByteArray& bytes, const QByteArray& read,
     const QString reply = owner_.replyText(bytes);
     // Only a reply the request in flight would take: an acknowledgement or an answer owed
     // is taken for what it is.
-    if (owner_.acknowledgementForm(reply).value_or(false) || !fits(*inFlight_, reply))
+    if (isAcknowledgement(reply) || !fits(*inFlight_, reply))
         return false;
     for (const OwedAnswers::Answer& owed : owed_.answers())
         if (fits(owed.exchange, reply))
