@@ -393,7 +393,7 @@ std::vector<AcknowledgementCase> acknowledgementCases()
     }
     // The configuration acknowledged after the units command went out, or after the
     // measurement was asked too.
-    for (int lateMs : {1500, 3000}) {
+    for (int lateMs : {1500, 2100, 3000}) {
         cases.push_back({"AccuTemp2Configuration", lateMs, [](AcknowledgedLateTest& t, int ms) {
                              return t.cropicoConversation<TAccuTemp2Window, AccuTemp2Simulator>(
                                  QStringLiteral("Techne Accu-Temp ll"), ms, "CONF:TEMP:");

@@ -338,6 +338,8 @@ private:
     // Reads the acknowledgements of commands sent without awaiting one, before a request.
     void consumeAcknowledgements();
     bool isAcknowledgement(const QString& reply) const;
+    // Whether an answer given up on and still owed would take the reply.
+    bool owedAnswerFits(const QString& reply) const;
     bool fits(const Exchange& exchange, const QString& reply) const;
     // How many copies of its question a reply that fits answers (at least one), checked as
     // fits checks it; awaited: the exchange was the one in flight. Learns whether the

@@ -210,6 +210,13 @@ void PollSession::releaseQueue()
 
 // ---------------------------------------------------------------- acknowledgements
 
+bool PollSession::owedAnswerFits(const QString& reply) const
+{
+    const std::deque<OwedAnswers::Answer>& answers = owed_.answers();
+    return std::any_of(answers.begin(), answers.end(),
+                       [&](const OwedAnswers::Answer& owed) { return fits(owed.exchange, reply); });
+}
+
 bool PollSession::isAcknowledgement(const QString& reply) const
 {
     // Commands sent since the request before them, whose acknowledgement may still come.
@@ -220,6 +227,11 @@ bool PollSession::isAcknowledgement(const QString& reply) const
     // acknowledgements never files one, however late it comes).
     if (const std::optional<bool> form = owner_.acknowledgementForm(reply))
         return *form;
+    // An answer given up on was asked before the commands: it comes before their
+    // acknowledgements, and a line it takes is that answer. Taken for an acknowledgement, it
+    // would also make an instrument that never acknowledges one that does.
+    if (owedAnswerFits(reply))
+        return false;
     // Otherwise whatever comes before the next request; once it is out, the next line from
     // an instrument known to acknowledge, whatever it says: it answers in order, so its
     // answer comes after the acknowledgement, and a check of the answer that lets "OK" pass
@@ -267,7 +279,7 @@ void PollSession::consumeAcknowledgements()
             // Read before the request goes out, a line is the commands' acknowledgement,
             // unless the window knows it by a form this line has not.
             const std::optional<bool> form = owner_.acknowledgementForm(text);
-            if (form.value_or(true)) {
+            if (form.value_or(!owedAnswerFits(text))) {
                 ++lines;
                 acknowledges_ = true;
                 // Shown as it came, as everything the session drops.
