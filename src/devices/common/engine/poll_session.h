@@ -420,6 +420,9 @@ private:
     int unansweredCommands_ = 0;
     qint64 lastCommandMs_ = -1;
     bool acknowledges_ = false;
+    // An answer owed was forgotten unanswered, and no request has had its own answer since: a
+    // line that comes may be that answer, late, and teaches nothing of acknowledgements.
+    bool answerLost_ = false;
     // The instrument answers each copy of a question sent twice at once (a paced copy as
     // well as the request): every copy written is owed until the instrument has been seen
     // to leave one unanswered.

@@ -81,6 +81,7 @@ void PollSession::answerForgotten(const OwedAnswers::Answer& owed)
     if (owed.partlyAnswered || owed.heard || exchange.answersAnything)
         return;
     forgotten_ = exchange;
+    answerLost_ = true;
     // Nothing came for it, from an instrument that answered just before it was asked: it
     // leaves this question unanswered. After a silence nothing is learnt: the instrument
     // may only have been away.
@@ -281,7 +282,7 @@ void PollSession::consumeAcknowledgements()
             const std::optional<bool> form = owner_.acknowledgementForm(text);
             if (form.value_or(!owedAnswerFits(text))) {
                 ++lines;
-                acknowledges_ = true;
+                acknowledges_ = acknowledges_ || !answerLost_ || form.has_value();
                 // Shown as it came, as everything the session drops.
                 owner_.trafficLog().add(text);
                 continue;
@@ -371,7 +372,7 @@ void PollSession::completeReply(const QByteArray& bytes)
             owed_.acknowledged();
         else if (unansweredCommands_ > 0)
             --unansweredCommands_;
-        acknowledges_ = true;
+        acknowledges_ = acknowledges_ || !answerLost_ || owner_.acknowledgementForm(reply).has_value();
         owner_.trafficLog().add(reply);
         framing_.clear();
         return;
@@ -427,6 +428,7 @@ void PollSession::answered(const QString& reply)
     const qint64 now = Clock::monotonicMs();
     // Nothing asked before the answer can be answered after it.
     owed_.forgetAcknowledgements();
+    answerLost_ = false;
     std::optional<Exchange> exchange = std::exchange(inFlight_, std::nullopt);
     // What was read may answer more than one copy of the question (all that came at a tick).
     const int unanswered = exchange ? exchange->copies - copiesAnswered(*exchange, reply, true) : 0;
