@@ -21,8 +21,9 @@ class TrafficLog;
 //
 // Every request names the handler of its answer; the selection, configuration and units
 // are commands whose acknowledgements are logged and never filed as a reading, and a line
-// no request awaits is only shown and logged. A Start or a rebuilt channel list (a new generation of the
-// session) ends a step in flight: nothing more of it is sent and no answer is filed.
+// no request awaits is only shown and logged. A Start or a rebuilt channel list (a new
+// generation of the session) ends a step in flight: nothing more of it is sent and no
+// answer is filed.
 //
 // No widgets: the window binds its channel list and what the answers show through Window,
 // owns the session, the reply-reading poll timer and the measurement timer, and keeps the
