@@ -233,16 +233,25 @@ TEST_F(CropicoTest, AnAnswerToAConfigurationIsAnAcknowledgementNeverAReading)
     // Every command that is no query is answered "OK", the remote and units commands too.
     sim.setAcknowledging(true);
     cropico->Button1Click();
+    // Looked for while the run goes on: the log keeps only the lines of the channel step.
+    bool acknowledgementLogged = false;
+    const auto logged = [&] { acknowledgementLogged = acknowledgementLogged || log().contains(QStringLiteral("OK")); };
     // Counted once the instrument has heard all the window sent, so no turn runs past the third.
-    runUntil([&] { return answered(sim, *cropico) && measured("A0") == 3; });
-    runUntil([&] { return !cropico->Timer1->enabled(); });
+    runUntil([&] {
+        logged();
+        return answered(sim, *cropico) && measured("A0") == 3;
+    });
+    runUntil([&] {
+        logged();
+        return !cropico->Timer1->enabled();
+    });
     EXPECT_EQ(cropico->Label16->caption(), QStringLiteral("CROPICO,3001,12345,1.04"));
     EXPECT_EQ(cropico->StringGrid1->cells(1, 1), QStringLiteral("23.456"));
     EXPECT_EQ(cropico->StringGrid1->cells(2, 1), QStringLiteral("C"));
     EXPECT_EQ(cropico->StringGrid1->cells(1, 2), QStringLiteral("109.4325"));
     EXPECT_EQ(cropico->StringGrid1->cells(2, 2), QStringLiteral("Probe"));
     // The acknowledgements are logged as what they are.
-    EXPECT_TRUE(log().contains(QStringLiteral("OK")));
+    EXPECT_TRUE(acknowledgementLogged);
     EXPECT_EQ(sim.receivedText().count("FETCH:FRES?"), 3);
     // Each measurement request follows its own channel's configuration.
     EXPECT_EQ(measured("B0"), 3);

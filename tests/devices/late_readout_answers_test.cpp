@@ -12,6 +12,7 @@
 #include "devices/readouts/prema3040_window.h"
 #include "devices/readouts/super_daq_window.h"
 #include "devices/switchbox/cropico3001_window.h"
+#include "devices/switchbox/vexa7_window.h"
 #include "forms/forms.h"
 #include "forms/memo.h"
 #include "forms/string_grid.h"
@@ -23,6 +24,7 @@
 #include "sim/fluke_reading_simulator.h"
 #include "sim/program_clock_replies.h"
 #include "sim/reading_units.h"
+#include "sim/vexa7_simulator.h"
 #include "support/grid_clicks.h"
 #include "support/started_program.h"
 
@@ -331,23 +333,27 @@ public:
         rows = {{1, QStringLiteral("Ch 1"), {{20.001, {}}}}, {2, QStringLiteral("Ch 101"), {{20.101, {}}}}};
         return w;
     }
-    // The Cropico 3001 and the Accu-Temp II acknowledge every command, the units late;
-    // A0 reads in Celsius, B0 in ohms (probe output).
+    // The Cropico 3001, the Accu-Temp II and the Vexa-7 acknowledge every command, those
+    // that begin with lateCommand late; A0 reads in Celsius, B0 in ohms (probe output) or,
+    // on the Vexa-7, in Celsius too.
     template <class Window, class Simulator>
-    InstrumentWindow* cropicoConversation(const QString& device, int lateMs)
+    InstrumentWindow* cropicoConversation(const QString& device, int lateMs,
+                                          const char* lateCommand = "SENSE:TEMP:UNIT")
     {
         auto thermometer = std::make_unique<Simulator>();
         thermometer->setAcknowledging(true);
         thermometer->setValue("A0", 23.456);
         thermometer->setValue("B0", 24.5);
-        auto* w = placeLate<Window>(
-            device, QStringLiteral("COM9"), std::move(thermometer),
-            [lateMs](const QByteArray& request) { return request.startsWith("SENSE:TEMP:UNIT") ? lateMs : 0; });
+        auto* w = placeLate<Window>(device, QStringLiteral("COM9"), std::move(thermometer),
+                                    [lateMs, late = QByteArray(lateCommand)](const QByteArray& request) {
+                                        return request.startsWith(late) ? lateMs : 0;
+                                    });
         if (!w)
             return nullptr;
         runTimers(false, {w->Timer2});
         rows = {{1, QStringLiteral("A0"), {{23.456, QStringLiteral("C")}}},
-                {2, QStringLiteral("B0"), {{readingIn(ReadingUnit::Pt100Ohms, 24.5), QStringLiteral("Probe")}}}};
+                {2, QStringLiteral("B0"),
+                 {{readingIn(ReadingUnit::Pt100Ohms, 24.5), QStringLiteral("Probe")}, {24.5, QStringLiteral("C")}}}};
         return w;
     }
 };
@@ -377,6 +383,24 @@ std::vector<AcknowledgementCase> acknowledgementCases()
         cases.push_back({"Cropico3001", lateMs, [](AcknowledgedLateTest& t, int ms) {
                              return t.cropicoConversation<TCropico3001Window, Cropico3001Simulator>(
                                  QStringLiteral("Cropico 3001"), ms);
+                         }});
+        // Its acknowledgement is of no form the window knows: one line owed before the answer
+        // to the measurement, whatever it says.
+        cases.push_back({"Vexa7", lateMs, [](AcknowledgedLateTest& t, int ms) {
+                             return t.cropicoConversation<TVexa7Window, Vexa7Simulator>(
+                                 QStringLiteral("Dravenor Vexa-7"), ms);
+                         }});
+    }
+    // The configuration acknowledged after the units command went out, or after the
+    // measurement was asked too.
+    for (int lateMs : {1500, 2100, 3000}) {
+        cases.push_back({"AccuTemp2Configuration", lateMs, [](AcknowledgedLateTest& t, int ms) {
+                             return t.cropicoConversation<TAccuTemp2Window, AccuTemp2Simulator>(
+                                 QStringLiteral("Techne Accu-Temp ll"), ms, "CONF:TEMP:");
+                         }});
+        cases.push_back({"Cropico3001Configuration", lateMs, [](AcknowledgedLateTest& t, int ms) {
+                             return t.cropicoConversation<TCropico3001Window, Cropico3001Simulator>(
+                                 QStringLiteral("Cropico 3001"), ms, "CONF:TEMP:");
                          }});
     }
     return cases;

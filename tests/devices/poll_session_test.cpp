@@ -837,6 +837,15 @@ TEST_F(PollSessionTest, TheAnswerToACommandThatAwaitsNoneIsConsumedBeforeTheNext
     auto route = [&](const QString& reply) { routed << reply; };
     owner.session.send("Q?\r", true, route);
     owner.answer("1.0\r\n");
+    // An instrument not seen to answer such commands costs the request a short wait only,
+    // and owes no acknowledgement: what comes is the answer.
+    QElapsedTimer waited;
+    waited.start();
+    owner.session.send("UNIT F\r", false);
+    owner.session.send("Q?\r", true, route);
+    EXPECT_LT(waited.elapsed(), 2000);
+    owner.answer("70.7\r\n");
+    EXPECT_EQ(routed, (QStringList{"1.0", "70.7"}));
     // Acknowledged before the next request goes out, or while the request waits to go.
     owner.session.send("UNIT C\r", false);
     owner.answer("OK\r\n");
@@ -845,17 +854,66 @@ TEST_F(PollSessionTest, TheAnswerToACommandThatAwaitsNoneIsConsumedBeforeTheNext
     owner.session.send("Q?\r", true, route);
     EXPECT_TRUE(line->later.isEmpty());
     owner.answer("21.5\r\n");
-    EXPECT_EQ(routed, (QStringList{"1.0", "21.5"}));
+    EXPECT_EQ(routed, (QStringList{"1.0", "70.7", "21.5"}));
     EXPECT_TRUE(owner.parsed.isEmpty());
     EXPECT_EQ(owner.logLines.count("OK"), 2) << owner.logLines.join('|').toStdString();
-    // An instrument that never answers such commands costs the request a short wait only.
-    QElapsedTimer waited;
-    waited.start();
-    owner.session.send("UNIT F\r", false);
-    owner.session.send("Q?\r", true, route);
-    EXPECT_LT(waited.elapsed(), 2000);
-    owner.answer("70.7\r\n");
-    EXPECT_EQ(routed, (QStringList{"1.0", "21.5", "70.7"}));
+}
+
+// An instrument seen to acknowledge its commands acknowledges the next one too, in a form the
+// window does not know: the first line after the request that follows the command is that
+// acknowledgement, whatever it says and however late it comes (before a Start or after),
+// and the line after it is the answer. One never seen to acknowledge owes none.
+TEST_F(PollSessionTest, ALateAcknowledgementOfUnknownFormIsOneLineOwedWhateverItSays)
+{
+    struct Case {
+        const char* acknowledgement;
+        qint64 lateMs;
+        bool withTheAnswer;   // read at one tick with the answer
+        bool startBetween;    // a Start after the instrument was seen to acknowledge
+    };
+    const Case cases[] = {
+        {"OK", 300, false, false},   {"OK", 3000, false, false}, {"OK", 300, true, false},
+        {"0", 300, false, false},    {"+20.0", 3000, true, false}, {"OK", 3000, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.acknowledgement) + " " + std::to_string(c.lateMs) + (c.withTheAnswer ? " with" : "")
+                     + (c.startBetween ? " start" : ""));
+        Owner o;
+        o.session.start();
+        QStringList routed;
+        auto route = [&](const QString& reply) { routed << reply; };
+        o.session.send("Q?\r", true, route);
+        o.answer("1.0\r\n");
+        // Seen to acknowledge a command before the request after it.
+        o.session.send("REM\r", false);
+        o.answer(QByteArray(c.acknowledgement) + "\r\n");
+        if (c.startBetween) {
+            o.session.start();
+            o.answer("5.0\r\n");
+        }
+        o.session.send("UNIT C\r", false);
+        o.session.send("Q?\r", true, route);
+        Clock::advanceMs(c.lateMs);
+        const QByteArray acknowledgement = QByteArray(c.acknowledgement) + "\r\n";
+        if (c.withTheAnswer) {
+            o.answer(acknowledgement + "21.5\r\n");
+        } else {
+            o.answer(acknowledgement);
+            EXPECT_EQ(routed, QStringList{"1.0"});
+            o.answer("21.5\r\n");
+        }
+        EXPECT_EQ(routed, (QStringList{"1.0", "21.5"}));
+        EXPECT_EQ(o.parsed, c.startBetween ? QStringList{"0:5.0"} : QStringList());
+        EXPECT_EQ(o.logLines.count(c.acknowledgement), 2) << o.logLines.join('|').toStdString();
+    }
+    // Never seen to acknowledge: the first line is the answer, whatever a check would let pass.
+    owner.session.start();
+    QStringList routed;
+    owner.session.send("UNIT C\r", false);
+    owner.session.send("Q?\r", true, [&](const QString& reply) { routed << reply; });
+    Clock::advanceMs(300);
+    owner.answer("0\r\n");
+    EXPECT_EQ(routed, QStringList{"0"});
 }
 
 // ---------------------------------------------------------------- exchanges and what is owed

@@ -81,11 +81,15 @@ void CropicoChannelCycle::channelStep()
         return;
     channel_ = nextChannelOn();
     const int channel = channel_;
-    // The reply reader stays on while the channel settles, so an acknowledgement of the
-    // configuration is read as one and never as the measurement that follows.
+    // The configuration is a command the instrument acknowledges ("OK"), as the selection
+    // and the units are, not a question: its acknowledgement is read before the measurement
+    // request goes out or stays owed, known by its form, however late it comes (after the
+    // units command, after the measurement request). Awaited as an answer, it would lose its
+    // place to the measurement request and then be filed as the measurement.
     CommandChain settle;
-    settle.send(selectInputCommand(window_.cycleChannels().at(channel))).pump(selectSettleMs);
-    request(settle, window_.channelConfiguration(channel) + QLatin1Char('\n'), &CropicoChannelCycle::acknowledged)
+    settle.send(selectInputCommand(window_.cycleChannels().at(channel)))
+        .pump(selectSettleMs)
+        .send(window_.channelConfiguration(channel) + QLatin1Char('\n'))
         .pump(configurationSettleMs)
         .call([this, channel] { channelSettled(channel); })
         .run(session_);
@@ -148,13 +152,6 @@ void CropicoChannelCycle::identified(const QString& reply)
     read(reply);
     window_.instrumentIdentified(reply);
     moveOn(reply);
-}
-
-void CropicoChannelCycle::acknowledged(const QString& reply)
-{
-    // The measurement after the settling time reads the channel: nothing moves on here.
-    read(reply);
-    log_.add(reply);
 }
 
 void CropicoChannelCycle::measured(const QString& reply)

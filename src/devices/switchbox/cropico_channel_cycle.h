@@ -19,10 +19,11 @@ class TrafficLog;
 // asked for its measurement. A channel on probe output is then read as resistance (a PRT)
 // or voltage (a thermocouple), and only that second value is its reading.
 //
-// Every request names the handler of its answer: the answer to a configuration is an
-// acknowledgement, logged and never filed as a reading, and a line no request awaits is
-// only shown and logged. A Start or a rebuilt channel list (a new generation of the
-// session) ends a step in flight: nothing more of it is sent and no answer is filed.
+// Every request names the handler of its answer; the selection, configuration and units
+// are commands whose acknowledgements are logged and never filed as a reading, and a line
+// no request awaits is only shown and logged. A Start or a rebuilt channel list (a new
+// generation of the session) ends a step in flight: nothing more of it is sent and no
+// answer is filed.
 //
 // No widgets: the window binds its channel list and what the answers show through Window,
 // owns the session, the reply-reading poll timer and the measurement timer, and keeps the
@@ -93,7 +94,6 @@ private:
     // Adds a request whose answer goes to the handler, the reply reader running from then on.
     CommandChain& request(CommandChain& chain, const QString& text, Handler handler);
     void identified(const QString& reply);
-    void acknowledged(const QString& reply);
     void measured(const QString& reply);
     void probeOutputRead(const QString& reply);
     void file(const QString& reply, bool probeOutput);

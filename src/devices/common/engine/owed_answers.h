@@ -3,6 +3,7 @@
 #include "devices/common/engine/exchange.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -75,6 +76,8 @@ public:
     // ---- acknowledgements
     void oweAcknowledgements(int count, qint64 untilMs);
     bool acknowledgementOwed() const { return acknowledgements_ > 0; }
+    // The acknowledgements owed may still come until untilMs at least.
+    void oweAcknowledgementsUntil(qint64 untilMs) { acknowledgementsUntilMs_ = std::max(acknowledgementsUntilMs_, untilMs); }
     // One acknowledgement came.
     void acknowledged();
     // An answer to a request sent after the commands came: their acknowledgements can no

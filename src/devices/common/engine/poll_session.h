@@ -354,6 +354,8 @@ private:
     // Reads the acknowledgements of commands sent without awaiting one, before a request.
     void consumeAcknowledgements();
     bool isAcknowledgement(const QString& reply) const;
+    // Whether an answer given up on and still owed would take the reply.
+    bool owedAnswerFits(const QString& reply) const;
     bool fits(const Exchange& exchange, const QString& reply) const;
     // How many copies of its question a reply that fits answers (at least one), checked as
     // fits checks it; awaited: the exchange was the one in flight. Learns whether the
@@ -436,6 +438,9 @@ private:
     int unansweredCommands_ = 0;
     qint64 lastCommandMs_ = -1;
     bool acknowledges_ = false;
+    // An answer owed was forgotten unanswered, and no request has had its own answer since: a
+    // line that comes may be that answer, late, and teaches nothing of acknowledgements.
+    bool answerLost_ = false;
     // The instrument answers each copy of a question sent twice at once (a paced copy as
     // well as the request): every copy written is owed until the instrument has been seen
     // to leave one unanswered.

@@ -88,6 +88,7 @@ void PollSession::answerForgotten(const OwedAnswers::Answer& owed)
     if (owed.partlyAnswered || owed.heard || exchange.answersAnything)
         return;
     forgotten_ = exchange;
+    answerLost_ = true;
     // Nothing came for it, from an instrument that answered just before it was asked: it
     // leaves this question unanswered. After a silence nothing is learnt: the instrument
     // may only have been away.
@@ -138,6 +139,10 @@ void PollSession::expireOwed()
         partHeldSinceMs_ = now;
     if (partHeldSinceMs_ >= 0 && owed_.answersOwed())
         owed_.oweUntil(partHeldSinceMs_ + settings_.cycle.watchdog.ms + settings_.exchange.matching.lateAnswerMs);
+    // An acknowledgement comes before the answer of the request sent after its command: as
+    // long as that answer is awaited, the acknowledgement may still come first.
+    if (inFlight_ && owed_.acknowledgementOwed())
+        owed_.oweAcknowledgementsUntil(now + std::max(settings_.exchange.matching.lateAnswerMs, acknowledgementMs));
     const bool hadAnswers = owed_.answersOwed();
     owed_.expire(now, [this](const OwedAnswers::Answer& owed) { answerForgotten(owed); });
     if (hadAnswers && !owed_.answersOwed() && !inFlight_) {
@@ -213,6 +218,13 @@ void PollSession::releaseQueue()
 
 // ---------------------------------------------------------------- acknowledgements
 
+bool PollSession::owedAnswerFits(const QString& reply) const
+{
+    const std::deque<OwedAnswers::Answer>& answers = owed_.answers();
+    return std::any_of(answers.begin(), answers.end(),
+                       [&](const OwedAnswers::Answer& owed) { return fits(owed.exchange, reply); });
+}
+
 bool PollSession::isAcknowledgement(const QString& reply) const
 {
     // Commands sent since the request before them, whose acknowledgement may still come.
@@ -223,11 +235,17 @@ bool PollSession::isAcknowledgement(const QString& reply) const
     // acknowledgements never files one, however late it comes).
     if (const std::optional<bool> form = owner_.acknowledgementForm(reply))
         return *form;
-    // Otherwise whatever comes before the next request; once it is out, what its check
-    // refuses, from an instrument known to acknowledge.
-    if (beforeRequest)
-        return true;
-    return acknowledges_ && (!inFlight_ || !fits(*inFlight_, reply));
+    // An answer given up on was asked before the commands: it comes before their
+    // acknowledgements, and a line it takes is that answer. Taken for an acknowledgement, it
+    // would also make an instrument that never acknowledges one that does.
+    if (owedAnswerFits(reply))
+        return false;
+    // Otherwise whatever comes before the next request; once it is out, the next line from
+    // an instrument known to acknowledge, whatever it says: it answers in order, so its
+    // answer comes after the acknowledgement, and a check of the answer that lets "OK" pass
+    // would file the acknowledgement as the reading and every answer after it one late.
+    // One never seen to acknowledge owes none: its answer is the answer.
+    return beforeRequest || acknowledges_;
 }
 
 void PollSession::consumeAcknowledgements()
@@ -269,9 +287,9 @@ void PollSession::consumeAcknowledgements()
             // Read before the request goes out, a line is the commands' acknowledgement,
             // unless the window knows it by a form this line has not.
             const std::optional<bool> form = owner_.acknowledgementForm(text);
-            if (form.value_or(true)) {
+            if (form.value_or(!owedAnswerFits(text))) {
                 ++lines;
-                acknowledges_ = true;
+                acknowledges_ = acknowledges_ || !answerLost_ || form.has_value();
                 // Shown as it came, as everything the session drops.
                 owner_.trafficLog().add(text);
                 continue;
@@ -334,7 +352,7 @@ bool PollSession::answerFollows(const QByteArray& bytes, const QByteArray& read,
     const QString reply = owner_.replyText(bytes);
     // Only a reply the request in flight would take: an acknowledgement or an answer owed
     // is taken for what it is.
-    if (owner_.acknowledgementForm(reply).value_or(false) || !fits(*inFlight_, reply))
+    if (isAcknowledgement(reply) || !fits(*inFlight_, reply))
         return false;
     for (const OwedAnswers::Answer& owed : owed_.answers())
         if (fits(owed.exchange, reply))
@@ -361,7 +379,7 @@ void PollSession::completeReply(const QByteArray& bytes)
             owed_.acknowledged();
         else if (unansweredCommands_ > 0)
             --unansweredCommands_;
-        acknowledges_ = true;
+        acknowledges_ = acknowledges_ || !answerLost_ || owner_.acknowledgementForm(reply).has_value();
         owner_.trafficLog().add(reply);
         framing_.clear();
         return;
@@ -422,6 +440,7 @@ void PollSession::answered(const QString& reply)
     const qint64 now = Clock::monotonicMs();
     // Nothing asked before the answer can be answered after it.
     owed_.forgetAcknowledgements();
+    answerLost_ = false;
     std::optional<Exchange> exchange = std::exchange(inFlight_, std::nullopt);
     // What was read may answer more than one copy of the question (all that came at a tick).
     const int unanswered = exchange ? exchange->copies - copiesAnswered(*exchange, reply, true) : 0;
