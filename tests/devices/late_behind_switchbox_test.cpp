@@ -28,6 +28,7 @@
 #include "sim/vexa1_simulator.h"
 #include "sim/vexa2_simulator.h"
 #include "sim/vexa7_simulator.h"
+#include "support/program_clock_run.h"
 #include "support/switchbox_bench.h"
 
 #include <gtest/gtest.h>
@@ -95,63 +96,15 @@ protected:
     }
     // The window's timers as the program runs them; each counts its interval from when it
     // was enabled.
-    void runTimers(std::vector<Timer*> others)
-    {
-        others.insert(others.begin(), window->pollTimer);
-        for (Timer* timer : others)
-            timers.push_back({timer});
-    }
+    void runTimers(std::vector<Timer*> others) { clock.runTimers(window->pollTimer, std::move(others)); }
+    void run(qint64 ms) { clock.run(ms); }
 
-    void duringWait() override
+    void duringWait() override { clock.catchUp(); }
+    // The boxes switch as the clock goes, and the instrument answers what it heard.
+    bool instrumentCaughtUp()
     {
         boxesSwitched();
-        catchUp();
-    }
-    void catchUp()
-    {
-        if (!replies || !window)
-            return;
-        if (!replies->catchUp(window->port().bytesWritten()) || !answered(*sim, *window))
-            instrumentStuck = true;
-    }
-
-    // Runs the program for ms of its time, looking at the rows after every step.
-    void run(qint64 ms)
-    {
-        const qint64 until = Clock::monotonicMs() + ms;
-        while (Clock::monotonicMs() < until && !instrumentStuck) {
-            step();
-            look();
-        }
-    }
-    void step()
-    {
-        boxesSwitched();
-        catchUp();
-        countNewlyEnabled();
-        qint64 next = Clock::monotonicMs() + stepMs;
-        for (const RunningTimer& t : timers)
-            if (t.counting)
-                next = std::min(next, t.dueMs);
-        Clock::advanceMs(next - Clock::monotonicMs());
-        for (RunningTimer& t : timers) {
-            if (!t.counting || !t.timer->enabled() || t.dueMs > Clock::monotonicMs())
-                continue;
-            boxesSwitched();
-            catchUp();
-            if (t.timer->onTimer)
-                t.timer->onTimer();
-            t.dueMs = Clock::monotonicMs() + t.timer->interval();
-        }
-        countNewlyEnabled();
-    }
-    void countNewlyEnabled()
-    {
-        for (RunningTimer& t : timers) {
-            if (t.timer->enabled() && !t.counting)
-                t.dueMs = Clock::monotonicMs() + t.timer->interval();
-            t.counting = t.timer->enabled();
-        }
+        return !replies || !window || (replies->catchUp(window->port().bytesWritten()) && answered(*sim, *window));
     }
 
     // A box channel's own readings: its temperature, or a Pt100's ohms at it.
@@ -209,7 +162,7 @@ protected:
     }
     void expectEveryReadingUnderItsOwnChannel()
     {
-        EXPECT_FALSE(instrumentStuck) << "the instrument never heard or answered what it was sent";
+        EXPECT_FALSE(clock.stuck()) << "the instrument never heard or answered what it was sent";
         EXPECT_TRUE(wrong.isEmpty()) << story().toStdString();
     }
     void expectEveryRowReadInTheLast(qint64 ms)
@@ -236,19 +189,12 @@ protected:
         RecordProperty("shown", shown.join(QLatin1String("; ")).toStdString());
     }
 
-    static constexpr int stepMs = 100;
     std::unique_ptr<PtySimulator> sim;
     std::unique_ptr<ProgramClockReplies> replies;
     InstrumentWindow* window = nullptr;
-    struct RunningTimer {
-        Timer* timer;
-        bool counting = false;
-        qint64 dueMs = 0;
-    };
-    std::vector<RunningTimer> timers;
+    ProgramClockRun clock{[this] { return instrumentCaughtUp(); }, [this] { look(); }};
     std::vector<BoxRow> rows;
     qint64 startedAt = 0;
-    bool instrumentStuck = false;
     std::map<int, qint64> gridOwnAt;
     std::map<int, qint64> loggerOwnAt;
     QStringList wrong;

@@ -26,6 +26,7 @@
 #include "sim/reading_units.h"
 #include "sim/vexa7_simulator.h"
 #include "support/grid_clicks.h"
+#include "support/program_clock_run.h"
 #include "support/started_program.h"
 
 #include <gtest/gtest.h>
@@ -87,59 +88,15 @@ protected:
     // tick stops and starts again counts its interval from then.
     void runTimers(bool keepsBeat, std::vector<Timer*> others = {})
     {
-        others.insert(others.begin(), window->pollTimer);
-        for (Timer* timer : others)
-            timers.push_back({timer, keepsBeat && timer == window->pollTimer});
+        clock.runTimers(window->pollTimer, std::move(others), keepsBeat);
     }
+    void run(qint64 ms) { clock.run(ms); }
 
     // Every wait of the program lets the instrument go on as the clock does.
-    void duringWait() override { catchUp(); }
-    void catchUp()
+    void duringWait() override { clock.catchUp(); }
+    bool instrumentCaughtUp()
     {
-        if (!replies || !window)
-            return;
-        if (!replies->catchUp(window->port().bytesWritten()) || !answered(*sim, *window))
-            instrumentStuck = true;
-    }
-
-    // Runs the program for ms of its time, looking at the rows after every step.
-    void run(qint64 ms)
-    {
-        const qint64 until = Clock::monotonicMs() + ms;
-        while (Clock::monotonicMs() < until && !instrumentStuck) {
-            step();
-            look();
-        }
-    }
-    // Moves the clock on to the next tick due or by a step, whichever comes first, and fires
-    // the timers due then, each once the instrument has caught up.
-    void step()
-    {
-        catchUp();
-        countNewlyEnabled();
-        qint64 next = Clock::monotonicMs() + stepMs;
-        for (const RunningTimer& t : timers)
-            if (t.counting)
-                next = std::min(next, t.dueMs);
-        Clock::advanceMs(next - Clock::monotonicMs());
-        for (RunningTimer& t : timers) {
-            if (!t.counting || !t.timer->enabled() || t.dueMs > Clock::monotonicMs())
-                continue;
-            catchUp();
-            if (t.timer->onTimer)
-                t.timer->onTimer();
-            t.dueMs = t.keepsBeat ? t.dueMs + t.timer->interval() : Clock::monotonicMs() + t.timer->interval();
-        }
-        countNewlyEnabled();
-    }
-    // A timer enabled since the last look counts its interval from now; a stopped one does not count.
-    void countNewlyEnabled()
-    {
-        for (RunningTimer& t : timers) {
-            if (t.timer->enabled() && !t.counting)
-                t.dueMs = Clock::monotonicMs() + t.timer->interval();
-            t.counting = t.timer->enabled();
-        }
+        return !replies || !window || (replies->catchUp(window->port().bytesWritten()) && answered(*sim, *window));
     }
 
     // What each watched row shows now, in the window's grid and in the datalogger.
@@ -207,7 +164,7 @@ protected:
     // an acknowledgement or a value in the wrong units.
     void expectEveryReadingUnderItsOwnChannel()
     {
-        EXPECT_FALSE(instrumentStuck) << "the instrument never heard or answered what it was sent";
+        EXPECT_FALSE(clock.stuck()) << "the instrument never heard or answered what it was sent";
         EXPECT_TRUE(wrong.isEmpty()) << story().toStdString();
     }
     // Each row showed its own reading, in the grid and the datalogger, in the last `ms`.
@@ -234,20 +191,12 @@ protected:
         }
     }
 
-    static constexpr int stepMs = 100;
     std::unique_ptr<PtySimulator> sim;
     std::unique_ptr<ProgramClockReplies> replies;
     InstrumentWindow* window = nullptr;
-    struct RunningTimer {
-        Timer* timer;
-        bool keepsBeat;
-        bool counting = false;
-        qint64 dueMs = 0;
-    };
-    std::vector<RunningTimer> timers;
+    ProgramClockRun clock{[this] { return instrumentCaughtUp(); }, [this] { look(); }};
     std::vector<WatchedRow> rows;
     qint64 startedAt = 0;
-    bool instrumentStuck = false;
 
 private:
     QString port_;
