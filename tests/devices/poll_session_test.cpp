@@ -33,7 +33,7 @@ public:
     void parseReply(int step, const QString& reply) override { parsed << QStringLiteral("%1:%2").arg(step).arg(reply); }
     QString replyText(const QByteArray& bytes) const override { return QString::fromLatin1(bytes); }
     bool byteRead(char) override { return true; }
-    bool replyFitsStep(int, const QString&) const override { return true; }
+    bool replyFitsStep(int, const QString& reply) const override { return !isReading || isReading(reply); }
     void lateReplyDropped(const QByteArray& bytes) override { log.add(QString::fromLatin1(bytes)); }
     void continueAfterReply() override
     {
@@ -88,6 +88,8 @@ public:
     TrafficLog log;
     QStringList logLines;
     QStringList parsed;
+    // What the instrument's readings look like; none: anything is.
+    std::function<bool(const QString&)> isReading;
     QStringList handled;
     QStringList answers;
     bool sequence = false;
@@ -739,6 +741,35 @@ TEST_F(PollSessionTest, AnAnswerAfterATimeOutIsDroppedAndTheNextRequestWaitsForI
     Clock::advanceMs(1);
     owner.session.tick();
     EXPECT_EQ(owner.line->written.size(), 4);
+}
+
+// An echo of the request and a noise line answer nothing: the answer given up on is still
+// owed in full, so when it comes it is taken as P0's, never as the answer to P1.
+TEST_F(PollSessionTest, AnEchoOrNoiseDuringARequestLeavesItsLateAnswerOwed)
+{
+    owner.isReading = [](const QString& reply) {
+        bool number = false;
+        reply.toDouble(&number);
+        return number;
+    };
+    owner.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::MoveOn};
+    owner.session.start();
+    Clock::advanceMs(100);
+    owner.answer("P0\r\n");
+    owner.answer("#?~\r\n");
+    EXPECT_TRUE(owner.parsed.isEmpty());
+    Clock::advanceMs(10001);
+    owner.session.tick();
+    EXPECT_TRUE(owner.session.holdingForLateAnswer());
+    EXPECT_EQ(owner.line->written, QList<QByteArray>{"P0\r"});
+    Clock::advanceMs(owner.session.lateAnswerHoldMs() / 2);
+    owner.session.tick();
+    owner.answer("10.0\r\n");
+    EXPECT_TRUE(owner.parsed.isEmpty());
+    owner.session.tick();
+    ASSERT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "P1\r"}));
+    owner.answer("20.0\r\n");
+    EXPECT_EQ(owner.parsed, QStringList{"1:20.0"});
 }
 
 TEST_F(PollSessionTest, EveryWayOfAskingWaitsForTheAnswerGivenUpOn)
