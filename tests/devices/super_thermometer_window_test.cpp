@@ -3,6 +3,7 @@
 #include "forms/forms.h"
 #include "platform/number_text.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -247,5 +248,71 @@ TEST_F(SuperThermometerLateAnswerTest, AnAnswerTwentySecondsLateIsNeverFiledUnde
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(tickUntil(allShown));
 }
+
+// An instrument answers in order: while one answer is late, the answers to whatever it is
+// asked meanwhile (the query asked again after the watchdog gave up, the next channel's)
+// wait behind it, and all come together once it is given. The delays lie around the
+// window's own wait: inside the 16 s watchdog, just past it, past it and the query asked
+// again, and past twice it.
+class SuperThermometerAnswerLateInOrderTest : public SuperThermometerLateAnswerTest,
+                                              public ::testing::WithParamInterface<int> {};
+
+TEST_P(SuperThermometerAnswerLateInOrderTest, NoChannelEverShowsAnotherChannelsValueAndEveryChannelReadsAgain)
+{
+    const int lateMs = GetParam();
+    scriptedDialogs().answerChoice(0);
+    window->Button1Click();
+    for (int row : {2, 3, 4})
+        clickTick(row);
+    const auto allShown = [&] {
+        for (int row = 1; row <= 4; ++row)
+            if (cell(1, row) != reading(row))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(tickUntil(allShown));
+    // Channel 3 answered: the next query, channel 4's, is answered late, and everything after it.
+    ASSERT_TRUE(tickUntil([&] { return sim->requests().endsWith("SENSE3:DATA?"); }));
+    sim->holdReplies(true);
+    runWindow(window, 500, 500);
+    heard();
+    ASSERT_EQ(sim->requests().last(), QByteArray("SENSE4:DATA?"));
+    const qint64 askedMs = Clock::monotonicMs();
+
+    QStringList wrong;
+    const auto keepWrong = [&wrong](const QString& seen) {
+        if (!wrong.contains(seen))
+            wrong << seen;
+    };
+    bool given = false;
+    while (Clock::monotonicMs() < askedMs + lateMs + 60000) {
+        if (!given && Clock::monotonicMs() >= askedMs + lateMs) {
+            given = true;
+            const qint64 sent = sim->bytesSentInAll() + sim->releaseRepliesBefore(sim->requestsInAll());
+            sim->holdReplies(false);
+            ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent; }));
+        }
+        heard();
+        runWindow(window, 500, 500);
+        for (int row = 1; row <= 4; ++row)
+            if (const QString value = cell(1, row); !value.isEmpty() && value != QStringLiteral("-1000") && value != reading(row))
+                keepWrong(QStringLiteral("Ch %1: %2").arg(row).arg(value));
+        TDataloggerWindow* logger = datalogger();
+        for (int row = 1; row <= logger->liveChannelCount(); ++row) {
+            const QString name = logger->DataGrid->cells(0, row);
+            const double value = parseNumberOr(logger->DataGrid->cells(1, row), -1000);
+            for (int channel = 1; channel <= 4; ++channel)
+                if (name.contains(QStringLiteral("Ch %1 ").arg(channel)) && value != -1000
+                    && std::abs(value - (20 + channel / 1000.0)) > 1e-9)
+                    keepWrong(name + QStringLiteral(": ") + logger->DataGrid->cells(1, row));
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
+    passLateAnswerWait();
+    EXPECT_TRUE(tickUntil(allShown));
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerLate, SuperThermometerAnswerLateInOrderTest, ::testing::Values(12000, 17000, 18000, 20000, 30000, 36000),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param / 1000) + "s"; });
 
 }
