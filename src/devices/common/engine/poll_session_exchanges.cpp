@@ -527,7 +527,28 @@ void PollSession::tick()
     // came is a quiet one, as a serial tick that finds none waiting.
     const bool nothing = link.eventDriven() ? !std::exchange(bytesSinceTick_, false)
                                             : queued == 0 && unread_.isEmpty();
-    if (armed && (watchdog_.expired() || (nothing && policy.restartOnEmptyTick))) {
+    const auto readWaiting = [&] {
+        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        unread_.clear();
+        firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
+        if (feedBytes(bytes, true) && *life)
+            if (const auto reply = framing_.endOfTick())
+                completeReply(*reply);
+    };
+    bool silent = armed && (watchdog_.expired() || (nothing && policy.restartOnEmptyTick));
+    bool read = false;
+    if (silent && !nothing && inFlight_ && !link.eventDriven()) {
+        // What waits at this tick came in time, whenever in the interval it came: an
+        // instrument as slow as the watchdog's ticks is read, not asked twice and shown
+        // missing for an answer already at the port. Silent only if it did not answer.
+        const int written = requestsWritten_;
+        readWaiting();
+        read = true;
+        if (!*life)
+            return;
+        silent = inFlight_ && requestsWritten_ == written && watchdogArmed() && watchdog_.expired();
+    }
+    if (silent) {
         silentAddress_ = inFlight_ ? std::optional(inFlight_->address) : std::nullopt;
         giveUpAwaited();
         owner_.replyTimedOut();
@@ -536,13 +557,8 @@ void PollSession::tick()
     } else if (armed && nothing && policy.countdownLines) {
         owner_.trafficLog().addBeyondLimit(QStringLiteral("Interface re-starting in: ")
                                            + timeText(double(watchdog_.remainingMs()) / Clock::msPerDay));
-    } else if (!nothing && !link.eventDriven()) {
-        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
-        unread_.clear();
-        firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
-        if (feedBytes(bytes, true) && *life)
-            if (const auto reply = framing_.endOfTick())
-                completeReply(*reply);
+    } else if (!nothing && !link.eventDriven() && !read) {
+        readWaiting();
     }
     if (!*life)
         return;
