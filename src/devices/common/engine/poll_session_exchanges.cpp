@@ -435,6 +435,12 @@ void PollSession::answered(const QString& reply)
         const qint64 answerMs = answerTimeMs_ >= 0 ? answerTimeMs_ : now - exchange->sentMs;
         const qint64 leastMs = settings_.exchange.matching.lateAnswerMs;
         qint64 untilMs = std::max(now + leastMs, exchange->sentMs + answerMs + secondAnswerSlackMs);
+        // Asked again when the copy before was given up on: that copy stays owed as long as
+        // the give-up owed it (as long again as it was awaited, and the late-answer time),
+        // whichever copy this answer answers. Forgotten sooner, its answer would be taken for
+        // the next channel's and every reading after it filed one row on.
+        if (!exchange->waitedOut && exchange->firstSentMs >= 0 && exchange->firstSentMs < exchange->sentMs)
+            untilMs = std::max(untilMs, 2 * exchange->sentMs - exchange->firstSentMs + leastMs);
         // Asked again after a give-up, this answer may be the first copy's, as late as that:
         // then the others follow one after another, as they were asked, each within about
         // the time between two copies. Owed so until the
