@@ -371,8 +371,9 @@ INSTANTIATE_TEST_SUITE_P(Wells, DashedWellTest, ::testing::ValuesIn(dashedWells)
 // ---------------------------------------------------------------- one lost reply, one wait
 
 // The Super Thermometer loses one reply. The watchdog asks again, the instrument answers;
-// the other copy's answer, which may only be late, is owed no longer than the window waits
-// for a late answer, so the next channel's query follows after that second wait at most.
+// the other copy's answer, which may only be late, is owed as long as the give-up owed it
+// (as long again as it was awaited, and the late-answer time), so the next channel's query
+// follows after that second wait at most.
 TEST_F(ExchangeFaultTest, ALostReplyCostsTheSuperThermometerNoMoreThanASecondWait)
 {
     auto thermometer = std::make_unique<FlukeReadingSimulator>(FlukeReadingSimulator::Kind::SuperThermometer);
@@ -392,7 +393,7 @@ TEST_F(ExchangeFaultTest, ALostReplyCostsTheSuperThermometerNoMoreThanASecondWai
     instrument.clearRecords();
     instrument.dropNextReplies(1);
     std::vector<std::pair<QByteArray, qint64>> heard;
-    for (int i = 0; i < 45; ++i) {
+    for (int i = 0; i < 60; ++i) {
         tick(w, 1000);
         const QList<QByteArray> requests = instrument.requests();
         for (qsizetype r = qsizetype(heard.size()); r < requests.size(); ++r)
@@ -409,7 +410,9 @@ TEST_F(ExchangeFaultTest, ALostReplyCostsTheSuperThermometerNoMoreThanASecondWai
     EXPECT_EQ(heard[1].first, lost) << told;
     EXPECT_GE(heard[1].second - heard[0].second, 15000) << told;
     EXPECT_NE(heard[2].first, lost) << told;
-    EXPECT_LE(heard[2].second - heard[1].second, w->session().settings().exchange.matching.lateAnswerMs + 2000) << told;
+    EXPECT_LE(heard[2].second - heard[1].second,
+              heard[1].second - heard[0].second + w->session().settings().exchange.matching.lateAnswerMs + 2000)
+        << told;
 }
 
 // ---------------------------------------------------------------- a late answer behind a switchbox

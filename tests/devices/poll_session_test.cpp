@@ -976,8 +976,8 @@ TEST_F(PollSessionTest, AReplyCutByAGiveUpIsReadWholeNeverAsItsTail)
     }
 }
 
-// Once one answer to a question asked twice has come, the other is owed as long as the
-// window waits for an answer it gave up on: a lost answer costs a second wait, never a row.
+// Once one answer to a question asked again after a give-up has come, the other is owed as
+// long as the give-up owed it: a lost answer costs a second wait, never a row.
 TEST_F(PollSessionTest, OneLostReplyCostsNoMoreThanASecondWait)
 {
     owner.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
@@ -995,8 +995,13 @@ TEST_F(PollSessionTest, OneLostReplyCostsNoMoreThanASecondWait)
     Clock::advanceMs(100);
     owner.answer("10.1\r\n");
     EXPECT_EQ(owner.parsed.last(), "0:10.1");
-    // P1 waits only while the other copy's answer could still come.
-    Clock::advanceMs(18000 - 1);
+    // P1 waits only while the other copy's answer could still come: as long as the give-up
+    // owed it, as long again as P0 was awaited and the late-answer time.
+    ASSERT_TRUE(owner.session.holdingForLateAnswer());
+    const qint64 holdMs = owner.session.lateAnswerHoldMs();
+    EXPECT_GE(holdMs, 10001 + 18000 - 100);
+    EXPECT_LE(holdMs, 10001 + 18000);
+    Clock::advanceMs(holdMs - 1);
     owner.session.tick();
     EXPECT_EQ(owner.line->written.size(), 4);
     Clock::advanceMs(1);

@@ -3,11 +3,14 @@
 #include "forms/forms.h"
 #include "platform/number_text.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -247,5 +250,96 @@ TEST_F(SuperThermometerLateAnswerTest, AnAnswerTwentySecondsLateIsNeverFiledUnde
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(tickUntil(allShown));
 }
+
+// One answer late, with the delays around the window's own wait: inside the 16 s watchdog,
+// just past it, past it and the query asked again, and past twice it. Every other answer
+// takes a second. An instrument that answers in order holds the answers to whatever it is
+// asked meanwhile (the query asked again, the next channel's) behind the late one; one
+// whose late answer was held up on its way answers everything else in its second, and the
+// late one comes alone, whatever is awaited then.
+class SuperThermometerAnswerLateTest : public SuperThermometerLateAnswerTest,
+                                       public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(SuperThermometerAnswerLateTest, NoChannelEverShowsAnotherChannelsValueAndEveryChannelReadsAgain)
+{
+    const auto [lateMs, inOrder] = GetParam();
+    constexpr int answerMs = 1000;
+    scriptedDialogs().answerChoice(0);
+    window->Button1Click();
+    for (int row : {2, 3, 4})
+        clickTick(row);
+    const auto allShown = [&] {
+        for (int row = 1; row <= 4; ++row)
+            if (cell(1, row) != reading(row))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(tickUntil(allShown));
+    // Channel 3 answered: the next query, channel 4's, is the one answered late.
+    ASSERT_TRUE(tickUntil([&] { return sim->requests().endsWith("SENSE3:DATA?"); }));
+    sim->holdReplies(true);
+    const int lateRequest = sim->requestsInAll();
+    std::vector<qint64> heardAt;   // program time each request from the late one on was heard
+    QByteArray lateAnswer;
+    const auto answerWhatIsDue = [&] {
+        heard();
+        const qint64 now = Clock::monotonicMs();
+        while (lateRequest + int(heardAt.size()) < sim->requestsInAll())
+            heardAt.push_back(now);
+        if (!inOrder && lateAnswer.isEmpty() && sim->oldestHeldReply() == lateRequest) {
+            lateAnswer = sim->heldReplyText(lateRequest);
+            sim->dropOldestHeldReply();
+        }
+        if (!lateAnswer.isEmpty() && lateAnswer != "done" && now >= heardAt[0] + lateMs)
+            sim->send(std::exchange(lateAnswer, QByteArray("done")));
+        int due = sim->oldestHeldReply();
+        while (due >= lateRequest && due - lateRequest < int(heardAt.size())
+               && now >= heardAt[std::size_t(due - lateRequest)] + (due == lateRequest ? lateMs : answerMs))
+            ++due;
+        if (due > sim->oldestHeldReply() && sim->oldestHeldReply() >= 0)
+            sim->releaseRepliesBefore(due);
+        waitUntil([&] { return !sim->repliesPending(); });
+        heard();
+    };
+    runWindow(window, 500, 500);
+    answerWhatIsDue();
+    ASSERT_EQ(sim->requests().last(), QByteArray("SENSE4:DATA?"));
+    const qint64 askedMs = heardAt.at(0);
+
+    QStringList wrong;
+    const auto keepWrong = [&wrong](const QString& seen) {
+        if (!wrong.contains(seen))
+            wrong << seen;
+    };
+    while (Clock::monotonicMs() < askedMs + lateMs + 60000) {
+        runWindow(window, 500, 500);
+        answerWhatIsDue();
+        for (int row = 1; row <= 4; ++row)
+            if (const QString value = cell(1, row); !value.isEmpty() && value != QStringLiteral("-1000") && value != reading(row))
+                keepWrong(QStringLiteral("Ch %1: %2").arg(row).arg(value));
+        TDataloggerWindow* logger = datalogger();
+        for (int row = 1; row <= logger->liveChannelCount(); ++row) {
+            const QString name = logger->DataGrid->cells(0, row);
+            const double value = parseNumberOr(logger->DataGrid->cells(1, row), -1000);
+            for (int channel = 1; channel <= 4; ++channel)
+                if (name.contains(QStringLiteral("Ch %1 ").arg(channel)) && value != -1000
+                    && std::abs(value - (20 + channel / 1000.0)) > 1e-9)
+                    keepWrong(name + QStringLiteral(": ") + logger->DataGrid->cells(1, row));
+        }
+    }
+    EXPECT_EQ(lateAnswer, inOrder ? QByteArray() : QByteArray("done"));
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
+    sim->holdReplies(false);
+    sim->releaseRepliesBefore(sim->requestsInAll());
+    passLateAnswerWait();
+    EXPECT_TRUE(tickUntil(allShown));
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerLate, SuperThermometerAnswerLateTest,
+                         ::testing::Combine(::testing::Values(12000, 17000, 18000, 20000, 30000, 36000), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             return std::to_string(std::get<0>(info.param) / 1000) + "s"
+                                    + (std::get<1>(info.param) ? "_InOrder" : "_Alone");
+                         });
 
 }
