@@ -72,6 +72,9 @@ struct Exchange {
     // Among the copies is one whose answer was owed its whole time and forgotten: it was
     // waited out, and tells nothing of how the copies after it are answered.
     bool waitedOut = false;
+    // Asked again while its answer given up on was owed: until when that answer was owed.
+    // Whichever copy an answer then answers, the other stays owed as long.
+    qint64 givenUpUntilMs = -1;
 
     // Whether `next` asks this very question again, so that either answer answers both.
     bool askedAgainBy(const Exchange& next) const

@@ -72,6 +72,7 @@ std::optional<Exchange> OwedAnswers::adopt(const std::function<bool(const Exchan
     if (answers_.size() != 1 || !asksAgain(answers_.front().exchange))
         return std::nullopt;
     Exchange owed = std::move(answers_.front().exchange);
+    owed.givenUpUntilMs = std::max(owed.givenUpUntilMs, answers_.front().untilMs);
     answers_.clear();
     return owed;
 }

@@ -488,6 +488,7 @@ void PollSession::requestSent(Exchange exchange, std::optional<Exchange> adopted
     }
     if (adopted) {
         exchange.waitedOut = exchange.waitedOut || adopted->waitedOut;
+        exchange.givenUpUntilMs = adopted->givenUpUntilMs;
         exchange.id = adopted->id;
         exchange.answerStep = adopted->answerStep;
         // Asked again for the sender that asked it (a resend): that sender is still told.

@@ -455,11 +455,11 @@ void PollSession::answered(const QString& reply)
         const qint64 leastMs = settings_.exchange.matching.lateAnswerMs;
         qint64 untilMs = std::max(now + leastMs, exchange->sentMs + answerMs + secondAnswerSlackMs);
         // Asked again when the copy before was given up on: that copy stays owed as long as
-        // the give-up owed it (as long again as it was awaited, and the late-answer time),
-        // whichever copy this answer answers. Forgotten sooner, its answer would be taken for
-        // the next channel's and every reading after it filed one row on.
-        if (!exchange->waitedOut && exchange->firstSentMs >= 0 && exchange->firstSentMs < exchange->sentMs)
-            untilMs = std::max(untilMs, 2 * exchange->sentMs - exchange->firstSentMs + leastMs);
+        // the give-up owed it, whichever copy this answer answers. Forgotten sooner, its
+        // answer would be taken for the next channel's and every reading after it filed one
+        // row on.
+        if (!exchange->waitedOut)
+            untilMs = std::max(untilMs, exchange->givenUpUntilMs);
         // Asked again after a give-up, this answer may be the first copy's, as late as that:
         // then the others follow one after another, as they were asked, each within about
         // the time between two copies. Owed so until the
@@ -552,28 +552,7 @@ void PollSession::tick()
     // came is a quiet one, as a serial tick that finds none waiting.
     const bool nothing = link.eventDriven() ? !std::exchange(bytesSinceTick_, false)
                                             : queued == 0 && unread_.isEmpty();
-    const auto readWaiting = [&] {
-        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
-        unread_.clear();
-        firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
-        if (feedBytes(bytes, true) && *life)
-            if (const auto reply = framing_.endOfTick())
-                completeReply(*reply);
-    };
-    bool silent = armed && (watchdog_.expired() || (nothing && policy.restartOnEmptyTick));
-    bool read = false;
-    if (silent && !nothing && inFlight_ && !link.eventDriven()) {
-        // What waits at this tick came in time, whenever in the interval it came: an
-        // instrument as slow as the watchdog's ticks is read, not asked twice and shown
-        // missing for an answer already at the port. Silent only if it did not answer.
-        const int written = requestsWritten_;
-        readWaiting();
-        read = true;
-        if (!*life)
-            return;
-        silent = inFlight_ && requestsWritten_ == written && watchdogArmed() && watchdog_.expired();
-    }
-    if (silent) {
+    if (armed && (watchdog_.expired() || (nothing && policy.restartOnEmptyTick))) {
         silentAddress_ = inFlight_ ? std::optional(inFlight_->address) : std::nullopt;
         giveUpAwaited();
         owner_.replyTimedOut();
@@ -582,8 +561,13 @@ void PollSession::tick()
     } else if (armed && nothing && policy.countdownLines) {
         owner_.trafficLog().addBeyondLimit(QStringLiteral("Interface re-starting in: ")
                                            + timeText(double(watchdog_.remainingMs()) / Clock::msPerDay));
-    } else if (!nothing && !link.eventDriven() && !read) {
-        readWaiting();
+    } else if (!nothing && !link.eventDriven()) {
+        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        unread_.clear();
+        firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
+        if (feedBytes(bytes, true) && *life)
+            if (const auto reply = framing_.endOfTick())
+                completeReply(*reply);
     }
     if (!*life)
         return;
