@@ -191,48 +191,29 @@ protected:
     // What channel `row` reads (20 + channel / 1000), as the window shows it.
     static QString reading(int row) { return QString::number(20 + row / 1000.0); }
 
-    LateAnsweringThermometer* late = nullptr;
-};
-
-// One answer comes 20 s late, past the watchdog's 16 s and the query asked again after it.
-// A reading names no channel: none is ever shown or logged under another channel's row, in
-// the grid or in the datalogger, and every channel is read again afterwards.
-TEST_F(SuperThermometerLateAnswerTest, AnAnswerTwentySecondsLateIsNeverFiledUnderAnotherChannel)
-{
-    scriptedDialogs().answerChoice(0);
-    window->Button1Click();
-    for (int row : {2, 3, 4})
-        clickTick(row);
-    const auto allShown = [&] {
+    // Started with all four channels ticked, each read once.
+    void startFourChannels()
+    {
+        scriptedDialogs().answerChoice(0);
+        window->Button1Click();
+        for (int row : {2, 3, 4})
+            clickTick(row);
+        ASSERT_TRUE(tickUntil([this] { return allShown(); }));
+    }
+    bool allShown()
+    {
         for (int row = 1; row <= 4; ++row)
             if (cell(1, row) != reading(row))
                 return false;
         return true;
-    };
-    ASSERT_TRUE(tickUntil(allShown));
-    // Channel 3 answered and its answer waiting: the next query, channel 4's, goes unanswered.
-    ASSERT_TRUE(tickUntil([&] { return sim->requests().endsWith("SENSE3:DATA?"); }));
-    late->keepBack("SENSE4:DATA?");
-    runWindow(window, 500, 500);
-    heard();
-    ASSERT_EQ(sim->requests().last(), QByteArray("SENSE4:DATA?"));
-    const qint64 askedMs = Clock::monotonicMs();
-
-    QStringList wrong;
-    const auto keepWrong = [&wrong](const QString& seen) {
-        if (!wrong.contains(seen))
-            wrong << seen;
-    };
-    while (Clock::monotonicMs() < askedMs + 60000) {
-        // The answer comes 20 s after the query: in front of the answer to whatever is asked
-        // from then on, or, when nothing is, alone a second later.
-        const qint64 nextTickMs = Clock::monotonicMs() + 500;
-        if (nextTickMs >= askedMs + 20000)
-            late->makeDue();
-        if (nextTickMs > askedMs + 21000)
-            late->sendIfOwed();
-        heard();
-        runWindow(window, 500, 500);
+    }
+    // Every value a channel's row shows now that is not its own, in the grid and the datalogger.
+    void noteWrongRows(QStringList& wrong)
+    {
+        const auto keepWrong = [&wrong](const QString& seen) {
+            if (!wrong.contains(seen))
+                wrong << seen;
+        };
         for (int row = 1; row <= 4; ++row)
             if (const QString value = cell(1, row); !value.isEmpty() && value != QStringLiteral("-1000") && value != reading(row))
                 keepWrong(QStringLiteral("Ch %1: %2").arg(row).arg(value));
@@ -246,9 +227,42 @@ TEST_F(SuperThermometerLateAnswerTest, AnAnswerTwentySecondsLateIsNeverFiledUnde
                     keepWrong(name + QStringLiteral(": ") + logger->DataGrid->cells(1, row));
         }
     }
+
+    LateAnsweringThermometer* late = nullptr;
+};
+
+// One answer comes 20 s late, past the watchdog's 16 s and the query asked again after it.
+// A reading names no channel: none is ever shown or logged under another channel's row, in
+// the grid or in the datalogger, and every channel is read again afterwards.
+TEST_F(SuperThermometerLateAnswerTest, AnAnswerTwentySecondsLateIsNeverFiledUnderAnotherChannel)
+{
+    startFourChannels();
+    if (HasFatalFailure())
+        return;
+    // Channel 3 answered and its answer waiting: the next query, channel 4's, goes unanswered.
+    ASSERT_TRUE(tickUntil([&] { return sim->requests().endsWith("SENSE3:DATA?"); }));
+    late->keepBack("SENSE4:DATA?");
+    runWindow(window, 500, 500);
+    heard();
+    ASSERT_EQ(sim->requests().last(), QByteArray("SENSE4:DATA?"));
+    const qint64 askedMs = Clock::monotonicMs();
+
+    QStringList wrong;
+    while (Clock::monotonicMs() < askedMs + 60000) {
+        // The answer comes 20 s after the query: in front of the answer to whatever is asked
+        // from then on, or, when nothing is, alone a second later.
+        const qint64 nextTickMs = Clock::monotonicMs() + 500;
+        if (nextTickMs >= askedMs + 20000)
+            late->makeDue();
+        if (nextTickMs > askedMs + 21000)
+            late->sendIfOwed();
+        heard();
+        runWindow(window, 500, 500);
+        noteWrongRows(wrong);
+    }
     EXPECT_FALSE(late->owes());
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(tickUntil(allShown));
+    EXPECT_TRUE(tickUntil([this] { return allShown(); }));
 }
 
 // One answer late, with the delays around the window's own wait: inside the 16 s watchdog,
@@ -264,17 +278,9 @@ TEST_P(SuperThermometerAnswerLateTest, NoChannelEverShowsAnotherChannelsValueAnd
 {
     const auto [lateMs, inOrder] = GetParam();
     constexpr int answerMs = 1000;
-    scriptedDialogs().answerChoice(0);
-    window->Button1Click();
-    for (int row : {2, 3, 4})
-        clickTick(row);
-    const auto allShown = [&] {
-        for (int row = 1; row <= 4; ++row)
-            if (cell(1, row) != reading(row))
-                return false;
-        return true;
-    };
-    ASSERT_TRUE(tickUntil(allShown));
+    startFourChannels();
+    if (HasFatalFailure())
+        return;
     // Channel 3 answered: the next query, channel 4's, is the one answered late.
     ASSERT_TRUE(tickUntil([&] { return sim->requests().endsWith("SENSE3:DATA?"); }));
     sim->holdReplies(true);
@@ -307,32 +313,17 @@ TEST_P(SuperThermometerAnswerLateTest, NoChannelEverShowsAnotherChannelsValueAnd
     const qint64 askedMs = heardAt.at(0);
 
     QStringList wrong;
-    const auto keepWrong = [&wrong](const QString& seen) {
-        if (!wrong.contains(seen))
-            wrong << seen;
-    };
     while (Clock::monotonicMs() < askedMs + lateMs + 60000) {
         runWindow(window, 500, 500);
         answerWhatIsDue();
-        for (int row = 1; row <= 4; ++row)
-            if (const QString value = cell(1, row); !value.isEmpty() && value != QStringLiteral("-1000") && value != reading(row))
-                keepWrong(QStringLiteral("Ch %1: %2").arg(row).arg(value));
-        TDataloggerWindow* logger = datalogger();
-        for (int row = 1; row <= logger->liveChannelCount(); ++row) {
-            const QString name = logger->DataGrid->cells(0, row);
-            const double value = parseNumberOr(logger->DataGrid->cells(1, row), -1000);
-            for (int channel = 1; channel <= 4; ++channel)
-                if (name.contains(QStringLiteral("Ch %1 ").arg(channel)) && value != -1000
-                    && std::abs(value - (20 + channel / 1000.0)) > 1e-9)
-                    keepWrong(name + QStringLiteral(": ") + logger->DataGrid->cells(1, row));
-        }
+        noteWrongRows(wrong);
     }
     EXPECT_EQ(lateAnswer, inOrder ? QByteArray() : QByteArray("done"));
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
     sim->holdReplies(false);
     sim->releaseRepliesBefore(sim->requestsInAll());
     passLateAnswerWait();
-    EXPECT_TRUE(tickUntil(allShown));
+    EXPECT_TRUE(tickUntil([this] { return allShown(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(AnswerLate, SuperThermometerAnswerLateTest,

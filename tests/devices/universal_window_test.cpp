@@ -69,6 +69,21 @@ protected:
         w->Timer1Timer();
     }
     void readAfter(int requests) { readAfter(sim, window, requests); }
+    // With repeat on, strings "1.5" and "2.5": the first goes out and its answer does not come
+    // within the window's time-out (row 1 reads missing), though it may still come.
+    void firstStringTimedOut()
+    {
+        window->CheckBox3->setChecked(true);
+        prepare(window, {"1.5", "2.5"});
+        sim.setEchoing(false);
+        window->Button2Click();
+        ASSERT_TRUE(sim.waitForRequests(1));
+        for (int t = 0; t <= TUniversalWindow::replyTimeoutMs; t += 100) {
+            Clock::advanceMs(100);
+            window->Timer1Timer();
+        }
+        ASSERT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    }
     // Bytes arriving unasked, then one tick.
     void receive(const QByteArray& bytes)
     {
@@ -557,16 +572,9 @@ INSTANTIATE_TEST_SUITE_P(Late, UniversalLateAnswerTest, ::testing::Values(13000,
 // takes the row of the string index.
 TEST_F(UniversalWindowTest, AStringSentWhileALateAnswerMayComeTakesTheWaitingStringsPlace)
 {
-    window->CheckBox3->setChecked(true);
-    prepare(window, {"1.5", "2.5"});
-    sim.setEchoing(false);
-    window->Button2Click();
-    ASSERT_TRUE(sim.waitForRequests(1));
-    for (int t = 0; t <= TUniversalWindow::replyTimeoutMs; t += 100) {
-        Clock::advanceMs(100);
-        window->Timer1Timer();
-    }
-    ASSERT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    firstStringTimedOut();
+    if (HasFatalFailure())
+        return;
     window->ComboBox1->setText(QStringLiteral("9"));
     window->Button4Click();
     EXPECT_FALSE(sim.waitForRequests(2, 100));
@@ -624,16 +632,9 @@ TEST_F(UniversalWindowTest, AnAnswerToAStringSentBeforeTheStartIsNeverFiledAfter
 // while it is owed, and filed whole in its own string's row when its end comes.
 TEST_F(UniversalWindowTest, ALongAnswerOwedAfterTheTimeOutIsKeptOverTicksAndFiledInItsRow)
 {
-    window->CheckBox3->setChecked(true);
-    prepare(window, {"1.5", "2.5"});
-    sim.setEchoing(false);
-    window->Button2Click();
-    ASSERT_TRUE(sim.waitForRequests(1));
-    for (int t = 0; t <= TUniversalWindow::replyTimeoutMs; t += 100) {
-        Clock::advanceMs(100);
-        window->Timer1Timer();
-    }
-    ASSERT_EQ(cell(1, 1), QStringLiteral("-1000"));
+    firstStringTimedOut();
+    if (HasFatalFailure())
+        return;
     const QByteArray head(TUniversalWindow::longestIncompleteReply + 1, '7');
     receive(head);
     EXPECT_EQ(window->lineBuffer().size(), head.size());
