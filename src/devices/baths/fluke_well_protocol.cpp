@@ -14,6 +14,17 @@ QString withoutLineEnd(const QString& reply)
     return reply.endsWith(QLatin1Char('\n')) ? reply.chopped(1) : reply;
 }
 
+// The words an instrument gives in place of a number ("OFF", "Error", "-----") are
+// letters, digits, dashes, points and spaces; a line with anything else (an echoed query,
+// noise on the line) is no answer.
+bool plainWord(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('-') || c == QLatin1Char('.')
+               || c == QLatin1Char(' ') || c == QLatin1Char('\r');
+    });
+}
+
 }
 
 std::optional<Reading> parse(ValueRule rule, const QString& reply)
@@ -46,6 +57,10 @@ std::optional<Reading> parse(ValueRule rule, const QString& reply)
 bool answers(ValueRule rule, const QString& reply, const QByteArray& query, const QByteArray& setPrefix)
 {
     if (!parse(rule, reply) || Hart7012Protocol::echoesSetCommand(reply, setPrefix))
+        return false;
+    const QString text = withoutLineEnd(reply);
+    const bool named = rule != ValueRule::Whole && text.contains(QLatin1Char(':'));
+    if (!named && !startsWithNumber(text) && !plainWord(text))
         return false;
     return rule == ValueRule::Whole || Hart7012Protocol::namesQuery(reply, query);
 }

@@ -38,6 +38,14 @@ QByteArray TJulaboBathWindow::pollCommand(int step)
     return command.bytes;
 }
 
+bool TJulaboBathWindow::replyFitsStep(int step, const QString& reply) const
+{
+    Q_UNUSED(step);
+    if (reply.trimmed().isEmpty())
+        return false;
+    return lastRequest().startsWith("in_") == startsWithNumber(reply);
+}
+
 void TJulaboBathWindow::parseReply(int step, const QString& reply)
 {
     const int row = JulaboProtocol::rowOfStep(step);

@@ -52,6 +52,12 @@ TVWRBathWindow::TVWRBathWindow()
     ComboBox2->setItemIndex(0);
 }
 
+bool TVWRBathWindow::replyFitsStep(int step, const QString& reply) const
+{
+    Q_UNUSED(step);
+    return startsWithNumber(reply);
+}
+
 void TVWRBathWindow::parseReply(int step, const QString& reply)
 {
     showLastReply(reply);

@@ -13,6 +13,8 @@ public:
     ComboBox* ComboBox2;   // port list, not used to open the port
 
 protected:
+    // A reading is a number: an echo, an empty line or noise answers nothing.
+    bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     void logReply(const QString& reply) override;
     bool byteRead(char byte) override;
