@@ -37,6 +37,9 @@ protected:
     void restartAfterSilence() override;
     bool channelListBuilt() const override { return !ChannelNames.isEmpty(); }
     void parseReply(int, const QString& reply) override;
+    // A measurement or a probe-output read is answered by a line that names the channel
+    // measured: an echo, noise or the tail of a split line answers neither.
+    bool replyFitsRequest(const QByteArray& request, const QString& reply) const override;
 
 private:
     void identified(const QString& reply);

@@ -229,6 +229,16 @@ void TTempmasterWindow::logCommand(const QByteArray& command)
     trafficLog().add(QString::fromLatin1(command.chopped(2)));
 }
 
+bool TTempmasterWindow::replyFitsStep(int, const QString& reply) const
+{
+    if (reply.isEmpty() || statusLine(reply).isEmpty())
+        return false;
+    const bool value = startsWithNumber(reply.mid(1));
+    if (lastRequest() == command(measureText))
+        return value || !statusOk(reply);
+    return !value;
+}
+
 void TTempmasterWindow::parseReply(int, const QString& reply)
 {
     if (model_.sensorTypes) {
