@@ -37,7 +37,9 @@ bool echoesSetCommand(const QString& reply, const QByteArray& setPrefix)
 
 bool answers(const QString& reply, const QByteArray& query)
 {
-    return namesQuery(reply, query) && !echoesSetCommand(reply, "s=");
+    // The bath names the query in every answer: a line that names none (noise, an echo,
+    // the tail of a reply split on the line) answers nothing.
+    return reply.contains(QLatin1Char(':')) && namesQuery(reply, query) && !echoesSetCommand(reply, "s=");
 }
 
 }

@@ -157,6 +157,12 @@ std::optional<bool> FlukeReadingWindow::acknowledgementForm(const QString& line)
     return replyOfLine(line).trimmed() == QLatin1String("OK");
 }
 
+bool FlukeReadingWindow::replyFitsStep(int, const QString& line) const
+{
+    const QString reply = replyOfLine(line).trimmed();
+    return !reply.isEmpty() && !reply.contains(QLatin1Char('?'));
+}
+
 QString FlukeReadingWindow::replyOfLine(const QString& line) const
 {
     // A line ended by CR LF: the CR is no part of the reply.

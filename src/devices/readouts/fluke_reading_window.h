@@ -80,6 +80,9 @@ protected:
     void prepareStart() override;
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
+    // An empty line, the echo of a query or a line holding a query's mark (noise on the
+    // line) answers nothing: the query's own answer is still awaited.
+    bool replyFitsStep(int step, const QString& reply) const override;
     // An acknowledgement of a command sent before a query is known by its form.
     std::optional<bool> acknowledgementForm(const QString& line) const override;
     void continueAfterReply() override {}

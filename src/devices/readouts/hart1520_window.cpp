@@ -82,6 +82,11 @@ void THART1520Window::parseReply(int step, const QString& reply)
         addTrendPoint();
 }
 
+bool THART1520Window::replyFitsStep(int step, const QString& reply) const
+{
+    return step == Identification ? !reply.trimmed().isEmpty() : startsWithNumber(reply);
+}
+
 void THART1520Window::continueAfterReply()
 {
     resetStep(Measure);
