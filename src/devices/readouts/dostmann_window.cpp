@@ -209,8 +209,13 @@ QString DostmannWindow::replyText(const QByteArray& bytes) const
 bool DostmannWindow::replyFitsStep(int step, const QString& reply) const
 {
     // A read is answered only by ACK with the value or by a refusal: five bytes behind any
-    // other status byte are no reading, and the read stays unanswered.
-    return step != ReadChannel || answersRead(reply.toLatin1());
+    // other status byte are no reading, and the read stays unanswered. A channel or unit
+    // setting is answered by ACK or NAK alone: any other byte is noise, and taken for the
+    // answer it would leave the real one to be read as the next read's status.
+    const QByteArray bytes = reply.toLatin1();
+    if (step == ChannelOn || step == SetUnit)
+        return bytes.size() == 1 && (bytes.at(0) == ack || bytes.at(0) == nak);
+    return step != ReadChannel || answersRead(bytes);
 }
 
 void DostmannWindow::parseReply(int step, const QString& reply)
