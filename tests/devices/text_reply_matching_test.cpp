@@ -10,6 +10,7 @@
 #include "sim/fluke_well_simulator.h"
 #include "sim/haake_simulator.h"
 #include "sim/hart7012_simulator.h"
+#include "sim/julabo_simulator.h"
 #include "sim/kambic_simulator.h"
 #include "sim/lauda_simulator.h"
 #include "sim/mensor_simulator.h"
@@ -81,6 +82,11 @@ const TextBath aslB{"AslB", "ASL Bxxx Block",
                     "L01S#05001*", 30, false};
 const TextBath infrared418x{"Infrared418x", "Fluke 418x IR Calibrator",
                             [] { return std::make_unique<FlukeWellSimulator>(21.5, 30.0); }, "SOUR:SPO 50\r\n"};
+const TextBath julabo{"Julabo", "Julabo Calibration Bath", [] {
+                          auto sim = std::make_unique<JulaboSimulator>(21.5, 30.0);
+                          sim->setDriftStep(0);
+                          return std::unique_ptr<PtySimulator>(std::move(sim));
+                      }, {}};
 
 class TextReplyMatchingTest : public StartedProgramTest {
 protected:
@@ -656,4 +662,85 @@ TEST_F(TextReplyMatchingTest, AKambicReplySplitOverATickIsTakenWhole)
     EXPECT_TRUE(wrong.isEmpty());
 }
 
+
+
+// What comes on the line in front of an answer and is none.
+enum class StrayLine { Noise, Empty, Echo };
+
+struct StrayLineCase {
+    const TextBath* bath;
+    StrayLine line;
+};
+
+void PrintTo(const StrayLineCase& c, std::ostream* out)
+{
+    *out << c.bath->name << " stray line " << int(c.line);
+}
+
+class StrayLineTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<StrayLineCase> {};
+
+// Noise, an empty line or the echo of the query comes while a read's answer is on its way:
+// it answers nothing. Taken for the answer, it would send the next query, and the answer on
+// its way would be filed under that one: each row showing the other's value from then on.
+TEST_P(StrayLineTest, ALineThatIsNoAnswerLeavesTheReadAwaitedAndEachRowItsOwnValue)
+{
+    const TextBath& bath = *GetParam().bath;
+    InstrumentWindow* w = startBath(bath);
+    ASSERT_NE(w, nullptr);
+    const double was = bath.setpointAfterStart;
+    QStringList wrong;
+    ASSERT_TRUE(tickUntilRows(w, was, 21.5, was, wrong));
+
+    // A query goes out whose answer is held on its way.
+    sim->holdReplies(true);
+    for (int i = 0; i < 30 && sim->oldestHeldReply() < 0; ++i) {
+        Clock::advanceMs(1000);
+        w->pollTick();
+        ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
+    }
+    ASSERT_GE(sim->oldestHeldReply(), 0);
+    const QByteArray asked = w->lastRequest().trimmed();
+    const QByteArray stray = GetParam().line == StrayLine::Noise   ? QByteArray("#?~noise\r\n")
+                             : GetParam().line == StrayLine::Empty ? QByteArray("\r\n")
+                                                                   : asked + "\r\n";
+    const qint64 sent = sim->bytesSentInAll() + stray.size();
+    sim->send(stray);
+    ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent && w->port().bytesWaiting() >= stray.size(); }));
+    // From here on each row shows its own reading: not the stray line, not -1000, not the
+    // other row's value.
+    const auto rowsOwn = [&] {
+        if (rows(w) != std::make_pair(was, 21.5))
+            wrong << QStringLiteral("%1 / %2").arg(w->grid->cells(1, 1), w->grid->cells(1, 2));
+    };
+    Clock::advanceMs(1000);
+    w->pollTick();
+    rowsOwn();
+    ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
+    // The answer comes, and whatever the window asked meanwhile is answered after it.
+    sim->holdReplies(false);
+    sim->releaseRepliesBefore(sim->requestsInAll());
+    // Long enough for two whole cycles of the slowest (the Julabo waits out its commands).
+    for (int i = 0; i < 45; ++i) {
+        runWindow(w, 1000);
+        rowsOwn();
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
+}
+
+std::vector<StrayLineCase> strayLineCases()
+{
+    std::vector<StrayLineCase> cases;
+    for (const TextBath* bath : {&vwr, &fluke, &infrared418x, &hart, &julabo})
+        for (StrayLine line : {StrayLine::Noise, StrayLine::Empty, StrayLine::Echo})
+            cases.push_back({bath, line});
+    return cases;
+}
+
+std::string strayLineCaseName(const ::testing::TestParamInfo<StrayLineCase>& info)
+{
+    const char* const lines[] = {"Noise", "EmptyLine", "Echo"};
+    return std::string(info.param.bath->name) + lines[int(info.param.line)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Baths, StrayLineTest, ::testing::ValuesIn(strayLineCases()), strayLineCaseName);
 }
