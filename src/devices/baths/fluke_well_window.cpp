@@ -8,7 +8,9 @@ FlukeWellWindow::FlukeWellWindow(FlukeWellProfile profile)
 {
     const FlukeWellProfile& p = profile_;
     serialSetup_.line = {p.baud, 8, 'N', 1};
-    setFraming({.terminator = '\n', .notStored = QByteArray("\0\r ", 3), .trimmedAtEnd = 0});
+    // A byte no answer holds (0xFF: a glitch on the line) is dropped as it comes; glued to
+    // the head of an answer it would make the answer unreadable.
+    setFraming({.terminator = '\n', .notStored = QByteArray("\0\r \xFF", 4), .trimmedAtEnd = 0});
     setStepCount(int(p.steps.size()));
     setStepSkip([this](int step) { return !stepPolled(step); });
     cycle_ = {.advance = p.advance, .startKeepsStep = p.startKeepsStep, .pauseAfterReplyMs = p.pauseAfterReplyMs};

@@ -15,7 +15,9 @@ THart7012Window::THart7012Window()
 {
     modelTitle_ = QStringLiteral("HART 7012 Bath");
     serialSetup_.line = {9600, 8, 'N', 1};
-    setFraming({.terminator = '\n', .notStored = QByteArray("\0\r ", 3), .trimmedAtEnd = 0});
+    // A byte no answer holds (0xFF: a glitch on the line) is dropped as it comes; glued to
+    // the head of an answer it would make the answer unreadable.
+    setFraming({.terminator = '\n', .notStored = QByteArray("\0\r \xFF", 4), .trimmedAtEnd = 0});
     setStepCount(Hart7012Protocol::stepCount);
     cycle_ = {.advance = StepAdvance::AtSend, .startKeepsStep = true};
     // A lost reply no longer stops the cycle until Start: it is asked again.

@@ -16,7 +16,9 @@ TJulaboBathWindow::TJulaboBathWindow()
     modelTitle_ = QStringLiteral("Julabo Bath");
     serialSetup_.line = {4800, 7, 'E', 1};
     serialSetup_.raiseRts = true;
-    setFraming({.terminator = '\n', .trimmedAtEnd = 2});
+    // A byte no answer holds (0xFF: a glitch on the line) is dropped as it comes; glued to
+    // the head of an answer it would make the answer unreadable.
+    setFraming({.terminator = '\n', .notStored = QByteArray("\xFF"), .trimmedAtEnd = 2});
     setStepCount(JulaboProtocol::stepCount);
     watchdogPolicy_.action = TimeoutAction::MoveOn;
     BlockTimer->setInterval(200);

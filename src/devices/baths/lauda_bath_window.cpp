@@ -13,7 +13,9 @@ TLaudaBathWindow::TLaudaBathWindow()
 {
     modelTitle_ = QStringLiteral("Lauda Bath");
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .raiseDtr = true};
-    setFraming({.terminator = '\n', .trimmedAtEnd = 2});
+    // A byte no answer holds (0xFF: a glitch on the line) is dropped as it comes; glued to
+    // the head of an answer it would make the answer unreadable.
+    setFraming({.terminator = '\n', .notStored = QByteArray("\xFF"), .trimmedAtEnd = 2});
     setStepCount(LaudaProtocol::stepCount);
     watchdogPolicy_ = {.action = TimeoutAction::Restart, .silenceMarksRowsMissing = true};
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Immediate, .pauseBeforeMs = 500, .purgeInputBefore = true,

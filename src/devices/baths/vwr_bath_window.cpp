@@ -13,7 +13,9 @@ TVWRBathWindow::TVWRBathWindow()
       }())
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true};
-    setFraming({.terminator = '\n', .notStored = QByteArray("\0\r ", 3), .trimmedAtEnd = 1});
+    // A byte no answer holds (0xFF: a glitch on the line) is dropped as it comes; glued to
+    // the head of an answer it would make the answer unreadable.
+    setFraming({.terminator = '\n', .notStored = QByteArray("\0\r \xFF", 4), .trimmedAtEnd = 1});
     setStepCount(VwrProtocol::stepCount);
     sendStyle_.purgeInputBefore = true;
     // A lost reply no longer stops the cycle until Start: it is asked again.

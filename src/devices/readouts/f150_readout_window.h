@@ -40,6 +40,9 @@ protected:
     // A measurement or a probe-output read is answered by a line that names the channel
     // measured: an echo, noise or the tail of a split line answers neither.
     bool replyFitsRequest(const QByteArray& request, const QString& reply) const override;
+    // Every request names its handler: a line none awaits is logged and dropped, and never
+    // taken for the answer of a step (which would stop the poll timer with nothing asked).
+    bool replyFitsStep(int, const QString&) const override { return false; }
 
 private:
     void identified(const QString& reply);

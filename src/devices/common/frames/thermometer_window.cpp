@@ -225,7 +225,10 @@ bool ThermometerWindow::SendCommand(const QString& text, bool replyExpected)
 void ThermometerWindow::talkInLines(const QByteArray& terminator, int trimmedAtEnd, int silenceMs)
 {
     session().settings().terminator = terminator;
-    setFraming({.terminator = terminator.back(), .notStored = QByteArray("\0 ", 2),
+    // A byte no answer holds (0xFF: a glitch on the line) is dropped as it comes, as NUL is:
+    // glued to an answer's head it would spoil the answer, and held alone it would pass for
+    // the head of an answer owed.
+    setFraming({.terminator = terminator.back(), .notStored = QByteArray("\0 \xFF", 3),
                 .clearAbove = LineAssembler::bufferSize - 1, .dropsWholeLongLine = true,
                 .trimmedAtEnd = trimmedAtEnd});
     watchdogPolicy_ = {.ms = silenceMs, .action = TimeoutAction::Own, .stampedBySends = false,
