@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <utility>
 
 // The text-protocol baths and controllers against instruments that say more than they
@@ -665,7 +666,7 @@ TEST_F(TextReplyMatchingTest, AKambicReplySplitOverATickIsTakenWhole)
 
 
 // What comes on the line in front of an answer and is none.
-enum class StrayLine { Noise, Empty, Echo };
+enum class StrayLine { Noise, Empty, Echo, GlitchByte };
 
 struct StrayLineCase {
     const TextBath* bath;
@@ -679,8 +680,8 @@ void PrintTo(const StrayLineCase& c, std::ostream* out)
 
 class StrayLineTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<StrayLineCase> {};
 
-// Noise, an empty line or the echo of the query comes while a read's answer is on its way:
-// it answers nothing. Taken for the answer, it would send the next query, and the answer on
+// Noise, an empty line, the echo of the query or a glitch byte comes while a read's answer is
+// on its way: it answers nothing, and spoils nothing. Taken for the answer, it would send the next query, and the answer on
 // its way would be filed under that one: each row showing the other's value from then on.
 TEST_P(StrayLineTest, ALineThatIsNoAnswerLeavesTheReadAwaitedAndEachRowItsOwnValue)
 {
@@ -700,9 +701,11 @@ TEST_P(StrayLineTest, ALineThatIsNoAnswerLeavesTheReadAwaitedAndEachRowItsOwnVal
     }
     ASSERT_GE(sim->oldestHeldReply(), 0);
     const QByteArray asked = w->lastRequest().trimmed();
-    const QByteArray stray = GetParam().line == StrayLine::Noise   ? QByteArray("#?~noise\r\n")
-                             : GetParam().line == StrayLine::Empty ? QByteArray("\r\n")
-                                                                   : asked + "\r\n";
+    // A glitch byte has no line end: it comes glued to the head of the answer.
+    const QByteArray stray = GetParam().line == StrayLine::Noise        ? QByteArray("#?~noise\r\n")
+                             : GetParam().line == StrayLine::Empty      ? QByteArray("\r\n")
+                             : GetParam().line == StrayLine::GlitchByte ? QByteArray("\xFF")
+                                                                        : asked + "\r\n";
     const qint64 sent = sim->bytesSentInAll() + stray.size();
     sim->send(stray);
     ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent && w->port().bytesWaiting() >= stray.size(); }));
@@ -731,16 +734,61 @@ std::vector<StrayLineCase> strayLineCases()
 {
     std::vector<StrayLineCase> cases;
     for (const TextBath* bath : {&vwr, &fluke, &infrared418x, &hart, &julabo})
-        for (StrayLine line : {StrayLine::Noise, StrayLine::Empty, StrayLine::Echo})
+        for (StrayLine line : {StrayLine::Noise, StrayLine::Empty, StrayLine::Echo, StrayLine::GlitchByte})
             cases.push_back({bath, line});
     return cases;
 }
 
 std::string strayLineCaseName(const ::testing::TestParamInfo<StrayLineCase>& info)
 {
-    const char* const lines[] = {"Noise", "EmptyLine", "Echo"};
+    const char* const lines[] = {"Noise", "EmptyLine", "Echo", "GlitchByte"};
     return std::string(info.param.bath->name) + lines[int(info.param.line)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Baths, StrayLineTest, ::testing::ValuesIn(strayLineCases()), strayLineCaseName);
+
+// A bath slower than its wait, one of whose answers is lost: each question asked again owes
+// the answers of the copies before it, and the copy asked last may take as long as the bath
+// has been seen to take. Owed for less, the last copy's answer is filed under the next
+// question, and each row shows the other's value from then on.
+TEST_F(TextReplyMatchingTest, ASlowBathThatLosesAnAnswerKeepsEachReadingInItsRow)
+{
+    InstrumentWindow* w = startBath(lauda);
+    ASSERT_NE(w, nullptr);
+    QStringList wrong;
+    ASSERT_TRUE(tickUntilRows(w, 30.0, 21.5, 30.0, wrong));
+    ASSERT_TRUE(answered(*sim, *w));
+
+    constexpr qint64 answerMs = 17000;
+    sim->holdReplies(true);
+    const int first = sim->requestsInAll();
+    std::map<int, qint64> heardAt;
+    const auto heard = [&] {
+        for (int n = sim->requestsInAll(), i = first; i < n; ++i)
+            heardAt.emplace(i, Clock::monotonicMs());
+    };
+    for (int t = 0; t < 150; ++t) {
+        Clock::advanceMs(1000);
+        w->pollTick();
+        ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
+        heard();
+        // Every answer 17 s after its question; the answer to the third question is lost.
+        for (int oldest = sim->oldestHeldReply(); oldest >= 0 && heardAt.count(oldest)
+                                                  && Clock::monotonicMs() >= heardAt[oldest] + answerMs;
+             oldest = sim->oldestHeldReply()) {
+            if (oldest == first + 2) {
+                sim->dropOldestHeldReply();
+                continue;
+            }
+            const qint64 sent = sim->bytesSentInAll() + sim->releaseHeldBytes(-1);
+            ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent; }));
+            ASSERT_TRUE(answered(*sim, *w));
+        }
+        const auto [setpoint, process] = rows(w);
+        if ((setpoint >= 0 && setpoint != 30.0) || (process >= 0 && process != 21.5))
+            wrong << QStringLiteral("%1 / %2 at %3 s").arg(w->grid->cells(1, 1), w->grid->cells(1, 2)).arg(t);
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
+}
+
 }
