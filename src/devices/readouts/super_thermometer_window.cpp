@@ -6,6 +6,8 @@
 #include "forms/string_grid.h"
 #include "platform/dialogs.h"
 
+#include <QRegularExpression>
+
 using namespace FlukeReadingProtocol;
 
 namespace {
@@ -79,6 +81,18 @@ void TSuperThermometerWindow::handleReply(const QString& query, const QString& r
         SendQuery(channelDataQuery(PollStep + 1));
     }
     // Anything else answers no query of ours: dropped.
+}
+
+bool TSuperThermometerWindow::replyFitsStep(int, const QString& reply) const
+{
+    // The answer to a channel's query ends in a number and names no channel: a line that
+    // does not (an echo of the query, line noise) taken for it would leave the answer still
+    // to come for the next channel's query. A stray byte in front of the number still
+    // makes it the answer, read as missing.
+    if (!asksThermometerReading(session().lastRequestText()))
+        return true;
+    static const QRegularExpression endsInNumber(QStringLiteral("[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));
+    return endsInNumber.match(reply.trimmed()).hasMatch();
 }
 
 void TSuperThermometerWindow::readingReceived(const QString& reply)
