@@ -424,23 +424,23 @@ const HartCase hartCases[] = {
 INSTANTIATE_TEST_SUITE_P(Readouts, Hart1529AnsweringLateTest, ::testing::ValuesIn(hartCases),
                          [](const ::testing::TestParamInfo<HartCase>& info) { return std::string(info.param.name); });
 
-// ---------------------------------------------------------------- stray lines on the line
+// ---------------------------------------------------------------- lines that answer nothing
 
-class StrayLineTest;
+class LineTroubleTest;
 
-// A window whose instrument answers each measurement this late, on a line that now and then
-// carries a line that is no answer (noise, a stray byte's line end).
-struct StrayLineCase {
+// A thermometer that reads its channels in turn, its instrument answering each measurement
+// late, while its line carries what is no answer: stray lines, or acknowledgements that stop.
+struct LineTroubleCase {
     const char* name;
-    std::function<InstrumentWindow*(StrayLineTest&)> place;
+    std::function<InstrumentWindow*(LineTroubleTest&)> place;
 };
 
-void PrintTo(const StrayLineCase& c, std::ostream* out)
+void PrintTo(const LineTroubleCase& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-class StrayLineTest : public LateReadoutTest, public ::testing::WithParamInterface<StrayLineCase> {
+class LineTroubleTest : public LateReadoutTest, public ::testing::WithParamInterface<LineTroubleCase> {
 public:
     // Measurements answered 1 s late; each channel reads its probe and its temperature.
     InstrumentWindow* ctr3000()
@@ -458,16 +458,17 @@ public:
     // Four channels, each query answered 3 s late with a number that names no channel.
     InstrumentWindow* superThermometer()
     {
+        auto thermometer = std::make_unique<FlukeReadingSimulator>(FlukeReadingSimulator::Kind::SuperThermometer);
+        thermometer->change([](FlukeReadingInstrument& m) { m.valueSource = [](int channel) { return 10.0 * channel + 0.5; }; });
         auto* w = placeLate<TSuperThermometerWindow>(
-            QStringLiteral("159x Super Thermometer"), QStringLiteral("COM4"),
-            std::make_unique<FlukeReadingSimulator>(FlukeReadingSimulator::Kind::SuperThermometer),
+            QStringLiteral("159x Super Thermometer"), QStringLiteral("COM4"), std::move(thermometer),
             [](const QByteArray& request) { return request.contains(":DATA?") ? 3000 : 0; });
         if (!w)
             return nullptr;
         scriptedDialogs().answerChoice(0);
         runTimers(false);
         for (int n = 1; n <= 4; ++n)
-            rows.push_back({n, QStringLiteral("Ch %1").arg(n), {{20.0 + n / 1000.0, {}}}});
+            rows.push_back({n, QStringLiteral("Ch %1").arg(n), {{10.0 * n + 0.5, {}}}});
         afterStart = [w] {
             for (int row = 2; row <= 4; ++row)
                 clickGridCell(*w, 6, row);
@@ -491,7 +492,7 @@ public:
                 {2, QStringLiteral("B0"), {{24.5, {}}, {readingIn(ReadingUnit::Pt100Ohms, 24.5), {}}}}};
         return w;
     }
-    // Every set-up command acknowledged; a reading names its channel.
+    // A reading names its channel.
     InstrumentWindow* vexa7()
     {
         auto thermometer = std::make_unique<Vexa7Simulator>();
@@ -512,7 +513,7 @@ public:
     std::function<void()> afterStart;
 };
 
-TEST_P(StrayLineTest, NoStrayLineTakesAReadingsPlaceOrStopsTheReadings)
+TEST_P(LineTroubleTest, NoStrayLineTakesAReadingsPlaceOrStopsTheReadings)
 {
     InstrumentWindow* w = GetParam().place(*this);
     ASSERT_NE(w, nullptr);
@@ -532,14 +533,34 @@ TEST_P(StrayLineTest, NoStrayLineTakesAReadingsPlaceOrStopsTheReadings)
     expectEveryRowReadInTheLast(30000);
 }
 
-const StrayLineCase strayLineCases[] = {
-    {"Ctr3000", [](StrayLineTest& t) { return t.ctr3000(); }},
-    {"SuperThermometer", [](StrayLineTest& t) { return t.superThermometer(); }},
-    {"Vexa1", [](StrayLineTest& t) { return t.vexa1(); }},
-    {"Vexa7", [](StrayLineTest& t) { return t.vexa7(); }},
+// An instrument that acknowledged its set-up commands and then no longer does (its
+// acknowledgements switched off, or lost on the line from then on): the window learnt that
+// it acknowledges, but a reading is never taken for an acknowledgement still owed, however
+// many are owed.
+TEST_P(LineTroubleTest, AReadingIsNeverTakenForAnAcknowledgementThatNoLongerComes)
+{
+    InstrumentWindow* w = GetParam().place(*this);
+    ASSERT_NE(w, nullptr);
+    sim->setAcknowledgement("OK\r\n");
+    startedAt = Clock::monotonicMs();
+    w->startClicked();
+    if (afterStart)
+        afterStart();
+    run(30000);
+    sim->setAcknowledgement({});
+    run(60000);
+    expectEveryReadingUnderItsOwnChannel();
+    expectEveryRowReadInTheLast(30000);
+}
+
+const LineTroubleCase lineTroubleCases[] = {
+    {"Ctr3000", [](LineTroubleTest& t) { return t.ctr3000(); }},
+    {"SuperThermometer", [](LineTroubleTest& t) { return t.superThermometer(); }},
+    {"Vexa1", [](LineTroubleTest& t) { return t.vexa1(); }},
+    {"Vexa7", [](LineTroubleTest& t) { return t.vexa7(); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Readouts, StrayLineTest, ::testing::ValuesIn(strayLineCases),
-                         [](const ::testing::TestParamInfo<StrayLineCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Readouts, LineTroubleTest, ::testing::ValuesIn(lineTroubleCases),
+                         [](const ::testing::TestParamInfo<LineTroubleCase>& info) { return std::string(info.param.name); });
 
 } // namespace
