@@ -23,6 +23,14 @@ constexpr FlukeReadingModel superThermometer{.className = "TSuperThermometerWind
 // again after silence is answered only behind it).
 constexpr int lateAfterSilenceMs = superThermometer.watchdogMs + ReplyMatching{}.lateAnswerMs;
 
+// A reading: the number a reply ends in. A stray byte the line put in front of it is no
+// part of it.
+const QRegularExpression& endsInNumber()
+{
+    static const QRegularExpression number(QStringLiteral("[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));
+    return number;
+}
+
 }
 
 TSuperThermometerWindow::TSuperThermometerWindow() : FlukeReadingWindow(superThermometer)
@@ -87,12 +95,10 @@ bool TSuperThermometerWindow::replyFitsStep(int, const QString& reply) const
 {
     // The answer to a channel's query ends in a number and names no channel: a line that
     // does not (an echo of the query, line noise) taken for it would leave the answer still
-    // to come for the next channel's query. A stray byte in front of the number still
-    // makes it the answer, read as missing.
+    // to come for the next channel's query.
     if (!asksThermometerReading(session().lastRequestText()))
         return true;
-    static const QRegularExpression endsInNumber(QStringLiteral("[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));
-    return endsInNumber.match(reply.trimmed()).hasMatch();
+    return endsInNumber().match(reply.trimmed()).hasMatch();
 }
 
 void TSuperThermometerWindow::readingReceived(const QString& reply)
@@ -101,7 +107,8 @@ void TSuperThermometerWindow::readingReceived(const QString& reply)
     trafficLog().add(reply);
     trafficLog().add(QString());
     const int row = PollStep + 1;
-    storeReading(row, readingText(reply));
+    const QRegularExpressionMatch number = endsInNumber().match(reply.trimmed());
+    storeReading(row, readingText(number.hasMatch() ? number.captured() : reply));
     if (!rowLogged(row))
         for (int col : {1, 3, 4})
             StringGrid1->setCell(col, row, QString());
