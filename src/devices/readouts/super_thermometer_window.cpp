@@ -23,11 +23,12 @@ constexpr FlukeReadingModel superThermometer{.className = "TSuperThermometerWind
 // again after silence is answered only behind it).
 constexpr int lateAfterSilenceMs = superThermometer.watchdogMs + ReplyMatching{}.lateAnswerMs;
 
-// A reading: the number a reply ends in. A stray byte the line put in front of it is no
-// part of it.
-const QRegularExpression& endsInNumber()
+// A reading: a reply that is a number. A stray byte the line put in front of it (no
+// printable character) is no part of it.
+const QRegularExpression& readingNumber()
 {
-    static const QRegularExpression number(QStringLiteral("[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));
+    static const QRegularExpression number(
+        QStringLiteral("^[^\\x{20}-\\x{7E}]*([-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?)$"));
     return number;
 }
 
@@ -93,12 +94,15 @@ void TSuperThermometerWindow::handleReply(const QString& query, const QString& r
 
 bool TSuperThermometerWindow::replyFitsStep(int, const QString& reply) const
 {
-    // The answer to a channel's query ends in a number and names no channel: a line that
-    // does not (an echo of the query, line noise) taken for it would leave the answer still
-    // to come for the next channel's query.
-    if (!asksThermometerReading(session().lastRequestText()))
-        return true;
-    return endsInNumber().match(reply.trimmed()).hasMatch();
+    // The answer to a channel's query is a number and names no channel: a line that is
+    // none (an echo of the query, line noise, the identification still on its way) taken
+    // for it would leave the answer still to come for the next channel's query.
+    if (asksThermometerReading(session().lastRequestText()))
+        return readingNumber().match(reply.trimmed()).hasMatch();
+    // The identification names maker, model, serial number and version, comma-separated.
+    if (session().lastRequestText() == QLatin1String("*IDN?"))
+        return reply.contains(QLatin1Char(','));
+    return true;
 }
 
 void TSuperThermometerWindow::readingReceived(const QString& reply)
@@ -107,8 +111,8 @@ void TSuperThermometerWindow::readingReceived(const QString& reply)
     trafficLog().add(reply);
     trafficLog().add(QString());
     const int row = PollStep + 1;
-    const QRegularExpressionMatch number = endsInNumber().match(reply.trimmed());
-    storeReading(row, readingText(number.hasMatch() ? number.captured() : reply));
+    const QRegularExpressionMatch number = readingNumber().match(reply.trimmed());
+    storeReading(row, readingText(number.hasMatch() ? number.captured(1) : reply));
     if (!rowLogged(row))
         for (int col : {1, 3, 4})
             StringGrid1->setCell(col, row, QString());
