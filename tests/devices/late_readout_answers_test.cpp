@@ -8,9 +8,12 @@
 #include "devices/common/frames/instrument_window.h"
 #include "devices/common/codecs/reply_values.h"
 #include "devices/readouts/accutemp2_window.h"
+#include "devices/readouts/ctr3000_window.h"
 #include "devices/readouts/hart1529_window.h"
 #include "devices/readouts/prema3040_window.h"
 #include "devices/readouts/super_daq_window.h"
+#include "devices/readouts/super_thermometer_window.h"
+#include "devices/switchbox/vexa1_window.h"
 #include "devices/switchbox/cropico3001_window.h"
 #include "devices/switchbox/vexa7_window.h"
 #include "forms/forms.h"
@@ -24,9 +27,12 @@
 #include "sim/fluke_reading_simulator.h"
 #include "sim/program_clock_replies.h"
 #include "sim/reading_units.h"
+#include "sim/rform_simulators.h"
+#include "sim/vexa1_simulator.h"
 #include "sim/vexa7_simulator.h"
 #include "support/grid_clicks.h"
 #include "support/program_clock_run.h"
+#include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 
 #include <gtest/gtest.h>
@@ -417,5 +423,144 @@ const HartCase hartCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Readouts, Hart1529AnsweringLateTest, ::testing::ValuesIn(hartCases),
                          [](const ::testing::TestParamInfo<HartCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- lines that answer nothing
+
+class LineTroubleTest;
+
+// A thermometer that reads its channels in turn, its instrument answering each measurement
+// late, while its line carries what is no answer: stray lines, or acknowledgements that stop.
+struct LineTroubleCase {
+    const char* name;
+    std::function<InstrumentWindow*(LineTroubleTest&)> place;
+};
+
+void PrintTo(const LineTroubleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LineTroubleTest : public LateReadoutTest, public ::testing::WithParamInterface<LineTroubleCase> {
+public:
+    // Measurements answered 1 s late; each channel reads its probe and its temperature.
+    InstrumentWindow* ctr3000()
+    {
+        auto* w = placeLate<TCTR3000Window>(QStringLiteral("WIKA CTR3000"), QStringLiteral("COM3"),
+                                            std::make_unique<Ctr3000Simulator>(), [](const QByteArray& request) {
+                                                return request.startsWith("MEAS:") ? 1000 : 0;
+                                            });
+        if (!w)
+            return nullptr;
+        runTimers(false, {w->Timer1});
+        rows = {{1, QStringLiteral("Chan 1"), {{21, {}}}}, {2, QStringLiteral("Chan 2"), {{22, {}}}}};
+        return w;
+    }
+    // Four channels, each query answered 3 s late with a number that names no channel.
+    InstrumentWindow* superThermometer()
+    {
+        auto thermometer = std::make_unique<FlukeReadingSimulator>(FlukeReadingSimulator::Kind::SuperThermometer);
+        thermometer->change([](FlukeReadingInstrument& m) { m.valueSource = [](int channel) { return 10.0 * channel + 0.5; }; });
+        auto* w = placeLate<TSuperThermometerWindow>(
+            QStringLiteral("159x Super Thermometer"), QStringLiteral("COM4"), std::move(thermometer),
+            [](const QByteArray& request) { return request.contains(":DATA?") ? 3000 : 0; });
+        if (!w)
+            return nullptr;
+        scriptedDialogs().answerChoice(0);
+        runTimers(false);
+        for (int n = 1; n <= 4; ++n)
+            rows.push_back({n, QStringLiteral("Ch %1").arg(n), {{10.0 * n + 0.5, {}}}});
+        afterStart = [w] {
+            for (int row = 2; row <= 4; ++row)
+                clickGridCell(*w, 6, row);
+        };
+        return w;
+    }
+    // Inputs A and B with a probe each; a reading names its input only.
+    InstrumentWindow* vexa1()
+    {
+        auto thermometer = std::make_unique<Vexa1Simulator>();
+        thermometer->setCelsius('A', 23.456);
+        thermometer->setCelsius('B', 24.5);
+        auto* w = placeLate<TVexa1Window>(QStringLiteral("Dravenor Vexa-1"), QStringLiteral("COM7"),
+                                          std::move(thermometer), [](const QByteArray& request) {
+                                              return request.startsWith("MEASURE") ? 1000 : 0;
+                                          });
+        if (!w)
+            return nullptr;
+        runTimers(false, {w->Timer2, w->Timer3});
+        rows = {{1, QStringLiteral("A0"), {{23.456, {}}, {readingIn(ReadingUnit::Pt100Ohms, 23.456), {}}}},
+                {2, QStringLiteral("B0"), {{24.5, {}}, {readingIn(ReadingUnit::Pt100Ohms, 24.5), {}}}}};
+        return w;
+    }
+    // A reading names its channel.
+    InstrumentWindow* vexa7()
+    {
+        auto thermometer = std::make_unique<Vexa7Simulator>();
+        thermometer->setValue("A0", 23.456);
+        thermometer->setValue("B0", 24.5);
+        auto* w = placeLate<TVexa7Window>(QStringLiteral("Dravenor Vexa-7"), QStringLiteral("COM9"),
+                                          std::move(thermometer), [](const QByteArray& request) {
+                                              return request.startsWith("MEASURE") ? 1000 : 0;
+                                          });
+        if (!w)
+            return nullptr;
+        runTimers(false, {w->Timer2});
+        rows = {{1, QStringLiteral("A0"), {{23.456, {}}}},
+                {2, QStringLiteral("B0"), {{24.5, {}}, {readingIn(ReadingUnit::Pt100Ohms, 24.5), {}}}}};
+        return w;
+    }
+
+    std::function<void()> afterStart;
+};
+
+TEST_P(LineTroubleTest, NoStrayLineTakesAReadingsPlaceOrStopsTheReadings)
+{
+    InstrumentWindow* w = GetParam().place(*this);
+    ASSERT_NE(w, nullptr);
+    startedAt = Clock::monotonicMs();
+    w->startClicked();
+    if (afterStart)
+        afterStart();
+    run(30000);
+    // A stray line every 1.3 s for 26 s: one comes at every point of the cycle, before a
+    // measurement is asked and while its answer is awaited.
+    for (int i = 0; i < 20; ++i) {
+        sim->send("#?~noise\r\n");
+        run(1300);
+    }
+    run(60000);
+    expectEveryReadingUnderItsOwnChannel();
+    expectEveryRowReadInTheLast(30000);
+}
+
+// An instrument that acknowledged its set-up commands and then no longer does (its
+// acknowledgements switched off, or lost on the line from then on): the window learnt that
+// it acknowledges, but a reading is never taken for an acknowledgement still owed, however
+// many are owed.
+TEST_P(LineTroubleTest, AReadingIsNeverTakenForAnAcknowledgementThatNoLongerComes)
+{
+    InstrumentWindow* w = GetParam().place(*this);
+    ASSERT_NE(w, nullptr);
+    sim->setAcknowledgement("OK\r\n");
+    startedAt = Clock::monotonicMs();
+    w->startClicked();
+    if (afterStart)
+        afterStart();
+    run(30000);
+    sim->setAcknowledgement({});
+    run(60000);
+    expectEveryReadingUnderItsOwnChannel();
+    expectEveryRowReadInTheLast(30000);
+}
+
+const LineTroubleCase lineTroubleCases[] = {
+    {"Ctr3000", [](LineTroubleTest& t) { return t.ctr3000(); }},
+    {"SuperThermometer", [](LineTroubleTest& t) { return t.superThermometer(); }},
+    {"Vexa1", [](LineTroubleTest& t) { return t.vexa1(); }},
+    {"Vexa7", [](LineTroubleTest& t) { return t.vexa7(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Readouts, LineTroubleTest, ::testing::ValuesIn(lineTroubleCases),
+                         [](const ::testing::TestParamInfo<LineTroubleCase>& info) { return std::string(info.param.name); });
 
 } // namespace

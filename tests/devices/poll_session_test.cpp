@@ -1164,3 +1164,33 @@ TEST_F(PollSessionTest, ACopyWrittenAheadOfARequestKeepsItsAnswerWhateverTheSend
         EXPECT_EQ(o.parsed, QStringList{"0:10.0"});
     }
 }
+
+// P0 asked again after a time-out, one of its answers in and the other still owed: a line
+// the check of the step now standing lets pass, but the owed copy's refuses, answers
+// nothing. It is no reading of that step, and the reader that waits for the copy still owed
+// goes on; the next request gets its own answer.
+TEST_F(PollSessionTest, ALineNoOwedAnswerTakesWithNothingInFlightIsNoReadingAndStopsNothing)
+{
+    struct StepFormOwner : Owner {
+        bool replyFitsStep(int step, const QString& reply) const override
+        {
+            return reply.startsWith(QLatin1Char(step == 0 ? 'A' : 'B'));
+        }
+    } o;
+    o.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::Resend};
+    o.session.settings().cycle.options.timerWhileAwaiting = true;
+    o.session.start();
+    Clock::advanceMs(10001);
+    o.session.tick();
+    ASSERT_EQ(o.line->written, (QList<QByteArray>{"P0\r", "P0\r"}));
+    o.answer("A10.0\r\n");
+    ASSERT_EQ(o.parsed, QStringList{"0:A10.0"});
+    o.answer("B99\r\n");
+    EXPECT_EQ(o.parsed, QStringList{"0:A10.0"});
+    EXPECT_TRUE(o.polling);
+    o.answer("A10.1\r\n");
+    o.session.tick();
+    ASSERT_EQ(o.line->written, (QList<QByteArray>{"P0\r", "P0\r", "P1\r"}));
+    o.answer("B20.0\r\n");
+    EXPECT_EQ(o.parsed, (QStringList{"0:A10.0", "1:B20.0"}));
+}

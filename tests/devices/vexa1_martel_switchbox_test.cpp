@@ -353,3 +353,50 @@ TEST_F(Martel3001SwitchboxTest, InterfaceWhileABoxRowIsReadStartsTheCycleAgainOn
 }
 
 }
+
+// A box switched by hand, in its own window, between the master's switch and its
+// measurement: the instrument measured another sensor, which is no reading of the row.
+namespace {
+
+void switchByHand(SwitchboxWindow& box, int relay)
+{
+    box.ScrollBar1->setPosition(relay);
+    box.Button4Click();
+}
+
+TEST_F(Vexa1SwitchboxTest, AReadingThroughABoxSwitchedByHandMeanwhileIsNoReadingOfTheChannel)
+{
+    sim.attachSwitchbox('B', &boxSim("COM9"));
+    SwitchboxWindow* box = addBox(vexa->attachment(), Side::B, "COM9");
+    ASSERT_NE(box, nullptr);
+    vexa->Button1Click();
+    // B1 switched to relay 1 and about to be measured.
+    ASSERT_TRUE(runUntil([&] { return vexa->CurrentChannel == 1 && vexa->Timer3->enabled(); }));
+    ASSERT_TRUE(boxSim("COM9").waitForRelay(1));
+    switchByHand(*box, 2);
+    ASSERT_TRUE(boxSim("COM9").waitForRelay(2));
+    ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 2).isEmpty(); }));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    // The next pass switches the box back: B1 reads its own relay again.
+    EXPECT_TRUE(runUntil([&] { return vexa->StringGrid1->cells(1, 2) == QStringLiteral("+108.085"); }));
+}
+
+TEST_F(Martel3001SwitchboxTest, AReadingThroughABoxSwitchedByHandMeanwhileIsNoReadingOfTheRow)
+{
+    SwitchboxWindow* box = addBox(martel->attachment(), Side::A, "COM9");
+    ASSERT_NE(box, nullptr);
+    sim.attachSwitchbox('R', &boxSim("COM9"));
+    martel->Button1Click();
+    // PRT 2's chain runs with the box on relay 2.
+    ASSERT_TRUE(runUntil([&] { return martel->measuredRow() == 1 && martel->Timer3->enabled(); }));
+    ASSERT_TRUE(boxSim("COM9").waitForRelay(2));
+    switchByHand(*box, 3);
+    ASSERT_TRUE(boxSim("COM9").waitForRelay(3));
+    ASSERT_TRUE(runUntil([&] { return !martel->StringGrid1->cells(1, 2).isEmpty(); }));
+    EXPECT_EQ(martel->StringGrid1->cells(1, 2), QStringLiteral("-1000"));
+    // The box is switched back for the row's next reading.
+    EXPECT_TRUE(runUntil([&] { return martel->StringGrid1->cells(1, 2) == QStringLiteral("22.000"); }));
+    EXPECT_EQ(martel->StringGrid1->cells(1, 1), QStringLiteral("21.000"));
+}
+
+}

@@ -3,6 +3,8 @@
 #include "devices/common/codecs/reply_values.h"
 #include "platform/number_text.h"
 
+#include <QRegularExpression>
+
 namespace Ctr3000Protocol {
 
 namespace {
@@ -83,6 +85,12 @@ Reading parseReply(const QString& reply)
     r.probe = fieldText(probe);
     r.temperature = fieldText(temperature);
     return r;
+}
+
+bool isMeasurement(const QString& reply)
+{
+    static const QRegularExpression valueWithUnit(QStringLiteral("\\d\\s*(R|mV|\\x{00B0}[CF]|K)"));
+    return reply.startsWith(QLatin1Char('E')) || valueWithUnit.match(reply).hasMatch();
 }
 
 std::optional<int> unitsShown(const QString& unitsText)

@@ -32,6 +32,10 @@ struct Reading {
     QString temperatureUnits;
 };
 Reading parseReply(const QString& reply);
+// Whether a line is an answer to "MEAS:CURR?" at all: an error ("E" first) or a number
+// with the unit of a probe output or a temperature. An echo, line noise or an
+// acknowledgement is none.
+bool isMeasurement(const QString& reply);
 
 // The units a cell's text shows, as the units dialog opens on it: "C" Celsius, "F"
 // Fahrenheit, "K" Kelvin, "V" or "R" probe output, a later one overriding; none: none.

@@ -88,6 +88,21 @@ void TCTR3000Window::Timer1Timer()
     SendCommand(measureCommand);
 }
 
+bool TCTR3000Window::replyFitsStep(int, const QString& reply) const
+{
+    return isMeasurement(reply);
+}
+
+std::optional<bool> TCTR3000Window::acknowledgementForm(const QString& reply) const
+{
+    // A measurement is never what a selection or a unit command brought back: taken for
+    // one, the answer awaited would be dropped, and the next selection's acknowledgement
+    // owed in its place, cycle after cycle, though the instrument answers every question.
+    if (isMeasurement(reply))
+        return false;
+    return std::nullopt;
+}
+
 void TCTR3000Window::lineReceived(const QString& reply)
 {
     if (!lastCommand().contains(QStringLiteral("MEAS:")))

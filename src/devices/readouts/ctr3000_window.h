@@ -32,6 +32,8 @@ protected:
     void prepareStart() override {}
     void startCycle() override;
     void lineReceived(const QString& reply) override;
+    bool replyFitsStep(int step, const QString& reply) const override;
+    std::optional<bool> acknowledgementForm(const QString& reply) const override;
     void continueAfterReply() override;
     void restartAfterSilence() override { selectChannel(current_); }
     double trendValue(int row) const override;

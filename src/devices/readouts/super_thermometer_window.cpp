@@ -6,6 +6,8 @@
 #include "forms/string_grid.h"
 #include "platform/dialogs.h"
 
+#include <QRegularExpression>
+
 using namespace FlukeReadingProtocol;
 
 namespace {
@@ -20,6 +22,15 @@ constexpr FlukeReadingModel superThermometer{.className = "TSuperThermometerWind
 // twice the watchdog time late is never filed under the next channel (the query asked
 // again after silence is answered only behind it).
 constexpr int lateAfterSilenceMs = superThermometer.watchdogMs + ReplyMatching{}.lateAnswerMs;
+
+// A reading: a reply that is a number. A stray byte the line put in front of it (no
+// printable character) is no part of it.
+const QRegularExpression& readingNumber()
+{
+    static const QRegularExpression number(
+        QStringLiteral("^[^\\x{20}-\\x{7E}]*([-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?)$"));
+    return number;
+}
 
 }
 
@@ -81,13 +92,27 @@ void TSuperThermometerWindow::handleReply(const QString& query, const QString& r
     // Anything else answers no query of ours: dropped.
 }
 
+bool TSuperThermometerWindow::replyFitsStep(int, const QString& reply) const
+{
+    // The answer to a channel's query is a number and names no channel: a line that is
+    // none (an echo of the query, line noise, the identification still on its way) taken
+    // for it would leave the answer still to come for the next channel's query.
+    if (asksThermometerReading(session().lastRequestText()))
+        return readingNumber().match(reply.trimmed()).hasMatch();
+    // The identification names maker, model, serial number and version, comma-separated.
+    if (session().lastRequestText() == QLatin1String("*IDN?"))
+        return reply.contains(QLatin1Char(','));
+    return true;
+}
+
 void TSuperThermometerWindow::readingReceived(const QString& reply)
 {
     logRegional(reply);
     trafficLog().add(reply);
     trafficLog().add(QString());
     const int row = PollStep + 1;
-    storeReading(row, readingText(reply));
+    const QRegularExpressionMatch number = readingNumber().match(reply.trimmed());
+    storeReading(row, readingText(number.hasMatch() ? number.captured(1) : reply));
     if (!rowLogged(row))
         for (int col : {1, 3, 4})
             StringGrid1->setCell(col, row, QString());

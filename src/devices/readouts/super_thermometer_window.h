@@ -17,6 +17,7 @@ public:
 protected:
     void prepareStart() override;
     void handleReply(const QString& query, const QString& reply) override;
+    bool replyFitsStep(int step, const QString& reply) const override;
     void flagCellClicked(int row) override;
 
 private:

@@ -331,7 +331,13 @@ Exchange TMartel3001Window::readRequest()
 void TMartel3001Window::requestReading()
 {
     Exchange reading = readRequest();
-    reading.handler = [this](const QString& reply) { answered(reply, &TMartel3001Window::readingArrived); };
+    const int position = boxes_.switchedPosition(Side::A);
+    reading.handler = [this, position](const QString& reply) {
+        // The reply names no channel: it is the row's only if the box still stands where
+        // it stood when the value was asked.
+        boxMoved_ = !boxes_.stillOn(Side::A, position);
+        answered(reply, &TMartel3001Window::readingArrived);
+    };
     if (session().ask(std::move(reading)))
         watchdog().stamp();
 }
@@ -438,7 +444,7 @@ void TMartel3001Window::readingArrived(const QString& reply)
     } else {
         const bool boxInput = (layout_.box == BoxKind::Prt) == (position_.input == Input::Rtd);
         const bool isolatedRow = CheckBox8->checked() && boxInput;
-        if (unmeasured_ && boxInput)
+        if ((unmeasured_ || boxMoved_) && boxInput)
             writeRow(position_.row, QStringLiteral("-1000"), isolatedRow ? r.isolatedUnit : r.unit, true);
         else
             writeRow(position_.row, isolatedRow ? r.isolatedValue : r.value, isolatedRow ? r.isolatedUnit : r.unit, true);

@@ -104,6 +104,8 @@ private:
     SwitchboxAttachment boxes_;
     // The box in front of the row measured next could not be switched.
     bool unmeasured_ = false;
+    // The box was no longer where it stood when the reading being filed was asked.
+    bool boxMoved_ = false;
     // The chain is due to ask for the reading once its settling read has answered.
     bool readingDue_ = false;
 

@@ -423,8 +423,9 @@ bool SwitchboxAttachment::stillOn(Side side, int position) const
         return false;
     if (position == 0)
         return true;
+    // A box switched elsewhere since (by hand, in its own window) measures another sensor.
     for (const SwitchboxWindow* box : boxesNamed(applied(side).boxName))
-        if (used(box) && !box->portOpen())
+        if (used(box) && (!box->portOpen() || box->relayOn() != position))
             return false;
     return true;
 }

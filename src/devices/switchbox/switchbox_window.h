@@ -60,6 +60,8 @@ public:
     void SelectChannel(int channel);
 
     bool portOpen() const { return running(); }
+    // The channel the relays were last switched to, by a master or by hand; 0 before any.
+    int relayOn() const { return relayOn_; }
     QColor lampColour(int channel) const;
     Sensor masterSensor() const;
     // The selector of a box channel's sensor: channels 1 to 8 the master tab's (of the
@@ -87,6 +89,7 @@ private:
     std::array<ComboBox*, 25> selectors_{};   // ComboBox1 to ComboBox24 by number
     std::array<QColor, 16> lamps_;
     int channelCount_ = 0;
+    int relayOn_ = 0;
 };
 
 class TSwitchboxWindow : public SwitchboxWindow {

@@ -21,6 +21,8 @@
 #include "platform/waits.h"
 #include "services/frame_state.h"
 
+#include <QRegularExpression>
+
 using namespace Vexa1Protocol;
 using Side = SwitchboxAttachment::Side;
 
@@ -204,14 +206,28 @@ void TVexa1Window::measure()
                    [this, channelAsked, position](const QString& reply) { measured(reply, channelAsked, position); });
 }
 
+std::optional<bool> TVexa1Window::acknowledgementForm(const QString& reply) const
+{
+    // A reading (an input letter, a comma, a number) is never what a set-up command brought
+    // back: taken for an acknowledgement still owed, the measurement's answer would be
+    // dropped and the next one owed in its place, every channel read missing though the
+    // instrument answers each.
+    static const QRegularExpression reading(QStringLiteral("[AB]\\s*,\\s*[-+]?\\d"));
+    if (reading.match(reply).hasMatch())
+        return false;
+    return std::nullopt;
+}
+
 bool TVexa1Window::replyFitsRequest(const QByteArray& request, const QString& reply) const
 {
     if (!request.startsWith(toWindows1252(measureCommand)))
         return true;
     // A reading names the input it was measured on; one of the other input is not this
-    // request's answer.
+    // request's answer, and a line that names none (an echo, line noise, the tail of a
+    // reading whose head was lost) is no reading at all: taken for one, the answer still
+    // to come would be filed under the next channel.
     const qsizetype comma = reply.indexOf(QLatin1Char(','));
-    return comma < 0 || reply.left(comma).trimmed() == QString(measuredInput_);
+    return comma > 0 && reply.left(comma).trimmed().endsWith(measuredInput_);
 }
 
 void TVexa1Window::measured(const QString& reply, int channel, int position)

@@ -58,6 +58,7 @@ protected:
     void restartAfterSilence() override;
     // A measurement is answered only by a reading of the input it was asked on.
     bool replyFitsRequest(const QByteArray& request, const QString& reply) const override;
+    std::optional<bool> acknowledgementForm(const QString& reply) const override;
     void restartChannelCycle() override;
     bool channelListBuilt() const override { return !SetupStrings.empty(); }
 

@@ -25,6 +25,8 @@
 #include "services/frame_state.h"
 #include "services/text_tables.h"
 
+#include <QRegularExpression>
+
 using namespace ChannelReadingText;
 using namespace Vexa7Protocol;
 
@@ -423,6 +425,18 @@ PollSession::Route TVexa7Window::measurement(void (TVexa7Window::*handler)(const
         stepToNextLogged();
         sendUnitsAndSwitch();
     };
+}
+
+std::optional<bool> TVexa7Window::acknowledgementForm(const QString& reply) const
+{
+    // A reading (a channel, a comma, a number) is never what a set-up command brought
+    // back: taken for an acknowledgement still owed, the measurement's answer would be
+    // dropped and the next one owed in its place, every channel read missing though the
+    // instrument answers each.
+    static const QRegularExpression reading(QStringLiteral("[AB]\\d*\\s*,\\s*[-+]?\\d"));
+    if (reading.match(reply).hasMatch())
+        return false;
+    return std::nullopt;
 }
 
 bool TVexa7Window::replyFitsRequest(const QByteArray& request, const QString& reply) const

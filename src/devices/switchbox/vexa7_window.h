@@ -105,6 +105,7 @@ protected:
     // A measurement, and the probe output after it, is answered only by a reply that names
     // the input measured.
     bool replyFitsRequest(const QByteArray& request, const QString& reply) const override;
+    std::optional<bool> acknowledgementForm(const QString& reply) const override;
 
 private:
     void buildStatusPanel();

@@ -407,7 +407,10 @@ void PollSession::completeReply(const QByteArray& bytes)
         framing_.clear();
         return;
     }
-    if (!inFlight_ && !owner_.replyFitsStep(steps_.step(), reply)) {
+    // With nothing in flight, a reply that no answer owed takes answers nothing either,
+    // whatever the step's check says: handled as an answer it would end a wait nobody
+    // began, and stop the reader that the answer still owed is awaited with.
+    if (!inFlight_ && (owed_.answersOwed() || !owner_.replyFitsStep(steps_.step(), reply))) {
         owner_.replyRefused(reply);
         framing_.clear();
         return;
