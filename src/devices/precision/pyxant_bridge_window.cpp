@@ -411,6 +411,49 @@ void PyxantBridgeWindow::pollTick()
     InstrumentWindow::pollTick();
 }
 
+namespace {
+
+// The bridge's own acknowledgement of a command.
+bool isAcknowledgementText(const QString& reply)
+{
+    return reply == QLatin1String("OK");
+}
+
+// What the bridge says is printable ASCII (the framing keeps no blanks) and never holds a
+// "?", which only the queries sent to it do; nor does it begin with the stem of a setting
+// command the window sends.
+bool isNoiseOrEcho(const QString& reply)
+{
+    for (const QChar c : reply)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == QLatin1Char('?'))
+            return true;
+    for (const char* stem : {"SENS", "CURR"})
+        if (reply.startsWith(QLatin1String(stem)))
+            return true;
+    return false;
+}
+
+}
+
+bool PyxantBridgeWindow::replyFitsStep(int, const QString& reply) const
+{
+    if (reply.isEmpty() || isNoiseOrEcho(reply) || isAcknowledgementText(reply))
+        return false;
+    if (awaitingStartReply())
+        return startReply(reply).has_value();
+    return true;
+}
+
+std::optional<bool> PyxantBridgeWindow::acknowledgementForm(const QString& reply) const
+{
+    if (isAcknowledgementText(reply))
+        return true;
+    double number = 0;
+    if (parseNumber(withLocaleDecimal(valueField(reply)), number))
+        return false;
+    return std::nullopt;
+}
+
 void PyxantBridgeWindow::parseReply(int, const QString& line)
 {
     Label1->setCaption(line);
