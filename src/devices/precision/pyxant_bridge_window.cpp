@@ -419,25 +419,29 @@ bool isAcknowledgementText(const QString& reply)
     return reply == QLatin1String("OK");
 }
 
-// What the bridge says is printable ASCII (the framing keeps no blanks) and never holds a
-// "?", which only the queries sent to it do; nor does it begin with the stem of a setting
-// command the window sends.
-bool isNoiseOrEcho(const QString& reply)
+// The bridge's answers never hold a "?", which only the queries sent to it do, nor begin
+// with the stem of a setting command the window sends.
+bool isEcho(const QString& reply)
 {
-    for (const QChar c : reply)
-        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == QLatin1Char('?'))
-            return true;
-    for (const char* stem : {"SENS", "CURR"})
-        if (reply.startsWith(QLatin1String(stem)))
-            return true;
-    return false;
+    return reply.contains(QLatin1Char('?')) || reply.startsWith(QLatin1String("SENS"))
+           || reply.startsWith(QLatin1String("CURR"));
 }
 
+}
+
+QString PyxantBridgeWindow::replyText(const QByteArray& bytes) const
+{
+    QByteArray printable;
+    printable.reserve(bytes.size());
+    for (const char byte : bytes)
+        if (byte > ' ' && byte < 0x7F)
+            printable += byte;
+    return ThermometerWindow::replyText(printable);
 }
 
 bool PyxantBridgeWindow::replyFitsStep(int, const QString& reply) const
 {
-    if (reply.isEmpty() || isNoiseOrEcho(reply) || isAcknowledgementText(reply))
+    if (reply.isEmpty() || isEcho(reply) || isAcknowledgementText(reply))
         return false;
     if (awaitingStartReply())
         return startReply(reply).has_value();
