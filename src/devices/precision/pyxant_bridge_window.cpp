@@ -445,7 +445,9 @@ bool PyxantBridgeWindow::replyFitsStep(int, const QString& reply) const
         return false;
     if (awaitingStartReply())
         return startReply(reply).has_value();
-    return true;
+    // A name followed by its fields answers the start query, late: a read reply holds a
+    // number ahead of its unit.
+    return !(lastCommand() == readQuery && reply.contains(QLatin1Char(',')) && startReply(reply));
 }
 
 std::optional<bool> PyxantBridgeWindow::acknowledgementForm(const QString& reply) const
