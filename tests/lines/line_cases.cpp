@@ -360,7 +360,7 @@ const std::vector<KnownFailure>& knownFailures()
         // yet seen to acknowledge, is a line with no number, as a read reply may be, and is
         // filed as the reading; every reading after it one channel on.
         {"TPyxantSBWindow", 1, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
-        {"TPyxantSBWindow", 10, "faults: grid row 1 (CHAN 2) shows 100.0300, row 2's value"},
+        {"TPyxantSBWindow", 10, "faults: grid row 2 (CHAN 3) shows 21.000, row 3's value"},
         {"TPyxantSBWindow", 25, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
         {"TPyxantSBWindow", 28, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
         {"TPyxantWindow", 1, "faults: grid row 2 (CHAN 3) shows 100.0100, row 3's value"},
