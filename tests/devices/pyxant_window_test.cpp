@@ -286,6 +286,56 @@ TEST_F(PyxantWindowTest, ReadRepliesTakeTheirFirstFieldAndShowSentinelsForNoNumb
     EXPECT_TRUE(pyxant->Memo1->lines().toStringList().contains(QStringLiteral("Value Post: 100,125")));
 }
 
+// A line that comes while a read is awaited and is no answer to it (a blank line, an echo
+// of what was sent, line noise, a late acknowledgement in the bridge's own form, a late
+// answer to a start or identification query) is no reading: taken for one, every reading
+// after it would stand under the channel after its own. A stray byte ahead of the answer is
+// no part of it: the answer is still read.
+TEST_F(PyxantWindowTest, ALineThatAnswersNoReadNeverMovesAReadingToAnotherChannel)
+{
+    const QByteArray interlopers[] = {"\r", "READ?\r", "SENSE:CHAN 3\r", "\xFF\r", "#?~noise\r", "OK\r", "\xFF",
+                                      "PYXANT,10,20\r", "DRAVENOR,PYXANT,20517,1.02\r"};
+    startAndReadAll();
+    const auto eachShowsItsOwn = [&] {
+        return cell(1, 1) == QLatin1String("100.0200") && cell(1, 2) == QLatin1String("100.0300")
+               && cell(1, 3) == QLatin1String("100.0100");
+    };
+    ASSERT_TRUE(eachShowsItsOwn());
+    const auto tick = [&] {
+        Clock::advanceMs(250);
+        sim.waitUntilLineHeard();
+        waitUntil([&] { return pyxant->port().bytesWaiting() > 0; }, 25);
+        pyxant->pollTick();
+    };
+    for (const QByteArray& line : interlopers) {
+        SCOPED_TRACE(line.toStdString());
+        // Answered until channel 3's read goes out; its answer is held back.
+        sim.holdReplies(true);
+        const auto readOf3Asked = [&] {
+            sim.waitUntilLineHeard();
+            return sim.selectedChannel() == 3 && sim.requests().value(sim.requestCount() - 1) == "READ?";
+        };
+        for (int i = 0; i < 40 && !readOf3Asked(); ++i) {
+            sim.releaseRepliesBefore(sim.requestsInAll());
+            tick();
+        }
+        ASSERT_TRUE(readOf3Asked());
+        sim.send(line);
+        ASSERT_TRUE(waitUntil([&] { return pyxant->port().bytesWaiting() >= line.size(); }));
+        tick();
+        sim.releaseRepliesBefore(sim.requestsInAll());
+        sim.holdReplies(false);
+        // A round of the three channels.
+        const qsizetype reads = sim.requests().count("READ?");
+        for (int i = 0; i < 40 && sim.requests().count("READ?") < reads + 3; ++i) {
+            tick();
+            ASSERT_TRUE(eachShowsItsOwn()) << cell(1, 1).toStdString() << " " << cell(1, 2).toStdString() << " "
+                                           << cell(1, 3).toStdString();
+        }
+        EXPECT_GE(sim.requests().count("READ?"), reads + 3);
+    }
+}
+
 TEST_F(PyxantWindowTest, FrontPanelReadingsAskByNumberAndShowTheBridgesUnit)
 {
     pyxant->CheckBox3->setChecked(true);

@@ -329,24 +329,17 @@ const std::vector<KnownFailure>& knownFailures()
         {"TPellworthWindow", 9, "faults: grid row 2 (A1-Reg 82) shows 21.3750000, row 1's value"},
         {"TPellworthWindow", 11, "faults: grid row 2 (A1-Reg 82) shows 21.3750000, row 1's value"},
         {"TPellworthWindow", 12, "faults: grid row 1 (A1-Reg 80) shows 34.8125000, row 2's value"},
+        // The bridge acknowledges its setting commands in a form the window does not know,
+        // later than the read sent after them: the first acknowledgement, from a bridge not
+        // yet seen to acknowledge, is a line with no number, as a read reply may be, and is
+        // filed as the reading; every reading after it one channel on.
         {"TPyxantSBWindow", 1, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
-        {"TPyxantSBWindow", 2, "faults: grid row 2 (CHAN 3) shows 100.0200, row 1's value"},
-        {"TPyxantSBWindow", 8, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
-        {"TPyxantSBWindow", 9, "faults: grid row 4 (CHAN 1-2) shows 21.000, row 3's value"},
         {"TPyxantSBWindow", 10, "faults: grid row 2 (CHAN 3) shows 21.000, row 3's value"},
-        {"TPyxantSBWindow", 11, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
-        {"TPyxantSBWindow", 12, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
+        {"TPyxantSBWindow", 25, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
+        {"TPyxantSBWindow", 28, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
         {"TPyxantWindow", 1, "faults: grid row 2 (CHAN 3) shows 100.0100, row 3's value"},
-        {"TPyxantWindow", 2, "faults: grid row 3 (CHAN 1) shows 100.0200, row 1's value"},
-        {"TPyxantWindow", 3, "faults: grid row 3 (CHAN 1) shows 100.0300, row 2's value"},
-        {"TPyxantWindow", 4, "faults: grid row 1 (CHAN 2) shows 100.0100, row 3's value"},
-        {"TPyxantWindow", 5, "faults: grid row 3 (CHAN 1) shows 100.0300, row 2's value"},
-        {"TPyxantWindow", 7, "faults: grid row 3 (CHAN 1) shows 100.0300, row 2's value"},
-        {"TPyxantWindow", 8, "faults: grid row 1 (CHAN 2) shows 100.0300, row 2's value"},
-        {"TPyxantWindow", 9, "faults: grid row 1 (CHAN 2) shows 100.0300, row 2's value"},
         {"TPyxantWindow", 10, "faults: grid row 2 (CHAN 3) shows 100.0100, row 3's value"},
-        {"TPyxantWindow", 11, "faults: grid row 2 (CHAN 3) shows 100.0100, row 3's value"},
-        {"TPyxantWindow", 12, "faults: grid row 1 (CHAN 2) shows 100.0300, row 2's value"},
+        {"TPyxantWindow", 25, "faults: grid row 3 (CHAN 1) shows 100.0300, row 2's value"},
         {"TRCKFB900Window", 5, "faults: grid row 1 (Setpoint) shows 34.8000000, row 2's value"},
         {"TRCKFB900Window", 8, "faults: grid row 1 (Setpoint) shows 0.0000000, a value no row holds"},
         {"TRCKFB900Window", 12, "faults: grid row 1 (Setpoint) shows 34.8000000, row 2's value"},
@@ -365,10 +358,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TVexa2Window", 4, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 12, "faults: grid row 4 (B3) shows 108.4700, row 3's value"},
         // Found before, with seeds above 12.
-        {"TPyxantWindow", 13, "faults: grid row 2 (CHAN 3) shows 100.0200, row 1's value"},
-        {"TPyxantWindow", 14, "faults: grid row 1 (CHAN 2) shows 300, a value no row holds"},
-        {"TPyxantWindow", 15, "faults: grid row 1 (CHAN 2) shows 00, a value no row holds"},
-        {"TPyxantWindow", 17, "faults: grid row 1 (CHAN 2) shows 100.0300, row 2's value"},
         {"TWIKACTD9300Window", 22, "the line: the instrument's bytes no longer go out (21849 of 23068 sent): nothing reads the port"},
     };
     return failures;

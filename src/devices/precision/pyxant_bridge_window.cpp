@@ -411,6 +411,55 @@ void PyxantBridgeWindow::pollTick()
     InstrumentWindow::pollTick();
 }
 
+namespace {
+
+// The bridge's own acknowledgement of a command.
+bool isAcknowledgementText(const QString& reply)
+{
+    return reply == QLatin1String("OK");
+}
+
+// The bridge's answers never hold a "?", which only the queries sent to it do, nor begin
+// with the stem of a setting command the window sends.
+bool isEcho(const QString& reply)
+{
+    return reply.contains(QLatin1Char('?')) || reply.startsWith(QLatin1String("SENS"))
+           || reply.startsWith(QLatin1String("CURR"));
+}
+
+}
+
+QString PyxantBridgeWindow::replyText(const QByteArray& bytes) const
+{
+    QByteArray printable;
+    printable.reserve(bytes.size());
+    for (const char byte : bytes)
+        if (byte > ' ' && byte < 0x7F)
+            printable += byte;
+    return ThermometerWindow::replyText(printable);
+}
+
+bool PyxantBridgeWindow::replyFitsStep(int, const QString& reply) const
+{
+    if (reply.isEmpty() || isEcho(reply) || isAcknowledgementText(reply))
+        return false;
+    if (awaitingStartReply())
+        return startReply(reply).has_value();
+    // A name followed by its fields answers the start query, late: a read reply holds a
+    // number ahead of its unit.
+    return !(lastCommand() == readQuery && reply.contains(QLatin1Char(',')) && startReply(reply));
+}
+
+std::optional<bool> PyxantBridgeWindow::acknowledgementForm(const QString& reply) const
+{
+    if (isAcknowledgementText(reply))
+        return true;
+    double number = 0;
+    if (parseNumber(withLocaleDecimal(valueField(reply)), number))
+        return false;
+    return std::nullopt;
+}
+
 void PyxantBridgeWindow::parseReply(int, const QString& line)
 {
     Label1->setCaption(line);

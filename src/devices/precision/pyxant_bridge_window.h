@@ -153,6 +153,15 @@ protected:
 
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
+    // What the bridge says is printable ASCII: any other byte is line noise, never part of
+    // a reading.
+    QString replyText(const QByteArray& bytes) const override;
+    // What the bridge says to a query: a start reply to the start query, a reading (or a
+    // word where it has no number) to a read. A blank line, an echo of what was sent and
+    // the acknowledgement of a command answer no query.
+    bool replyFitsStep(int step, const QString& reply) const override;
+    // "OK" acknowledges a command; a number never does.
+    std::optional<bool> acknowledgementForm(const QString& reply) const override;
     void continueAfterReply() override {}
     void logCommand(const QByteArray& command) override;
     void logReply(const QString&) override {}
