@@ -63,6 +63,8 @@ TEST(Martel3001ProtocolTest, TheFourFieldsOfAReading)
     };
     const Case cases[] = {
         {"5.0001,V,21.5,CEL", {"5.0001", "V", "21.5", "CEL"}},
+        // A stray byte the line put in front is no part of the first field.
+        {"\xFF\xFF" "5.0001,V,21.5,CEL", {"5.0001", "V", "21.5", "CEL"}},
         {"-0.002,MA,1.234,MV", {"-0.002", "MA", "1.234", "MV"}},
         {"1,V,2,C,extra", {"1", "V", "2", "C,extra"}},
         // A missing comma empties its field and drops the next character.
@@ -80,6 +82,24 @@ TEST(Martel3001ProtocolTest, TheFourFieldsOfAReading)
     const Reading r = parseReading(QStringLiteral("5.0001,V,21.5,CEL"));
     EXPECT_EQ(r.isolatedValue, QStringLiteral("5,0001"));
     EXPECT_EQ(r.value, QStringLiteral("21,5"));
+}
+
+TEST(Martel3001ProtocolTest, AReadingIsFourFieldsWithTwoNumbersWhateverStrayByteIsInFront)
+{
+    const struct {
+        const char* reply;
+        bool reading;
+    } cases[] = {
+        {"5.0001,V,22.000,OHM", true},
+        {"\xFF" "5.0001,V,22.000,OHM", true},
+        {"\xFF\xFF", false},
+        {"#?~noise", false},
+        {"VAL?", false},
+        {"M3-0001", false},
+        {"5.0001,V,OVER,OHM", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isReading(QString::fromLatin1(c.reply)), c.reading) << c.reply;
 }
 
 TEST(Martel3001ProtocolTest, RowsWithAndWithoutABox)
