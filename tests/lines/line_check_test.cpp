@@ -305,6 +305,10 @@ protected:
                 window->startButton->click();
             else
                 window->startClicked();
+            // What the user does after each Start to have every row read (a Start may set the
+            // window's rows back to what it reads by itself).
+            if (lineCase().afterStart)
+                lineCase().afterStart(*this, *window);
             break;
         case LineFaults::Action::Setpoint:
             if (window->setpointEdit && window->sendButton && !lineCase().setpoint.isEmpty()) {
@@ -372,8 +376,6 @@ void LineCheckTest::run()
     setManualWaitHook([this] { duringWait(); });
     startedAt_ = Clock::monotonicMs();
     userAction(LineFaults::Action::Start);
-    if (c.afterStart)
-        c.afterStart(*this, *window);
 
     // A prompt instrument first: every row shows its own value, or the table is wrong.
     const qint64 fillLimit = 6 * times.waitMs + 60000;
@@ -433,7 +435,7 @@ void LineCheckTest::run()
     if (finding)
         return;
     // The instrument answered within its wait all along: every row shows its own value.
-    if (faults.answersWithinWait(times.waitMs) && window) {
+    if (faults.answersWithinWait(times) && window) {
         const QList<int> rows = rowsNotShowingTheirOwn();
         if (!rows.isEmpty())
             fail(QStringLiteral("faults"),

@@ -72,9 +72,11 @@ bool LineFaults::boxDies() const
     return std::any_of(spells.begin(), spells.end(), [](const Spell& spell) { return spell.box; });
 }
 
-bool LineFaults::answersWithinWait(qint64 waitMs) const
+bool LineFaults::answersWithinWait(const WindowTimes& times) const
 {
-    return delayMs + jitterMs < waitMs / 2 && dropPercent == 0 && spells.empty() && copies != Copies::OneAnswered
+    // A reply sent in two parts is whole only after its pause, up to two ticks.
+    const qint64 splitPauseMs = splitPercent > 0 ? 2 * times.tickMs : 0;
+    return delayMs + jitterMs + splitPauseMs < times.waitMs / 2 && dropPercent == 0 && spells.empty() && copies != Copies::OneAnswered
            && acknowledgement != Acknowledgement::UnknownLate && acknowledgement != Acknowledgement::UnknownPrompt;
 }
 

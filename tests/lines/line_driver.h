@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+struct WindowTimes;
+
 // What the line does in one run, drawn from its seed: how late the instrument answers,
 // what it does with a request sent twice, how it acknowledges, and the noise on the line.
 struct LineFaults {
@@ -52,7 +54,7 @@ struct LineFaults {
 
     // Whether the instrument answered every request within the window's own wait, with no
     // lost answer and no silence: then every row keeps showing its value.
-    bool answersWithinWait(qint64 waitMs) const;
+    bool answersWithinWait(const WindowTimes& times) const;
     QString describe() const;
 };
 
