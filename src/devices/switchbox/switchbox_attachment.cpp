@@ -423,8 +423,9 @@ bool SwitchboxAttachment::stillOn(Side side, int position) const
         return false;
     if (position == 0)
         return true;
+    // A box the user switched elsewhere meanwhile passes another channel through.
     for (const SwitchboxWindow* box : boxesNamed(applied(side).boxName))
-        if (used(box) && !box->portOpen())
+        if (used(box) && (!box->portOpen() || box->selectedChannel() != position))
             return false;
     return true;
 }

@@ -207,7 +207,7 @@ public:
     int switchedPosition(Side side) const { return hasSide(side) ? state(side).switched : 0; }
     // Whether what the instrument measured at `position` (switchedPosition when it was asked)
     // still comes through the side's box: the box is on that position, and every box switched
-    // there still has its port open. A side that names no box stands at 0 for good.
+    // there still has its port open and was switched nowhere else since. A side that names no box stands at 0 for good.
     bool stillOn(Side side, int position) const;
 
     // A box window is going away: every side naming it names "None", through the side's

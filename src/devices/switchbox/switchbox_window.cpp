@@ -228,6 +228,7 @@ void SwitchboxWindow::SelectChannel(int channel)
         trafficLog().add(QString::fromLatin1(command) + QStringLiteral(" not sent: the port failed"));
         return;
     }
+    selected_ = channel;
     Label12->setCaption(QString::fromLatin1(command));
     for (int i = 0; i < SwitchboxProtocol::channelCount; ++i)
         lamps_[std::size_t(i)] = i >= channelCount_ ? silver : i + 1 == channel ? lime : red;

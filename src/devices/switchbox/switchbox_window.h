@@ -58,6 +58,9 @@ public:
     void Button5Click();
     void Button6Click() { toggleBalloonTips(); }
     void SelectChannel(int channel);
+    // The channel the box was last switched to, by whoever switched it (a master, or the
+    // user's Select); 0 before any.
+    int selectedChannel() const { return selected_; }
 
     bool portOpen() const { return running(); }
     QColor lampColour(int channel) const;
@@ -87,6 +90,7 @@ private:
     std::array<ComboBox*, 25> selectors_{};   // ComboBox1 to ComboBox24 by number
     std::array<QColor, 16> lamps_;
     int channelCount_ = 0;
+    int selected_ = 0;
 };
 
 class TSwitchboxWindow : public SwitchboxWindow {
