@@ -75,15 +75,19 @@ void TOmbrelWindow::Timer3Timer()
 void TOmbrelWindow::askProbe(const QString& query, std::function<void(const QString& reply)> file,
                              std::function<void()> next)
 {
-    // Awaited as every request is, for the window's wait; an answer that comes after the
-    // give-up is still filed where it was asked, and the restart that gave up asks again.
-    const auto take = [file](const QString& line) { file(line.left(maxProbeReplyLength)); };
+    // Given up on by its own answer time, a tick inside the window's wait, so the silence
+    // restart does not end the check: the session still owes the answer as long as this
+    // instrument may take, and files it where it was asked whenever it comes. One that
+    // never comes is filed as nothing, and the check goes on.
+    const auto answered = [file, next](const QString& line) {
+        file(line.left(maxProbeReplyLength));
+        next();
+    };
     session().ask({.bytes = toWindows1252(query) + session().settings().terminator,
-                   .handler = [take, next](const QString& line) {
-                       take(line);
-                       next();
-                   },
-                   .lateHandler = take});
+                   .handler = answered,
+                   .lateHandler = answered,
+                   .answerMs = int(session().settings().cycle.watchdog.ms) - tickMs,
+                   .noAnswer = [answered] { answered(QString()); }});
 }
 
 void TOmbrelWindow::ReadUserProbes()
