@@ -540,7 +540,7 @@ TEST_P(OmbrelProbeNameTest, IsFiledAsTheProbeNameAndNeverAsAReading)
     EXPECT_EQ(readingRows(ombrel).at(1), QStringLiteral("Chan 10"));
     EXPECT_EQ(ombrel->StringGrid3->cells(2, 1), QStringLiteral("S100"));
     EXPECT_EQ(ombrel->StringGrid3->cells(3, 1), QStringLiteral("PRT"));
-    EXPECT_EQ(wrongValues, QStringList());
+    EXPECT_TRUE(wrongValues.isEmpty()) << wrongValues.join(QStringLiteral("; ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, OmbrelProbeNameTest,
@@ -584,7 +584,7 @@ TEST_F(OmbrelLineTest, ALineThatCannotBeTheAnswerIsDroppedAndTheAnswerAfterItFil
         }
         EXPECT_TRUE(sent);
         EXPECT_TRUE(reading());
-        EXPECT_EQ(wrongValues, QStringList());
+        EXPECT_TRUE(wrongValues.isEmpty()) << wrongValues.join(QStringLiteral("; ")).toStdString();
         sim.holdReplies(false);
         wrongValues.clear();
     }
