@@ -270,13 +270,15 @@ protected:
         ASSERT_TRUE(ombrel->rowLogged(3));
         sim.holdReplies(true);
     }
-    // Lets out every held reply in order, as far as `hold` allows the oldest one to go.
+    // Lets out the oldest held reply unless `hold` keeps it: one reply a tick, as an
+    // instrument slower than the tick answers.
     void letOut(const std::function<bool(int request)>& hold)
     {
-        for (int oldest = sim.oldestHeldReply(); oldest >= 0 && !hold(oldest); oldest = sim.oldestHeldReply()) {
-            const qint64 sent = sim.bytesSentInAll() + sim.releaseHeldBytes(-1);
-            ASSERT_TRUE(waitUntil([&] { return sim.bytesSentInAll() >= sent; }));
-        }
+        const int oldest = sim.oldestHeldReply();
+        if (oldest < 0 || hold(oldest))
+            return;
+        const qint64 sent = sim.bytesSentInAll() + sim.releaseHeldBytes(-1);
+        ASSERT_TRUE(waitUntil([&] { return sim.bytesSentInAll() >= sent; }));
     }
     // The number, as the held replies count it, of the first request `text` heard since `from`.
     int requestIndex(const QByteArray& text, int from) const
@@ -323,7 +325,7 @@ TEST_F(OmbrelSbLineTest, WhatComesBeforeTheMonitoredValueIsNeverFiledAsARowsRead
         const int from = sim.requestsInAll();
         int volts = -1;
         bool done = false;
-        for (int i = 0; i < 16; ++i) {
+        for (int i = 0; i < 24; ++i) {
             letOut([&](int request) {
                 if (volts < 0)
                     volts = requestIndex("MEAS:VOLT1?", from);
