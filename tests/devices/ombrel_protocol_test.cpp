@@ -44,15 +44,8 @@ TEST(OmbrelProtocolTest, ARepliedValueIsAnErrorWordANonNumberOrTheNumberAsItCame
     EXPECT_EQ(measuredValue(QStringLiteral("Prt fault")), QStringLiteral("-6000"));
 }
 
-TEST(OmbrelProtocolTest, RepliesAreReadByTheLastCommand)
+TEST(OmbrelProtocolTest, TheMakersWordTheInstrumentKeyAndTheNextChannel)
 {
-    EXPECT_EQ(replyKindFor(QStringLiteral("*IDN?")), ReplyKind::Identification);
-    EXPECT_EQ(replyKindFor(QStringLiteral("OMBR:COUN?")), ReplyKind::Expansion);
-    for (const char* request : {"MEAS:TEMP1?", "MEAS:CURR?", "MEAS:VOLT12? INT,TYPE K", "MEAS:SCAL:RES10? 460,NORM,4"})
-        EXPECT_EQ(replyKindFor(QString::fromLatin1(request)), ReplyKind::Measurement) << request;
-    EXPECT_EQ(replyKindFor(QStringLiteral("OMBR:REM")), ReplyKind::Other);
-    EXPECT_EQ(replyKindFor(QStringLiteral("PROB:COUN?")), ReplyKind::Other);
-
     EXPECT_TRUE(holdsMakerWord(QStringLiteral("DRAVENOR,OMBREL-MS,A1234,2.01")));
     EXPECT_FALSE(holdsMakerWord(QStringLiteral("ACME,OMBREL-MS,A1234,2.01")));
     EXPECT_EQ(instrumentKey(QStringLiteral("DRAVENOR,OMBREL-MS,A1234,2.01")), QStringLiteral("dravenorombrelmsa1234201"));

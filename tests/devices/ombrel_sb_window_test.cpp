@@ -253,4 +253,98 @@ TEST_F(OmbrelSbTest, AnInterfaceFileKeepsTheBoxTheSlaveAndTheSettings)
     EXPECT_EQ(loaded->StringGrid1->cells(0, 16), QStringLiteral("Chan 1-16"));
 }
 
+
+// Rows 1 to 3 read through the box on COM8 (20.000 + its relay); the instrument holds its
+// replies and the test lets them out before each tick.
+class OmbrelSbLineTest : public OmbrelSbTest {
+protected:
+    void SetUp() override
+    {
+        OmbrelSbTest::SetUp();
+        box = addBox(ombrel->attachment(), Side::A, QStringLiteral("COM8"));
+        ASSERT_NE(box, nullptr);
+        sim.change([this](OmbrelInstrument& o) { o.box = &boxSim(QStringLiteral("COM8")).relays(); });
+        ombrel->Button1Click();
+        const QPoint at = ombrel->StringGrid1->cellRect(6, 3).center();
+        ombrel->gridMouseDown(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+        ASSERT_TRUE(ombrel->rowLogged(3));
+        sim.holdReplies(true);
+    }
+    // Lets out the oldest held reply unless `hold` keeps it: one reply a tick, as an
+    // instrument slower than the tick answers.
+    void letOut(const std::function<bool(int request)>& hold)
+    {
+        const int oldest = sim.oldestHeldReply();
+        if (oldest < 0 || hold(oldest))
+            return;
+        const qint64 sent = sim.bytesSentInAll() + sim.releaseHeldBytes(-1);
+        ASSERT_TRUE(waitUntil([&] { return sim.bytesSentInAll() >= sent; }));
+    }
+    // The number, as the held replies count it, of the first request `text` heard since `from`.
+    int requestIndex(const QByteArray& text, int from) const
+    {
+        const int recordsBegin = sim.requestsInAll() - sim.requestCount();
+        const qsizetype at = sim.requests().indexOf(text, std::max(from - recordsBegin, 0));
+        return at < 0 ? -1 : recordsBegin + int(at);
+    }
+    // What a row may show: its own channel's value, nothing yet, or missing.
+    void lookAtRows()
+    {
+        for (int row = 1; row <= 3; ++row) {
+            const QString shown = ombrel->StringGrid1->cells(1, row);
+            if (!shown.isEmpty() && shown != QStringLiteral("-1000") && shown != QStringLiteral("%1.000").arg(20 + row))
+                wrongValues << QStringLiteral("row %1 showed %2").arg(row).arg(shown);
+        }
+    }
+
+    SwitchboxWindow* box = nullptr;
+    QStringList wrongValues;
+};
+
+TEST_F(OmbrelSbLineTest, WhatComesBeforeTheMonitoredValueIsNeverFiledAsARowsReading)
+{
+    struct Case {
+        const char* what;
+        // Done once the volts request of a row is heard, before its answer goes out.
+        std::function<void()> meanwhile;
+    };
+    const Case cases[] = {
+        {"an echo of the volts request", [this] { sim.send("MEAS:VOLT1?\r"); }},
+        {"a noise line", [this] { sim.send("#?~noise\r"); }},
+        {"a bare line end", [this] { sim.send("\r"); }},
+        {"the user switching the box to another channel",
+         [this] {
+             const int elsewhere = ombrel->BoxPosition % 3 + 1;
+             box->ScrollBar1->setPosition(elsewhere);
+             box->Button4Click();
+             ASSERT_TRUE(boxSim(QStringLiteral("COM8")).waitForRelay(elsewhere));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int from = sim.requestsInAll();
+        int volts = -1;
+        bool done = false;
+        for (int i = 0; i < 24; ++i) {
+            letOut([&](int request) {
+                if (volts < 0)
+                    volts = requestIndex("MEAS:VOLT1?", from);
+                if (request != volts || done)
+                    return false;
+                c.meanwhile();
+                done = true;
+                return true;
+            });
+            tick();
+            lookAtRows();
+        }
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(wrongValues.isEmpty()) << wrongValues.join(QStringLiteral("; ")).toStdString();
+        // Every row reads its own channel again.
+        for (int row = 1; row <= 3; ++row)
+            EXPECT_EQ(ombrel->StringGrid1->cells(1, row), QStringLiteral("%1.000").arg(20 + row));
+        wrongValues.clear();
+    }
+}
+
 }

@@ -436,4 +436,158 @@ TEST_F(OmbrelSettingsTest, SwitchingChannelsOnAndOff)
     EXPECT_EQ(ombrel->requestOf(0), QStringLiteral("MEAS:TEMP1?"));
 }
 
+
+// ---------------------------------------------------------------- what the line brings
+
+// The instrument holds its replies and the test lets them out, reply by reply, before each
+// step; rows 1 and 2 (Chan 1 reading 21.000, Chan 10 reading 30.000) are looked at after
+// every step.
+class OmbrelLineTest : public OmbrelWindowTest {
+protected:
+    void SetUp() override
+    {
+        OmbrelWindowTest::SetUp();
+        sim.change([](OmbrelInstrument& o) { o.probes = {{"PRT-A", "S100", "PRT"}}; });
+    }
+    // Lets out every reply held, in order, as far as `hold` allows the oldest one to go.
+    void letOut(const std::function<bool(int request)>& hold)
+    {
+        for (int oldest = sim.oldestHeldReply(); oldest >= 0 && !hold(oldest); oldest = sim.oldestHeldReply())
+            release(-1);
+    }
+    // Lets out bytes of the oldest reply held and waits until they are on the line.
+    void release(qsizetype bytes)
+    {
+        const qint64 sent = sim.bytesSentInAll() + sim.releaseHeldBytes(bytes);
+        ASSERT_TRUE(waitUntil([&] { return sim.bytesSentInAll() >= sent; }));
+    }
+    // What a reading row may show: its own value, nothing yet, or missing.
+    void lookAtRows()
+    {
+        static const QStringList own[] = {{"", "-1000", "21.000"}, {"", "-1000", "30.000"}};
+        for (int row = 1; row <= 2; ++row) {
+            const QString shown = ombrel->StringGrid1->cells(1, row);
+            if (!own[row - 1].contains(shown))
+                wrongValues << QStringLiteral("row %1 showed %2").arg(row).arg(shown);
+        }
+    }
+    bool reading() const
+    {
+        return ombrel->StringGrid1->cells(1, 1) == QStringLiteral("21.000")
+               && ombrel->StringGrid1->cells(1, 2) == QStringLiteral("30.000");
+    }
+    // A request's number as the held replies count them, from the requests since `from`; -1
+    // until it was heard.
+    int requestIndex(const QByteArray& request, int from = 0) const
+    {
+        const int recordsBegin = sim.requestsInAll() - sim.requestCount();
+        const qsizetype at = sim.requests().indexOf(request, std::max(from - recordsBegin, 0));
+        return at < 0 ? -1 : recordsBegin + int(at);
+    }
+
+    QStringList wrongValues;
+};
+
+// How the answer to the first user-probe name query comes.
+struct LateProbeName {
+    const char* what;
+    qint64 lateMs;        // held this long after it was asked
+    qsizetype firstPart;  // 0: in one piece; else the bytes before a pause longer than a tick
+};
+
+class OmbrelProbeNameTest : public OmbrelLineTest, public ::testing::WithParamInterface<LateProbeName> {};
+
+TEST_P(OmbrelProbeNameTest, IsFiledAsTheProbeNameAndNeverAsAReading)
+{
+    const LateProbeName& c = GetParam();
+    sim.holdReplies(true);
+    ombrel->Button1Click();
+    qint64 askedAt = -1;
+    bool firstPartOut = false;
+    qint64 restDueAt = 0;
+    int nameAsked = -1;
+    int askedWhenFiled = 0;
+    for (int i = 0; i < 80 && !(askedWhenFiled > 0 && reading()); ++i) {
+        letOut([&](int request) {
+            if (nameAsked < 0)
+                nameAsked = requestIndex("PROB:NAME1?");
+            if (request != nameAsked)
+                return false;
+            const qint64 now = Clock::monotonicMs();
+            if (askedAt < 0)
+                askedAt = now;
+            if (now - askedAt < c.lateMs)
+                return true;
+            if (c.firstPart > 0 && !firstPartOut) {
+                release(c.firstPart);
+                firstPartOut = true;
+                restDueAt = now + 2500;
+                return true;
+            }
+            return c.firstPart > 0 && now < restDueAt;
+        });
+        step();
+        lookAtRows();
+        if (askedWhenFiled == 0 && !ombrel->StringGrid3->cells(1, 1).isEmpty()) {
+            EXPECT_EQ(ombrel->StringGrid3->cells(1, 1), QStringLiteral("PRT-A"));
+            askedWhenFiled = int(sim.requests().count("PROB:NAME1?"));
+        }
+    }
+    // Filed from the question it answers, before the instrument was asked it again.
+    EXPECT_EQ(askedWhenFiled, 1);
+    EXPECT_TRUE(log().contains(QStringLiteral("PROB:NAME1? : PRT-A")));
+    EXPECT_TRUE(reading());
+    EXPECT_EQ(readingRows(ombrel).at(1), QStringLiteral("Chan 10"));
+    EXPECT_EQ(ombrel->StringGrid3->cells(2, 1), QStringLiteral("S100"));
+    EXPECT_EQ(ombrel->StringGrid3->cells(3, 1), QStringLiteral("PRT"));
+    EXPECT_TRUE(wrongValues.isEmpty()) << wrongValues.join(QStringLiteral("; ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OmbrelProbeNameTest,
+                         ::testing::Values(LateProbeName{"LaterThanTheWait", 17000, 0},
+                                           LateProbeName{"InTwoPartsOverATick", 0, 2}),
+                         [](const ::testing::TestParamInfo<LateProbeName>& info) {
+                             return std::string(info.param.what);
+                         });
+
+TEST_F(OmbrelLineTest, ALineThatCannotBeTheAnswerIsDroppedAndTheAnswerAfterItFiled)
+{
+    struct Case {
+        const char* what;
+        QByteArray line;   // sent ahead of Chan 10's answer
+    };
+    const Case cases[] = {
+        {"an echo of the request", "MEAS:TEMP10?\r"},
+        {"a noise line", "#?~noise\r"},
+        {"a bare line end", "\r"},
+        {"a stray byte in front of the answer", "\xFF"},
+    };
+    startPolling();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.holdReplies(true);
+        const int from = sim.requestsInAll();
+        int asked = -1;
+        bool sent = false;
+        for (int i = 0; i < 12; ++i) {
+            letOut([&](int request) {
+                if (asked < 0)
+                    asked = requestIndex("MEAS:TEMP10?", from);
+                if (request != asked || sent)
+                    return false;
+                sim.send(c.line);
+                sent = true;
+                return true;   // the answer comes at the next step, after the line
+            });
+            step();
+            lookAtRows();
+        }
+        EXPECT_TRUE(sent);
+        EXPECT_TRUE(reading());
+        EXPECT_TRUE(wrongValues.isEmpty()) << wrongValues.join(QStringLiteral("; ")).toStdString();
+        sim.holdReplies(false);
+        wrongValues.clear();
+    }
+}
+
 }

@@ -306,17 +306,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TJofraDTIWindow", 9, "faults: grid row 2 (Ch B) shows 1.83903858117999E25, a value no row holds"},
         {"TJofraDTIWindow", 11, "faults: grid row 2 (Ch B) shows 1.83903858117999E25, a value no row holds"},
         {"TJofraDTIWindow", 12, "faults: grid row 2 (Ch B) shows 7.22495107166439E28, a value no row holds"},
-        {"TOmbrelSBWindow", 8, "faults: grid row 3 (Chan 1-3) shows 21.000, row 1's value"},
-        {"TOmbrelSBWindow", 9, "faults: grid row 1 (Chan 1-1) shows 0.1234, a value no row holds"},
-        {"TOmbrelSBWindow", 11, "faults: grid row 2 (Chan 1-2) shows 0.1234, a value no row holds"},
-        {"TOmbrelSBWindow", 12, "faults: grid row 2 (Chan 1-2) shows 21.000, row 1's value"},
-        {"TOmbrelWindow", 3, "faults: datalogger channel \"2Ombrel  Chan 10 COM6\" shows 30.000000, row 2's value"},
-        {"TOmbrelWindow", 5, "faults: grid row 1 (Chan 1) shows 1, a value no row holds"},
-        {"TOmbrelWindow", 8, "faults: grid row 1 (Chan 1) shows 30.000, row 2's value"},
-        {"TOmbrelWindow", 9, "faults: grid row 1 (Chan 1) shows 30.000, row 2's value"},
-        {"TOmbrelWindow", 10, "after the faults: grid row 1 (Chan 1) shows 0, a value no row holds"},
-        {"TOmbrelWindow", 11, "faults: grid row 1 (Chan 1) shows 0, a value no row holds"},
-        {"TOmbrelWindow", 12, "faults: grid row 1 (Chan 1) shows 22.000, a value no row holds"},
         {"TPellworthFFi3Window", 2, "faults: grid row 2 (A1-Reg 82) shows 21.3750000, row 1's value"},
         {"TPellworthFFi3Window", 5, "faults: grid row 2 (A1-Reg 82) shows 21.3750000, row 1's value"},
         {"TPellworthFFi3Window", 8, "faults: grid row 1 (A1-Reg 80) shows 34.8125000, row 2's value"},
@@ -329,10 +318,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TPellworthWindow", 9, "faults: grid row 2 (A1-Reg 82) shows 21.3750000, row 1's value"},
         {"TPellworthWindow", 11, "faults: grid row 2 (A1-Reg 82) shows 21.3750000, row 1's value"},
         {"TPellworthWindow", 12, "faults: grid row 1 (A1-Reg 80) shows 34.8125000, row 2's value"},
-        // The bridge acknowledges its setting commands in a form the window does not know,
-        // later than the read sent after them: the first acknowledgement, from a bridge not
-        // yet seen to acknowledge, is a line with no number, as a read reply may be, and is
-        // filed as the reading; every reading after it one channel on.
         {"TPyxantSBWindow", 1, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
         {"TPyxantSBWindow", 10, "faults: grid row 2 (CHAN 3) shows 21.000, row 3's value"},
         {"TPyxantSBWindow", 25, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},

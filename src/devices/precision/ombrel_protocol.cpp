@@ -81,16 +81,34 @@ QString unitsText(int code)
     return texts.value(code);
 }
 
-ReplyKind replyKindFor(const QString& lastCommand)
+namespace {
+
+bool printable(QChar c)
 {
-    if (lastCommand.contains(identifyCommand))
-        return ReplyKind::Identification;
-    if (lastCommand.contains(expansionCommand))
-        return ReplyKind::Expansion;
-    for (const char* stem : {"MEAS:T", "MEAS:C", "MEAS:V", "MEAS:S"})
-        if (lastCommand.contains(QLatin1String(stem)))
-            return ReplyKind::Measurement;
-    return ReplyKind::Other;
+    return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+}
+
+}
+
+QString withoutLeadingNoise(const QString& line)
+{
+    qsizetype first = 0;
+    while (first < line.size() && !printable(line.at(first)))
+        ++first;
+    return line.mid(first);
+}
+
+bool answersRequest(const QString& request, const QString& line)
+{
+    if (line.contains(QLatin1Char('?')))
+        return false;
+    if (request == expansionCommand || request == probeCountCommand)
+        return !line.isEmpty() && std::all_of(line.begin(), line.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    // A probe's field is the user's text, as the instrument holds it.
+    if (request.startsWith(QLatin1String("PROB:")))
+        return true;
+    // The identification and the readings: a stray byte or a bare line end is no answer.
+    return !line.isEmpty() && std::all_of(line.begin(), line.end(), printable);
 }
 
 bool holdsMakerWord(const QString& identification)

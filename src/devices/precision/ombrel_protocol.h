@@ -27,10 +27,14 @@ QString defaultRequest(const QString& channel);
 // The units column text of a units code (0 none, 1 V, 2 Ohm, 3 C, 4 F, 5 K, 6 mA).
 QString unitsText(int code);
 
-enum class ReplyKind { Identification, Expansion, Measurement, Other };
-// What a reply answers, judged by the last command sent.
-ReplyKind replyKindFor(const QString& lastCommand);
 bool holdsMakerWord(const QString& identification);
+// A line as the instrument sent it, without the stray bytes (outside printable ASCII) that
+// line noise put in front of it.
+QString withoutLeadingNoise(const QString& line);
+// Whether a line can be what the instrument says to `request` (the request without its
+// terminator): a count is digits, every other answer printable text, and no answer holds
+// the question mark every query ends in (an echo, or a query heard back).
+bool answersRequest(const QString& request, const QString& line);
 // The letters and digits of the lower-cased identification, in order.
 QString instrumentKey(const QString& identification);
 // The value column of a measurement reply: "-6000" for an instrument error text,

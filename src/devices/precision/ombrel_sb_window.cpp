@@ -1,6 +1,7 @@
 #include "devices/precision/ombrel_sb_window.h"
 
 #include "devices/common/engine/command_chain.h"
+#include "devices/precision/ombrel_protocol.h"
 #include "devices/switchbox/master_side_names.h"
 #include "devices/window_class_registration.h"
 #include "forms/button.h"
@@ -261,6 +262,11 @@ void TOmbrelSBWindow::askIdentification()
 
 bool TOmbrelSBWindow::replyFitsRequest(const QByteArray& request, const QString& reply) const
 {
+    // An echo, noise or a bare line end answers nothing.
+    const QByteArray& end = session().settings().terminator;
+    if (!OmbrelProtocol::answersRequest(fromWindows1252(request.endsWith(end) ? request.chopped(end.size()) : request),
+                                        reply))
+        return false;
     // A value and its unit, or a word in place of both ("OVER RANGE"); the identification
     // has four fields.
     if (request.startsWith("MONITOR") || request.startsWith("MEAS:VOLT"))
@@ -270,7 +276,7 @@ bool TOmbrelSBWindow::replyFitsRequest(const QByteArray& request, const QString&
 
 QString TOmbrelSBWindow::replyText(const QByteArray& bytes) const
 {
-    QString text = fromWindows1252(bytes);
+    QString text = OmbrelProtocol::withoutLeadingNoise(fromWindows1252(bytes));
     text.replace(QLatin1Char(','), QLatin1Char('|'));
     text.replace(QLatin1Char('.'), localeFormats().decimalSeparator);
     return text;
@@ -299,10 +305,15 @@ void TOmbrelSBWindow::measureFirstRow()
     CurrentChannel = 0;
     BoxPosition = 1;
     const Row row = prepareRow();
-    if (row == Row::Measurable)
-        requestMonitor(QStringLiteral("MONITOR1? 600"));
-    else if (row == Row::Skipped)
+    if (row == Row::Measurable) {
+        // Measured once the box's relays have settled, as every other row is.
+        CommandChain()
+            .wait(100)
+            .call([this] { requestMonitor(QStringLiteral("MONITOR1? 600")); })
+            .run(session());
+    } else if (row == Row::Skipped) {
         requestNextRow();
+    }
 }
 
 void TOmbrelSBWindow::requestMonitor(const QString& command)

@@ -56,7 +56,7 @@ protected:
     void restartAfterSilence() override;
     void restartChannelCycle() override;
     // A "MONITOR" or "MEAS:VOLT" request is answered by a value and its unit (or a word in
-    // their place), never by the identification.
+    // their place), never by the identification; an echo or line noise answers no request.
     bool replyFitsRequest(const QByteArray& request, const QString& reply) const override;
 
 private:

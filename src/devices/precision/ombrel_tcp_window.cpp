@@ -107,7 +107,7 @@ void TOmbrelTCPWindow::startCycle()
 void TOmbrelTCPWindow::Timer1aTimer()
 {
     Timer1a->setEnabled(false);
-    SendCommand(identifyCommand);
+    askIdentification();
 }
 
 // ---------------------------------------------------------------- conversation
@@ -130,7 +130,7 @@ void TOmbrelTCPWindow::identified()
 void TOmbrelTCPWindow::identifyAgain()
 {
     sleepMs(200);
-    SendCommand(identifyCommand);
+    askIdentification();
 }
 
 void TOmbrelTCPWindow::StartProbeQuery()
@@ -155,7 +155,7 @@ void TOmbrelTCPWindow::HandleProbeReply(const QString& line)
             SendCommand(QStringLiteral("PROB:NAME1?"));
         } else {
             ProbeQueryActive = false;
-            SendCommand(expansionCommand);
+            askExpansion();
         }
         return;
     }
@@ -165,7 +165,7 @@ void TOmbrelTCPWindow::HandleProbeReply(const QString& line)
         ProbeRow = 1;
         if (++ProbeColumn == 4) {
             ProbeQueryActive = false;
-            SendCommand(expansionCommand);
+            askExpansion();
             return;
         }
     }
@@ -183,7 +183,7 @@ void TOmbrelTCPWindow::restartAfterSilence()
     CurrentChannel = 0;
     ProbeQueryActive = false;
     ProbeRow = ProbeColumn = ProbeCount = 0;
-    net_.askAgainOrReconnect([this] { SendCommand(identifyCommand); });
+    net_.askAgainOrReconnect([this] { askIdentification(); });
 }
 
 REGISTER_WINDOW_CLASS(TOmbrelTCPWindow)

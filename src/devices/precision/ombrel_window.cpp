@@ -1,21 +1,21 @@
 #include "devices/precision/ombrel_window.h"
 
-#include "devices/common/engine/command_chain.h"
 #include "devices/window_class_registration.h"
 #include "forms/label.h"
 #include "forms/string_grid.h"
 #include "forms/timer.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
+#include "platform/records.h"
 #include "platform/waits.h"
+
+#include <memory>
 
 using namespace OmbrelProtocol;
 
 namespace {
 
 constexpr int tickMs = 2000;
-// A reply still arriving when the wait is over is read to its end for this long.
-constexpr int probeReplyGraceMs = 100;
 
 }
 
@@ -45,14 +45,14 @@ void TOmbrelWindow::startCycle()
 void TOmbrelWindow::Timer2Timer()
 {
     Timer2->setEnabled(false);
-    SendCommand(identifyCommand);
+    askIdentification();
     Label11->setCaption(QStringLiteral("Starting *"));
     Timer1->setEnabled(true);
 }
 
 void TOmbrelWindow::identifyAgain()
 {
-    SendCommand(identifyCommand);
+    askIdentification();
     sleepMs(20);
     watchdog().stamp();
 }
@@ -66,57 +66,77 @@ void TOmbrelWindow::identified()
 void TOmbrelWindow::Timer3Timer()
 {
     Timer3->setEnabled(false);
-    Timer1->setEnabled(false);
     if (!running())
         return;
-    ReadUserProbes();
-    SendCommand(expansionCommand);
     Timer1->setEnabled(true);
+    ReadUserProbes();
+}
+
+void TOmbrelWindow::askProbe(const QString& query, std::function<void(const QString& reply)> file,
+                             std::function<void()> next)
+{
+    // Given up on by its own answer time, a tick inside the window's wait, so the silence
+    // restart does not end the check: the session still owes the answer as long as this
+    // instrument may take, and files it where it was asked whenever it comes. One that
+    // never comes is filed as nothing, and the check goes on.
+    const auto answered = [file, next](const QString& line) {
+        file(line.left(maxProbeReplyLength));
+        next();
+    };
+    session().ask({.bytes = toWindows1252(query) + session().settings().terminator,
+                   .handler = answered,
+                   .lateHandler = answered,
+                   .answerMs = int(session().settings().cycle.watchdog.ms) - tickMs,
+                   .noAnswer = [answered] { answered(QString()); }});
 }
 
 void TOmbrelWindow::ReadUserProbes()
 {
-    // The queries are written and read here and now, outside the poll: each reply is
-    // what waits at the port once the query's wait is over.
     trafficLog().add(QStringLiteral("User probe check started: ") + timeText(Clock::now()));
-    int n = 0;
-    CommandChain()
-        .purgeInput()
-        .writeText(probeCountCommand)
-        .wait(500)
-        .readLine(probeReplyGraceMs,
-                  [&](const QString& line) {
-                      const QString reply = line.left(maxProbeReplyLength);
-                      n = probeCount(reply);
-                      trafficLog().add(QStringLiteral("User probe count: ") + reply);
-                  })
-        .purgeInput()
-        .run(session());
-    sizeProbeGrid(n);
-    if (n == 0)
-        return;
-    CommandChain fields;
-    for (int column = 1; column <= 3; ++column) {
-        for (int i = 1; i <= n; ++i) {
-            const QString query = probeFieldQuery(column, i);
-            fields.writeText(query).wait(200).readLine(probeReplyGraceMs, [this, query, column, i](const QString& line) {
-                const QString reply = line.left(maxProbeReplyLength);
-                StringGrid3->setCell(column, i, reply);
-                trafficLog().add(query + QStringLiteral(" : ") + reply);
-                addStatusStar();
-            });
-            fields.purgeInput();
-        }
-    }
-    fields.run(session());
-    trafficLog().add(QStringLiteral("User probe check done: ") + timeText(Clock::now()));
+    auto count = std::make_shared<int>(0);
+    askProbe(
+        probeCountCommand,
+        [this, count](const QString& reply) {
+            *count = probeCount(reply);
+            trafficLog().add(QStringLiteral("User probe count: ") + reply);
+        },
+        [this, count] {
+            sizeProbeGrid(*count);
+            if (*count == 0)
+                askExpansion();
+            else
+                readProbeField(1, 1, *count);
+        });
+}
+
+void TOmbrelWindow::readProbeField(int column, int probe, int count)
+{
+    const QString query = probeFieldQuery(column, probe);
+    askProbe(
+        query,
+        [this, query, column, probe](const QString& reply) {
+            if (probe < StringGrid3->rowCount())
+                StringGrid3->setCell(column, probe, reply);
+            trafficLog().add(query + QStringLiteral(" : ") + reply);
+            addStatusStar();
+        },
+        [this, column, probe, count] {
+            if (probe < count) {
+                readProbeField(column, probe + 1, count);
+            } else if (column < 3) {
+                readProbeField(column + 1, 1, count);
+            } else {
+                trafficLog().add(QStringLiteral("User probe check done: ") + timeText(Clock::now()));
+                askExpansion();
+            }
+        });
 }
 
 void TOmbrelWindow::restartAfterSilence()
 {
     CurrentChannel = 0;
     Timer1->setInterval(tickMs);
-    SendCommand(identifyCommand);
+    askIdentification();
 }
 
 REGISTER_WINDOW_CLASS(TOmbrelWindow)

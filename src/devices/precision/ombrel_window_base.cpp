@@ -228,7 +228,7 @@ void OmbrelWindowBase::addStatusStar()
 
 void OmbrelWindowBase::sendRequestOf(int index)
 {
-    SendCommand(requestOf(index));
+    askChannel(index, requestOf(index));
 }
 
 void OmbrelWindowBase::requestNextChannel()
@@ -237,14 +237,41 @@ void OmbrelWindowBase::requestNextChannel()
     sendRequestOf(CurrentChannel);
 }
 
+void OmbrelWindowBase::askIdentification()
+{
+    session().sendText(identifyCommand, true, [this](const QString& line) { identificationReply(line); });
+}
+
+void OmbrelWindowBase::askExpansion()
+{
+    session().sendText(expansionCommand, true, [this](const QString& line) { expansionReply(line); });
+}
+
+void OmbrelWindowBase::askChannel(int index, const QString& request)
+{
+    session().sendText(request, true, [this, index](const QString& line) { measurementReply(line, index); });
+}
+
 void OmbrelWindowBase::prepareStart()
 {
     RefreshInterfaceSetup();
 }
 
+QString OmbrelWindowBase::replyText(const QByteArray& bytes) const
+{
+    return withoutLeadingNoise(fromWindows1252(bytes));
+}
+
+bool OmbrelWindowBase::replyFitsRequest(const QByteArray& request, const QString& reply) const
+{
+    const QByteArray& end = session().settings().terminator;
+    const QByteArray asked = request.endsWith(end) ? request.chopped(end.size()) : request;
+    return answersRequest(fromWindows1252(asked), reply);
+}
+
 void OmbrelWindowBase::parseReply(int, const QString& reply)
 {
-    handleReply(reply);
+    showReply(reply);
 }
 
 void OmbrelWindowBase::logReply(const QString& reply)
@@ -253,35 +280,19 @@ void OmbrelWindowBase::logReply(const QString& reply)
         trafficLog().add(reply);
 }
 
-void OmbrelWindowBase::handleReply(const QString& line)
+void OmbrelWindowBase::showReply(const QString& line)
 {
     Label1->setCaption(line);
     trafficLog().add(line);
     loggedReply_ = line;
-    switch (replyKindFor(session().lastRequestText())) {
-    case ReplyKind::Identification:
-        identificationReply(line);
-        return;
-    case ReplyKind::Expansion:
-        expansionReply(line);
-        return;
-    case ReplyKind::Measurement:
-        // An empty line asks for nothing more: the watchdog takes over.
-        if (!line.isEmpty())
-            measurementReply(line);
-        PaintBox2->invalidate();
-        return;
-    case ReplyKind::Other:
-        return;
-    }
 }
 
 void OmbrelWindowBase::identificationReply(const QString& line)
 {
+    showReply(line);
     endTickAfterReply();
     Label16->setCaption(line);
     CurrentChannel = 0;
-    receiveBuffer().clear();
     if (!holdsMakerWord(line)) {
         identifyAgain();
         return;
@@ -293,29 +304,32 @@ void OmbrelWindowBase::identificationReply(const QString& line)
 
 void OmbrelWindowBase::expansionReply(const QString& line)
 {
+    showReply(line);
     endTickAfterReply();
     Label4->setCaption(line);
     CurrentChannel = 0;
-    receiveBuffer().clear();
     RefreshInterfaceSetup();
     std::fill(ChannelUnits.begin(), ChannelUnits.end(), 0);
     // The first channel is asked once whatever its flag and request.
-    SendCommand(defaultRequest(Channels.value(0)));
+    askChannel(0, defaultRequest(Channels.value(0)));
     Label11->setCaption(QString());
 }
 
-void OmbrelWindowBase::measurementReply(const QString& line)
+void OmbrelWindowBase::measurementReply(const QString& line, int index)
 {
-    const int row = CurrentChannel + 1;
+    showReply(line);
+    CurrentChannel = index;
+    const int row = index + 1;
     if (row < StringGrid1->rowCount()) {
-        const int units = ChannelUnits[std::size_t(CurrentChannel)];
+        const int units = ChannelUnits[std::size_t(index)];
         storeReading(row, measuredValue(line), unitsText(units));
     }
-    Label2->setCaption(QString::number(CurrentChannel));
+    Label2->setCaption(QString::number(index));
     if (++ReadingCounter >= readingCounterPeriod) {
         addTrendPoint();
         ReadingCounter = 0;
     }
+    PaintBox2->invalidate();
     if (!handOverReadings())
         return;
     feedLinkServer(QStringLiteral("ombrel"));

@@ -6,7 +6,7 @@
 class PaintBox;
 
 // What the serial and the network Ombrel windows share: the channel model built from
-// the expansion reply, the replies dispatched by the session's last request, the settings
+// the expansion reply, the requests that each name the handler of their answer, the settings
 // page with its three channel setup dialogs, the probe and display pages and the channel
 // setup file. The transport (its timers and the user-probe query's timing) is the
 // concrete window's.
@@ -57,8 +57,14 @@ public:
     std::vector<OmbrelProtocol::Probe> probes() const;
 
 protected:
-    // A complete reply line, dispatched by the last command.
-    void handleReply(const QString& line);
+    // The identification, the expansion count and a channel's reading, each asked with the
+    // handler of its own answer: a reply is filed by the request it answers, never by the
+    // request sent last.
+    void askIdentification();
+    void askExpansion();
+    void askChannel(int index, const QString& request);
+    // A complete reply line, shown and logged as it came.
+    void showReply(const QString& line);
     // The identification held the maker's word: on to the probe and expansion queries.
     virtual void identified() = 0;
     // It did not: ask again.
@@ -67,7 +73,12 @@ protected:
     virtual void requestNextChannel();
 
     void prepareStart() override;
+    QString replyText(const QByteArray& bytes) const override;
+    // Every request names its handler: a line that reaches here answers none of them.
     void parseReply(int step, const QString& reply) override;
+    // A line that cannot be the answer (an echo, noise, a count that is no number) is
+    // logged and dropped, and the answer is still awaited.
+    bool replyFitsRequest(const QByteArray& request, const QString& reply) const override;
     void continueAfterReply() override {}
     // A handled reply was logged as it came, before what it sends; what the poll session
     // drops (an acknowledgement, a late answer) is logged here.
@@ -87,10 +98,10 @@ private:
     void buildDisplayPage();
     void identificationReply(const QString& line);
     void expansionReply(const QString& line);
-    void measurementReply(const QString& line);
+    void measurementReply(const QString& line, int index);
     void applySetup(int row, const std::optional<OmbrelProtocol::ChannelSetup>& setup);
     void editChannel(int row, int kind);
 
-    // The reply handleReply logged last, not logged again once it has been handled.
+    // The reply showReply logged last, not logged again once it has been handled.
     std::optional<QString> loggedReply_;
 };
