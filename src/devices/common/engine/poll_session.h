@@ -331,8 +331,9 @@ private:
     // window waited for it, and as long as this instrument has been seen to take, each with
     // the late-answer time on top.
     qint64 owedUntilMs(const Exchange& givenUp, int lateMs) const;
-    // An answer came this long after its question was first asked.
-    void answerTook(qint64 ms);
+    // An answer to this question came now: what it teaches of how long this instrument takes
+    // and of the questions it leaves unanswered.
+    void questionAnswered(const Exchange& exchange, qint64 now);
     // What an answer owed that can no longer come teaches of the instrument.
     void answerForgotten(const OwedAnswers::Answer& owed);
     void everyCopyAnswered();

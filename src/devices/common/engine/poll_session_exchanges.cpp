@@ -61,10 +61,13 @@ qint64 PollSession::owedUntilMs(const Exchange& givenUp, int lateMs) const
     return std::max(now + waited, seen) + lateMs;
 }
 
-void PollSession::answerTook(qint64 ms)
+void PollSession::questionAnswered(const Exchange& exchange, qint64 now)
 {
-    longestAnswerMs_ = std::max(longestAnswerMs_, ms);
-    lastAnswerMs_ = Clock::monotonicMs();
+    longestAnswerMs_ = std::max(longestAnswerMs_, now - exchange.sentMs);
+    lastAnswerMs_ = now;
+    // Every reply passes here: the key is built only when a question was ever left unanswered.
+    if (!unansweredQuestions_.empty())
+        unansweredQuestions_.erase(questionKey(exchange));
 }
 
 QByteArray PollSession::questionKey(const Exchange& exchange)
@@ -420,10 +423,8 @@ void PollSession::completeReply(const QByteArray& bytes)
 
 void PollSession::lateAnswer(const Exchange& exchange, const QByteArray& bytes)
 {
-    if (exchange.sentMs >= 0) {
-        answerTook(Clock::monotonicMs() - exchange.sentMs);
-        unansweredQuestions_.erase(questionKey(exchange));
-    }
+    if (exchange.sentMs >= 0)
+        questionAnswered(exchange, Clock::monotonicMs());
     const std::shared_ptr<const int> life = life_;
     const Exchange* before = std::exchange(answering_, &exchange);
     // Asked before a Start, a restart or a rebuild: the row it names belongs to a cycle
@@ -489,10 +490,8 @@ void PollSession::answered(const QString& reply)
     }
     // Learnt from the copy asked last: which copy an answer answers is not known, and an
     // instrument that lost the first must not be taken for one that slow.
-    if (exchange && exchange->sentMs >= 0) {
-        answerTook(now - exchange->sentMs);
-        unansweredQuestions_.erase(questionKey(*exchange));
-    }
+    if (exchange && exchange->sentMs >= 0)
+        questionAnswered(*exchange, now);
     if (settings_.cycle.options.timerWhileAwaiting)
         owner_.pollTimerEnabled(false);
     if (settings_.cycle.watchdog.stampedByReplies)
