@@ -38,7 +38,9 @@ TTempmasterWindow::TTempmasterWindow(const QString& className, const Model& mode
     : ThermometerWindow(className, model.title, frameNames(QStringLiteral("Timer3"))), model_(model)
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
-    setFraming({.terminator = '\r', .notStored = QByteArray("\0 \n,", 4), .clearAbove = 190,
+    // A glitch byte (0xFF) is dropped as it comes: glued to the head of a reply it would take
+    // the place of the status digit.
+    setFraming({.terminator = '\r', .notStored = QByteArray("\0 \n,\xFF", 5), .clearAbove = 190,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 1});
     setStepCount(int(model.steps.size()));
     cycle_.advance = StepAdvance::AtSend;
