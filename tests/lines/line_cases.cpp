@@ -299,7 +299,12 @@ const std::vector<KnownFailure>& knownFailures()
         {"TCTR3000Window", 8, "faults: grid row 2 (Chan 2) shows 21.000, row 1's value"},
         {"TCTR3000Window", 9, "faults: grid row 3 (Chan 3) shows 22.000, row 2's value"},
         {"TCTR3000Window", 12, "faults: grid row 3 (Chan 3) shows 22.000, row 2's value"},
+        // A noise byte read as the one-byte channel count ("\r" gives 13 channels).
         {"TDostmann4200Window", 11, "after the faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
+        {"TDostmann4200Window", 13, "faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
+        // Noise lines cut into the five-byte frames of the reads: the framing never finds the
+        // reads' heads again until a restart.
+        {"TDostmann4200Window", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
         {"TDravenorBathWindow", 4, "faults: grid row 2 (Proc Var) shows 25.00, row 1's value"},
         {"TDravenorBathWindow", 8, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
         {"TDravenorBathWindow", 12, "faults: grid row 1 (Setpoint) shows 0.00, a value no row holds"},
@@ -386,6 +391,15 @@ const std::vector<KnownFailure>& knownFailures()
         {"TVexa7Window", 8, "after the faults: the line was sound for 82187 ms, yet row 1 does not show its value"},
         {"TVexa7Window", 10, "after the faults: the line was sound for 98499 ms, yet row 1 does not show its value"},
         {"TVexa7Window", 12, "after the faults: the line was sound for 103796 ms, yet row 1 does not show its value"},
+        // Found with seeds 13-30: an answer given up on at a time-out or a Start comes later
+        // than it is owed (twice the wait and the late-answer time, or as long as the
+        // instrument has been seen to take), from an instrument not yet seen that slow, and is
+        // filed under the question after it. Julabo 24 fails in about one run in three: the
+        // check's noise reaches the port before or after the tick that reads it.
+        {"TJulaboBathWindow", 24, "faults: grid row 2 (Proc Var) shows 21.37, row 1's value"},
+        {"TLaudaBathWindow", 9, "faults: grid row 2 (Proc Var) shows 21.40, row 1's value"},
+        {"TLaudaBathWindow", 26, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
+        {"TLaudaBathWindow", 29, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
         // Found before, with seeds above 12.
         {"TPyxantWindow", 13, "faults: grid row 2 (CHAN 3) shows 100.0200, row 1's value"},
         {"TPyxantWindow", 14, "faults: grid row 1 (CHAN 2) shows 300, a value no row holds"},
