@@ -15,6 +15,8 @@
 #include "platform/number_text.h"
 #include "platform/waits.h"
 
+#include <algorithm>
+
 using namespace TempmasterProtocol;
 
 namespace {
@@ -233,12 +235,15 @@ void TTempmasterWindow::logCommand(const QByteArray& command)
 
 bool TTempmasterWindow::replyFitsStep(int, const QString& reply) const
 {
-    if (reply.isEmpty() || statusLine(reply).isEmpty())
+    // Noise on the line holds what no reply does; an echo is a command's own text.
+    const bool noise = std::any_of(reply.begin(), reply.end(), [](QChar c) {
+        return c.unicode() >= 0x80 || !(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-')
+                                         || c == QLatin1Char('.'));
+    });
+    if (noise || reply == QString::fromLatin1(lastRequest()).remove(QLatin1Char(' ')).trimmed())
         return false;
-    const bool value = startsWithNumber(reply.mid(1));
-    if (lastRequest() == command(measureText))
-        return value || !statusOk(reply);
-    return !value;
+    // A measurement's reply is stored whatever its status; a command's carries no value.
+    return lastRequest() == command(measureText) || !startsWithNumber(reply.mid(1));
 }
 
 void TTempmasterWindow::parseReply(int, const QString& reply)
