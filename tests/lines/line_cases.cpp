@@ -400,6 +400,10 @@ const std::vector<KnownFailure>& knownFailures()
         {"TLaudaBathWindow", 9, "faults: grid row 2 (Proc Var) shows 21.40, row 1's value"},
         {"TLaudaBathWindow", 26, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
         {"TLaudaBathWindow", 29, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
+        // A command's reply ("0": good status, no value) that comes later than it is owed is
+        // taken for the measurement's, which may be a good status with no value too.
+        {"TTempmasterWindow", 8, "faults: grid row 2 (B0) shows +23.450, row 1's value"},
+        {"TTempmasterWindow", 24, "faults: grid row 2 (B0) shows +23.450, row 1's value"},
         // Found before, with seeds above 12.
         {"TPyxantWindow", 13, "faults: grid row 2 (CHAN 3) shows 100.0200, row 1's value"},
         {"TPyxantWindow", 14, "faults: grid row 1 (CHAN 2) shows 300, a value no row holds"},
