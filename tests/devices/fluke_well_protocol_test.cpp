@@ -88,6 +88,11 @@ TEST(FlukeWellProtocolTest, AReplyAnswersTheQueryItNamesWhateverItsValueButNoSet
         {ValueRule::Whole, "25.125\n", "SOUR:SPO?\r\n", "SOUR:SPO ", true},
         {ValueRule::Whole, "OFF\n", "SOUR:SPO?\r\n", "SOUR:SPO ", true},
         {ValueRule::Whole, "SOUR:SPO50\n", "SOUR:SPO?\r\n", "SOUR:SPO ", false},
+        // Echoes of the query and noise on the line: no words an instrument shows.
+        {ValueRule::LetterOrWhole, "s\n", "s\r", "s ", false},
+        {ValueRule::LetterAndUnit, "t\n", "t\r", "s=", false},
+        {ValueRule::Whole, "SOUR:SPO?\n", "SOUR:SPO?\r\n", "SOUR:SPO ", false},
+        {ValueRule::Whole, "#?~noise\n", "SOUR:SPO?\r\n", "SOUR:SPO ", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FlukeWellProtocol::answers(c.rule, QString::fromLatin1(c.reply), c.query, c.setPrefix), c.answers)

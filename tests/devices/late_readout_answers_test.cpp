@@ -9,12 +9,16 @@
 #include "devices/common/codecs/reply_values.h"
 #include "devices/readouts/accutemp2_window.h"
 #include "devices/readouts/ctr3000_window.h"
+#include "devices/readouts/f150_readout_window.h"
+#include "devices/readouts/fluke_reading_window.h"
+#include "devices/readouts/hart1520_window.h"
 #include "devices/readouts/hart1529_window.h"
 #include "devices/readouts/prema3040_window.h"
 #include "devices/readouts/super_daq_window.h"
 #include "devices/readouts/super_thermometer_window.h"
 #include "devices/switchbox/vexa1_window.h"
 #include "devices/switchbox/cropico3001_window.h"
+#include "devices/switchbox/tempmaster_window.h"
 #include "devices/switchbox/vexa7_window.h"
 #include "forms/forms.h"
 #include "forms/memo.h"
@@ -29,11 +33,13 @@
 #include "sim/reading_units.h"
 #include "sim/rform_simulators.h"
 #include "sim/vexa1_simulator.h"
+#include "sim/tempmaster_simulator.h"
 #include "sim/vexa7_simulator.h"
 #include "support/grid_clicks.h"
 #include "support/program_clock_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -562,5 +568,123 @@ const LineTroubleCase lineTroubleCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Readouts, LineTroubleTest, ::testing::ValuesIn(lineTroubleCases),
                          [](const ::testing::TestParamInfo<LineTroubleCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- lines that answer nothing
+
+// What comes on the line between the instrument's answers and answers nothing: noise, an
+// empty line, the echo of the request, a glitch byte glued to the head of the next answer.
+enum class Stray { Noise, Empty, Echo, GlitchByte };
+
+class StrayLineReadoutTest;
+
+struct StrayReadoutCase {
+    const char* name;
+    Stray stray;
+    std::function<InstrumentWindow*(StrayLineReadoutTest&)> place;
+};
+
+void PrintTo(const StrayReadoutCase& c, std::ostream* out)
+{
+    *out << c.name << " with stray line " << int(c.stray);
+}
+
+class StrayLineReadoutTest : public LateReadoutTest, public ::testing::WithParamInterface<StrayReadoutCase> {
+public:
+    // The Tempmaster and the Labcal Plus: A0 23.45, B0 24.5.
+    InstrumentWindow* tempmaster(const char* device)
+    {
+        auto* w = placeLate<TTempmasterWindow>(QString::fromLatin1(device), QStringLiteral("COM6"),
+                                               std::make_unique<TempmasterSimulator>(), answerLate);
+        if (!w)
+            return nullptr;
+        runTimers(false, {w->Timer1});
+        rows = {{1, QStringLiteral("A0"), {{23.45, {}}}}, {2, QStringLiteral("B0"), {{24.5, {}}}}};
+        return w;
+    }
+    // The F150 and the PHP 601: A0 in Celsius, B0 as probe output.
+    InstrumentWindow* f150(const char* device)
+    {
+        auto* w = placeLate<F150ReadoutWindow>(QString::fromLatin1(device), QStringLiteral("COM6"),
+                                               std::make_unique<F150Simulator>(), answerLate);
+        if (!w)
+            return nullptr;
+        runTimers(false, {w->Timer2});
+        rows = {{1, QStringLiteral("A0"), {{23.456, {}}}}, {2, QStringLiteral("B0"), {{0.98, {}}, {24.5, {}}}}};
+        return w;
+    }
+    InstrumentWindow* stik()
+    {
+        auto* w = placeLate<FlukeReadingWindow>(QStringLiteral("Fluke 1551A STIK"), QStringLiteral("COM6"),
+                                                std::make_unique<FlukeReadingSimulator>(FlukeReadingInstrument::Kind::Stik),
+                                                answerLate);
+        if (!w)
+            return nullptr;
+        runTimers(false);
+        rows = {{1, QString(), {{25.125, {}}}}};
+        return w;
+    }
+    InstrumentWindow* hart1502()
+    {
+        auto* w = placeLate<THART1520Window>(QStringLiteral("Hart 1502 Readout"), QStringLiteral("COM6"),
+                                             std::make_unique<Hart1502Simulator>(), answerLate);
+        if (!w)
+            return nullptr;
+        runTimers(false);
+        rows = {{1, QStringLiteral("CH 1"), {{23.456, {}}}}};
+        return w;
+    }
+    // Each answer a little late, so a stray line may come while one is awaited.
+    static qint64 answerLate(const QByteArray&) { return 600; }
+};
+
+TEST_P(StrayLineReadoutTest, ALineThatAnswersNothingIsNoReadingAndEveryRowKeepsBeingRead)
+{
+    const StrayReadoutCase& c = GetParam();
+    InstrumentWindow* w = c.place(*this);
+    ASSERT_NE(w, nullptr);
+    startedAt = Clock::monotonicMs();
+    w->startClicked();
+    run(10000);
+    for (int i = 0; i < 30; ++i) {
+        const QList<QByteArray> heard = sim->requests();
+        const QByteArray stray = c.stray == Stray::Noise        ? QByteArray("#?~noise\r\n")
+                                 : c.stray == Stray::Empty      ? QByteArray("\r\n")
+                                 : c.stray == Stray::GlitchByte ? QByteArray("\xFF")
+                                 : heard.isEmpty()              ? QByteArray()
+                                                                : heard.last() + "\r\n";
+        const qint64 sent = sim->bytesSentInAll() + stray.size();
+        sim->send(stray);
+        ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent; }));
+        ASSERT_TRUE(answered(*sim, *w));
+        run(1700);
+    }
+    run(20000);
+    expectEveryReadingUnderItsOwnChannel();
+    for (const WatchedRow& watched : rows)
+        EXPECT_NEAR(readingFromCell(w->grid->cells(1, watched.row)), watched.own.front().value, 0.01)
+            << watched.channel.toStdString() << story().toStdString();
+}
+
+std::vector<StrayReadoutCase> strayReadoutCases()
+{
+    std::vector<StrayReadoutCase> cases;
+    for (Stray stray : {Stray::Noise, Stray::Empty, Stray::Echo, Stray::GlitchByte}) {
+        cases.push_back({"Tempmaster", stray, [](StrayLineReadoutTest& t) { return t.tempmaster("Labfacility Tempmaster"); }});
+        cases.push_back({"LabcalPlus", stray, [](StrayLineReadoutTest& t) { return t.tempmaster("Labcal Plus"); }});
+        cases.push_back({"F150", stray, [](StrayLineReadoutTest& t) { return t.f150("ASL F150 Precision Thermometer"); }});
+        cases.push_back({"PHP601", stray, [](StrayLineReadoutTest& t) { return t.f150("AOiP PHP 601"); }});
+        cases.push_back({"Stik", stray, [](StrayLineReadoutTest& t) { return t.stik(); }});
+        cases.push_back({"Hart1502", stray, [](StrayLineReadoutTest& t) { return t.hart1502(); }});
+    }
+    return cases;
+}
+
+std::string strayReadoutCaseName(const ::testing::TestParamInfo<StrayReadoutCase>& info)
+{
+    const char* const strays[] = {"Noise", "EmptyLine", "Echo", "GlitchByte"};
+    return std::string(info.param.name) + strays[int(info.param.stray)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Readouts, StrayLineReadoutTest, ::testing::ValuesIn(strayReadoutCases()), strayReadoutCaseName);
 
 } // namespace

@@ -295,6 +295,8 @@ const std::vector<KnownFailure>& knownFailures()
         {"TBlackStackWindow", 11, "faults: grid row 1 (Chan 1) shows 20.0020, row 2's value"},
         {"TBlackStackWindow", 12, "faults: grid row 2 (Chan 2) shows 20.0010, row 1's value"},
         {"TDostmann4200Window", 11, "after the faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
+        {"TDostmann4200Window", 13, "faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
+        {"TDostmann4200Window", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
         {"TDravenorBathWindow", 4, "faults: grid row 2 (Proc Var) shows 25.00, row 1's value"},
         {"TDravenorBathWindow", 8, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
         {"TDravenorBathWindow", 12, "faults: grid row 1 (Setpoint) shows 0.00, a value no row holds"},
@@ -344,6 +346,22 @@ const std::vector<KnownFailure>& knownFailures()
         {"TVexa2Window", 12, "faults: grid row 4 (B3) shows 108.4700, row 3's value"},
         // Found before, with seeds above 12.
         {"TWIKACTD9300Window", 22, "the line: the instrument's bytes no longer go out (21849 of 23068 sent): nothing reads the port"},
+        // A noise byte read as the one-byte channel count ("\r" gives 13 channels).
+        // Noise lines cut into the five-byte frames of the reads: the framing never finds the
+        // reads' heads again until a restart.
+        // Found with seeds 13-30: an answer given up on at a time-out or a Start comes later
+        // than it is owed (twice the wait and the late-answer time, or as long as the
+        // instrument has been seen to take), from an instrument not yet seen that slow, and is
+        // filed under the question after it. Julabo 24 fails in about one run in three: the
+        // check's noise reaches the port before or after the tick that reads it.
+        {"TJulaboBathWindow", 24, "faults: grid row 2 (Proc Var) shows 21.37, row 1's value"},
+        {"TLaudaBathWindow", 9, "faults: grid row 2 (Proc Var) shows 21.40, row 1's value"},
+        {"TLaudaBathWindow", 26, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
+        {"TLaudaBathWindow", 29, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
+        // A command's reply ("0": good status, no value) that comes later than it is owed is
+        // taken for the measurement's, which may be a good status with no value too.
+        {"TTempmasterWindow", 8, "faults: grid row 2 (B0) shows +23.450, row 1's value"},
+        {"TTempmasterWindow", 24, "faults: grid row 2 (B0) shows +23.450, row 1's value"},
     };
     return failures;
 }

@@ -62,6 +62,9 @@ bool answers(ValueRule rule, const QString& reply, const QByteArray& query, cons
     const bool named = rule != ValueRule::Whole && text.contains(QLatin1Char(':'));
     if (!named && !startsWithNumber(text) && !plainWord(text))
         return false;
+    // The query echoed ("t" to "t") is no word the instrument shows in place of a number.
+    if (text.trimmed() == QString::fromLatin1(query.trimmed()))
+        return false;
     return rule == ValueRule::Whole || Hart7012Protocol::namesQuery(reply, query);
 }
 

@@ -10,6 +10,8 @@
 #include "forms/timer.h"
 #include "platform/number_text.h"
 
+#include <algorithm>
+
 TJulaboBathWindow::TJulaboBathWindow()
     : SetpointSourceWindow(QStringLiteral("TJulaboBathWindow"), QStringLiteral("Julabo Calibration Bath"))
 {
@@ -43,9 +45,15 @@ QByteArray TJulaboBathWindow::pollCommand(int step)
 bool TJulaboBathWindow::replyFitsStep(int step, const QString& reply) const
 {
     Q_UNUSED(step);
-    if (reply.trimmed().isEmpty())
+    // Noise on the line holds what no answer does; an empty line answers nothing.
+    const QString text = reply.trimmed();
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x80 && (c.isLetterOrNumber() || QStringLiteral("+-., ").contains(c));
+    });
+    if (text.isEmpty() || !plain)
         return false;
-    return lastRequest().startsWith("in_") == startsWithNumber(reply);
+    // A query's answer that is no number is stored as the missing reading.
+    return lastRequest().startsWith("in_") || !startsWithNumber(reply);
 }
 
 void TJulaboBathWindow::parseReply(int step, const QString& reply)

@@ -15,8 +15,9 @@ public:
 protected:
     QByteArray pollCommand(int step) override;
     bool setpointCarried(const QString& text) const override;
-    // A query ("in_") is answered by a number; a command ("out_") by no number, if at all.
-    // An empty line answers neither.
+    // A query ("in_") is answered by a line of plain text (a number, or a word stored as the
+    // missing reading); a command ("out_") by no number, if at all. An empty line or noise
+    // answers neither.
     bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     // The bath answers none of its "out_" commands: once the step's wait is over, nothing

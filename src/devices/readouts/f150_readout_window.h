@@ -43,6 +43,12 @@ protected:
     // Every request names its handler: a line none awaits is logged and dropped, and never
     // taken for the answer of a step (which would stop the poll timer with nothing asked).
     bool replyFitsStep(int, const QString&) const override { return false; }
+    // The instrument acknowledges a command with "OK" and nothing else: any other line (noise)
+    // is no acknowledgement, and never makes it one that acknowledges.
+    std::optional<bool> acknowledgementForm(const QString& reply) const override
+    {
+        return reply.trimmed() == QLatin1String("OK");
+    }
 
 private:
     void identified(const QString& reply);

@@ -8,6 +8,7 @@
 #include "forms/timer.h"
 #include "platform/number_text.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -84,7 +85,13 @@ void THART1520Window::parseReply(int step, const QString& reply)
 
 bool THART1520Window::replyFitsStep(int step, const QString& reply) const
 {
-    return step == Identification ? !reply.trimmed().isEmpty() : startsWithNumber(reply);
+    if (step == Identification)
+        return !reply.trimmed().isEmpty();
+    // A word in place of the number ("OVER") is the reading too, unless it is the echo of
+    // the measure command.
+    const QString text = reply.trimmed();
+    const bool word = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+    return startsWithNumber(reply) || (word && text != QString::fromLatin1(lastRequest()).trimmed());
 }
 
 void THART1520Window::continueAfterReply()

@@ -27,7 +27,8 @@ protected:
     void prepareStart() override;
     QByteArray pollCommand(int step) override;
     void parseReply(int step, const QString& reply) override;
-    // A reading begins with its number: an echoed "T1" or noise is no reading.
+    // A reading begins with its number, or is a word in its place: an echoed "T1" or noise
+    // is no reading.
     bool replyFitsStep(int step, const QString& reply) const override;
     void logReply(const QString&) override {}
     void continueAfterReply() override;

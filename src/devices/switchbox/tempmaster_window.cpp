@@ -15,6 +15,8 @@
 #include "platform/number_text.h"
 #include "platform/waits.h"
 
+#include <algorithm>
+
 using namespace TempmasterProtocol;
 
 namespace {
@@ -38,7 +40,9 @@ TTempmasterWindow::TTempmasterWindow(const QString& className, const Model& mode
     : ThermometerWindow(className, model.title, frameNames(QStringLiteral("Timer3"))), model_(model)
 {
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
-    setFraming({.terminator = '\r', .notStored = QByteArray("\0 \n,", 4), .clearAbove = 190,
+    // A glitch byte (0xFF) is dropped as it comes: glued to the head of a reply it would take
+    // the place of the status digit.
+    setFraming({.terminator = '\r', .notStored = QByteArray("\0 \n,\xFF", 5), .clearAbove = 190,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 1});
     setStepCount(int(model.steps.size()));
     cycle_.advance = StepAdvance::AtSend;
@@ -231,12 +235,15 @@ void TTempmasterWindow::logCommand(const QByteArray& command)
 
 bool TTempmasterWindow::replyFitsStep(int, const QString& reply) const
 {
-    if (reply.isEmpty() || statusLine(reply).isEmpty())
+    // Noise on the line holds what no reply does; an echo is a command's own text.
+    const bool noise = std::any_of(reply.begin(), reply.end(), [](QChar c) {
+        return c.unicode() >= 0x80 || !(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-')
+                                         || c == QLatin1Char('.'));
+    });
+    if (noise || reply == QString::fromLatin1(lastRequest()).remove(QLatin1Char(' ')).trimmed())
         return false;
-    const bool value = startsWithNumber(reply.mid(1));
-    if (lastRequest() == command(measureText))
-        return value || !statusOk(reply);
-    return !value;
+    // A measurement's reply is stored whatever its status; a command's carries no value.
+    return lastRequest() == command(measureText) || !startsWithNumber(reply.mid(1));
 }
 
 void TTempmasterWindow::parseReply(int, const QString& reply)

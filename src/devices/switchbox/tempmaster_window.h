@@ -57,8 +57,8 @@ protected:
     void prepareStart() override {}
     void startCycle() override;
     QByteArray pollCommand(int step) override;
-    // Every reply begins with its status digit; a measurement's good one carries a number
-    // after it, a command's carries none. An echo, an empty line or noise answers nothing.
+    // A command's reply is its status digit and carries no value; an echo of the command or
+    // noise on the line answers nothing.
     bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
     void continueAfterReply() override;

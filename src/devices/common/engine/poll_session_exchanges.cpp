@@ -464,12 +464,10 @@ void PollSession::answered(const QString& reply)
         // row on.
         if (!exchange->waitedOut)
             untilMs = std::max(untilMs, exchange->givenUpUntilMs);
-        // The copy asked last may take as long as this instrument has been seen to take, and
-        // as long as this answer took if it answers the first copy: an answer that came
-        // sooner answers a copy asked before it.
-        const qint64 takesMs = std::max(longestAnswerMs_, exchange->firstSentMs >= 0 ? now - exchange->firstSentMs : -1);
-        if (takesMs >= 0)
-            untilMs = std::max(untilMs, exchange->sentMs + takesMs + leastMs);
+        // The copy asked last may take as long as this instrument has been seen to take:
+        // an answer that came sooner answers a copy asked before it.
+        if (longestAnswerMs_ >= 0)
+            untilMs = std::max(untilMs, exchange->sentMs + longestAnswerMs_ + leastMs);
         // Asked again after a give-up, this answer may be the first copy's, as late as that:
         // then the others follow one after another, as they were asked, each within about
         // the time between two copies. Owed so until the
