@@ -460,6 +460,10 @@ void PollSession::answered(const QString& reply)
         // row on.
         if (!exchange->waitedOut)
             untilMs = std::max(untilMs, exchange->givenUpUntilMs);
+        // The copy asked last may take as long as this instrument has been seen to take: the
+        // answer that came may be an older copy's, much later than that.
+        if (longestAnswerMs_ >= 0)
+            untilMs = std::max(untilMs, exchange->sentMs + longestAnswerMs_ + secondAnswerSlackMs);
         // Asked again after a give-up, this answer may be the first copy's, as late as that:
         // then the others follow one after another, as they were asked, each within about
         // the time between two copies. Owed so until the
