@@ -195,8 +195,11 @@ bool DravenorBlockWindow::replyFitsStep(int step, const QString& reply) const
                && (!profile_.indicator
                    || EiBisynch::replyTexts(bytes).mnemonicAndValue.startsWith(QLatin1String(steps[step].mnemonic)));
     // A refusal the block sent (an exception) is its sound answer; a garbled frame, or
-    // one that answers something else, is none.
-    return ModbusRtu::answersRequest(bytes, lastRequest());
+    // one that answers something else, is none. Only a read's answer is a reading: a
+    // write's answer taken for none of its own is no step's.
+    const QByteArray request = lastRequest();
+    return request.size() > 1 && quint8(request.at(1)) == ModbusRtu::ReadInputRegisters
+           && ModbusRtu::answersRequest(bytes, request);
 }
 
 void DravenorBlockWindow::parseEiReply(int step, const QByteArray& frame)

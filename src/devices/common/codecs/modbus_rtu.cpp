@@ -31,6 +31,13 @@ int answerLength(const QByteArray& request)
     return isWrite(function) ? 8 : 0;
 }
 
+// Whether the request's own bytes on the line cannot be its answer: every request but a
+// single register write, which is answered with its own bytes.
+bool echoIsNoAnswer(const QByteArray& request)
+{
+    return !request.isEmpty() && answerLength(request) != request.size();
+}
+
 // The order of the value's bytes (0 most significant) on the wire.
 std::array<int, 4> wirePositions(FloatOrder order)
 {
@@ -181,8 +188,9 @@ int answerFrameLength(const QByteArray& sofar, const QByteArray& request)
         return 0;
     if (!beginsFrame(sofar))
         return -1;
-    // The request's echo, or what may still turn out to be one.
-    if (request.startsWith(sofar))
+    // The request's echo, or what may still turn out to be one (a single register write is
+    // answered with its own bytes: there the echo is the answer).
+    if (echoIsNoAnswer(request) && request.startsWith(sofar))
         return sofar.size() == request.size() ? -int(request.size()) : 0;
     const int length = replyLength(sofar, request);
     if ((byteAt(sofar, 1) & ~ExceptionBit) != byteAt(request, 1))
@@ -232,7 +240,7 @@ TickFrames framesAtTick(const QByteArray& bytes, const QByteArray& request, int 
             break;
         }
         // The request's own echo is no answer, though it may read as the head of one.
-        if (!request.isEmpty() && rest.startsWith(request)) {
+        if (echoIsNoAnswer(request) && rest.startsWith(request)) {
             rest = rest.mid(request.size());
             continue;
         }
