@@ -142,6 +142,88 @@ TEST(ModbusRtuTest, AReplyIsCutAtTheLengthItsOwnHeaderGives)
     EXPECT_EQ(ModbusRtu::replyLength(hex("01 55"), readFloat), 9);
 }
 
+// Cut out of the line byte by byte, only a frame of the slave and function asked is an
+// answer: line noise, the request's own echo and a write's late echo are dropped as they
+// come, and the answer behind them is cut whole.
+TEST(ModbusRtuTest, NoiseEchoesAndOtherFramesAheadOfAnAnswerAreDroppedAndTheAnswerCutWhole)
+{
+    const QByteArray read = hex("01 03 00 03 00 01 74 0A");
+    const QByteArray answer = hex("01 03 02 00 D6 39 DA");
+    const struct {
+        const char* what;
+        QByteArray ahead;
+    } cases[] = {
+        {"nothing", {}},
+        {"line noise", QByteArray("#?~noise")},
+        {"a stray byte", hex("FF")},
+        {"the request's echo", read},
+        {"a write's late echo", hex("01 06 00 21 00 00 D9 C0")},
+        {"another slave's byte", hex("02")},
+        {"the tail of a frame cut short", hex("00 D6 39 DA")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray held;
+        QList<QByteArray> cut;
+        for (char byte : c.ahead + answer) {
+            held.append(byte);
+            for (int length = ModbusRtu::answerFrameLength(held, read); length != 0 && !held.isEmpty();
+                 length = held.isEmpty() ? 0 : ModbusRtu::answerFrameLength(held, read)) {
+                if (length < 0) {
+                    held.remove(0, -length);
+                    continue;
+                }
+                if (held.size() < length)
+                    break;
+                cut << held.left(length);
+                held.remove(0, length);
+            }
+        }
+        EXPECT_EQ(cut, QList<QByteArray>{answer});
+        EXPECT_TRUE(held.isEmpty());
+    }
+}
+
+// Everything read at a tick: the first sound answer counts, whatever came around it; bytes
+// that cannot begin the slave's answer hold nothing back, while the head of one waits for
+// its tail.
+TEST(ModbusRtuTest, WhatCameAtATickGivesItsAnswerPastNoiseAndEchoes)
+{
+    const QByteArray read = hex("01 04 00 50 00 02 71 DA");
+    const QByteArray answer = ModbusRtu::withCrc(hex("01 04 04 42 28 00 00"));
+    const QByteArray exception = ModbusRtu::withCrc(hex("01 84 02"));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int answered;
+        bool sound;
+        bool whole;
+    } cases[] = {
+        {"the answer", answer, 1, true, true},
+        {"noise, then the answer", "#?~noise" + answer, 1, true, true},
+        {"the echo, then the answer", read + answer, 1, true, true},
+        {"the answer and a stray byte", answer + hex("FF"), 1, true, true},
+        {"both copies answered", answer + answer, 2, true, true},
+        {"the slave's exception", exception, 1, false, true},
+        {"noise alone", QByteArray("#?~noise"), 0, false, true},
+        {"a stray byte alone", hex("FF"), 0, false, true},
+        {"the echo alone", read, 0, false, true},
+        {"the head of the answer", answer.left(4), 0, false, false},
+        {"the first byte of the answer", answer.left(1), 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ModbusRtu::TickFrames frames = ModbusRtu::framesAtTick(c.bytes, read, 101);
+        EXPECT_EQ(frames.answered, c.answered);
+        EXPECT_EQ(frames.firstSound.has_value(), c.sound);
+        if (c.sound) {
+            EXPECT_EQ(*frames.firstSound, answer);
+        }
+        EXPECT_EQ(frames.whole, c.whole);
+        EXPECT_EQ(frames.othersOnly(), c.answered == 0 && c.whole);
+    }
+}
+
 TEST(SetpointValueTextTest, WholeFrom1000AndFixedDecimalsBelowWithAPointInAnyLocale)
 {
     LocaleGuard comma(QLatin1Char(','));

@@ -4,6 +4,7 @@
 #include "devices/blocks/dravenor_bath_window.h"
 #include "devices/blocks/dravenor_bath_window_s.h"
 #include "devices/blocks/dravenor_black_body_window.h"
+#include "devices/common/codecs/ei_bisynch.h"
 #include "devices/common/codecs/modbus_rtu.h"
 #include "engine_window_test.h"
 #include "locale_guard.h"
@@ -304,6 +305,46 @@ TEST_F(DravenorBlockWindowTest, SarnelAsksRowByRowAndFilesTheIndicatorInRowThree
     typeSetpointInDialog(w, QStringLiteral("-150"));
     ASSERT_TRUE(waitUntil([&] { return !sim.writes().isEmpty(); }));
     EXPECT_EQ(sim.writes().last(), QByteArray("-150.00"));
+}
+
+// The S model files a reply under the row it asked for: a reply naming another value (the
+// late answer to the poll before) while the process value is asked is no answer to it, and
+// the process value's own reply still fills its row. The Sarnel-Block and the black-body
+// source read alike.
+TEST_F(DravenorBlockWindowTest, TheSModelFilesNoReplyNamingAnotherValueUnderTheRowAsked)
+{
+    const std::pair<const char*, const char*> windows[] = {
+        {"Dravenor Sarnel-Block", "COM3"},
+        {"Dravenor Black Body Source", "COM4"},
+    };
+    for (const auto& [device, port] : windows) {
+        SCOPED_TRACE(device);
+        DravenorBlockSimulator sim;
+        sim.setController(30, 23.5);
+        sim.setIndicator(-40.25);
+        auto* w = placeOn<DravenorBlockWindow>(sim, device, port);
+        ASSERT_NE(w, nullptr);
+        w->Button9Click();
+        cycle(w, 3);
+        ASSERT_EQ(cell(w, 1, 2), QStringLiteral("23.50"));
+        ASSERT_TRUE(answered(sim, *w));
+        sim.holdReplies(true);
+        // The setpoint's answer is read and the process value asked; its answer is held.
+        cycle(w, 1);
+        ASSERT_EQ(w->Label196->caption(), QStringLiteral("2"));
+        ASSERT_TRUE(sim.waitUntilLineHeard());
+        const QByteArray text = "SL30.00\x03";
+        sim.send("\x02" + text + QByteArray(1, EiBisynch::bcc(text)));
+        cycle(w, 1);
+        EXPECT_EQ(cell(w, 1, 2), QStringLiteral("23.50"));
+        EXPECT_EQ(w->Label196->caption(), QStringLiteral("2"));
+        sim.releaseHeldBytes(-1);
+        cycle(w, 1);
+        EXPECT_EQ(cell(w, 1, 1), QStringLiteral("30.00"));
+        EXPECT_EQ(cell(w, 1, 2), QStringLiteral("23.50"));
+        EXPECT_EQ(w->Label196->caption(), QStringLiteral("3"));
+        sim.holdReplies(false);
+    }
 }
 
 // A setpoint the datalogger pushes from inside a reading's hand-over owns the line: no

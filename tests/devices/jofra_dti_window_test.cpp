@@ -127,6 +127,55 @@ TEST_F(JofraDtiTest, IdentifiesItselfThenAlternatesTheTwoRequests)
     EXPECT_EQ(logger->DataGrid->cells(5, 2), QString());
 }
 
+// Line noise or the request's own echo ahead of a reply is no part of it: the reply is cut
+// from its own first byte, so both channels show their values and never bytes read at the
+// wrong offset.
+TEST_F(JofraDtiTest, NoiseAndTheRequestsEchoAheadOfAReplyAreNoPartOfIt)
+{
+    window->Button1Click();
+    exchange(33);
+    exchange(9);
+    exchange(9);
+    ASSERT_EQ(cell(1, 1), QStringLiteral("25.00"));
+    const QByteArray noise("#?~noise");
+    const struct {
+        const char* what;
+        QByteArray before;
+        bool echo;   // the request itself follows `before`
+    } cases[] = {
+        {"line noise", noise, false},
+        {"a stray byte", QByteArray(1, char(0xFF)), false},
+        {"the request's echo", {}, true},
+        {"noise, then the request's echo", noise, true},
+        {"the request's echo, twice", {}, true},
+    };
+    sim->holdReplies(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(window->Timer1->enabled());
+        const int asked = sim->requestsInAll();
+        window->Timer1Timer();
+        ASSERT_TRUE(sim->waitForRequests(asked + 1));
+        const QByteArray request = sim->requests().last();
+        QByteArray ahead = c.before + (c.echo ? request : QByteArray());
+        if (QByteArray(c.what).endsWith("twice"))
+            ahead += request;
+        sim->send(ahead);
+        sim->releaseHeldBytes(-1);
+        ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == ahead.size() + 9; }));
+        window->Timer3Timer();
+        if (request == "a") {
+            EXPECT_EQ(window->Label24->caption(), QStringLiteral("109.73"));
+            EXPECT_EQ(window->Label25->caption(), QStringLiteral("138.51"));
+        } else {
+            EXPECT_EQ(window->Label6->caption(), QStringLiteral("25.00"));
+            EXPECT_EQ(window->Label7->caption(), QStringLiteral("100.00"));
+        }
+        EXPECT_EQ(cell(1, 1), QStringLiteral("25.00"));
+        EXPECT_EQ(cell(1, 2), QStringLiteral("138.51"));
+    }
+}
+
 TEST_F(JofraDtiTest, WithBothChannelsInDegreesOnlyTheRepliesToBChangeTheValues)
 {
     window->RadioButton2->setChecked(true);

@@ -83,6 +83,8 @@ protected:
         return w;
     }
 
+    void readsEachRegisterInItsOwnRowThroughLineFaults(const QString& device);
+
     ModbusRtuSimulator sim;
 };
 
@@ -294,6 +296,92 @@ TEST_F(PellworthTest, AnAnswerLaterThanTheTickIsNeverFiledUnderTheNextRegister)
         EXPECT_FALSE(rows.startsWith(QStringLiteral("43.0000000"))) << rows.toStdString();
         EXPECT_FALSE(rows.endsWith(QStringLiteral("/42.0000000"))) << rows.toStdString();
     }
+}
+
+// Line noise, the request's own echo and a stray byte are no answer, and a frame whose tail
+// comes a tick after its head is one: each register's value lands in its own row, never under
+// the next register and never given up as -1000. The FFi2 and the FFi3 read alike.
+void PellworthTest::readsEachRegisterInItsOwnRowThroughLineFaults(const QString& device)
+{
+    sim.setFloat(1, 80, 42.0f);
+    sim.setFloat(1, 82, 43.0f);
+    auto* w = openFromFile<TPellworthWindow>(device, QStringLiteral("COM31"), sim.devicePath());
+    ASSERT_NE(w, nullptr);
+    selectAddresses(w, 1, {1});
+    w->Button9Click();
+    ticks(w, 2);
+    ASSERT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("43.0000000"));
+    // The answer on its way is read; the ones after it are held and let go as each case says.
+    answered(sim, *w);
+    sim.holdReplies(true);
+    tick(w);
+    const QByteArray noise("#?~noise");
+    const QByteArray stray(1, char(0xFF));
+    const QByteArray echo("echo");
+    struct Case {
+        const char* what;
+        QByteArray before;   // on the line ahead of the answer ("echo": the request itself)
+        bool beforeAlone;    // ... read alone at a tick of its own
+        int splitAt;         // the answer's bytes before a tick; 0: in one piece
+        QByteArray after;    // behind the answer, at the same tick
+    };
+    const Case cases[] = {
+        {"noise at the tick, the answer at the next", noise, true, 0, {}},
+        {"noise ahead of the answer", noise, false, 0, {}},
+        {"the request's echo at the tick, the answer at the next", echo, true, 0, {}},
+        {"the request's echo ahead of the answer", echo, false, 0, {}},
+        {"a stray byte at the tick, the answer at the next", stray, true, 0, {}},
+        {"a stray byte behind the answer", {}, false, 0, stray},
+        {"the answer split over a tick", {}, false, 4, {}},
+        {"noise, then the answer split over a tick", noise, false, 3, {}},
+    };
+    // What a tick will find waiting: each part is waited for at the port before the tick.
+    qint64 waiting = 0;
+    const auto arrives = [&](qint64 bytes) {
+        waiting += bytes;
+        return waitUntil([&] { return w->port().bytesWaiting() >= waiting; });
+    };
+    const auto readTick = [&] {
+        tick(w);
+        waiting = 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sim.waitUntilLineHeard());
+        const int asked = w->pollStep();
+        const QString own = asked == 0 ? QStringLiteral("42.0000000") : QStringLiteral("43.0000000");
+        const QString others = asked == 0 ? QStringLiteral("43.0000000") : QStringLiteral("42.0000000");
+        if (!c.before.isEmpty()) {
+            const QByteArray before = c.before == echo ? frames().last() : c.before;
+            sim.send(before);
+            ASSERT_TRUE(arrives(before.size()));
+        }
+        if (c.beforeAlone)
+            readTick();
+        if (c.splitAt > 0) {
+            ASSERT_TRUE(arrives(sim.releaseHeldBytes(c.splitAt)));
+            readTick();
+        }
+        ASSERT_TRUE(arrives(sim.releaseHeldBytes(-1)));
+        if (!c.after.isEmpty()) {
+            sim.send(c.after);
+            ASSERT_TRUE(arrives(c.after.size()));
+        }
+        readTick();
+        EXPECT_EQ(w->StringGrid1->cells(1, asked + 1), own);
+        EXPECT_EQ(w->StringGrid1->cells(1, 2 - asked), others);
+        EXPECT_EQ(w->pollStep(), 1 - asked);
+    }
+}
+
+TEST_F(PellworthTest, TheFfi2ReadsEachRegisterInItsOwnRowThroughNoiseEchoesAndSplitFrames)
+{
+    readsEachRegisterInItsOwnRowThroughLineFaults(QStringLiteral("FFi2"));
+}
+
+TEST_F(PellworthTest, TheFfi3ReadsEachRegisterInItsOwnRowThroughNoiseEchoesAndSplitFrames)
+{
+    readsEachRegisterInItsOwnRowThroughLineFaults(QStringLiteral("FFi3"));
 }
 
 TEST_F(PellworthTest, APortThatCannotBeOpenedIsReportedOnceWhileTheCycleKeepsTrying)

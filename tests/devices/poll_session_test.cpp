@@ -1010,6 +1010,44 @@ TEST_F(PollSessionTest, OneLostReplyCostsNoMoreThanASecondWait)
     EXPECT_EQ(owner.line->written.last(), "P1\r");
 }
 
+// An instrument seen to take 9 s loses an answer: the question waited out is asked again,
+// and an answer that comes at once may be the lost copy's. The copy asked last stays owed as
+// long as this instrument has been seen to take, so its answer is never the next question's.
+TEST_F(PollSessionTest, TheCopyAskedLastStaysOwedAsLongAsThisInstrumentHasBeenSeenToTake)
+{
+    owner.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::Restart};
+    owner.session.settings().exchange.matching.lateAnswerMs = 3000;
+    owner.session.start();
+    Clock::advanceMs(9000);
+    owner.answer("10.0\r\n");
+    Clock::advanceMs(100);
+    owner.answer("20.0\r\n");
+    ASSERT_EQ(owner.line->written.size(), 3);
+    // The answer to P0 is lost: given up on, owed, forgotten, and P0 asked again.
+    for (int i = 0; i < 60 && owner.line->written.size() < 4; ++i) {
+        Clock::advanceMs(500);
+        owner.session.tick();
+    }
+    ASSERT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "P1\r", "P0\r", "P0\r"}));
+    const qint64 askedMs = Clock::monotonicMs();
+    Clock::advanceMs(100);
+    owner.answer("10.1\r\n");
+    ASSERT_EQ(owner.parsed.last(), "0:10.1");
+    while (Clock::monotonicMs() < askedMs + 9000) {
+        Clock::advanceMs(500);
+        owner.session.tick();
+        ASSERT_EQ(owner.line->written.size(), 4) << Clock::monotonicMs() - askedMs;
+    }
+    // Its answer, as late as that, is its own; then P1 goes out.
+    owner.answer("10.2\r\n");
+    for (int i = 0; i < 20 && owner.line->written.size() < 5; ++i) {
+        Clock::advanceMs(500);
+        owner.session.tick();
+    }
+    EXPECT_EQ(owner.line->written.last(), "P1\r");
+    EXPECT_FALSE(owner.parsed.contains("1:10.2"));
+}
+
 // A window whose every command purges the input first: the question asked again after a
 // time-out takes the answer given up on, so the head of that answer, waiting at the port,
 // is not purged and its tail is never read as an answer of its own.

@@ -158,6 +158,52 @@ TEST_F(RkcWindowTest, ASilentControllerIsRestartedAtEveryQuietTickAndAPendingSet
     EXPECT_FALSE(w->writePending());
 }
 
+// What answers nothing (line noise, a stray byte, the read's own echo, the late echo of a
+// register write) ahead of a late answer is no answer: the read given up on at the quiet tick
+// stays owed, and its late answer is never filed under the register asked after the restart.
+TEST_F(RkcWindowTest, WhatAnswersNothingLeavesALateAnswerOwedAndOutOfTheNextRegistersRow)
+{
+    start();
+    const struct {
+        const char* what;
+        QByteArray ahead;
+    } cases[] = {
+        {"line noise", QByteArray("#?~noise")},
+        {"a stray byte", hex("FF")},
+        {"the read's echo", readProcessValue},
+        {"a register write's late echo", clearRegister21},
+    };
+    const QString setpoint = QStringLiteral("50.0000000");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Both rows read, and the setpoint's read out.
+        for (int i = 0; i < 30 && !(w->StringGrid1->cells(1, 1) == setpoint && w->StringGrid1->cells(1, 2) == QStringLiteral("21.50")
+                                    && w->pollStep() == 0 && w->awaitingReply());
+             ++i)
+            cycle(w, 1);
+        ASSERT_EQ(w->pollStep(), 0);
+        ASSERT_TRUE(answered(sim, *w));
+        sim.holdReplies(true);
+        // The setpoint's answer is read and the process value asked; its answer is held.
+        cycle(w, 1);
+        ASSERT_EQ(w->pollStep(), 1);
+        ASSERT_TRUE(sim.waitUntilLineHeard());
+        sim.send(c.ahead);
+        cycle(w, 1);
+        // A quiet tick: the window restarts, and the answer comes late.
+        cycle(w, 1, 0);
+        sim.holdReplies(false);
+        sim.releaseRepliesBefore(sim.requestsInAll());
+        QStringList shown;
+        for (int i = 0; i < 10; ++i) {
+            cycle(w, 1);
+            shown << w->StringGrid1->cells(1, 1);
+        }
+        EXPECT_FALSE(shown.contains(QStringLiteral("21.5000000"))) << shown.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(shown.last(), setpoint);
+    }
+}
+
 TEST_F(RkcWindowTest, StartDeviceLowersAPendingWrite)
 {
     start();

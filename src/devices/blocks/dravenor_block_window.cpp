@@ -186,14 +186,20 @@ void DravenorBlockWindow::parseReply(int step, const QString& reply)
 
 bool DravenorBlockWindow::replyFitsStep(int step, const QString& reply) const
 {
-    Q_UNUSED(step);
     const QByteArray bytes = reply.toLatin1();
-    // One byte changed on the line would pass for another reading.
+    // One byte changed on the line would pass for another reading. The S model files a reply
+    // under the row it asked for: one that names another value (the late answer to the poll
+    // before) is not this poll's answer.
     if (!modbus())
-        return EiBisynch::bccMatches(bytes);
+        return EiBisynch::bccMatches(bytes)
+               && (!profile_.indicator
+                   || EiBisynch::replyTexts(bytes).mnemonicAndValue.startsWith(QLatin1String(steps[step].mnemonic)));
     // A refusal the block sent (an exception) is its sound answer; a garbled frame, or
-    // one that answers something else, is none.
-    return ModbusRtu::answersRequest(bytes, lastRequest());
+    // one that answers something else, is none. Only a read's answer is a reading: a
+    // write's answer taken for none of its own is no step's.
+    const QByteArray request = lastRequest();
+    return request.size() > 1 && quint8(request.at(1)) == ModbusRtu::ReadInputRegisters
+           && ModbusRtu::answersRequest(bytes, request);
 }
 
 void DravenorBlockWindow::parseEiReply(int step, const QByteArray& frame)

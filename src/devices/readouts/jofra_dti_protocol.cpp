@@ -38,6 +38,17 @@ int replyLength(Request request)
     return request == Identification ? 33 : 9;
 }
 
+int framedLength(Request asked, const QByteArray& sofar)
+{
+    // The identification's first byte is the instrument's own: it is taken as it comes.
+    if (asked == Identification || sofar.isEmpty())
+        return replyLength(asked);
+    const char start = request(asked).at(0);
+    if (sofar.at(0) != start || (sofar.size() >= 2 && sofar.at(1) == start))
+        return -1;
+    return replyLength(asked);
+}
+
 QString identification(const QByteArray& reply)
 {
     return fromWindows1252(reply.mid(1));

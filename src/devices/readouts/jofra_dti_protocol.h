@@ -16,6 +16,12 @@ enum Request { ChannelsA = 0, ChannelsB = 1, Identification = 3 };
 
 QByteArray request(Request request);
 int replyLength(Request request);
+// For a reply cut out of the line byte by byte: its length once its first bytes have come,
+// 0 while that cannot be told, or -n when the first n bytes begin no reply and are dropped.
+// A reply to "a" or "b" begins with that letter: a byte before it is line noise, and the
+// letter met twice is the request's echo ahead of its reply (no value the instrument shows
+// begins with that byte).
+int framedLength(Request request, const QByteArray& sofar);
 
 // The text of the identification reply from its second character on.
 QString identification(const QByteArray& reply);

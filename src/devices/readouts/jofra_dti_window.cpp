@@ -37,7 +37,7 @@ TJofraDTIWindow::TJofraDTIWindow()
     serialSetup_ = {.line = {2400, 8, 'E', 1}, .raiseRts = true, .setQueueSizes = true};
     sendStyle_.purgeInputBefore = true;
     setCompletion(ReplyCompletion::KnownLength);
-    receiveBuffer().setLengthRule([this](const QByteArray&) { return replyLength(Request(pollStep())); });
+    receiveBuffer().setLengthRule([this](const QByteArray& sofar) { return framedLength(Request(pollStep()), sofar); });
     receiveBuffer().setDropsRestOfTick(true);
     setStepCount(Identification + 1);
     // Silence repeats the request that went unanswered; meanwhile the rows read -1000.

@@ -43,6 +43,13 @@ TPellworthWindow::TPellworthWindow(const QString& className, const Options& opti
     setStepCount(2);
     setCompletion(ReplyCompletion::WaitingAtTick);
     receiveBuffer().setCap(receiveLimit);
+    // A frame split over two ticks is one answer, read when its tail has come.
+    receiveBuffer().setWholeAtTick([this](const QByteArray& held) {
+        return ModbusRtu::framesAtTick(held, lastRequest(), receiveLimit).whole;
+    });
+    // A read reply does not say which register it holds: an answer given up on may come as
+    // late as the line's own limit.
+    matching_.lateAnswerMs = ModbusRtu::lateAnswerLimitMs;
     cycle_.timerStopsAtTick = true;
     // A silent line restarts the cycle from the first selected address; the silent
     // address's rows show the missing-reading value meanwhile, the others keep theirs.
@@ -240,13 +247,30 @@ void TPellworthWindow::lateReplyDropped(const QByteArray& bytes)
     trafficLog().add(ModbusRegisterWindow::byteList(bytes));
 }
 
+bool TPellworthWindow::replyFitsStep(int step, const QString& reply) const
+{
+    Q_UNUSED(step);
+    // Line noise, the request's echo and frames that answer something else are no answer:
+    // the answer is still awaited. A garbled frame or an exception is the answer.
+    return !ModbusRtu::framesAtTick(reply.toLatin1(), lastRequest(), receiveLimit).othersOnly();
+}
+
+void TPellworthWindow::replyRefused(const QString& reply)
+{
+    trafficLog().add(ModbusRegisterWindow::byteList(reply.toLatin1()));
+}
+
 void TPellworthWindow::parseReply(int step, const QString& reply)
 {
     const QByteArray bytes = reply.toLatin1();
     trafficLog().add(ModbusRegisterWindow::byteList(bytes));
+    // Of what came at the tick, the first sound answer counts; else the first frame that
+    // answers, garbled or the slave's exception.
+    const ModbusRtu::TickFrames frames = ModbusRtu::framesAtTick(bytes, lastRequest(), receiveLimit);
+    const QByteArray frame = frames.firstSound.value_or(frames.firstAnswer.value_or(bytes));
     // Read as what was asked for, though the mode may have changed since.
     const FfiProtocol::Quantity asked = asked_;
-    const FfiProtocol::Reading reading = FfiProtocol::parseReply(bytes, lastRequest(), asked);
+    const FfiProtocol::Reading reading = FfiProtocol::parseReply(frame, lastRequest(), asked);
     const int row = 2 * address_ - 1 + step;
     const bool pressure = asked == FfiProtocol::Quantity::Pressure;
     // A pressure is no temperature: its row carries no "C".

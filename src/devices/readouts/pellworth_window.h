@@ -53,7 +53,9 @@ protected:
     QByteArray pollCommand(int step) override;
     void logCommand(const QByteArray& command) override;
     QString replyText(const QByteArray& bytes) const override;
+    bool replyFitsStep(int step, const QString& reply) const override;
     void parseReply(int step, const QString& reply) override;
+    void replyRefused(const QString& reply) override;
     void logReply(const QString& reply) override { Q_UNUSED(reply); }
     void lateReplyDropped(const QByteArray& bytes) override;
     void continueAfterReply() override;

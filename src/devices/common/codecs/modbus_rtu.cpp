@@ -31,6 +31,13 @@ int answerLength(const QByteArray& request)
     return isWrite(function) ? 8 : 0;
 }
 
+// Whether the request's own bytes on the line cannot be its answer: every request but a
+// single register write, which is answered with its own bytes.
+bool echoIsNoAnswer(const QByteArray& request)
+{
+    return !request.isEmpty() && answerLength(request) != request.size();
+}
+
 // The order of the value's bytes (0 most significant) on the wire.
 std::array<int, 4> wirePositions(FloatOrder order)
 {
@@ -171,6 +178,26 @@ int replyLength(const QByteArray& sofar, const QByteArray& request)
     return asked > 0 ? asked : 5;
 }
 
+int answerFrameLength(const QByteArray& sofar, const QByteArray& request)
+{
+    if (sofar.isEmpty() || request.isEmpty())
+        return replyLength(sofar, request);
+    if (byteAt(sofar, 0) != byteAt(request, 0))
+        return -1;
+    if (sofar.size() < 2)
+        return 0;
+    if (!beginsFrame(sofar))
+        return -1;
+    // The request's echo, or what may still turn out to be one (a single register write is
+    // answered with its own bytes: there the echo is the answer).
+    if (echoIsNoAnswer(request) && request.startsWith(sofar))
+        return sofar.size() == request.size() ? -int(request.size()) : 0;
+    const int length = replyLength(sofar, request);
+    if ((byteAt(sofar, 1) & ~ExceptionBit) != byteAt(request, 1))
+        return length > 0 && sofar.size() >= length ? -length : 0;
+    return length;
+}
+
 Reply checkReply(const QByteArray& reply, const QByteArray& request)
 {
     const quint8 function = byteAt(request, 1);
@@ -199,6 +226,49 @@ std::optional<quint8> exceptionCode(const QByteArray& reply, const QByteArray& r
 bool answersRequest(const QByteArray& reply, const QByteArray& request)
 {
     return checkReply(reply, request).verdict == Reply::Verdict::Accepted || exceptionCode(reply, request);
+}
+
+TickFrames framesAtTick(const QByteArray& bytes, const QByteArray& request, int longest)
+{
+    TickFrames frames;
+    QByteArray rest = bytes;
+    // Only bytes from the slave asked may begin its answer; the rest of it may follow.
+    const auto mayBeginAnswer = [&](const QByteArray& head) { return request.isEmpty() || head.at(0) == request.at(0); };
+    while (!rest.isEmpty()) {
+        if (rest.size() < 2) {
+            frames.whole = !mayBeginAnswer(rest);
+            break;
+        }
+        // The request's own echo is no answer, though it may read as the head of one.
+        if (echoIsNoAnswer(request) && rest.startsWith(request)) {
+            rest = rest.mid(request.size());
+            continue;
+        }
+        const int length = replyLength(rest, request);
+        // Bytes that cannot begin a frame are line noise, not a garbled answer: passed over
+        // a byte at a time up to what may be one.
+        if (!beginsFrame(rest) || length > longest) {
+            rest = rest.mid(1);
+            continue;
+        }
+        if (length == 0 || rest.size() < length) {
+            if (mayBeginAnswer(rest)) {
+                frames.whole = false;
+                break;
+            }
+            rest = rest.mid(1);
+            continue;
+        }
+        const QByteArray frame = rest.left(length);
+        const Reply checked = checkReply(frame, request);
+        // A refused frame (garbled, or the instrument's exception) answers a copy.
+        if (checked.verdict != Reply::Verdict::NotTheAnswer && frames.answered++ == 0)
+            frames.firstAnswer = frame;
+        if (checked.verdict == Reply::Verdict::Accepted && frames.sound++ == 0)
+            frames.firstSound = frame;
+        rest = rest.mid(length);
+    }
+    return frames;
 }
 
 }

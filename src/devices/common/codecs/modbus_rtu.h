@@ -60,6 +60,13 @@ bool beginsFrame(const QByteArray& bytes);
 // from the request it answers; 0 while that cannot be told yet.
 int replyLength(const QByteArray& sofar, const QByteArray& request);
 
+// The same for a reply cut out of the line byte by byte: the length of the frame whose first
+// bytes have arrived, 0 while that cannot be told yet, or -n when the first n bytes answer
+// nothing and are to be dropped: a byte that cannot begin a frame of the slave asked (line
+// noise, the tail of a frame cut short), the request's own echo, a whole frame of another
+// function (a write's late echo).
+int answerFrameLength(const QByteArray& sofar, const QByteArray& request);
+
 // What a complete reply is to the request it was read after.
 struct Reply {
     enum class Verdict {
@@ -78,5 +85,21 @@ std::optional<quint8> exceptionCode(const QByteArray& reply, const QByteArray& r
 // exception to it. A frame that fails its checks, or answers something else, does not:
 // the request is still awaited.
 bool answersRequest(const QByteArray& reply, const QByteArray& request);
+
+// What everything read at a poll tick holds for the request it answers: the frames in turn,
+// each as long as its own function code or the request says. Bytes that cannot begin a frame
+// (line noise) and the request's own echo are passed over; a frame that answers something else
+// (a write's late echo, another slave) is counted as no answer.
+struct TickFrames {
+    int sound = 0;                          // sound answers, one per copy of the request
+    std::optional<QByteArray> firstSound;   // the first of them
+    std::optional<QByteArray> firstAnswer;  // the first frame that answers the request, sound or not
+    int answered = 0;                       // frames that answer the request, sound or not
+    bool whole = true;                      // no frame's tail still to come
+    // Only whole frames that answer something else, or none: the answer is still awaited.
+    bool othersOnly() const { return answered == 0 && whole; }
+};
+// `longest`: a frame said to be longer is taken for noise.
+TickFrames framesAtTick(const QByteArray& bytes, const QByteArray& request, int longest);
 
 }

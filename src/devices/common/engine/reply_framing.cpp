@@ -1,5 +1,7 @@
 #include "devices/common/engine/reply_framing.h"
 
+#include <algorithm>
+
 std::optional<QByteArray> ReplyFraming::feed(char byte)
 {
     switch (completion_) {
@@ -54,7 +56,12 @@ std::optional<QByteArray> ReplyFraming::feedKnownLength(char byte)
             return std::nullopt;
     }
     held_.append(byte);
-    const int length = lengthRule_ ? lengthRule_(held_) : 0;
+    int length = lengthRule_ ? lengthRule_(held_) : 0;
+    // Bytes that begin no reply (noise, an echo) are dropped, and the rest judged anew.
+    while (length < 0) {
+        held_.remove(0, std::min<qsizetype>(-length, held_.size()));
+        length = held_.isEmpty() ? 0 : lengthRule_(held_);
+    }
     if (length > 0 && held_.size() >= length) {
         QByteArray reply = held_.left(length);
         held_.clear();

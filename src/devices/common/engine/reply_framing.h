@@ -39,7 +39,8 @@ public:
     void setLoneAnswers(bool complete) { loneAnswers_ = complete; }
     int cap() const { return cap_; }
     // KnownLength: the whole length of the reply judged from its first bytes, 0 while
-    // that cannot be told yet. Set per command by the window.
+    // that cannot be told yet; -n when the first n bytes held begin no reply (line noise,
+    // the request's echo): they are dropped unread. Set per command by the window.
     void setLengthRule(std::function<int(const QByteArray& sofar)> rule) { lengthRule_ = std::move(rule); }
     // KnownLength: every reply begins with this byte. Bytes before it (the tail of an answer
     // cut by a purge, line noise) are dropped, and the byte met again begins the reply anew,

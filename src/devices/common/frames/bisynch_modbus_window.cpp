@@ -148,9 +148,14 @@ QByteArray BisynchModbusWindow::pollCommand(int step)
     }
     const ModbusRegisters registers = modbusRegisters();
     const quint16 address = step == 0 ? registers.setpoint : registers.processValue;
-    return profile_.modbusValue == BisynchModbusProfile::ModbusValue::Float
-               ? ModbusRtu::readRegisters(slave, ModbusRtu::ReadInputRegisters, address, 2)
-               : ModbusRtu::readRegisters(slave, ModbusRtu::ReadHoldingRegisters, address, 1);
+    return ModbusRtu::readRegisters(slave, readFunction(), address,
+                                    profile_.modbusValue == BisynchModbusProfile::ModbusValue::Float ? 2 : 1);
+}
+
+quint8 BisynchModbusWindow::readFunction() const
+{
+    return profile_.modbusValue == BisynchModbusProfile::ModbusValue::Float ? ModbusRtu::ReadInputRegisters
+                                                                             : ModbusRtu::ReadHoldingRegisters;
 }
 
 QString BisynchModbusWindow::replyText(const QByteArray& bytes) const
@@ -175,8 +180,12 @@ bool BisynchModbusWindow::replyFitsStep(int step, const QString& reply) const
     // check answers nothing, and the poll is still awaited.
     if (protocol() != Protocol::ModbusRtu)
         return EiBisynch::bccMatches(frame);
-    // Whatever a write's answer says, the read it stood in for follows.
-    return writeAnswerAwaited_ || ModbusRtu::answersRequest(frame, lastRequest());
+    // Whatever a write's answer says, the read it stood in for follows. Else only a read's
+    // answer is a reading: the late answer to a write sent before the cycle is none.
+    if (writeAnswerAwaited_)
+        return true;
+    const QByteArray request = lastRequest();
+    return request.size() > 1 && quint8(request.at(1)) == readFunction() && ModbusRtu::answersRequest(frame, request);
 }
 
 void BisynchModbusWindow::parseEiReply(const QByteArray& frame)

@@ -99,6 +99,8 @@ private:
     enum class After { NextStep, SameStep };
 
     void useProtocol(Protocol protocol);
+    // The function the Modbus cycle reads its registers with.
+    quint8 readFunction() const;
     std::optional<double> setpointToWrite(const QString& text) const;
     std::optional<QByteArray> modbusWrite(double value) const;
     void parseEiReply(const QByteArray& frame);

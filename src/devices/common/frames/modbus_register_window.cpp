@@ -134,45 +134,9 @@ bool ModbusRegisterWindow::byteRead(char byte)
     return true;
 }
 
-ModbusRegisterWindow::TickAnswers ModbusRegisterWindow::tickAnswers(const QString& reply) const
+ModbusRtu::TickFrames ModbusRegisterWindow::tickAnswers(const QString& reply) const
 {
-    // The frames in turn, each as long as its own function code or the request says; a
-    // frame that answers something else (a write's late echo, another slave) is passed over.
-    TickAnswers answers;
-    QByteArray rest = reply.toLatin1();
-    const QByteArray request = lastRequest();
-    while (!rest.isEmpty()) {
-        if (rest.size() < 2) {
-            // One byte may begin a frame whose rest follows.
-            answers.whole = false;
-            break;
-        }
-        // The request's own echo is no answer, though it may read as the head of one.
-        if (!request.isEmpty() && rest.startsWith(request)) {
-            rest = rest.mid(request.size());
-            continue;
-        }
-        const int length = ModbusRtu::replyLength(rest, request);
-        // Bytes that cannot begin a frame are line noise, not a garbled answer: passed over
-        // a byte at a time up to what may be one.
-        if (!ModbusRtu::beginsFrame(rest) || length > receiveLimit) {
-            rest = rest.mid(1);
-            continue;
-        }
-        if (length == 0 || rest.size() < length) {
-            answers.whole = false;
-            break;
-        }
-        const ModbusRtu::Reply checked = ModbusRtu::checkReply(rest.left(length), request);
-        // A refused frame (garbled, or the bath's exception) answers a copy, storing nothing.
-        if (checked.verdict != ModbusRtu::Reply::Verdict::NotTheAnswer)
-            ++answers.answered;
-        if (checked.verdict == ModbusRtu::Reply::Verdict::Accepted && answers.sound++ == 0)
-            answers.first = ModbusRtu::signedRegister(checked.data);
-        rest = rest.mid(length);
-    }
-    answers.othersOnly = answers.answered == 0 && answers.whole;
-    return answers;
+    return ModbusRtu::framesAtTick(reply.toLatin1(), lastRequest(), receiveLimit);
 }
 
 bool ModbusRegisterWindow::replyFitsStep(int step, const QString& reply) const
@@ -180,7 +144,7 @@ bool ModbusRegisterWindow::replyFitsStep(int step, const QString& reply) const
     Q_UNUSED(step);
     // A garbled or refused answer is the answer, storing nothing; frames that all answer
     // something else are none, and the answer is still awaited.
-    return !tickAnswers(reply).othersOnly;
+    return !tickAnswers(reply).othersOnly();
 }
 
 int ModbusRegisterWindow::answersIn(int step, const QString& reply) const
@@ -201,8 +165,8 @@ void ModbusRegisterWindow::parseReply(int step, const QString& reply)
 {
     showTick(reply);
     // The first sound answer counts.
-    if (const std::optional<qint16> value = tickAnswers(reply).first)
-        registerRead(step, *value);
+    if (const std::optional<QByteArray> frame = tickAnswers(reply).firstSound)
+        registerRead(step, ModbusRtu::signedRegister(ModbusRtu::checkReply(*frame, lastRequest()).data));
 }
 
 void ModbusRegisterWindow::replyRefused(const QString& reply)

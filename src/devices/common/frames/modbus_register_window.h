@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/common/codecs/modbus_rtu.h"
 #include "devices/common/frames/setpoint_source_window.h"
 #include "devices/common/widgets/traffic_log.h"
 
@@ -73,17 +74,10 @@ protected:
     void reportOpenFailure() override;
 
 private:
-    // What everything read at a tick holds for the request it answers (lastRequest).
-    struct TickAnswers {
-        int sound = 0;                  // sound answers, one per copy of the request
-        std::optional<qint16> first;    // the register the first of them holds
-        bool othersOnly = false;        // only whole frames that answer something else
-        int answered = 0;               // frames that answer the request, sound or not
-        bool whole = true;              // no frame's tail still to come
-    };
     // The register value of a setpoint text; none when the register cannot hold it.
     std::optional<qint16> setpointTenths(const QString& text) const;
-    TickAnswers tickAnswers(const QString& reply) const;
+    // What everything read at a tick holds for the request it answers (lastRequest).
+    ModbusRtu::TickFrames tickAnswers(const QString& reply) const;
     bool sendsTwice() const { return pacedCopyDue_ || profile_.everyRequestTwice; }
     // Logs what was read at the tick, with its byte count.
     void showTick(const QString& reply);

@@ -161,15 +161,11 @@ void SetpointSourceWindow::speakEiBisynchOrModbus(bool modbus, Timer* eiTimer, T
     trendEvery_ = modbus ? 0 : 1;
     if (modbus) {
         setCompletion(ReplyCompletion::KnownLength);
-        receiveBuffer().setLengthRule([this](const QByteArray& sofar) {
-            // A reply begins with the address of the slave asked: a byte before it (noise
-            // on the line) is cut off alone, answers nothing, and the reply after it is
-            // still whole.
-            const QByteArray request = lastRequest();
-            if (!sofar.isEmpty() && !request.isEmpty() && sofar.at(0) != request.at(0))
-                return 1;
-            return ModbusRtu::replyLength(sofar, request);
-        });
+        // A reply begins with the address of the slave asked: noise on the line, the request's
+        // own echo and a frame of another function (a write's late echo) are dropped as they
+        // come, so none of them stands for the answer the request is still awaiting.
+        receiveBuffer().setLengthRule(
+            [this](const QByteArray& sofar) { return ModbusRtu::answerFrameLength(sofar, lastRequest()); });
     } else {
         // A reply starts at its STX wherever that comes; a late ACK before it is no reply.
         setCompletion(ReplyCompletion::StxEtxCheck);
