@@ -23,8 +23,14 @@ std::optional<Reading> parse(ValueRule rule, const QString& reply)
     if (text.isEmpty())
         return std::nullopt;
     // A reply that names nothing and is no number ("-----", "OFF") is shown as received.
-    if (colon < 0 && !startsWithNumber(text))
+    // The echo of a query ("SOUR:SPO?") or line noise is no such reply: shown as received
+    // it would stand in the row while the answer read with it is dropped, and the next
+    // answer would be filed a row on.
+    if (colon < 0 && !startsWithNumber(text)) {
+        if (!isPlainReplyText(text))
+            return std::nullopt;
         return Reading{text, {}};
+    }
     switch (rule) {
     case ValueRule::Whole:
         return Reading{withLocaleDecimal(text), {}};
@@ -46,6 +52,9 @@ std::optional<Reading> parse(ValueRule rule, const QString& reply)
 bool answers(ValueRule rule, const QString& reply, const QByteArray& query, const QByteArray& setPrefix)
 {
     if (!parse(rule, reply) || Hart7012Protocol::echoesSetCommand(reply, setPrefix))
+        return false;
+    // The echo of the query names it as an answer would, and answers nothing.
+    if (withoutLineEnd(reply).trimmed() == QString::fromLatin1(query).trimmed())
         return false;
     return rule == ValueRule::Whole || Hart7012Protocol::namesQuery(reply, query);
 }

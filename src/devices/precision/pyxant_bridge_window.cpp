@@ -440,6 +440,14 @@ void PyxantBridgeWindow::parseReply(int, const QString& line)
         moveToNextChannel();
 }
 
+bool PyxantBridgeWindow::replyFitsStep(int, const QString& reply) const
+{
+    // A reading that comes while the start query is out answers a read given up on: taken
+    // for the start query's answer, the identification that follows would answer the
+    // read after it, and every reading after that would be filed one channel on.
+    return !awaitingStartReply() || startReply(reply).has_value();
+}
+
 void PyxantBridgeWindow::moveToNextChannel()
 {
     advanceChannel();

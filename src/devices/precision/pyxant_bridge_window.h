@@ -153,6 +153,7 @@ protected:
 
     void startCycle() override;
     void parseReply(int step, const QString& reply) override;
+    bool replyFitsStep(int step, const QString& reply) const override;
     void continueAfterReply() override {}
     void logCommand(const QByteArray& command) override;
     void logReply(const QString&) override {}

@@ -68,6 +68,15 @@ void TBlackStackWindow::handleReply(const QString& query, const QString& reply)
     // Anything else answers no query of ours: dropped.
 }
 
+bool TBlackStackWindow::replyFitsStep(int, const QString& line) const
+{
+    // A reading that is no number ("OVLD") is the channel's all the same; the echo of a
+    // query or line noise is no answer, and taken for one the answer read behind it would
+    // be dropped and every reading after it filed under the next channel.
+    const QString reply = line.trimmed();
+    return !reply.isEmpty() && isPlainReplyText(reply);
+}
+
 void TBlackStackWindow::moduleDescribed(int module, const QString& reply)
 {
     const int channels = channelsForModule(reply);
