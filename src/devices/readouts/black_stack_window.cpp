@@ -19,6 +19,15 @@ const FlukeReadingModel blackStack{.className = "TBlackStackWindow", .heading = 
 constexpr int maxModules = 8;
 constexpr int maxChannels = 96;
 
+// A stray byte beyond ASCII in front of a line is line noise, no part of the answer.
+QString withoutLeadingNoise(const QString& line)
+{
+    qsizetype noise = 0;
+    while (noise < line.size() && line.at(noise).unicode() >= 0x7F)
+        ++noise;
+    return line.mid(noise);
+}
+
 }
 
 TBlackStackWindow::TBlackStackWindow() : FlukeReadingWindow(blackStack)
@@ -49,7 +58,7 @@ void TBlackStackWindow::prepareStart()
 void TBlackStackWindow::handleReply(const QString& query, const QString& reply)
 {
     if (query.startsWith(QLatin1String("MEAS?"))) {
-        readingReceived(reply);
+        readingReceived(withoutLeadingNoise(reply));
         return;
     }
     trafficLog().add(reply);
@@ -73,7 +82,7 @@ bool TBlackStackWindow::replyFitsStep(int, const QString& line) const
     // A reading that is no number ("OVLD") is the channel's all the same; the echo of a
     // query or line noise is no answer, and taken for one the answer read behind it would
     // be dropped and every reading after it filed under the next channel.
-    const QString reply = line.trimmed();
+    const QString reply = withoutLeadingNoise(line).trimmed();
     return !reply.isEmpty() && isPlainReplyText(reply);
 }
 

@@ -154,9 +154,10 @@ void PollSession::expireOwed()
 
 bool PollSession::beginsNoLine(char byte) const
 {
-    // Replies cut at a line end are text: a byte beyond ASCII where a line would begin is
-    // line noise, not the head of anything the instrument answers.
-    return framing_.completion() == ReplyCompletion::Line && framing_.count() == 0
+    // Replies cut at a line end are text: a byte beyond ASCII where a line would begin, while
+    // nothing asked waits for its answer, is line noise, not the head of an answer owed. (In
+    // front of the answer awaited, the window's check judges the line it makes.)
+    return !inFlight_ && framing_.completion() == ReplyCompletion::Line && framing_.count() == 0
            && static_cast<unsigned char>(byte) >= 0x7F;
 }
 
@@ -626,8 +627,7 @@ bool PollSession::feedBytes(const QByteArray& bytes, bool byteHook)
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (beginsNoLine(bytes.at(i))) {
             // Dropped as it comes: held, it would be taken for the head of an answer owed
-            // and keep the next question waiting a whole wait for its tail, or stand in front
-            // of the answer that follows and make it no answer.
+            // and keep the next question waiting a whole wait for its tail.
             owner_.replyRefused(owner_.replyText(bytes.mid(i, 1)));
             if (!*life)
                 return false;
