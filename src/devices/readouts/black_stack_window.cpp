@@ -83,7 +83,17 @@ bool TBlackStackWindow::replyFitsStep(int, const QString& line) const
     // query or line noise is no answer, and taken for one the answer read behind it would
     // be dropped and every reading after it filed under the next channel.
     const QString reply = withoutLeadingNoise(line).trimmed();
-    return !reply.isEmpty() && isPlainReplyText(reply);
+    if (reply.isEmpty() || !isPlainReplyText(reply))
+        return false;
+    // The module count is one word, the identification and a module's description are
+    // lists that begin with a name: a late reading, or the answer to the question before,
+    // is none of them.
+    const QString query = session().lastRequestText();
+    if (query == QLatin1String(moduleCountQuery))
+        return !reply.contains(QLatin1Char(','));
+    if (query == QLatin1String("*IDN?") || moduleAsked(query) > 0)
+        return !startsWithNumber(reply);
+    return true;
 }
 
 void TBlackStackWindow::moduleDescribed(int module, const QString& reply)
