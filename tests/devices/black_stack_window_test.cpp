@@ -2,6 +2,9 @@
 #include "devices/readouts/fluke_reading_protocol.h"
 #include "fluke_reading_test_support.h"
 #include "forms/forms.h"
+#include "forms/timer.h"
+#include "platform/clock.h"
+#include "support/late_replies.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +184,77 @@ TEST_F(BlackStackWindowTest, ASecondStartStopsThePollBeforeItIdentifiesAgain)
     EXPECT_EQ(sim->requests().mid(0, 5), (QList<QByteArray>{"*IDN?", "SYST:CONF:MNUM?", "SYST:CONF:MOD1:INF?",
                                                              "MEAS? (@1)", "MEAS? (@2)"}));
     EXPECT_EQ(rowNames(), chanNames(2));
+}
+
+// A stack slower than its reply timer: every answer, from the identification on, comes 9 s
+// after its question, inside the watchdog's wait as its 3 s ticks keep it (the first tick
+// past 8 s of silence finds it waiting). Owing what may come must not make it a silent
+// one: no question asked twice, no row shown missing once read, none another's value. The
+// reply timer and the poll timer tick at their own intervals on the program's clock.
+TEST_F(BlackStackWindowTest, AStackAnsweringInNineSecondsReadsEachRowWithinItsFirstCyclesAndNeverGoesMissing)
+{
+    placeStack({"2560"});
+    LateReplies late{*sim};
+    late.start(9000);
+    const qint64 startMs = Clock::monotonicMs();
+    window->Button1Click();
+    heard();
+    late.releaseDue();
+    const QString own[] = {QString(), QStringLiteral("20.0010"), QStringLiteral("20.0020")};
+    qint64 firstReadMs[3] = {-1, -1, -1};
+    QString shownBefore[3];
+    QStringList wrong;
+    const auto keepWrong = [&wrong](const QString& seen) {
+        if (!wrong.contains(seen))
+            wrong << seen;
+    };
+    // When each of the window's timers ticks next; none while it is off.
+    qint64 dueMs[2] = {-1, -1};
+    Timer* const timers[2] = {window->Timer1, window->BlockTimer};
+    while (Clock::monotonicMs() < startMs + 150000) {
+        Clock::advanceMs(100);
+        const qint64 now = Clock::monotonicMs();
+        if (late.releaseDue())
+            heard();
+        for (int t = 0; t < 2; ++t) {
+            if (!timers[t]->enabled()) {
+                dueMs[t] = -1;
+                continue;
+            }
+            if (dueMs[t] < 0)
+                dueMs[t] = now + timers[t]->interval();
+            if (now < dueMs[t])
+                continue;
+            dueMs[t] = now + timers[t]->interval();
+            window->pollTick();
+            heard();
+            // What the tick asked is stamped as heard now.
+            late.releaseDue();
+        }
+        for (int row = 1; row <= 2; ++row) {
+            const QString shown = cell(1, row);
+            if (shown == shownBefore[row])
+                continue;
+            shownBefore[row] = shown;
+            if (shown == own[row] && firstReadMs[row] < 0)
+                firstReadMs[row] = now - startMs;
+            else if (shown == QStringLiteral("-1000") && firstReadMs[row] >= 0)
+                keepWrong(QStringLiteral("Chan %1 missing at %2 s").arg(row).arg((now - startMs) / 1000.0));
+            else if (!shown.isEmpty() && shown != own[row] && shown != QStringLiteral("-1000"))
+                keepWrong(QStringLiteral("Chan %1: %2").arg(row).arg(shown));
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
+    // Each question asked once and answered in turn: a row is read by the time its question
+    // and those before it (the three of the identification, the channels before it) have
+    // each had their 9 s and the 3 s tick that finds the answer, within the first cycle.
+    for (int row = 1; row <= 2; ++row) {
+        EXPECT_GE(firstReadMs[row], 0) << "Chan " << row;
+        EXPECT_LE(firstReadMs[row], (3 + row) * 12000) << "Chan " << row;
+    }
+    EXPECT_EQ(sim->requests().mid(0, 7), (QList<QByteArray>{"*IDN?", "SYST:CONF:MNUM?", "SYST:CONF:MOD1:INF?",
+                                                             "MEAS? (@1)", "MEAS? (@2)", "MEAS? (@1)", "MEAS? (@2)"}));
+    EXPECT_EQ(logLinesWith(QStringLiteral("Restarted: ")), 0);
 }
 
 }

@@ -8,6 +8,7 @@
 #include "sim/fform_simulators.h"
 #include "sim/fluke_reading_simulator.h"
 #include "sim/fluke_well_simulator.h"
+#include "sim/julabo_simulator.h"
 #include "sim/kambic_simulator.h"
 #include "sim/vwr_simulator.h"
 #include "support/scripted_dialogs.h"
@@ -218,6 +219,65 @@ TEST_P(SplitReplyTest, TheTailAfterAGiveUpCompletesItsReplyAndIsNeverReadAlone)
 
 INSTANTIATE_TEST_SUITE_P(Windows, SplitReplyTest, ::testing::ValuesIn(splitReplies),
                          [](const ::testing::TestParamInfo<SplitReply>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a stray byte after a give-up
+
+// A bath that falls silent, so the window gives up on its question and moves on, then sends
+// one stray byte a second before the answer owed can no longer come. The byte begins no
+// answer: the next question goes out when the answer owed is given up, as it would without
+// the byte, not a whole wait later. A first character of an answer does hold it back.
+struct StrayByte {
+    const char* name;
+    QByteArray stray;
+    bool holds;   // whether it may begin the answer, so the next question waits a whole wait more
+};
+
+void PrintTo(const StrayByte& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StrayByteTest : public ExchangeFaultTest, public ::testing::WithParamInterface<StrayByte> {};
+
+TEST_P(StrayByteTest, AfterAGiveUpItHoldsTheJulabosNextQuestionOnlyIfItMayBeginTheAnswer)
+{
+    const StrayByte& c = GetParam();
+    InstrumentWindow* w = placeOn("Julabo Calibration Bath", std::make_unique<JulaboSimulator>(21.25, 30.0));
+    ASSERT_NE(w, nullptr);
+    answerDuringWaits(*sim, w);
+    w->startClicked();
+    const int tickMs = w->pollTimer->interval();
+    for (int i = 0; i < 6; ++i)
+        tick(w, tickMs);
+    ASSERT_FALSE(w->grid->cells(1, 2).isEmpty()) << logText(w).toStdString();
+    // From now on the bath answers nothing.
+    sim->holdReplies(true);
+    const int asked = sim->requestsInAll();
+    for (int i = 0; i < 100 && !w->session().holdingForLateAnswer(); ++i)
+        tick(w, tickMs);
+    ASSERT_TRUE(w->session().holdingForLateAnswer());
+    const int heard = sim->requestsInAll();
+    ASSERT_EQ(heard, asked + 1);
+    const qint64 owedMs = w->session().lateAnswerHoldMs();
+    const qint64 gaveUpAt = Clock::monotonicMs();
+    while (Clock::monotonicMs() < gaveUpAt + owedMs - 1000)
+        tick(w, tickMs);
+    const qint64 sentBefore = sim->bytesSentInAll();
+    sim->send(c.stray);
+    ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() > sentBefore; }));
+    while (sim->requestsInAll() == heard && Clock::monotonicMs() < gaveUpAt + owedMs + 20000)
+        tick(w, tickMs);
+    ASSERT_GT(sim->requestsInAll(), heard) << logText(w).toStdString();
+    const qint64 heldMs = Clock::monotonicMs() - gaveUpAt;
+    if (c.holds)
+        EXPECT_GT(heldMs, owedMs + 5000);
+    else
+        EXPECT_LE(heldMs, owedMs + tickMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Julabo, StrayByteTest,
+                         ::testing::Values(StrayByte{"Noise", "\xFF", false}, StrayByte{"Digit", "2", true}),
+                         [](const ::testing::TestParamInfo<StrayByte>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- a reading that is no number
 

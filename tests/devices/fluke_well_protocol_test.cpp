@@ -58,6 +58,12 @@ TEST(FlukeWellProtocolTest, AnUnnamedReplyThatIsNoNumberIsShownAsReceived)
     EXPECT_EQ(FlukeWellProtocol::parse(ValueRule::Whole, QStringLiteral("t:25.00C\n"))->value, QStringLiteral("t:25.00C"));
     for (const char* reply : {"-25.5\n", ".5\n", "+1E3\n"})
         EXPECT_TRUE(FlukeWellProtocol::parse(ValueRule::Whole, QString::fromLatin1(reply))) << reply;
+    // The echo of the query and line noise are no text the instrument gives: taken for the
+    // reading, the answer read behind them would be dropped and the next one filed a row on.
+    for (ValueRule rule : {ValueRule::Whole, ValueRule::LetterAndUnit, ValueRule::LetterOrWhole})
+        for (const char* reply : {"SOUR:SPO?\n", "#?~noise\n", "\xFF\n", "\xFF""25.5\n"})
+            EXPECT_FALSE(FlukeWellProtocol::answers(rule, QString::fromLatin1(reply), "SOUR:SPO?\r\n", "SOUR:SPO "))
+                << reply << " by rule " << int(rule);
 }
 
 // A reply answers the query it names (by the query's letter, however it spells the name),

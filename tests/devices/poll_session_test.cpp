@@ -976,6 +976,63 @@ TEST_F(PollSessionTest, AReplyCutByAGiveUpIsReadWholeNeverAsItsTail)
     }
 }
 
+// What comes after a give-up, before the answer owed, is that answer's head only if a line
+// of text could begin so. A stray byte beyond ASCII begins none: it is noise: it holds the next question
+// back no longer than the answer owed does, and that answer, if it still comes, is read
+// clean. A head that could begin the answer is owed its tail after a pause as long as the
+// window waits, and is read whole with it.
+TEST_F(PollSessionTest, AStrayByteAfterAGiveUpHoldsNothingBackWhileAHeadIsOwedItsTail)
+{
+    struct Case {
+        const char* name;
+        QByteArray first;   // what comes a second before the answer owed is given up on
+        QByteArray rest;    // what comes after it; empty: nothing
+        bool head;          // whether `first` could begin the answer
+        const char* late;   // the answer read, whole, to the question given up on
+    };
+    const Case cases[] = {
+        {"a stray 0xFF, then nothing", "\xFF", "", false, nullptr},
+        {"a stray 0xFF, then the answer", "\xFF", "12.345\r\n", false, "12.345"},
+        {"another byte beyond ASCII, then the answer", "\x80", "12.345\r\n", false, "12.345"},
+        {"the head of the answer, then its tail", "+12.", "345\r\n", true, "+12.345"},
+        {"a blank that may begin the answer, then the rest", " ", "12.345\r\n", true, " 12.345"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner o;
+        o.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::MoveOn};
+        o.session.start();
+        Clock::advanceMs(10001);
+        o.session.tick();   // P0 given up on; P1 waits behind its answer
+        ASSERT_EQ(o.line->written, QList<QByteArray>{"P0\r"});
+        const qint64 holdMs = o.session.lateAnswerHoldMs();
+        ASSERT_GT(holdMs, 1000);
+        Clock::advanceMs(holdMs - 1000);
+        o.answer(c.first);
+        if (!c.head) {
+            EXPECT_LE(o.session.lateAnswerHoldMs(), 1000);
+            EXPECT_TRUE(o.logLines.contains(QString::fromLatin1(c.first))) << "the noise is logged as it came";
+        } else {
+            EXPECT_GE(o.session.lateAnswerHoldMs(), 10000);
+            // Past the time the give-up owed: the tail still completes the head.
+            Clock::advanceMs(5000);
+            o.session.tick();
+            EXPECT_EQ(o.line->written, QList<QByteArray>{"P0\r"});
+        }
+        if (c.rest.isEmpty()) {
+            Clock::advanceMs(1000);
+            o.session.tick();
+        } else {
+            o.answer(c.rest);
+        }
+        if (c.late) {
+            EXPECT_TRUE(o.logLines.contains(QString::fromLatin1(c.late))) << o.logLines.join(" | ").toStdString();
+        }
+        EXPECT_EQ(o.line->written, (QList<QByteArray>{"P0\r", "P1\r"}));
+        EXPECT_TRUE(o.parsed.isEmpty()) << o.parsed.join(" | ").toStdString();
+    }
+}
+
 // Once one answer to a question asked again after a give-up has come, the other is owed as
 // long as the give-up owed it: a lost answer costs a second wait, never a row.
 TEST_F(PollSessionTest, OneLostReplyCostsNoMoreThanASecondWait)

@@ -290,11 +290,6 @@ const std::vector<KnownFailure>& knownFailures()
         // Found with seeds 1-12 on the engine that owes copies one after another; the run of
         // each is in the closing note of the change that listed it.
         {"TAccuthermFTBWindow", 12, "after the faults: the line was sound for 10501 ms, yet nothing was asked"},
-        {"TBlackStackWindow", 2, "faults: grid row 1 (Chan 1) shows 20.0020, row 2's value"},
-        {"TBlackStackWindow", 3, "after the faults: the line was sound for 66636 ms, yet row 1 does not show its value"},
-        {"TBlackStackWindow", 8, "faults: grid row 2 (Chan 2) shows 20.0010, row 1's value"},
-        {"TBlackStackWindow", 11, "faults: grid row 1 (Chan 1) shows 20.0020, row 2's value"},
-        {"TBlackStackWindow", 12, "faults: grid row 2 (Chan 2) shows 20.0010, row 1's value"},
         {"TDostmann4200Window", 11, "after the faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
         {"TDostmann4200Window", 13, "faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
         {"TDostmann4200Window", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},

@@ -14,17 +14,6 @@ QString withoutLineEnd(const QString& reply)
     return reply.endsWith(QLatin1Char('\n')) ? reply.chopped(1) : reply;
 }
 
-// The words an instrument gives in place of a number ("OFF", "Error", "-----") are
-// letters, digits, dashes, points and spaces; a line with anything else (an echoed query,
-// noise on the line) is no answer.
-bool plainWord(const QString& text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('-') || c == QLatin1Char('.')
-               || c == QLatin1Char(' ') || c == QLatin1Char('\r');
-    });
-}
-
 }
 
 std::optional<Reading> parse(ValueRule rule, const QString& reply)
@@ -34,8 +23,14 @@ std::optional<Reading> parse(ValueRule rule, const QString& reply)
     if (text.isEmpty())
         return std::nullopt;
     // A reply that names nothing and is no number ("-----", "OFF") is shown as received.
-    if (colon < 0 && !startsWithNumber(text))
+    // The echo of a query ("SOUR:SPO?") or line noise is no such reply: shown as received
+    // it would stand in the row while the answer read with it is dropped, and the next
+    // answer would be filed a row on.
+    if (colon < 0 && !startsWithNumber(text)) {
+        if (!isPlainReplyText(text.trimmed()))
+            return std::nullopt;
         return Reading{text, {}};
+    }
     switch (rule) {
     case ValueRule::Whole:
         return Reading{withLocaleDecimal(text), {}};
@@ -59,9 +54,6 @@ bool answers(ValueRule rule, const QString& reply, const QByteArray& query, cons
     if (!parse(rule, reply) || Hart7012Protocol::echoesSetCommand(reply, setPrefix))
         return false;
     const QString text = withoutLineEnd(reply);
-    const bool named = rule != ValueRule::Whole && text.contains(QLatin1Char(':'));
-    if (!named && !startsWithNumber(text) && !plainWord(text))
-        return false;
     // The query echoed ("t" to "t") is no word the instrument shows in place of a number.
     if (text.trimmed() == QString::fromLatin1(query.trimmed()))
         return false;

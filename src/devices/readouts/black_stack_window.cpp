@@ -19,6 +19,15 @@ const FlukeReadingModel blackStack{.className = "TBlackStackWindow", .heading = 
 constexpr int maxModules = 8;
 constexpr int maxChannels = 96;
 
+// A stray byte beyond ASCII in front of a line is line noise, no part of the answer.
+QString withoutLeadingNoise(const QString& line)
+{
+    qsizetype noise = 0;
+    while (noise < line.size() && line.at(noise).unicode() >= 0x7F)
+        ++noise;
+    return line.mid(noise);
+}
+
 }
 
 TBlackStackWindow::TBlackStackWindow() : FlukeReadingWindow(blackStack)
@@ -49,7 +58,7 @@ void TBlackStackWindow::prepareStart()
 void TBlackStackWindow::handleReply(const QString& query, const QString& reply)
 {
     if (query.startsWith(QLatin1String("MEAS?"))) {
-        readingReceived(reply);
+        readingReceived(withoutLeadingNoise(reply));
         return;
     }
     trafficLog().add(reply);
@@ -66,6 +75,25 @@ void TBlackStackWindow::handleReply(const QString& query, const QString& reply)
         moduleDescribed(module, reply);
     }
     // Anything else answers no query of ours: dropped.
+}
+
+bool TBlackStackWindow::replyFitsStep(int, const QString& line) const
+{
+    // A reading that is no number ("OVLD") is the channel's all the same; the echo of a
+    // query or line noise is no answer, and taken for one the answer read behind it would
+    // be dropped and every reading after it filed under the next channel.
+    const QString reply = withoutLeadingNoise(line).trimmed();
+    if (reply.isEmpty() || !isPlainReplyText(reply))
+        return false;
+    // The module count is one word, the identification and a module's description are
+    // lists that begin with a name: a late reading, or the answer to the question before,
+    // is none of them.
+    const QString query = session().lastRequestText();
+    if (query == QLatin1String(moduleCountQuery))
+        return !reply.contains(QLatin1Char(','));
+    if (query == QLatin1String("*IDN?") || moduleAsked(query) > 0)
+        return !startsWithNumber(reply);
+    return true;
 }
 
 void TBlackStackWindow::moduleDescribed(int module, const QString& reply)

@@ -25,6 +25,7 @@ public:
 protected:
     void prepareStart() override;
     void handleReply(const QString& query, const QString& reply) override;
+    bool replyFitsStep(int step, const QString& reply) const override;
 
 private:
     void moduleDescribed(int module, const QString& reply);

@@ -3,6 +3,7 @@
 #include "platform/number_text.h"
 #include "platform/records.h"
 
+#include <algorithm>
 #include <cmath>
 
 QString withLocaleDecimal(const QString& instrumentText)
@@ -46,6 +47,13 @@ std::optional<QByteArray> fixedPointSetpoint(const QString& pattern, double valu
     if (text.contains(QLatin1Char('E'), Qt::CaseInsensitive))
         return std::nullopt;
     return withPointDecimal(text).toLatin1();
+}
+
+bool isPlainReplyText(const QString& instrumentText)
+{
+    return std::all_of(instrumentText.begin(), instrumentText.end(), [](QChar c) {
+        return c.unicode() < 0x80 && (c.isLetterOrNumber() || QStringView(u" \t-.+,:").contains(c));
+    });
 }
 
 bool startsWithNumber(const QString& instrumentText)

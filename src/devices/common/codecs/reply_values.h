@@ -21,6 +21,10 @@ double readingFromCell(const QString& cellText);
 // Whether a reply's text begins (after blanks) with a number: a sign, then a digit or
 // a decimal point followed by one. What follows it (a unit) does not matter.
 bool startsWithNumber(const QString& instrumentText);
+// Whether a reply is made only of what instruments answer with: ASCII letters and digits,
+// blanks and ". , + - :". The echo of a query ("MEAS? (@1)") and line noise are not, and
+// a window that shows a reading that is no number as it came refuses them.
+bool isPlainReplyText(const QString& instrumentText);
 // The bytes up to the first NUL, or all of them when there is none.
 QByteArray beforeFirstNul(const QByteArray& bytes);
 

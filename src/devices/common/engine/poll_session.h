@@ -345,6 +345,9 @@ private:
     // Forgets what can no longer come; a part of an answer that can no longer come
     // answers nothing sent after it.
     void expireOwed();
+    // Whether a byte read is line noise: one no line of text begins with, where one would
+    // while nothing is in flight.
+    bool beginsNoLine(char byte) const;
     // Work put off until nothing owed could be taken for the answer of what it sends.
     void queueWork(std::function<void()> work, bool cycleSend);
     bool cycleSendQueued() const;

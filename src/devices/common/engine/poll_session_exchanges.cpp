@@ -155,6 +155,15 @@ void PollSession::expireOwed()
     }
 }
 
+bool PollSession::beginsNoLine(char byte) const
+{
+    // Replies cut at a line end are text: a byte beyond ASCII where a line would begin, while
+    // nothing asked waits for its answer, is line noise, not the head of an answer owed. (In
+    // front of the answer awaited, the window's check judges the line it makes.)
+    return !inFlight_ && framing_.completion() == ReplyCompletion::Line && framing_.count() == 0
+           && static_cast<unsigned char>(byte) >= 0x7F;
+}
+
 bool PollSession::mayAdopt(const Exchange& next) const
 {
     // The one answer owed, to the very question asked again (the window may say two texts
@@ -558,7 +567,28 @@ void PollSession::tick()
     // came is a quiet one, as a serial tick that finds none waiting.
     const bool nothing = link.eventDriven() ? !std::exchange(bytesSinceTick_, false)
                                             : queued == 0 && unread_.isEmpty();
-    if (armed && (watchdog_.expired() || (nothing && policy.restartOnEmptyTick))) {
+    const auto readWaiting = [&] {
+        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
+        unread_.clear();
+        firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
+        if (feedBytes(bytes, true) && *life)
+            if (const auto reply = framing_.endOfTick())
+                completeReply(*reply);
+    };
+    bool silent = armed && (watchdog_.expired() || (nothing && policy.restartOnEmptyTick));
+    bool read = false;
+    if (silent && !nothing && inFlight_ && !link.eventDriven()) {
+        // What waits at this tick came in time, whenever in the interval it came: an
+        // instrument as slow as the watchdog's ticks is read, not asked twice and shown
+        // missing for an answer already at the port. Silent only if it did not answer.
+        const int written = requestsWritten_;
+        readWaiting();
+        read = true;
+        if (!*life)
+            return;
+        silent = inFlight_ && requestsWritten_ == written && watchdogArmed() && watchdog_.expired();
+    }
+    if (silent) {
         silentAddress_ = inFlight_ ? std::optional(inFlight_->address) : std::nullopt;
         giveUpAwaited();
         owner_.replyTimedOut();
@@ -567,13 +597,8 @@ void PollSession::tick()
     } else if (armed && nothing && policy.countdownLines) {
         owner_.trafficLog().addBeyondLimit(QStringLiteral("Interface re-starting in: ")
                                            + timeText(double(watchdog_.remainingMs()) / Clock::msPerDay));
-    } else if (!nothing && !link.eventDriven()) {
-        const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
-        unread_.clear();
-        firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
-        if (feedBytes(bytes, true) && *life)
-            if (const auto reply = framing_.endOfTick())
-                completeReply(*reply);
+    } else if (!nothing && !link.eventDriven() && !read) {
+        readWaiting();
     }
     if (!*life)
         return;
@@ -606,6 +631,14 @@ bool PollSession::feedBytes(const QByteArray& bytes, bool byteHook)
     const int drains = drains_;
     const int requests = requestsWritten_;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (beginsNoLine(bytes.at(i))) {
+            // Dropped as it comes: held, it would be taken for the head of an answer owed
+            // and keep the next question waiting a whole wait for its tail.
+            owner_.replyRefused(owner_.replyText(bytes.mid(i, 1)));
+            if (!*life)
+                return false;
+            continue;
+        }
         if (const auto reply = framing_.feed(bytes.at(i))) {
             if (answerFollows(*reply, bytes, i + 1)) {
                 // An answer to a question given up on and forgotten, in front of this one's.
