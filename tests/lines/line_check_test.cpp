@@ -305,6 +305,10 @@ protected:
                 window->startButton->click();
             else
                 window->startClicked();
+            // A window whose cycle its user starts by hand after that (the generic serial
+            // window's Send of its list) is started so at every Start, as its user would.
+            if (lineCase().afterStart)
+                lineCase().afterStart(*this, *window);
             break;
         case LineFaults::Action::Setpoint:
             if (window->setpointEdit && window->sendButton && !lineCase().setpoint.isEmpty()) {
@@ -372,8 +376,6 @@ void LineCheckTest::run()
     setManualWaitHook([this] { duringWait(); });
     startedAt_ = Clock::monotonicMs();
     userAction(LineFaults::Action::Start);
-    if (c.afterStart)
-        c.afterStart(*this, *window);
 
     // A prompt instrument first: every row shows its own value, or the table is wrong.
     const qint64 fillLimit = 6 * times.waitMs + 60000;

@@ -411,6 +411,11 @@ void PyxantBridgeWindow::pollTick()
     InstrumentWindow::pollTick();
 }
 
+bool PyxantBridgeWindow::replyFitsStep(int, const QString& line) const
+{
+    return !awaitingStartReply() || startReply(line).has_value();
+}
+
 void PyxantBridgeWindow::parseReply(int, const QString& line)
 {
     Label1->setCaption(line);

@@ -99,6 +99,9 @@ void PollSession::endInFlight()
     // list), its answer may still come: it is owed, and nothing else is asked until it has
     // come and gone. What the framing holds may be the start of that answer.
     giveUpAwaited();
+    // The rest of an answer being received belongs to a request given up on now.
+    if (answerRest_)
+        answerRest_->late = true;
     ++*life_;
     queue_.clear();
     if (!answersOwed()) {
