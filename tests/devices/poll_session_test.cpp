@@ -1220,9 +1220,28 @@ TEST_F(PollSessionTest, OnlyWhatAnExchangeDeclaresOfItsAnswerIsReadAfterItsFirst
 }
 
 // The lines of an answer without a last line of its own end with the next send: what comes
-// after it answers that, never the question before.
-TEST_F(PollSessionTest, AnAnswerRunningUntilTheNextSendEndsWithIt)
+// after it answers that, never the question before. One that knows its last line is whole
+// before the next answer begins, whatever went out meanwhile.
+TEST_F(PollSessionTest, AnAnswerRunningUntilTheNextSendEndsWithItOneWithALastLineDoesNot)
 {
+    {
+        Owner o;
+        o.session.steps().setStepCount(1);
+        o.session.start();
+        o.answer("10.0\r\n");
+        QStringList first;
+        QStringList second;
+        o.session.ask({.bytes = "Q?\r",
+                       .handler = [&](const QString& reply) { first << reply; },
+                       .severalLines = true,
+                       .lastLine = [](const QString& line) { return line == "END"; }});
+        o.answer("A\r\n");
+        o.session.send("R?\r", true, [&](const QString& reply) { second << reply; });
+        o.answer("B\r\nEND\r\nC\r\n");
+        EXPECT_EQ(first, (QStringList{"A", "B", "END"}));
+        EXPECT_EQ(second, QStringList{"C"});
+    }
+
     owner.session.steps().setStepCount(1);
     owner.session.start();
     owner.answer("10.0\r\n");

@@ -433,8 +433,11 @@ bool PollSession::restOfAnswer(const QByteArray& bytes, const QString& reply)
 {
     if (!answerRest_)
         return false;
-    // What goes out after an answer ends it: the lines after that answer what went out.
-    if (answerRest_->writes != requestsWritten_) {
+    // The instrument answers in order: an answer that knows its last line is whole before
+    // the next begins, whatever went out meanwhile (a question asked again once its first
+    // line came late). One that does not is ended by what goes out after it: the lines after
+    // that answer what went out.
+    if (!answerRest_->exchange.lastLine && answerRest_->writes != requestsWritten_) {
         answerRest_.reset();
         return false;
     }
