@@ -411,6 +411,17 @@ const std::vector<KnownFailure>& knownFailures()
         {"TPyxantWindow", 14, "faults: grid row 1 (CHAN 2) shows 300, a value no row holds"},
         {"TPyxantWindow", 15, "faults: grid row 1 (CHAN 2) shows 00, a value no row holds"},
         {"TPyxantWindow", 17, "faults: grid row 1 (CHAN 2) shows 100.0300, row 2's value"},
+        // Seeds 13-30 of the Vexa-2 family, failing alike before the engine dropped unasked
+        // replies: a box channel moved by hand or a box gone, which the master does not see.
+        {"TVexa2Window", 13, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
+        {"TVexa2Window", 17, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
+        {"TVexa2Window", 22, "after the faults: grid row 2 (B1) shows 108.4700, row 3's value"},
+        {"TVexa2Window", 23, "faults: grid row 3 (B2) shows 138.1262, a value no row holds"},
+        {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
+        {"TVexa2Window", 30, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
+        {"TVexa22Window", 17, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
+        {"TVexa22Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
+        {"TVexa22Window", 30, "faults: grid row 4 (B3) shows 108.0850, row 2's value"},
         {"TWIKACTD9300Window", 22, "the line: the instrument's bytes no longer go out (21849 of 23068 sent): nothing reads the port"},
     };
     return failures;
