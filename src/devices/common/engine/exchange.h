@@ -63,7 +63,7 @@ struct Exchange {
     // after it belong to the same answer, each handed where the first went (its handler, the
     // step's parse, or its late route). They are owed up to and with the line `lastLine`
     // knows for the answer's last, before anything said after them, whatever goes out
-    // meanwhile; without one, until the next request or command goes out.
+    // meanwhile; without one, until the window asks more or something more goes out.
     // A line nothing asked and nothing owes is dropped, so such an answer says so here.
     bool severalLines = false;
     std::function<bool(const QString& line)> lastLine;

@@ -397,6 +397,10 @@ bool PollSession::submit(Exchange exchange, bool replyExpected)
         return false;
     exchange.generation = *life_;
     exchange.round = round_;
+    // Asking more ends an answer that knows no last line, though what is asked waits to go
+    // out: what comes now may answer a copy still owed, never that answer.
+    if (answerRest_ && !answerRest_->exchange.lastLine)
+        answerRest_.reset();
     expireOwed();
     if (answersOwed() && !(replyExpected && queue_.empty() && mayAdopt(exchange))) {
         queueSend(std::move(exchange), replyExpected);

@@ -415,8 +415,8 @@ private:
     // The exchange a reply at hand is checked against or handled for.
     const Exchange* answering_ = nullptr;
     // An answer in several lines whose first line came: the lines after it go where that
-    // one went, until its last line, or, where it knows none, until something more goes out
-    // (requestsWritten_ then). Given up on (late) when its first line came late or a
+    // one went, until its last line, or, where it knows none, until the window asks more or
+    // something more goes out (requestsWritten_ then). Given up on (late) when its first line came late or a
     // restart ended it since.
     struct AnswerRest {
         Exchange exchange;
