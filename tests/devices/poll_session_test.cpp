@@ -1288,4 +1288,93 @@ TEST_F(PollSessionTest, ALineNoOwedAnswerTakesWithNothingInFlightIsNoReadingAndS
     ASSERT_EQ(o.line->written, (QList<QByteArray>{"P0\r", "P0\r", "P1\r"}));
     o.answer("B20.0\r\n");
     EXPECT_EQ(o.parsed, (QStringList{"0:A10.0", "1:B20.0"}));
+// A reply that nothing asked and nothing owes is no reading of the step that stands when it
+// comes, whatever it looks like: logged and dropped. Only an exchange that declares its answer
+// several lines long is handed the lines after the first: up to the line it knows for the
+// last, or, without one, until something more goes out; given up on, they go to its late
+// route with the first.
+TEST_F(PollSessionTest, OnlyWhatAnExchangeDeclaresOfItsAnswerIsReadAfterItsFirstLine)
+{
+    const auto endLine = [](const QString& line) { return line == "END"; };
+    struct Case {
+        const char* name;
+        bool severalLines;
+        std::function<bool(const QString&)> lastLine;
+        bool givenUp;
+        QByteArray said;
+        QStringList filed;
+        QStringList lateFiled;
+    } cases[] = {
+        {"one line", false, {}, false, "A\r\nB\r\n", {"A"}, {}},
+        {"lines up to the last", true, endLine, false, "A\r\nB\r\nEND\r\nC\r\n", {"A", "B", "END"}, {}},
+        {"lines until the next send", true, {}, false, "A\r\nB\r\nC\r\n", {"A", "B", "C"}, {}},
+        {"given up on", true, endLine, true, "A\r\nB\r\nEND\r\nC\r\n", {}, {"A", "B", "END"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner o;
+        // Nothing more goes out by itself: what the instrument says is all it says to Q?.
+        o.session.steps().setStepCount(1);
+        o.session.start();
+        o.answer("10.0\r\n");
+        o.session.endInFlight();
+        Clock::advanceMs(o.session.lateAnswerHoldMs() + 1);
+        o.session.tick();
+        o.parsed.clear();
+        QStringList filed;
+        QStringList lateFiled;
+        ASSERT_TRUE(o.session.ask({.bytes = "Q?\r",
+                                   .handler = [&](const QString& reply) { filed << reply; },
+                                   .lateHandler = [&](const QString& reply) { lateFiled << reply; },
+                                   .severalLines = c.severalLines,
+                                   .lastLine = c.lastLine}));
+        if (c.givenUp)
+            o.session.endInFlight();
+        o.answer(c.said);
+        EXPECT_EQ(filed, c.filed);
+        EXPECT_EQ(lateFiled, c.lateFiled);
+        EXPECT_TRUE(o.parsed.isEmpty()) << o.parsed.join('|').toStdString();
+        // What no exchange takes is in the log.
+        const QString dropped = c.filed.size() + c.lateFiled.size() < 3 ? "B" : c.lastLine ? "C" : "";
+        if (!dropped.isEmpty()) {
+            EXPECT_TRUE(o.logLines.contains(dropped)) << o.logLines.join('|').toStdString();
+        }
+    }
+}
+
+// The lines of an answer without a last line of its own end with the next send: what comes
+// after it answers that, never the question before. One that knows its last line is whole
+// before the next answer begins, whatever went out meanwhile.
+TEST_F(PollSessionTest, AnAnswerRunningUntilTheNextSendEndsWithItOneWithALastLineDoesNot)
+{
+    {
+        Owner o;
+        o.session.steps().setStepCount(1);
+        o.session.start();
+        o.answer("10.0\r\n");
+        QStringList first;
+        QStringList second;
+        o.session.ask({.bytes = "Q?\r",
+                       .handler = [&](const QString& reply) { first << reply; },
+                       .severalLines = true,
+                       .lastLine = [](const QString& line) { return line == "END"; }});
+        o.answer("A\r\n");
+        o.session.send("R?\r", true, [&](const QString& reply) { second << reply; });
+        o.answer("B\r\nEND\r\nC\r\n");
+        EXPECT_EQ(first, (QStringList{"A", "B", "END"}));
+        EXPECT_EQ(second, QStringList{"C"});
+    }
+
+    owner.session.steps().setStepCount(1);
+    owner.session.start();
+    owner.answer("10.0\r\n");
+    QStringList first;
+    QStringList second;
+    owner.session.ask({.bytes = "Q?\r", .handler = [&](const QString& reply) { first << reply; }, .severalLines = true});
+    owner.answer("A\r\nB\r\n");
+    owner.session.send("R?\r", true, [&](const QString& reply) { second << reply; });
+    owner.answer("C\r\nD\r\n");
+    EXPECT_EQ(first, (QStringList{"A", "B"}));
+    EXPECT_EQ(second, QStringList{"C"});
+    EXPECT_TRUE(owner.logLines.contains("D")) << owner.logLines.join('|').toStdString();
 }

@@ -84,7 +84,16 @@ protected:
         }
         ASSERT_EQ(cell(1, 1), QStringLiteral("-1000"));
     }
-    // Bytes arriving unasked, then one tick.
+    // The empty list sent once, without Repeat, to an instrument that stays silent: what it
+    // says from then on answers that send, line by line, each line in row 1.
+    void awaitLines()
+    {
+        sim.setEchoing(false);
+        const int asked = sim.requestsInAll();
+        window->Button2Click();
+        ASSERT_TRUE(sim.waitForRequests(asked + 1));
+    }
+    // Bytes the instrument says, then one tick.
     void receive(const QByteArray& bytes)
     {
         const int before = std::max(window->port().bytesWaiting(), 0);
@@ -190,6 +199,7 @@ TEST_F(UniversalWindowTest, TheTerminatorEndsAReplyAndTheFilterCutsItsReading)
         {window->RadioButton12, true, false, false, "OK 1\r\n", "OK 1", "OK 1"},
         {window->RadioButton15, true, false, false, QByteArray("x\ry\0", 4), "xy", "xy"},
     };
+    awaitLines();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes.toStdString());
         c.terminator->setChecked(true);
@@ -219,6 +229,7 @@ TEST_F(UniversalWindowTest, TheDecimalOptionWritesTheLocaleSeparatorIntoTheReadi
     LocaleGuard comma(QLatin1Char(','));
     prepare(window, {});
     window->RadioButton11->setChecked(true);
+    awaitLines();
     receive("12.5\n");
     EXPECT_EQ(cell(1, 1), QStringLiteral("12.5"));
     window->CheckBox6->setChecked(true);
@@ -293,6 +304,63 @@ TEST_F(UniversalWindowTest, WithoutRepeatOnlyTheFirstStringGoesAndFurtherReplies
     EXPECT_EQ(window->ComboBox1->items(), QStringList{"8"});
     EXPECT_TRUE(window->CheckBox8->checked());
     EXPECT_FALSE(window->CheckBox7->checked());
+}
+
+// What holds nothing of a reading (line noise, a lone line end, a stray byte) answers no
+// string, and a line that comes while no string awaits its answer (in a repeat delay) is
+// owed to none: neither takes a row, and each string's own answer still reaches its row.
+TEST_F(UniversalWindowTest, ALineThatIsNoAnswerTakesNoRow)
+{
+    struct Case {
+        const char* name;
+        int repeatDelay;       // item of the delay choice
+        bool beforeAnswer;     // the stray line comes while "1.5" awaits its answer
+        QByteArray stray;
+    } cases[] = {
+        {"noise", 0, true, "#?~noise\r"},
+        {"a lone line end", 0, true, "\r"},
+        {"a stray byte", 0, true, "\xff\r"},
+        {"a reading nothing asked for", 2, false, "9.5\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->Button1Click();
+        window->CheckBox3->setChecked(true);
+        window->ComboBox3->setItemIndex(c.repeatDelay);
+        prepare(window, {"1.5", "2.5"});
+        const int asked = sim.requestsInAll();
+        sim.holdReplies(c.beforeAnswer);
+        window->Button2Click();
+        ASSERT_TRUE(sim.waitForRequests(asked + 1));
+        if (!c.beforeAnswer) {
+            ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() > 0; }));
+            Clock::advanceMs(100);
+            window->Timer1Timer();
+            ASSERT_EQ(cell(1, 1), QStringLiteral("1.5"));
+        }
+        receive(c.stray);
+        // Nothing filed: the row awaited (or the next one) has no time yet.
+        EXPECT_EQ(cell(3, c.beforeAnswer ? 1 : 2), QString());
+        if (c.beforeAnswer) {
+            sim.releaseRepliesBefore(sim.requestsInAll());
+            sim.holdReplies(false);
+        }
+        for (int t = 0; t < 3000 && cell(1, 2) != QStringLiteral("2.5"); t += 100) {
+            waitUntil([&] { return window->port().bytesWaiting() > 0; }, 200);
+            Clock::advanceMs(100);
+            window->Timer1Timer();
+            window->Timer2Timer();
+            EXPECT_NE(cell(1, 2), QStringLiteral("1.5"));
+            EXPECT_NE(cell(1, 2), QStringLiteral("9.5"));
+        }
+        EXPECT_EQ(cell(1, 1), QStringLiteral("1.5"));
+        EXPECT_EQ(cell(1, 2), QStringLiteral("2.5"));
+        // Stopped before the next case: the list is not sent again.
+        window->CheckBox3->setChecked(false);
+        for (int row = 1; row <= 2; ++row)
+            for (int col : {1, 3})
+                window->StringGrid1->setCell(col, row, QString());
+    }
 }
 
 TEST_F(UniversalWindowTest, AReplySplitOverTwoTicksTriggersOneRepeat)
@@ -647,6 +715,7 @@ TEST_F(UniversalWindowTest, ReceivedTextStaysWithinItsBuffersAndAnOverlongReplyI
 {
     prepare(window, {});
     window->RadioButton11->setChecked(true);
+    awaitLines();
     // Too long for the line buffer within one tick: nothing of it is a reading.
     receive(QByteArray(150, '7') + "8\n");
     EXPECT_EQ(cell(1, 1), QString());
@@ -718,10 +787,11 @@ TEST_F(UniversalWindowTest, TwoWindowsKeepTheirOwnPortsRowsAndStringIndexes)
     second->Button2Click();
     readAfter(1);
     readAfter(other, second, 1);
-    window->Button4Click();   // the empty single string: the first window's index stays
+    window->ComboBox1->setText(QStringLiteral("5"));
+    window->Button4Click();   // the single string: the first window's index stays
     readAfter(2);
 
-    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"1", ""}));
+    EXPECT_EQ(sim.requests(), (QList<QByteArray>{"1", "5"}));
     EXPECT_EQ(other.requests(), QList<QByteArray>{"7"});
     EXPECT_EQ(window->StringGrid1->rowCount(), 4);
     EXPECT_EQ(second->StringGrid1->rowCount(), 3);

@@ -173,6 +173,25 @@ TEST_F(Vexa2WindowTest, OddRepliesAreReadSafely)
     EXPECT_FALSE(vexa->Memo1->lines().toStringList().join(QString()).contains(QStringLiteral("11111")));
 }
 
+// An answer is its four lines and no more: a second answer the instrument gives to one
+// request (nothing asked it, nothing owes it) is logged and dropped, never read as the next
+// channel's reading.
+TEST_F(Vexa2WindowTest, ASecondAnswerNobodyAskedForTakesNoRow)
+{
+    vexa->Button1Click();
+    ASSERT_TRUE(repliesRead(1));
+    sim.setDataReply("R1=100.0122Ohm\r\nR2=108.4700Ohm\r\nT1=0.0316C\r\nT2=22.010C\r\n"
+                     "R1=100.5000Ohm\r\nR2=555.5000Ohm\r\nT1=5.5000C\r\nT2=55.500C\r\n");
+    for (int reply = 0; reply < 3; ++reply) {
+        ASSERT_TRUE(repliesRead(1));
+        EXPECT_NE(vexa->StringGrid1->cells(1, 1), QStringLiteral("5.5000"));
+        EXPECT_NE(vexa->StringGrid1->cells(1, 2), QStringLiteral("555.5000"));
+    }
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("0.0316"));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("108.4700"));
+    EXPECT_TRUE(vexa->Memo1->lines().toStringList().contains(QStringLiteral("R2=555.5000Ohm")));
+}
+
 TEST_F(Vexa2WindowTest, ReadingsGoOnlyToLoggedChannels)
 {
     clickLogFlag(1);   // only B1 logged, kept by Start

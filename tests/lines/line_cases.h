@@ -45,6 +45,7 @@ struct LineCase {
     // A switchbox simulator's port, where the row places a box.
     const char* boxPort = nullptr;
     std::function<void(LineBench&, InstrumentWindow&, PtySimulator&)> setUp = {};
+    // What its user does after every Start to set the cycle going.
     std::function<void(LineBench&, InstrumentWindow&)> afterStart = {};
     // What a window shows in a row for a reply it could not read: no reading, as an empty cell.
     std::vector<double> noReadings = {};

@@ -242,9 +242,13 @@ void Vexa2Window::cycleLog(const QString& line)
 void Vexa2Window::startCycle()
 {
     Timer1->setInterval(model_.readerMs);
-    rest_ = AnswerRest::None;
     BuildChannelList();
-    session().sendText(model_.sensorTable ? configRequest : dataRequest);
+    if (model_.sensorTable) {
+        // The sensor table is every line the instrument says to it, until the next request.
+        session().ask({.bytes = toWindows1252(configRequest) + session().settings().terminator, .severalLines = true});
+        return;
+    }
+    requestData(false);
 }
 
 QString Vexa2Window::replyText(const QByteArray& bytes) const
@@ -254,7 +258,6 @@ QString Vexa2Window::replyText(const QByteArray& bytes) const
 
 void Vexa2Window::parseReply(int, const QString& line)
 {
-    rest_ = AnswerRest::Reading;
     answerLine(line);
 }
 
@@ -268,37 +271,21 @@ void Vexa2Window::answerLine(const QString& line)
         ReadingLabels[std::size_t(2 * quantity->quantity + 1)]->setCaption(quantity->unit);
     }
     trafficLog().add(line);
-    if (quantity && quantity->quantity == T2) {
-        rest_ = AnswerRest::None;
+    if (quantity && quantity->quantity == T2)
         completeReading();
-    }
 }
 
 bool Vexa2Window::replyFitsStep(int, const QString& line) const
 {
     // The sensor table is every line the instrument says to "GET CONFIG".
     if (model_.sensorTable && session().lastRequestText() == configRequest)
-        return rest_ == AnswerRest::None;
-    return rest_ == AnswerRest::None && quantityLine(line, localeFormats().decimalSeparator).has_value();
+        return true;
+    return quantityLine(line, localeFormats().decimalSeparator).has_value();
 }
 
 void Vexa2Window::replyRefused(const QString& line)
 {
-    switch (rest_) {
-    case AnswerRest::Reading:
-        answerLine(line);
-        return;
-    case AnswerRest::Dropped: {
-        trafficLog().add(line);
-        const std::optional<QuantityLine> quantity = quantityLine(line, localeFormats().decimalSeparator);
-        if (quantity && quantity->quantity == T2)
-            rest_ = AnswerRest::None;
-        return;
-    }
-    case AnswerRest::None:
-        trafficLog().add(line);
-        return;
-    }
+    trafficLog().add(line);
 }
 
 std::optional<bool> Vexa2Window::acknowledgementForm(const QString& line) const
@@ -310,9 +297,7 @@ std::optional<bool> Vexa2Window::acknowledgementForm(const QString& line) const
 
 void Vexa2Window::lateReplyDropped(const QByteArray& bytes)
 {
-    // Its other lines follow it and are dropped with it.
-    rest_ = AnswerRest::Dropped;
-    replyRefused(replyText(bytes));
+    trafficLog().add(replyText(bytes));
 }
 
 void Vexa2Window::completeReading()
@@ -426,18 +411,25 @@ void Vexa2Window::Timer3Timer()
 {
     Timer2->setInterval(500);
     Timer3->setEnabled(false);
-    requestData();
+    requestData(true);
 }
 
-void Vexa2Window::requestData()
+void Vexa2Window::requestData(bool logged)
 {
     // Each answer names both inputs, so without a box list any answer is each row's own.
     // Behind a box list the box switches where the conversation cannot see: no other
     // request takes this one's answer for its own (only this request asked again does).
-    rest_ = AnswerRest::None;
+    // The answer is four lines, one per quantity; the "T2=" line ends it.
+    const QChar separator = localeFormats().decimalSeparator;
     session().ask({.bytes = toWindows1252(dataRequest) + session().settings().terminator,
-                   .adoptable = ChannelNames.size() <= 2});
-    cycleLog(QStringLiteral("GET DATA: ") + currentChannelName());
+                   .adoptable = ChannelNames.size() <= 2,
+                   .severalLines = true,
+                   .lastLine = [separator](const QString& line) {
+                       const std::optional<QuantityLine> quantity = quantityLine(line, separator);
+                       return quantity && quantity->quantity == T2;
+                   }});
+    if (logged)
+        cycleLog(QStringLiteral("GET DATA: ") + currentChannelName());
 }
 
 void Vexa2Window::restartAfterSilence()
@@ -450,7 +442,6 @@ void Vexa2Window::restartAfterSilence()
     // switched meanwhile. The very request is asked again, so whichever of its answers
     // comes first is this channel's, and the second one is owed, never taken by the next
     // box channel's request. Nothing is purged here: what has come of that answer stays.
-    rest_ = AnswerRest::None;
     session().resend();
     cycleLog(QStringLiteral("GET DATA: ") + currentChannelName());
 }

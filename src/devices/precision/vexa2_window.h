@@ -75,8 +75,8 @@ protected:
     void continueAfterReply() override {}
     void logReply(const QString&) override {}
     void restartAfterSilence() override;
-    // An answer is several lines, one per quantity: its first line answers the request, the
-    // lines after it belong to the same answer and answer nothing on their own.
+    // An answer is several lines, one per quantity (the exchange says so): its first line
+    // answers the request, the session hands the lines after it here as well.
     bool replyFitsStep(int step, const QString& line) const override;
     void replyRefused(const QString& line) override;
     void lateReplyDropped(const QByteArray& bytes) override;
@@ -104,8 +104,8 @@ private:
     // shows the current row missing at once, and the row it was left on too. False when
     // the step is over: the window closed, started again or its list rebuilt.
     bool stepBox(QString& note);
-    // "GET DATA" for the current channel.
-    void requestData();
+    // "GET DATA" for the current channel; logged: in the cycle log.
+    void requestData(bool logged);
     QString currentChannelName() const { return ChannelNames.value(CurrentChannel); }
     // Why the current channel's reading is not the channel's; empty when it is.
     QString notMeasuredReason() const;
@@ -116,10 +116,6 @@ private:
     SwitchboxAttachment boxes_;
     // The last box step, until the channel list is built again.
     SwitchboxAttachment::Selection lastSelection_;
-    // The rest of the answer whose first line came: taken into the reading, or dropped with
-    // an answer that came too late to be filed.
-    enum class AnswerRest { None, Reading, Dropped };
-    AnswerRest rest_ = AnswerRest::None;
 };
 
 class TVexa2Window : public Vexa2Window {

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QTextCursor>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 using namespace UniversalProtocol;
@@ -151,10 +152,12 @@ TUniversalWindow::TUniversalWindow()
     watchdog().setTimeoutMs(replyTimeoutMs);
     // Only with Repeat is a silent instrument given up on, which the window's tick decides.
     watchdogPolicy_.action = TimeoutAction::None;
-    // An answer says nothing of the string it answers. After the time-out the next string
-    // waits as long again, and the usual wait beyond that, for the answer given up on: one
-    // up to twice the time-out late is filed in its own string's row, never the next one's.
-    matching_.lateAnswerMs = int(replyTimeoutMs) + ReplyMatching{}.lateAnswerMs;
+    // An answer says nothing of the string it answers, and of the instrument the window
+    // knows only its own time-out. After the time-out the next string waits as long again,
+    // then twice as long and the usual wait beyond that, for the answer given up on: one up
+    // to three times the time-out late (and a fifth more) is filed in its own string's row,
+    // never the next one's.
+    matching_.lateAnswerMs = 2 * int(replyTimeoutMs) + ReplyMatching{}.lateAnswerMs;
 
     buildPortSettingsPage();
     buildStringsPage();
@@ -554,8 +557,19 @@ void TUniversalWindow::writeString(const QString& text, const QByteArray& before
     logReceived();
 
     const QByteArray string = toWindows1252(text);
-    const auto file = [this, row](const QString& reply) {
-        fileReply(reply, row);
+    const QString codes = codesText(before) + codesText(string);
+    // Without Repeat nothing more goes out, and every further reply the instrument gives takes
+    // the next row: the string's answer is all it says until the next send. The first of
+    // its lines goes into the string's row, each one after it into the row after the last.
+    const bool severalLines = !CheckBox3->checked();
+    const auto firstFiled = std::make_shared<bool>(false);
+    const auto file = [this, row, firstFiled](const QString& reply) {
+        const bool rest = *firstFiled;
+        // A line after the answer that holds nothing of a reading takes no row either.
+        if (rest && !replyFitsRequest({}, reply))
+            return;
+        *firstFiled = true;
+        fileReply(reply, rest ? stringIndex_ + 1 : row);
         advanceStringIndex();
         replied_ = true;
     };
@@ -564,9 +578,9 @@ void TUniversalWindow::writeString(const QString& text, const QByteArray& before
         fileReply(reply, row);
         handOverReadings();
     };
-    if (!session().send(before + string + after, true, file, fileLate))
+    if (!session().ask({.bytes = before + string + after, .handler = file, .lateHandler = fileLate,
+                        .severalLines = severalLines}))
         return;
-    const QString codes = codesText(before) + codesText(string);
     if (!codes.isEmpty()) {
         addLogLine(QStringLiteral("OUT: ") + text);
         addLogLine(codes);
@@ -667,10 +681,21 @@ void TUniversalWindow::fileReply(const QString& text, int row)
 
 void TUniversalWindow::parseReply(int step, const QString& reply)
 {
+    // Every string goes out with the handler that files its answer: nothing else is filed.
     Q_UNUSED(step);
-    fileReply(reply, stringIndex_ + 1);
-    advanceStringIndex();
-    replied_ = true;
+    Q_UNUSED(reply);
+}
+
+bool TUniversalWindow::replyFitsRequest(const QByteArray& request, const QString& reply) const
+{
+    Q_UNUSED(request);
+    // A line that holds nothing the reading is made of (line noise, a lone line end, a stray
+    // byte, a word echoed back) answers no string: taken for the answer, it would push the
+    // answer itself, and every answer after it, into the next string's row.
+    const QByteArray bytes = toWindows1252(reply);
+    const char terminator = terminatorByte(terminatorChoice());
+    const CharacterFilter filter{RadioButton16->checked(), CheckBox4->checked(), CheckBox5->checked()};
+    return !shownReply(bytes, terminator).isEmpty() && !readingBytes(bytes, terminator, filter).isEmpty();
 }
 
 void TUniversalWindow::advanceStringIndex()

@@ -154,9 +154,9 @@ private:
     bool byteRead(char byte) override;
     // What the tick read, as one "IN: " line, before anything goes out.
     void logReceived();
-    // A reply that answers no string sent (a listener's, or one after the answer):
-    // it goes into the row of the string index.
     void parseReply(int step, const QString& reply) override;
+    // Whether a reply holds anything of a reading: one that holds nothing answers no string.
+    bool replyFitsRequest(const QByteArray& request, const QString& reply) const override;
     // The window sends the next string itself, once the tick has read everything.
     void continueAfterReply() override {}
     // A whole reply shown and filed in a grid row.

@@ -59,6 +59,14 @@ struct Exchange {
     // Whatever comes answers it (what a setpoint write or a command before a Start may
     // still bring back, in whatever form).
     bool answersAnything = false;
+    // The instrument answers it in several lines: the first line answers it, and the lines
+    // after it belong to the same answer, each handed where the first went (its handler, the
+    // step's parse, or its late route). They are owed up to and with the line `lastLine`
+    // knows for the answer's last, before anything said after them, whatever goes out
+    // meanwhile; without one, until the window asks more or something more goes out.
+    // A line nothing asked and nothing owes is dropped, so such an answer says so here.
+    bool severalLines = false;
+    std::function<bool(const QString& line)> lastLine;
     // When the first and the last copy of the question went out (program clock), and how
     // many answers the instrument owes for it: a question asked again before its answer came,
     // or sent twice at once to an instrument that answers both copies, is owed twice.

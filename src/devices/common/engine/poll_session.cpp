@@ -99,6 +99,9 @@ void PollSession::endInFlight()
     // list), its answer may still come: it is owed, and nothing else is asked until it has
     // come and gone. What the framing holds may be the start of that answer.
     giveUpAwaited();
+    // The rest of an answer being received belongs to a request given up on now.
+    if (answerRest_)
+        answerRest_->late = true;
     ++*life_;
     queue_.clear();
     if (!answersOwed()) {
@@ -394,6 +397,10 @@ bool PollSession::submit(Exchange exchange, bool replyExpected)
         return false;
     exchange.generation = *life_;
     exchange.round = round_;
+    // Asking more ends an answer that knows no last line, though what is asked waits to go
+    // out: what comes now may answer a copy still owed, never that answer.
+    if (answerRest_ && !answerRest_->exchange.lastLine)
+        answerRest_.reset();
     expireOwed();
     if (answersOwed() && !(replyExpected && queue_.empty() && mayAdopt(exchange))) {
         queueSend(std::move(exchange), replyExpected);

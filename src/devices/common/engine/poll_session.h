@@ -310,6 +310,12 @@ private:
     // Reads what waits unasked: offered to what is owed, otherwise logged and dropped.
     void discardUnasked();
     void logDiscarded(const QByteArray& bytes);
+    // The first line of an answer to `exchange` came: the rest of it is owed, where the
+    // exchange is answered in several lines and this was not its last.
+    void answerBegan(const Exchange& exchange, const QString& reply, bool late);
+    // A line of the answer whose first line came, handed where that one went; false when
+    // no such answer is being received.
+    bool restOfAnswer(const QByteArray& bytes, const QString& reply);
     void startCycle();
     // Empties the driver's input and the framing before a request.
     void startRequestClean();
@@ -412,6 +418,16 @@ private:
     Exchange lastRequest_;
     // The exchange a reply at hand is checked against or handled for.
     const Exchange* answering_ = nullptr;
+    // An answer in several lines whose first line came: the lines after it go where that
+    // one went, until its last line, or, where it knows none, until the window asks more or
+    // something more goes out (requestsWritten_ then). Given up on (late) when its first line came late or a
+    // restart ended it since.
+    struct AnswerRest {
+        Exchange exchange;
+        bool late = false;
+        int writes = 0;
+    };
+    std::optional<AnswerRest> answerRest_;
     // What the instrument still owes.
     OwedAnswers owed_;
     int nextExchangeId_ = 1;

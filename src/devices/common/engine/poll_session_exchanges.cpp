@@ -51,13 +51,14 @@ qint64 PollSession::owedUntilMs(const Exchange& givenUp, int lateMs) const
     // allow: a lost answer may cost a second wait, a late one filed under the next request
     // costs a row.
     const qint64 now = Clock::monotonicMs();
-    // A question this instrument leaves unanswered (a set command it never acknowledges)
-    // costs no second wait at every cycle.
-    if (unansweredQuestions_.contains(questionKey(givenUp)))
-        return now + lateMs;
-    const qint64 waited = givenUp.sentMs >= 0 ? std::max<qint64>(now - givenUp.sentMs, 0) : 0;
     const qint64 asked = givenUp.firstSentMs >= 0 ? givenUp.firstSentMs : now;
     const qint64 seen = longestAnswerMs_ >= 0 ? asked + longestAnswerMs_ : now;
+    // A question this instrument leaves unanswered (a set command it never acknowledges)
+    // costs no second wait at every cycle; still as long as the instrument has been seen to
+    // take, since what was taken for one never answered may have been one answered late.
+    if (unansweredQuestions_.contains(questionKey(givenUp)))
+        return std::max(now, seen) + lateMs;
+    const qint64 waited = givenUp.sentMs >= 0 ? std::max<qint64>(now - givenUp.sentMs, 0) : 0;
     return std::max(now + waited, seen) + lateMs;
 }
 
@@ -385,6 +386,10 @@ bool PollSession::answerFollows(const QByteArray& bytes, const QByteArray& read,
 void PollSession::completeReply(const QByteArray& bytes)
 {
     const QString reply = owner_.replyText(bytes);
+    // The instrument answers in order: the lines of an answer in several lines come before
+    // anything else it says.
+    if (restOfAnswer(bytes, reply))
+        return;
     // An acknowledgement owed, known by its form: it comes before the answer after it.
     if (!bytes.isEmpty() && isAcknowledgement(reply)) {
         if (owed_.acknowledgementOwed())
@@ -419,10 +424,9 @@ void PollSession::completeReply(const QByteArray& bytes)
         framing_.clear();
         return;
     }
-    // With nothing in flight, a reply that no answer owed takes answers nothing either,
-    // whatever the step's check says: handled as an answer it would end a wait nobody
-    // began, and stop the reader that the answer still owed is awaited with.
-    if (!inFlight_ && (owed_.answersOwed() || !owner_.replyFitsStep(steps_.step(), reply))) {
+    if (!inFlight_) {
+        // Nothing asked it and nothing owes it: whatever it looks like, it is no reading of
+        // the step that stands now. Logged and dropped.
         owner_.replyRefused(reply);
         framing_.clear();
         return;
@@ -430,10 +434,51 @@ void PollSession::completeReply(const QByteArray& bytes)
     answered(reply);
 }
 
+void PollSession::answerBegan(const Exchange& exchange, const QString& reply, bool late)
+{
+    answerRest_.reset();
+    if (exchange.severalLines && !(exchange.lastLine && exchange.lastLine(reply)))
+        answerRest_ = AnswerRest{exchange, late, requestsWritten_};
+}
+
+bool PollSession::restOfAnswer(const QByteArray& bytes, const QString& reply)
+{
+    if (!answerRest_)
+        return false;
+    // The instrument answers in order: an answer that knows its last line is whole before
+    // the next begins, whatever went out meanwhile (a question asked again once its first
+    // line came late). One that does not is ended by what goes out after it: the lines after
+    // that answer what went out.
+    if (!answerRest_->exchange.lastLine && answerRest_->writes != requestsWritten_) {
+        answerRest_.reset();
+        return false;
+    }
+    const AnswerRest rest = *answerRest_;
+    if (rest.exchange.lastLine && rest.exchange.lastLine(reply))
+        answerRest_.reset();
+    framing_.clear();
+    const std::shared_ptr<const int> life = life_;
+    const Exchange* before = std::exchange(answering_, &rest.exchange);
+    if (rest.late) {
+        if (rest.exchange.lateHandler && rest.exchange.round == round_)
+            rest.exchange.lateHandler(reply);
+        else
+            owner_.lateReplyDropped(bytes);
+    } else if (rest.exchange.handler) {
+        rest.exchange.handler(reply);
+    } else {
+        owner_.parseReply(steps_.step(), reply);
+    }
+    if (*life)
+        answering_ = before;
+    return true;
+}
+
 void PollSession::lateAnswer(const Exchange& exchange, const QByteArray& bytes)
 {
     if (exchange.sentMs >= 0)
         questionAnswered(exchange, Clock::monotonicMs());
+    answerBegan(exchange, owner_.replyText(bytes), true);
     const std::shared_ptr<const int> life = life_;
     const Exchange* before = std::exchange(answering_, &exchange);
     // Asked before a Start, a restart or a rebuild: the row it names belongs to a cycle
@@ -455,6 +500,8 @@ void PollSession::answered(const QString& reply)
     owed_.forgetAcknowledgements();
     answerLost_ = false;
     std::optional<Exchange> exchange = std::exchange(inFlight_, std::nullopt);
+    if (exchange)
+        answerBegan(*exchange, reply, false);
     // What was read may answer more than one copy of the question (all that came at a tick).
     const int unanswered = exchange ? exchange->copies - copiesAnswered(*exchange, reply, true) : 0;
     if (unanswered > 0) {
