@@ -179,8 +179,5 @@ private:
         return QStringLiteral("READ") + ChannelNumbers.value(index) + QLatin1Char('?');
     }
     bool awaitingStartReply() const { return lastCommand().contains(StartQuery); }
-    // While the start query is asked, only a start reply answers it: a late reading is
-    // logged and dropped, and the query still awaits its own answer.
-    bool replyFitsStep(int step, const QString& line) const override;
     QString lastCommand() const { return session().lastRequestText(); }
 };
