@@ -1288,6 +1288,8 @@ TEST_F(PollSessionTest, ALineNoOwedAnswerTakesWithNothingInFlightIsNoReadingAndS
     ASSERT_EQ(o.line->written, (QList<QByteArray>{"P0\r", "P0\r", "P1\r"}));
     o.answer("B20.0\r\n");
     EXPECT_EQ(o.parsed, (QStringList{"0:A10.0", "1:B20.0"}));
+}
+
 // A reply that nothing asked and nothing owes is no reading of the step that stands when it
 // comes, whatever it looks like: logged and dropped. Only an exchange that declares its answer
 // several lines long is handed the lines after the first: up to the line it knows for the
