@@ -1,5 +1,6 @@
 #include "devices/precision/ombrel_protocol.h"
 
+#include "devices/common/codecs/reply_values.h"
 #include "platform/number_text.h"
 
 #include <QRegularExpression>
@@ -88,14 +89,6 @@ bool printable(QChar c)
     return c.unicode() >= 0x20 && c.unicode() < 0x7F;
 }
 
-}
-
-QString withoutLeadingNoise(const QString& line)
-{
-    qsizetype first = 0;
-    while (first < line.size() && !printable(line.at(first)))
-        ++first;
-    return line.mid(first);
 }
 
 bool answersRequest(const QString& request, const QString& line)

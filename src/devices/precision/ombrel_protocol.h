@@ -28,9 +28,6 @@ QString defaultRequest(const QString& channel);
 QString unitsText(int code);
 
 bool holdsMakerWord(const QString& identification);
-// A line as the instrument sent it, without the stray bytes (outside printable ASCII) that
-// line noise put in front of it.
-QString withoutLeadingNoise(const QString& line);
 // Whether a line can be what the instrument says to `request` (the request without its
 // terminator): a count is digits, every other answer printable text, and no answer holds
 // the question mark every query ends in (an echo, or a query heard back).

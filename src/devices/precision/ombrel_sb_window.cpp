@@ -1,5 +1,6 @@
 #include "devices/precision/ombrel_sb_window.h"
 
+#include "devices/common/codecs/reply_values.h"
 #include "devices/common/engine/command_chain.h"
 #include "devices/precision/ombrel_protocol.h"
 #include "devices/switchbox/master_side_names.h"
@@ -276,7 +277,7 @@ bool TOmbrelSBWindow::replyFitsRequest(const QByteArray& request, const QString&
 
 QString TOmbrelSBWindow::replyText(const QByteArray& bytes) const
 {
-    QString text = OmbrelProtocol::withoutLeadingNoise(fromWindows1252(bytes));
+    QString text = withoutLeadingNoise(fromWindows1252(bytes));
     text.replace(QLatin1Char(','), QLatin1Char('|'));
     text.replace(QLatin1Char('.'), localeFormats().decimalSeparator);
     return text;

@@ -1,5 +1,6 @@
 #include "devices/precision/ombrel_window_base.h"
 
+#include "devices/common/codecs/reply_values.h"
 #include "devices/precision/ombrel_channel_dialog.h"
 #include "forms/button.h"
 #include "forms/check_box.h"

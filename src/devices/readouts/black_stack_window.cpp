@@ -19,15 +19,6 @@ const FlukeReadingModel blackStack{.className = "TBlackStackWindow", .heading = 
 constexpr int maxModules = 8;
 constexpr int maxChannels = 96;
 
-// A stray byte beyond ASCII in front of a line is line noise, no part of the answer.
-QString withoutLeadingNoise(const QString& line)
-{
-    qsizetype noise = 0;
-    while (noise < line.size() && line.at(noise).unicode() >= 0x7F)
-        ++noise;
-    return line.mid(noise);
-}
-
 }
 
 TBlackStackWindow::TBlackStackWindow() : FlukeReadingWindow(blackStack)

@@ -85,22 +85,9 @@ std::vector<ChainTick> chain(Input input, const ChainChoices& choices)
             {{readCommand}, 0, true}};
 }
 
-namespace {
-
-// A stray byte the line put in front of a reply (no printable character) is no part of it.
-QString withoutStrayBytes(const QString& reply)
-{
-    qsizetype first = 0;
-    while (first < reply.size() && (reply[first] < QLatin1Char(' ') || reply[first] > QLatin1Char('~')))
-        ++first;
-    return reply.mid(first);
-}
-
-}
-
 Reading parseReading(const QString& reply)
 {
-    QString rest = withoutStrayBytes(reply);
+    QString rest = withoutLeadingNoise(reply);
     const auto field = [&rest] {
         const qsizetype comma = rest.indexOf(QLatin1Char(','));
         const QString text = rest.left(std::max<qsizetype>(comma, 0));
@@ -117,7 +104,7 @@ Reading parseReading(const QString& reply)
 
 bool isReading(const QString& reply)
 {
-    const QStringList fields = withoutStrayBytes(reply).split(QLatin1Char(','));
+    const QStringList fields = withoutLeadingNoise(reply).split(QLatin1Char(','));
     if (fields.size() != 4)
         return false;
     bool isolated = false;

@@ -56,6 +56,15 @@ bool isPlainReplyText(const QString& instrumentText)
     });
 }
 
+QString withoutLeadingNoise(const QString& instrumentText)
+{
+    qsizetype first = 0;
+    while (first < instrumentText.size()
+           && (instrumentText.at(first).unicode() < 0x20 || instrumentText.at(first).unicode() > 0x7E))
+        ++first;
+    return instrumentText.mid(first);
+}
+
 bool startsWithNumber(const QString& instrumentText)
 {
     qsizetype i = 0;

@@ -25,6 +25,9 @@ bool startsWithNumber(const QString& instrumentText);
 // blanks and ". , + - :". The echo of a query ("MEAS? (@1)") and line noise are not, and
 // a window that shows a reading that is no number as it came refuses them.
 bool isPlainReplyText(const QString& instrumentText);
+// A reply without the stray bytes (outside printable ASCII) that line noise put in front of
+// it: glued to its head they are no part of it.
+QString withoutLeadingNoise(const QString& instrumentText);
 // The bytes up to the first NUL, or all of them when there is none.
 QByteArray beforeFirstNul(const QByteArray& bytes);
 
