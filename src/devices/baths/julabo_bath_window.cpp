@@ -46,11 +46,8 @@ bool TJulaboBathWindow::replyFitsStep(int step, const QString& reply) const
 {
     Q_UNUSED(step);
     // Noise on the line holds what no answer does; an empty line answers nothing.
-    const QString text = reply.trimmed();
-    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() < 0x80 && (c.isLetterOrNumber() || QStringLiteral("+-., ").contains(c));
-    });
-    if (text.isEmpty() || !plain)
+    const QStringView text = QStringView(reply).trimmed();
+    if (text.isEmpty() || !isPlainReplyText(text))
         return false;
     // A query's answer that is no number is stored as the missing reading.
     return lastRequest().startsWith("in_") || !startsWithNumber(reply);

@@ -49,7 +49,7 @@ std::optional<QByteArray> fixedPointSetpoint(const QString& pattern, double valu
     return withPointDecimal(text).toLatin1();
 }
 
-bool isPlainReplyText(const QString& instrumentText)
+bool isPlainReplyText(QStringView instrumentText)
 {
     return std::all_of(instrumentText.begin(), instrumentText.end(), [](QChar c) {
         return c.unicode() < 0x80 && (c.isLetterOrNumber() || QStringView(u" \t-.+,:").contains(c));

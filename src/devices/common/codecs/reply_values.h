@@ -24,7 +24,7 @@ bool startsWithNumber(const QString& instrumentText);
 // Whether a reply is made only of what instruments answer with: ASCII letters and digits,
 // blanks and ". , + - :". The echo of a query ("MEAS? (@1)") and line noise are not, and
 // a window that shows a reading that is no number as it came refuses them.
-bool isPlainReplyText(const QString& instrumentText);
+bool isPlainReplyText(QStringView instrumentText);
 // A reply without the stray bytes (outside printable ASCII) that line noise put in front of
 // it: glued to its head they are no part of it.
 QString withoutLeadingNoise(const QString& instrumentText);

@@ -14,13 +14,19 @@ void LineAssembler::setFraming(const LineFraming& framing)
     // A limit at or beyond the buffer would let a long reply run past its end.
     framing_.clearAbove = std::clamp(framing_.clearAbove, 0, bufferSize - 1);
     framing_.trimmedAtEnd = std::max(framing_.trimmedAtEnd, 0);
+    notStored_.fill(false);
+    for (const char byte : framing_.notStored)
+        notStored_[static_cast<unsigned char>(byte)] = true;
+    alsoEnds_.fill(false);
+    for (const char byte : framing_.alsoEnds)
+        alsoEnds_[static_cast<unsigned char>(byte)] = true;
     skippingLongLine_ = false;
     clear();
 }
 
 std::optional<QByteArray> LineAssembler::feed(char byte)
 {
-    const bool endsLine = byte == framing_.terminator || framing_.alsoEnds.contains(byte);
+    const bool endsLine = byte == framing_.terminator || alsoEnds_[static_cast<unsigned char>(byte)];
     const char lastEnd = std::exchange(lastEnd_, char(0));
     if (framing_.pairCountedOnce && endsLine && lastEnd != 0 && byte != lastEnd && count_ == 0 && !skippingLongLine_)
         return std::nullopt;
@@ -37,7 +43,7 @@ std::optional<QByteArray> LineAssembler::store(char byte, bool isTerminator)
         skippingLongLine_ = !isTerminator;
         return std::nullopt;
     }
-    if (framing_.notStored.contains(byte)) {
+    if (notStored_[static_cast<unsigned char>(byte)]) {
         // A dropped terminator is not in the buffer, so nothing is trimmed.
         if (isTerminator && framing_.completeOnDroppedTerminator)
             return finish(count_);

@@ -64,6 +64,9 @@ private:
     QByteArray finish(int kept);
 
     LineFraming framing_;
+    // Every byte passes through here: what ends or is not stored is looked up, not searched.
+    std::array<bool, 256> notStored_{};
+    std::array<bool, 256> alsoEnds_{};
     std::array<char, bufferSize> buffer_{};
     int count_ = 0;
     bool skippingLongLine_ = false;
