@@ -147,6 +147,10 @@ protected:
             const qint64 sent = driver->noise();
             if (!waitUntil([&] { return sim->bytesSentInAll() >= sent; }))
                 return lineBlocked(sent);
+            // At the port before the timers fire, whatever the machine's load: which tick
+            // reads the noise is the seed's to say, not the scheduler's.
+            if (window)
+                answered(*sim, *window);
         }
         fireTimers();
         deliver();
