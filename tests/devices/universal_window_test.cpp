@@ -333,7 +333,9 @@ TEST_F(UniversalWindowTest, ALineThatIsNoAnswerTakesNoRow)
         window->Button2Click();
         ASSERT_TRUE(sim.waitForRequests(asked + 1));
         if (!c.beforeAnswer) {
-            ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() > 0; }));
+            // The whole answer at the port, not its first bytes: on a loaded machine the
+            // tick could read "1." alone.
+            ASSERT_TRUE(answered(sim, *window));
             Clock::advanceMs(100);
             window->Timer1Timer();
             ASSERT_EQ(cell(1, 1), QStringLiteral("1.5"));
