@@ -9,7 +9,6 @@
 #include "forms/label.h"
 #include "forms/panel.h"
 #include "forms/timer.h"
-#include "platform/records.h"
 
 using namespace ChannelReadingText;
 using namespace Vexa7Protocol;
@@ -113,15 +112,7 @@ void F150ReadoutWindow::parseReply(int, const QString& reply)
 
 bool F150ReadoutWindow::replyFitsRequest(const QByteArray& request, const QString& reply) const
 {
-    const QByteArray measure = toWindows1252(measurePrefix);
-    QString channel;
-    if (request.startsWith(measure))
-        channel = QString::fromLatin1(request.mid(measure.size()).trimmed());
-    else if (request.startsWith("FETCH:"))
-        channel = ChannelNames.value(channel_);
-    else
-        return true;
-    return reply.startsWith(channel + QLatin1Char(','));
+    return replyNamesInputAsked(request, ChannelNames.value(channel_), reply);
 }
 
 void F150ReadoutWindow::identified(const QString& reply)

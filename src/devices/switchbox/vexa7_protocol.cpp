@@ -2,6 +2,7 @@
 
 #include "devices/common/codecs/reply_values.h"
 #include "platform/number_text.h"
+#include "platform/records.h"
 #include "devices/common/codecs/channel_reading_text.h"
 
 namespace Vexa7Protocol {
@@ -114,6 +115,19 @@ InputConfiguration inputConfiguration(const QString& reply)
         c.resistanceProbe = true;
     }
     return c;
+}
+
+bool replyNamesInputAsked(const QByteArray& request, const QString& fetched, const QString& reply)
+{
+    const QByteArray measure = toWindows1252(measurePrefix);
+    QString input;
+    if (request.startsWith(measure))
+        input = QString::fromLatin1(request.mid(measure.size()).trimmed());
+    else if (request.startsWith("FETCH:"))
+        input = fetched;
+    else
+        return true;
+    return reply.startsWith(input + QLatin1Char(','));
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -64,5 +65,10 @@ struct InputConfiguration {
     std::optional<bool> resistanceProbe;
 };
 InputConfiguration inputConfiguration(const QString& reply);
+
+// Whether a reply can answer a request: a measurement's or a fetch's answer begins with the
+// input it reads and a comma (`fetched`: the input the last measurement read); any other
+// request's answer is not named.
+bool replyNamesInputAsked(const QByteArray& request, const QString& fetched, const QString& reply);
 
 }

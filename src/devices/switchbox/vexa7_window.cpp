@@ -441,15 +441,7 @@ std::optional<bool> TVexa7Window::acknowledgementForm(const QString& reply) cons
 
 bool TVexa7Window::replyFitsRequest(const QByteArray& request, const QString& reply) const
 {
-    const QByteArray measure = toWindows1252(measurePrefix);
-    QString input;
-    if (request.startsWith(measure))
-        input = QString::fromLatin1(request.mid(measure.size()).trimmed());
-    else if (request.startsWith("FETCH:"))
-        input = measuredInput_;
-    else
-        return true;
-    return reply.startsWith(input + QLatin1Char(','));
+    return replyNamesInputAsked(request, measuredInput_, reply);
 }
 
 void TVexa7Window::parseReply(int, const QString& reply)
