@@ -264,9 +264,7 @@ void TOmbrelSBWindow::askIdentification()
 bool TOmbrelSBWindow::replyFitsRequest(const QByteArray& request, const QString& reply) const
 {
     // An echo, noise or a bare line end answers nothing.
-    const QByteArray& end = session().settings().terminator;
-    if (!OmbrelProtocol::answersRequest(fromWindows1252(request.endsWith(end) ? request.chopped(end.size()) : request),
-                                        reply))
+    if (!OmbrelProtocol::answersRequest(session().requestText(request), reply))
         return false;
     // A value and its unit, or a word in place of both ("OVER RANGE"); the identification
     // has four fields.

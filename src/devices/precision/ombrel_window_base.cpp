@@ -265,9 +265,7 @@ QString OmbrelWindowBase::replyText(const QByteArray& bytes) const
 
 bool OmbrelWindowBase::replyFitsRequest(const QByteArray& request, const QString& reply) const
 {
-    const QByteArray& end = session().settings().terminator;
-    const QByteArray asked = request.endsWith(end) ? request.chopped(end.size()) : request;
-    return answersRequest(fromWindows1252(asked), reply);
+    return answersRequest(session().requestText(request), reply);
 }
 
 void OmbrelWindowBase::parseReply(int, const QString& reply)

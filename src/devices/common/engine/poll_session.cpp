@@ -519,7 +519,11 @@ void PollSession::commandWritten()
 
 QString PollSession::lastRequestText() const
 {
-    const QByteArray request = lastRequest();
+    return requestText(lastRequest());
+}
+
+QString PollSession::requestText(const QByteArray& request) const
+{
     const QByteArray& end = settings_.terminator;
     return fromWindows1252(!end.isEmpty() && request.endsWith(end) ? request.chopped(end.size()) : request);
 }

@@ -245,6 +245,8 @@ public:
     // The request a reply at hand answers, while it is checked or handled (a late answer
     // is checked against the request it answers); otherwise the last request sent.
     QString lastRequestText() const;
+    // A request's text as lastRequestText gives it: without the window's terminator.
+    QString requestText(const QByteArray& request) const;
     // The line waiting at the port read there and then, outside the reply framing: up to
     // the terminator's last byte (left out, and what follows it left waiting); a line
     // still arriving is waited for a millisecond at a time, graceMs at the most.
