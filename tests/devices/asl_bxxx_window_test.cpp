@@ -126,6 +126,48 @@ TEST_F(AslBxxxWindowTest, ASetpointFromTheDataloggersCollectionLeavesOneQueryOut
     EXPECT_DOUBLE_EQ(sim->setpoint(), 45);
 }
 
+// A line that is no reading (the query coming back, noise) comes just ahead of the answer's
+// head: taken for the answer, it sends the next query, the head is left behind and the
+// answer's digits, coming alone, are taken for the next query's: each row the other's value.
+TEST_F(AslBxxxWindowTest, AStrayLineAheadOfASplitAnswerLeavesEachRowItsOwnValue)
+{
+    for (const QByteArray& stray : {QByteArray("L01M?*\r\n"), QByteArray("#?~noise*\r\n")}) {
+        SCOPED_TRACE(stray.toStdString());
+        window->Button1Click();
+        pollUntilRequests(sim->requestCount() + 3);
+        ASSERT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("150"));
+        ASSERT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
+        // The measurement query goes out; its answer is held.
+        sim->holdReplies(true);
+        for (int i = 0; i < 4 && (sim->oldestHeldReply() < 0 || sim->requests().value(sim->oldestHeldReply()) != "L01M?"); ++i) {
+            if (sim->oldestHeldReply() >= 0)
+                sim->releaseHeldBytes(-1);
+            runWindow(window, 500);
+            answered(*sim, *window);
+        }
+        ASSERT_EQ(sim->requests().value(sim->oldestHeldReply()), QByteArray("L01M?"));
+        // The stray line and "L01M:" in one read, the digits a tick later.
+        sim->send(stray);
+        sim->releaseHeldBytes(5);
+        ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= stray.size() + 5; }));
+        QStringList wrong;
+        for (int i = 0; i < 12; ++i) {
+            runWindow(window, 500);
+            if (i == 1)
+                sim->releaseHeldBytes(-1);
+            if (i > 1) {
+                sim->holdReplies(false);
+                answered(*sim, *window);
+            }
+            if (window->stringgrid1->cells(1, 1) == QStringLiteral("25.1"))
+                wrong << QStringLiteral("Setpoint shows 25.1 at %1").arg(i);
+        }
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("150"));
+        EXPECT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
+    }
+}
+
 TEST_F(AslBxxxWindowTest, FiveSecondsOfSilenceRestartOncePerPeriod)
 {
     window->Button1Click();

@@ -205,7 +205,7 @@ const std::vector<LineCase>& lineCases()
              auto sim = std::make_unique<TextBlockSimulator>(TextBlockSimulator::Model::AslB, 34.8, 21.4);
              sim->setAcknowledges(true);
              return std::unique_ptr<PtySimulator>(std::move(sim));
-         }, {temperature(21.4), temperature(34.8)}, "21.4"},
+         }, {temperature(21.4), temperature(34.8)}, "21.4", {}, "*\r\n"},
         {"TDruckDBCWindow", "Druck DBC Calibration Block", "COM6", make<TextBlockSimulator>(TextBlockSimulator::Model::DruckDbc, 34.81, 21.37), bath, "21.37"},
         {"TWIKACTD9300Window", "WIKA CTD9300", "COM6", make<TextBlockSimulator>(TextBlockSimulator::Model::WikaCtd9300, 34.81, 21.37), bath, "21.37", {}, ""},
         // Dravenor blocks and bath on EI-Bisynch: controller and indicator.

@@ -48,8 +48,14 @@ bool answers(const QString& reply, const QByteArray& query)
     const QString text = reply.trimmed();
     if (text.contains(QLatin1Char('#')) || text == QString::fromLatin1(confirmSetpoint.chopped(1)))
         return false;
+    const QString name = QString::fromLatin1(query.left(query.indexOf('?')));
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    return colon < 0 || text.left(colon) == QString::fromLatin1(query.left(query.indexOf('?')));
+    if (colon >= 0)
+        return text.left(colon) == name;
+    // A reading names its query; what names none is the block's "no reading" at most. Digits
+    // alone may be the tail of another query's answer cut off on the line, and a query
+    // coming back is no answer at all.
+    return text.contains(QLatin1Char('?')) && !text.startsWith(name.left(3));
 }
 
 }

@@ -34,9 +34,10 @@ QString decodeReply(const QString& reply);
 // is none), less its last two characters.
 QString replyText(const QString& reply);
 
-// Whether a reply (without its "*") answers a query: it repeats no command of ours (the
-// setpoint "L01S#..." or its confirmation "L01SI"), and one that names a query before its
-// ":" names that one ("L01M:02151 0" answers "L01M?*").
+// Whether a reply (without its "*") answers a query: it repeats no command or query of ours
+// (the setpoint "L01S#...", its confirmation "L01SI", "L01M?"), and a reading names the query
+// before its ":" ("L01M:02151 0" answers "L01M?*"); one without a name answers only as the
+// block's "no reading", a reply with "?".
 bool answers(const QString& reply, const QByteArray& query);
 
 }
