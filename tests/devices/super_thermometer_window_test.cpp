@@ -296,8 +296,14 @@ TEST_P(SuperThermometerAnswerLateTest, NoChannelEverShowsAnotherChannelsValueAnd
             lateAnswer = sim->heldReplyText(lateRequest);
             sim->dropOldestHeldReply();
         }
-        if (!lateAnswer.isEmpty() && lateAnswer != "done" && now >= heardAt[0] + lateMs)
+        if (!lateAnswer.isEmpty() && lateAnswer != "done" && now >= heardAt[0] + lateMs) {
+            // Alone: the window reads it before any other answer due now is let out, never
+            // in one read with the answer it awaits.
             sim->send(std::exchange(lateAnswer, QByteArray("done")));
+            waitUntil([&] { return !sim->repliesPending(); });
+            heard();
+            return;
+        }
         int due = sim->oldestHeldReply();
         while (due >= lateRequest && due - lateRequest < int(heardAt.size())
                && now >= heardAt[std::size_t(due - lateRequest)] + (due == lateRequest ? lateMs : answerMs))
