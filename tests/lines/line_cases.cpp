@@ -295,8 +295,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TDostmann4200Window", 11, "after the faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
         {"TDostmann600Window", 9, "faults: grid row 1 (Chan 1) shows 678, a value no row holds"},
         {"TLaudaBathWindow", 9, "faults: grid row 2 (Proc Var) shows 21.40, row 1's value"},
-        {"TPellworthFFi3Window", 5, "after the faults: the line was sound for 7501 ms, yet row 2 does not show its value"},
-        {"TPellworthWindow", 5, "after the faults: the line was sound for 7501 ms, yet row 2 does not show its value"},
         {"TPyxantSBWindow", 1, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
         {"TVexa10Window", 9, "faults: grid row 1 (Chan 1) shows 678, a value no row holds"},
         {"TVexa22Window", 1, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
