@@ -308,7 +308,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TAccuTemp2Window", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
         {"TAccuTemp2Window", 21, "faults: grid row 2 (B0) shows 00, a value no row holds"},
         {"TAccuthermFTBWindow", 25, "after the faults: the line was sound for 10375 ms, yet nothing was asked"},
-        {"TAnville415Window", 21, "faults: every answer came within the wait, yet row 1 does not show its value"},
         {"TCTR3000Window", 26, "faults: grid row 2 (Chan 2) shows 21.000, row 1's value"},
         {"TCTR3000Window", 29, "after the faults: grid row 2 (Chan 2) shows 00, a value no row holds"},
         {"TCropico3001Window", 13, "faults: grid row 2 (B0) shows 00, a value no row holds"},
