@@ -340,8 +340,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TVexa2Window", 17, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
         {"TVexa2Window", 23, "faults: grid row 3 (B2) shows 138.1262, a value no row holds"},
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
-        {"TWIKACTD9300Window", 21, "faults: every answer came within the wait, yet row 1 does not show its value"},
-        {"TWIKACTD9300Window", 22, "the line: the instrument's bytes no longer go out (21849 of 23068 sent): nothing reads the port"},
     };
     return failures;
 }
