@@ -201,6 +201,30 @@ TEST_F(AnvilleTest, AnInstrumentThatAnswersOnlyLinesThatAreNoReadingIsAskedAgain
     EXPECT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("+24.5"); }));
 }
 
+// A line that echoes the request sends its CR LF back: the LF heads the reading after it,
+// which is still the answer, read at once rather than asked again after ten seconds.
+TEST_F(AnvilleTest, AReadingBehindAnEchoOfTheRequestIsRead)
+{
+    place("Anville 415");
+    window->Button1Click();
+    readLine();
+    ASSERT_EQ(cell(1, 1), QStringLiteral("+20.1"));
+    sim->setFields({"+31.5", "+32.5"});
+    sim->holdReplies(true);
+    readLine();
+    ASSERT_EQ(cell(1, 1), QStringLiteral("+20.1"));
+    ASSERT_TRUE(waitUntil([&] { return sim->oldestHeldReply() >= 0; }));
+    const QByteArray echo = sim->requests().last() + "\r\n";
+    sim->send(echo);
+    const qint64 held = sim->releaseHeldBytes(-1);
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= echo.size() + held; }));
+    sim->holdReplies(false);
+    readLine();
+    EXPECT_EQ(cell(1, 1), QStringLiteral("+31.5"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("+32.5"));
+    EXPECT_TRUE(window->Label2->caption().startsWith(QStringLiteral("/A+31.5K"))) << window->Label2->caption().toStdString();
+}
+
 TEST_F(AnvilleTest, SilenceAsksAgainAndMarksTheRowsMissing)
 {
     place("Anville 425");

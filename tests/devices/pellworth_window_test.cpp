@@ -298,6 +298,40 @@ TEST_F(PellworthTest, AnAnswerLaterThanTheTickIsNeverFiledUnderTheNextRegister)
     }
 }
 
+// One answer lost on the line costs the wait for it once: the question asked again after
+// it was waited out is answered at once, and the next register goes out then, not after a
+// second late-answer time owed to the answer already waited out.
+TEST_F(PellworthTest, ALostAnswerHoldsTheCycleOnce)
+{
+    auto* w = startOneAddressReading42And43();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("43.0000000"));
+    sim.setFloat(1, 80, 44.0f);
+    sim.setFloat(1, 82, 45.0f);
+    // The answer lost is register 80's, the question a restart asks first.
+    if (w->pollStep() != 1)
+        tick(w);
+    ASSERT_EQ(w->pollStep(), 1);
+    answered(sim, *w);
+    sim.holdReplies(true);
+    const int lost = sim.requestsInAll();
+    tick(w);
+    ASSERT_TRUE(waitUntil([&] { return sim.oldestHeldReply() == lost; }));
+    ASSERT_EQ(quint8(frames().last().at(3)), 80);
+    ASSERT_TRUE(sim.dropOldestHeldReply());
+    sim.holdReplies(false);
+    // Until the same question goes out again, once the answer lost is no longer owed.
+    for (int i = 0; i < 40 && sim.requestsInAll() == lost + 1; ++i)
+        tick(w);
+    ASSERT_EQ(sim.requestsInAll(), lost + 2);
+    const qint64 askedAgain = Clock::monotonicMs();
+    for (int i = 0; i < 40 && w->StringGrid1->cells(1, 2) != QStringLiteral("45.0000000"); ++i)
+        tick(w);
+    EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("44.0000000"));
+    EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("45.0000000"));
+    EXPECT_LT(Clock::monotonicMs() - askedAgain, 4 * w->ModbusTimer->interval());
+}
+
 // Line noise, the request's own echo and a stray byte are no answer, and a frame whose tail
 // comes a tick after its head is one: each register's value lands in its own row, never under
 // the next register and never given up as -1000. The FFi2 and the FFi3 read alike.

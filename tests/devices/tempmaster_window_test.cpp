@@ -358,6 +358,62 @@ TEST_F(TempmasterWindowTest, WhatAMeasurementReplyLeavesInRowA0)
     }
 }
 
+// A lone line end on the line while a command waits for its status digit: taken for that
+// answer, the real one would answer the command after it, and every measurement after that
+// would take a command's "0", the rows showing nothing though the instrument answers all.
+TEST_F(TempmasterWindowTest, ALoneLineEndAnswersNoCommand)
+{
+    struct Case {
+        const char* awaited;   // the command waiting when the line end comes
+        const char* noise;
+    };
+    const Case cases[] = {{"INPUT A\n\r", "\r"}, {"UNITS C\n\r", "\n\r"}, {"INPUT B\n\r", "\r"}};
+    // One step of an instrument whose answer waits in it until the window reads again: a
+    // command goes out and its answer is held; else the oldest answer held comes, then a tick.
+    const auto stepAnsweringLate = [&] {
+        if (window->Timer1->enabled()) {
+            const int before = sim.requestsInAll();
+            step();
+            ASSERT_TRUE(waitUntil([&] { return sim.requestsInAll() > before && sim.heldReplyBytes(before) > 0; }));
+            return;
+        }
+        if (const qint64 released = sim.releaseHeldBytes(-1); released > 0) {
+            ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= released; }));
+        }
+        step();
+    };
+    for (const Case& c : cases) {
+        window->Button1Click();
+        runCommands(passLength());
+        sim.setTemperature('A', 21.5);
+        sim.setTemperature('B', 31.25);
+        sim.holdReplies(true);
+        for (int i = 0; i < 4 * passLength() && !(window->Timer3->enabled() && window->lastRequest() == c.awaited); ++i)
+            stepAnsweringLate();
+        ASSERT_EQ(window->lastRequest(), QByteArray(c.awaited));
+        sim.send(c.noise);
+        ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() > 0; }));
+        Clock::advanceMs(100);
+        window->pollTick();
+        // Each row shows its own reading all along, the one before the change or the new one.
+        for (int i = 0; i < 4 * passLength(); ++i) {
+            stepAnsweringLate();
+            const QString a = window->StringGrid1->cells(1, 1);
+            const QString b = window->StringGrid1->cells(1, 2);
+            ASSERT_TRUE(a == QStringLiteral("+23.450") || a == QStringLiteral("+21.500")) << c.awaited << " A0 " << a.toStdString();
+            ASSERT_TRUE(b == QStringLiteral("+24.500") || b == QStringLiteral("+31.250")) << c.awaited << " B0 " << b.toStdString();
+        }
+        EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("+21.500")) << c.awaited;
+        EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("+31.250")) << c.awaited;
+        EXPECT_EQ(readingFromCell(datalogger()->DataGrid->cells(1, 2)), 31.25) << c.awaited;
+        sim.holdReplies(false);
+        sim.releaseRepliesBefore(sim.requestsInAll());
+        runCommands(passLength());
+        sim.setTemperature('A', 23.45);
+        sim.setTemperature('B', 24.5);
+    }
+}
+
 TEST_F(TempmasterWindowTest, AnUnloggedRowIsStillMeasuredButNotCollected)
 {
     window->Button1Click();

@@ -141,6 +141,35 @@ TEST_F(WikaCtd9300WindowTest, AReplyWithNeitherReadingIsLoggedAndTheNextPollFoll
     EXPECT_TRUE(logLines().filter(QStringLiteral("Restarted: ")).isEmpty());
 }
 
+// A line that echoes the poll: its own frame, "s" with no value, ahead of the answer. It
+// answers nothing; taken for the answer it would empty the setpoint row, and the answer
+// behind it would be read after the next poll went out, or not at all.
+TEST_F(WikaCtd9300WindowTest, AnEchoOfThePollAnswersNothing)
+{
+    window->Button9Click();
+    pollUntilRequests(4);
+    ASSERT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("37.50"));
+    sim->holdReplies(true);
+    for (int i = 0; i < 3 && sim->oldestHeldReply() < 0; ++i)
+        tick();
+    ASSERT_GE(sim->oldestHeldReply(), 0);
+    const int asked = sim->requestCount();
+    sim->send(pollFrame());
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= pollFrame().size(); }));
+    tick();
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("37.50"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("36.95"));
+    // Still awaited: no poll went out for the echo.
+    EXPECT_EQ(sim->requestCount(), asked);
+    sim->setSetpoint(40);
+    sim->holdReplies(false);
+    sim->releaseHeldBytes(-1);
+    for (int i = 0; i < 6 && window->StringGrid1->cells(1, 1) != QLatin1String("40.00"); ++i)
+        tick();
+    EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("40.00"));
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("36.95"));
+}
+
 // A well whose every reply comes in parts, 1.2 s of program time apart: the start's purge
 // cuts the answer to "O1" and leaves its tail, which answers nothing; each reading is put
 // together from its STX to its ETX, stored in its own row and handed to the datalogger.

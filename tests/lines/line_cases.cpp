@@ -295,11 +295,7 @@ const std::vector<KnownFailure>& knownFailures()
         {"TDostmann4200Window", 11, "after the faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
         {"TDostmann600Window", 9, "faults: grid row 1 (Chan 1) shows 678, a value no row holds"},
         {"TLaudaBathWindow", 9, "faults: grid row 2 (Proc Var) shows 21.40, row 1's value"},
-        {"TPellworthFFi3Window", 5, "after the faults: the line was sound for 7501 ms, yet row 2 does not show its value"},
-        {"TPellworthWindow", 5, "after the faults: the line was sound for 7501 ms, yet row 2 does not show its value"},
         {"TPyxantSBWindow", 1, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
-        {"TTempmasterWindow", 8, "faults: grid row 2 (B0) shows +23.450, row 1's value"},
-        {"TTempmasterWindow", 12, "after the faults: grid row 2 (B0) shows +23.450, row 1's value"},
         {"TVexa10Window", 9, "faults: grid row 1 (Chan 1) shows 678, a value no row holds"},
         {"TVexa22Window", 1, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
         {"TVexa22Window", 10, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
@@ -312,7 +308,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TAccuTemp2Window", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
         {"TAccuTemp2Window", 21, "faults: grid row 2 (B0) shows 00, a value no row holds"},
         {"TAccuthermFTBWindow", 25, "after the faults: the line was sound for 10375 ms, yet nothing was asked"},
-        {"TAnville415Window", 21, "faults: every answer came within the wait, yet row 1 does not show its value"},
         {"TCTR3000Window", 26, "faults: grid row 2 (Chan 2) shows 21.000, row 1's value"},
         {"TCTR3000Window", 29, "after the faults: grid row 2 (Chan 2) shows 00, a value no row holds"},
         {"TCropico3001Window", 13, "faults: grid row 2 (B0) shows 00, a value no row holds"},
@@ -337,7 +332,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TPyxantSBWindow", 28, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
         {"TPyxantWindow", 25, "faults: grid row 3 (CHAN 1) shows 100.0300, row 2's value"},
         {"TTecal700Window", 16, "after the faults: the line was sound for 31000 ms, yet row 1 does not show its value"},
-        {"TTempmasterWindow", 24, "faults: grid row 2 (B0) shows +23.450, row 1's value"},
         {"TVexa10Window", 13, "faults: grid row 1 (Chan 1) shows 8, a value no row holds"},
         {"TVexa10Window", 15, "faults: grid row 1 (Chan 1) shows .678, a value no row holds"},
         {"TVexa10Window", 21, "faults: grid row 1 (Chan 1) shows 5.678, a value no row holds"},
@@ -346,8 +340,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TVexa2Window", 17, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
         {"TVexa2Window", 23, "faults: grid row 3 (B2) shows 138.1262, a value no row holds"},
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
-        {"TWIKACTD9300Window", 21, "faults: every answer came within the wait, yet row 1 does not show its value"},
-        {"TWIKACTD9300Window", 22, "the line: the instrument's bytes no longer go out (21849 of 23068 sent): nothing reads the port"},
     };
     return failures;
 }

@@ -67,7 +67,9 @@ Reply parseReply(const QString& text)
 
 bool echoesCommand(const QString& text)
 {
-    return text == QLatin1String("O1") || (text.startsWith(QLatin1Char('S')) && startsWithNumber(text.mid(1)));
+    // The poll's own "s" too: the well's answer to it always carries a value.
+    return text == QLatin1String("O1") || text == QLatin1String("s")
+           || (text.startsWith(QLatin1Char('S')) && startsWithNumber(text.mid(1)));
 }
 
 }

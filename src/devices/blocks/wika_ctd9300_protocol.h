@@ -34,8 +34,8 @@ struct Reply {
 // that text (or the whole reply without "mB") holds "s", it is the setpoint from the
 // text's second character.
 Reply parseReply(const QString& text);
-// Whether a reply repeats a command of ours ("O1", or "S" and the setpoint) rather than
-// answering a poll.
+// Whether a reply repeats a command of ours ("O1", the poll's "s", or "S" and the setpoint)
+// rather than answering a poll.
 bool echoesCommand(const QString& text);
 
 }

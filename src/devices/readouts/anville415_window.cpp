@@ -103,6 +103,16 @@ void TAnville415Window::logCommand(const QByteArray& command)
     trafficLog().add(QString::fromLatin1(command.trimmed()));
 }
 
+QString TAnville415Window::replyText(const QByteArray& bytes) const
+{
+    // The instrument ends its lines with CR alone, the request with CR LF: an echo of the
+    // request leaves its LF at the head of the reading after it, which must still be read.
+    qsizetype from = 0;
+    while (from < bytes.size() && bytes.at(from) == '\n')
+        ++from;
+    return SetpointSourceWindow::replyText(bytes.mid(from));
+}
+
 bool TAnville415Window::replyFitsStep(int, const QString& line) const
 {
     return AnvilleProtocol::isReadingLine(line);

@@ -34,6 +34,8 @@ protected:
     // Only a reading line answers the request: a line before it is shown and the read goes on.
     bool replyFitsStep(int step, const QString& line) const override;
     void replyRefused(const QString& line) override;
+    // Without the line feed an echo of the request (ended CR LF) leaves ahead of the next line.
+    QString replyText(const QByteArray& bytes) const override;
 
 private:
     int channels() const;

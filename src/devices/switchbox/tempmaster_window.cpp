@@ -242,8 +242,12 @@ bool TTempmasterWindow::replyFitsStep(int, const QString& reply) const
     });
     if (noise || reply == QString::fromLatin1(lastRequest()).remove(QLatin1Char(' ')).trimmed())
         return false;
-    // A measurement's reply is stored whatever its status; a command's carries no value.
-    return lastRequest() == command(measureText) || !startsWithNumber(reply.mid(1));
+    // A measurement's reply is stored whatever its status. A command's is its status digit
+    // and carries no value: a lone CR on the line is no command's answer, and taken for one
+    // it would leave the real answer to be filed as the measurement after it.
+    if (lastRequest() == command(measureText))
+        return true;
+    return !reply.isEmpty() && !startsWithNumber(reply.mid(1));
 }
 
 void TTempmasterWindow::parseReply(int, const QString& reply)

@@ -524,6 +524,14 @@ void PollSession::answered(const QString& reply)
         // an answer that came sooner answers a copy asked before it.
         if (longestAnswerMs_ >= 0)
             untilMs = std::max(untilMs, exchange->sentMs + longestAnswerMs_ + leastMs);
+        // The other copy is one waited out, owed its whole time already: it answers first if it
+        // comes at all, so this answer is either the copy asked last's, and nothing more comes,
+        // or the one waited out's, and the copy asked last follows within the time this
+        // instrument takes. Owed the late-answer time again, one lost answer would hold the
+        // cycle twice.
+        if (exchange->waitedOut && unanswered == 1 && exchange->sentTogether == 1)
+            untilMs = exchange->sentMs + std::max({now - exchange->sentMs, answerMs, longestAnswerMs_})
+                      + secondAnswerSlackMs;
         // Asked again after a give-up, this answer may be the first copy's, as late as that:
         // then the others follow one after another, as they were asked, each within about
         // the time between two copies. Owed so until the
