@@ -316,8 +316,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TCropico3001Window", 13, "faults: grid row 2 (B0) shows 00, a value no row holds"},
         {"TCropico3001Window", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
         {"TCropico3001Window", 21, "faults: grid row 2 (B0) shows 00, a value no row holds"},
-        {"TDostmann4200Window", 13, "faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
-        {"TDostmann4200Window", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
         {"TDravenorBathWindow", 26, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
         {"TDravenorBathWindow", 29, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
         {"THaakeBathWindow", 13, "after the faults: the line was sound for 29088 ms, yet row 1 does not show its value"},
