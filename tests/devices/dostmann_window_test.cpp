@@ -334,8 +334,9 @@ TEST_F(Atp4200Test, AStrayByteWhereTheCountIsAwaitedBuildsNoMultiplexerRows)
 {
     for (const char stray : {'\r', '#', char(0xFF)}) {
         SCOPED_TRACE(int(quint8(stray)));
+        // A Start while an answer is owed sends the serial number request once it has come.
         window->Button30Click();
-        settle();
+        runUntilSent(serialNumberRequest());
         // The answer to the count request is lost; a stray byte comes in its place.
         sim->dropNextReplies(1);
         runUntilSent(channelCountRequest());
