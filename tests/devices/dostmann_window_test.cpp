@@ -200,10 +200,11 @@ TEST_F(Atp4200Test, AMultiplexerGivesItsRowsAndUnloggedChannelsAreSwitchedOffFir
     std::vector<qint64> pauses;
     setManualWaitHook([&] { pauses.push_back(Clock::monotonicMs()); });
     window->Button30Click();
-    const QList<QByteArray> heard = requestsAfter(0, 11);
+    const QList<QByteArray> heard = requestsAfter(0, 12);
     setManualWaitHook({});
 
-    QList<QByteArray> expected{bytes({0x62}), bytes({0x64})};
+    // A count that builds multiplexer rows is asked twice the first time.
+    QList<QByteArray> expected{bytes({0x62}), bytes({0x64}), bytes({0x64})};
     for (int channel = 3; channel <= 9; ++channel)
         expected << bytes({0x77, channel, 0x00});
     expected << bytes({0x77, 0x00, 0x01}) << bytes({0x75, 0x01});
@@ -324,6 +325,68 @@ TEST_F(Atp4200Test, OnlyALoneNakIsARefusedReadAndAReadingMayArriveInPieces)
     EXPECT_TRUE(logLines().contains(QStringLiteral("<NAK>")));
     EXPECT_TRUE(logLines().contains(QStringLiteral("< 21 >")));
     EXPECT_EQ(requestsAfter(refused + 1, 2), (QList<QByteArray>{bytes({0x64}), bytes({0x77, 0, 1})}));
+}
+
+// A stray byte where the channel count is awaited is one byte like the count: taken once,
+// it would give multiplexer rows reading channels that are not there. The count is asked
+// again, and the instrument's own count gives the rows.
+TEST_F(Atp4200Test, AStrayByteWhereTheCountIsAwaitedBuildsNoMultiplexerRows)
+{
+    for (const char stray : {'\r', '#', char(0xFF)}) {
+        SCOPED_TRACE(int(quint8(stray)));
+        // A Start while an answer is owed sends the serial number request once it has come.
+        window->Button30Click();
+        runUntilSent(serialNumberRequest());
+        // The answer to the count request is lost; a stray byte comes in its place.
+        sim->dropNextReplies(1);
+        runUntilSent(channelCountRequest());
+        sim->send(QByteArray(1, stray));
+        ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == 1; }));
+        runUntilSent(readChannel(1));
+        EXPECT_EQ(window->StringGrid1->rowCount(), 3);
+        EXPECT_EQ(window->StringGrid1->cells(0, 2), QStringLiteral("Ch B"));
+        EXPECT_EQ(window->channelMap(), (std::vector<int>{0, 1}));
+        tick();
+        EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("21.0000"));
+    }
+}
+
+// Line noise in front of an answer that begins with ACK or NAK is no answer, and must not
+// cost the answer read with it: the cycle goes on within the tick, not after the watchdog.
+TEST_F(Atp4200Test, NoiseInFrontOfAnAnswerLeavesTheAnswerToItsRequest)
+{
+    struct Case {
+        const char* what;
+        QByteArray before;   // the request whose answer is sent by hand
+        QByteArray request;
+        QByteArray answer;
+        QByteArray next;     // what goes out once it is taken
+    };
+    const float value = 31.5f;
+    const Case cases[] = {
+        {"unit set", channelOn(0), setUnit(1), QByteArray(1, ack), readChannel(0)},
+        {"read", setUnit(1), readChannel(0), ack + DostmannSimulator::littleEndian(value), channelOn(1)},
+    };
+    const QByteArray noises[] = {"#?~noise\r\n", QByteArray(1, char(0xFF)), "\r\n"};
+    window->Button30Click();
+    for (const Case& c : cases) {
+        for (const QByteArray& noise : noises) {
+            SCOPED_TRACE(std::string(c.what) + " behind " + noise.toPercentEncoding().toStdString());
+            runUntilSent(c.before);
+            sim->dropNextReplies(1);
+            tick();
+            ASSERT_EQ(window->lastRequest(), c.request);
+            sim->send(noise + c.answer);
+            ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == int(noise.size() + c.answer.size()); }));
+            window->BlockTimerTimer();
+            EXPECT_EQ(window->lastRequest(), c.next);
+            if (c.request == readChannel(0)) {
+                EXPECT_EQ(window->StringGrid1->cells(1, 1), QStringLiteral("31.5000"));
+            }
+            EXPECT_TRUE(logLines().filter(QStringLiteral("Restarted: ")).isEmpty());
+            runUntilSent(readChannel(1));
+        }
+    }
 }
 
 TEST_F(Atp4200Test, SilenceRestartsTheStartAndMarksTheRowsMissing)
@@ -465,8 +528,8 @@ using DostmannWindows = ::testing::Types<TDostmann4200Window, TDostmannDMM1000Wi
 TYPED_TEST_SUITE(DostmannModelsTest, DostmannWindows);
 
 // A read answered with five bytes whose status byte is neither ACK nor NAK has not been
-// answered: the bytes are logged, no row and no datalogger channel takes them, and nothing
-// more is asked until the watchdog starts again, after which the rows read as before.
+// answered: the bytes are dropped as noise, no row and no datalogger channel takes them, and
+// nothing more is asked until the watchdog starts again, after which the rows read as before.
 TYPED_TEST(DostmannModelsTest, AReadAnsweredWithoutAckStoresNothingAndStaysUnanswered)
 {
     auto& sim = *this->sim;
@@ -495,7 +558,8 @@ TYPED_TEST(DostmannModelsTest, AReadAnsweredWithoutAckStoresNothingAndStaysUnans
     }
     EXPECT_EQ(sim.requestCount(), asked);
     EXPECT_EQ(window->lastRequest(), readChannel(0));
-    EXPECT_TRUE(this->logLines().contains(QStringLiteral("< 0 >")));
+    // Bytes that begin no answer are noise: dropped unread, none of them is shown.
+    EXPECT_FALSE(this->logLines().contains(QStringLiteral("< 0 >")));
     EXPECT_TRUE(this->logLines().filter(QStringLiteral("Restarted: ")).isEmpty());
 
     Clock::advanceMs(10001);

@@ -125,6 +125,36 @@ TEST_F(Vexa10WindowTest, ASilentOrGarbledIndicatorIsPolledAgainAndItsRowsShowMis
     EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("21.000"));
 }
 
+// A line too short to hold both fields (the poll byte echoed, a stray line end, noise) is
+// no answer: read together with the head of the answer, it must not cost the head, or the
+// tail that follows alone is shown as both channels.
+TEST_F(Vexa10WindowTest, AShortLineBeforeTheAnswerLeavesTheAnswerWhole)
+{
+    const QByteArray shortLines[] = {QByteArray(1, Vexa10Protocol::poll) + "\r\n", "\r\n", "#?~noise\r\n"};
+    vexa->Button1Click();
+    runWindow(vexa, 1000, 500);
+    ASSERT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("12.345"));
+    for (const QByteArray& shortLine : shortLines) {
+        SCOPED_TRACE(shortLine.toPercentEncoding().toStdString());
+        // The answer waiting now is read at the next tick; the poll after it brings the short
+        // line with the head of the next answer, whose tail comes a tick later.
+        sim.setLine(shortLine + " 31.2");
+        ASSERT_TRUE(answered(sim, *vexa));
+        vexa->BlockTimerTimer();
+        ASSERT_TRUE(answered(sim, *vexa));
+        vexa->BlockTimerTimer();
+        sim.setLine(" 12.345, -5.678\r\n");
+        sim.send("50, -7.125\r\n");
+        ASSERT_TRUE(waitUntil([&] { return vexa->port().bytesWaiting() > 0; }));
+        vexa->BlockTimerTimer();
+        EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("31.250"));
+        EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("-7.125"));
+        EXPECT_TRUE(datalogger()->DataGrid->cells(1, 1).startsWith(QStringLiteral("31.25")));
+        runWindow(vexa, 1000, 500);
+        EXPECT_EQ(vexa->StringGrid1->cells(1, 1), QStringLiteral("12.345"));
+    }
+}
+
 TEST_F(Vexa10WindowTest, ClosingSendsFiveNulBytes)
 {
     vexa->Button1Click();

@@ -56,6 +56,13 @@ QByteArray LineIndicatorWindow::pollCommand(int)
     return QByteArray(1, Vexa10Protocol::poll);
 }
 
+bool LineIndicatorWindow::replyFitsStep(int, const QString& line) const
+{
+    // Taken for the answer, a short line sends the next poll at once, and the head of the
+    // answer read with it answers nothing: its tail would then be read alone as a line.
+    return Vexa10Protocol::holdsBothChannels(line);
+}
+
 void LineIndicatorWindow::parseReply(int, const QString& line)
 {
     const auto [first, second] = Vexa10Protocol::channelTexts(line, localeFormats().decimalSeparator);

@@ -22,5 +22,6 @@ protected:
     explicit LineIndicatorWindow(const LineIndicatorModel& model);
 
     QByteArray pollCommand(int step) override;
+    bool replyFitsStep(int step, const QString& line) const override;
     void parseReply(int step, const QString& line) override;
 };

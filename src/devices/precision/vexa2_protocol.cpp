@@ -43,4 +43,10 @@ std::pair<QString, QString> channelTexts(const QString& line, QChar decimalSepar
     return {cleaned(line.left(7)), cleaned(second)};
 }
 
+bool holdsBothChannels(const QString& line)
+{
+    constexpr qsizetype fieldLength = 7;
+    return line.size() >= 2 * fieldLength + 1;
+}
+
 }

@@ -40,4 +40,10 @@ inline const char poll = char(0xFC);
 // `decimalSeparator`.
 std::pair<QString, QString> channelTexts(const QString& line, QChar decimalSeparator);
 
+// Whether a line (without its LF) is long enough to hold both fields apart: two seven
+// characters and the separator between them. A shorter one (an echo of the poll byte, a
+// stray line end, the tail of a line whose head was lost) holds no reading: read as one,
+// the channels' texts would be cut from the same characters.
+bool holdsBothChannels(const QString& line);
+
 }

@@ -9,6 +9,7 @@
 #include "platform/waits.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace DostmannProtocol;
 
@@ -35,7 +36,17 @@ DostmannWindow::DostmannWindow(const DostmannModel& model)
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .setQueueSizes = true};
     sendStyle_.eachByte = true;
     setCompletion(ReplyCompletion::KnownLength);
-    receiveBuffer().setLengthRule([this](const QByteArray& sofar) { return replyLength(Step(pollStep()), sofar); });
+    receiveBuffer().setLengthRule([this](const QByteArray& sofar) {
+        // Every answer after the channel count begins with ACK or NAK: a byte before it is
+        // line noise, dropped unread. Read as the head of a reply, it would make the answer
+        // behind it a refused reply, or end the tick's reading and drop the answer with the
+        // rest, and the request would wait for the watchdog.
+        const Step step = Step(pollStep());
+        if ((step == ChannelOn || step == SetUnit || step == ReadChannel) && !sofar.isEmpty() && sofar.at(0) != ack
+            && sofar.at(0) != nak)
+            return -1;
+        return replyLength(step, sofar);
+    });
     receiveBuffer().setDropsRestOfTick(true);
     setStepCount(stepCount);
     // With one unit for all, only the first channel's turn sets it.
@@ -91,6 +102,8 @@ void DostmannWindow::startCycle()
     if (model_.purgesAtStart)
         session().dropUnasked();
     switchOffPending_ = false;
+    countHeardOnce_ = -1;
+    countAskedAgain_ = false;
     InstrumentWindow::startCycle();
 }
 
@@ -232,7 +245,7 @@ void DostmannWindow::parseReply(int step, const QString& reply)
     else if (!bytes.isEmpty())
         trafficLog().add(QStringLiteral("< %1 >").arg(int(quint8(bytes.at(0)))));
     if (step == ChannelCount && model_.rowsFromChannelCount && !bytes.isEmpty())
-        rebuildChannelRows(quint8(bytes.at(0)));
+        takeChannelCount(quint8(bytes.at(0)));
     if (step == ReadChannel) {
         storeChannelReading(bytes);
     } else {
@@ -251,6 +264,21 @@ void DostmannWindow::storeChannelReading(const QByteArray& reply)
     trafficLog().add(value);
     Label199->setCaption(value);
     storeReading(channelIndex_ + 1, value, unitText(unitAsked_.of(channelIndex_, unitCodeOfIndex())));
+}
+
+void DostmannWindow::takeChannelCount(int count)
+{
+    // Two inputs and no multiplexer are what the rows show until a count comes: a stray byte
+    // taken for such a count changes no channel a row reads.
+    if (count <= 2 || count == countTaken_ || count == countHeardOnce_) {
+        countHeardOnce_ = -1;
+        if (count > 2)
+            countTaken_ = count;
+        rebuildChannelRows(count);
+        return;
+    }
+    countHeardOnce_ = count;
+    countAskedAgain_ = true;
 }
 
 void DostmannWindow::rebuildChannelRows(int count)
@@ -296,6 +324,11 @@ void DostmannWindow::continueAfterReply()
         // A refused read starts the sequence again from the serial number.
         readRefused_ = false;
         resetStep(SerialNumber);
+        SendNextPollCommand();
+        return;
+    }
+    if (std::exchange(countAskedAgain_, false)) {
+        resetStep(ChannelCount);
         SendNextPollCommand();
         return;
     }

@@ -90,6 +90,7 @@ protected:
 
 private:
     void switchOffUnwantedChannels();
+    void takeChannelCount(int count);
     void rebuildChannelRows(int count);
     void storeChannelReading(const QByteArray& reply);
     int channelOfIndex() const;
@@ -105,4 +106,12 @@ private:
     bool switchOffPending_ = false;
     bool multiplexer_ = false;
     bool readRefused_ = false;
+    // A multiplexer's channel count is one byte like any other: a stray byte where the count
+    // is awaited would give rows of channels that are not there. A count that builds
+    // multiplexer rows is taken when the instrument has given it twice in a row (the count
+    // heard once, -1 for none), or when it is the count taken before: the instrument does
+    // not change its multiplexer between two Starts.
+    int countHeardOnce_ = -1;
+    int countTaken_ = -1;
+    bool countAskedAgain_ = false;
 };
