@@ -452,7 +452,11 @@ protected:
     // Lets out every reply held, in order, as far as `hold` allows the oldest one to go.
     void letOut(const std::function<bool(int request)>& hold)
     {
-        for (int oldest = sim.oldestHeldReply(); oldest >= 0 && !hold(oldest); oldest = sim.oldestHeldReply())
+        // The simulator answers a request a moment before it records it: `hold` may look the
+        // request up.
+        const auto heard = [&](int request) { return waitUntil([&] { return sim.requestsInAll() > request; }); };
+        for (int oldest = sim.oldestHeldReply(); oldest >= 0 && heard(oldest) && !hold(oldest);
+             oldest = sim.oldestHeldReply())
             release(-1);
     }
     // Lets out bytes of the oldest reply held and waits until they are on the line.
@@ -571,8 +575,9 @@ TEST_F(OmbrelLineTest, ALineThatCannotBeTheAnswerIsDroppedAndTheAnswerAfterItFil
         bool sent = false;
         for (int i = 0; i < 12; ++i) {
             letOut([&](int request) {
+                // The first one held: a request heard as the hold began may have been answered.
                 if (asked < 0)
-                    asked = requestIndex("MEAS:TEMP10?", from);
+                    asked = requestIndex("MEAS:TEMP10?", std::max(from, request));
                 if (request != asked || sent)
                     return false;
                 sim.send(c.line);
