@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QSet>
 
 // The subwindow of an MDI child form: its close button closes the form the way
 // Form::close does, running the form's close handlers.
@@ -33,6 +34,15 @@ protected:
 
 namespace {
 
+// The forms that exist, from the start of Form's constructor to the start of its
+// destructor: while a dynamic_cast to Form would find one. Never destroyed, so a form
+// that outlives the program's statics still leaves it.
+QSet<const QWidget*>& liveForms()
+{
+    static auto* forms = new QSet<const QWidget*>;
+    return *forms;
+}
+
 void collectComponents(const QObject* parent, QList<QObject*>& found)
 {
     for (QObject* child : parent->children()) {
@@ -49,6 +59,7 @@ void collectComponents(const QObject* parent, QList<QObject*>& found)
 Form::Form(const QString& className, FormStyle style)
     : Control<QWidget>(nullptr, className), className_(className), style_(style)
 {
+    liveForms().insert(this);
     // Read by code that addresses windows by class without knowing Form.
     setProperty("kelmarClassName", className);
     MdiFrame* frame = style == FormStyle::MdiChild ? mdiFrame() : nullptr;
@@ -65,6 +76,7 @@ Form::Form(const QString& className, FormStyle style)
 
 Form::~Form()
 {
+    liveForms().remove(this);
     if (frame_)
         frame_->removeChild(this);
     if (subWindow_) {
@@ -74,6 +86,11 @@ Form::~Form()
         sub->setWidget(nullptr);
         delete sub;
     }
+}
+
+bool Form::isForm(const QWidget* widget)
+{
+    return liveForms().contains(widget);
 }
 
 int Form::left() const { return subWindow_ ? subWindow_->x() : x(); }

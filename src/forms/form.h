@@ -33,6 +33,10 @@ public:
     explicit Form(const QString& className, FormStyle style = FormStyle::MdiChild);
     ~Form() override;
 
+    // Whether the widget is a form (a dynamic_cast to Form, without its cost: asked for
+    // every ancestor of a label whose caption changes at each reply).
+    static bool isForm(const QWidget* widget);
+
     // The window's class name, e.g. "TJulaboBathWindow".
     QString className() const { return className_; }
     FormStyle formStyle() const { return style_; }

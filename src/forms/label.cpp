@@ -7,7 +7,7 @@ namespace {
 bool onShownForm(const QWidget* widget)
 {
     for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
-        if (dynamic_cast<const Form*>(w))
+        if (Form::isForm(w))
             return w->isVisible();
     }
     return false;

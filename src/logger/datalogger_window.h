@@ -597,6 +597,11 @@ private:
     quint64 dataGridChanges_ = 0;
     quint64 unitsGridChanges_ = 0;
     std::vector<char> triggerNames_;   // per DataGrid row: its name lets it trigger
+    // Per DataGrid row, the name its flag was judged by, and the two captions every flag
+    // was judged by: a row rebuilt with the same name under the same captions keeps its flag.
+    std::vector<std::optional<QString>> triggerNamesJudged_;
+    QString triggerSetpointCaption_;
+    QString triggerProcVarCaption_;
     QList<OrderedWindow> order_;
     QList<Form*> orderChildren_;
     std::vector<int> orderTags_;

@@ -659,14 +659,33 @@ void TDataloggerWindow::chooseTriggerChannel(const std::vector<int>& rows)
 {
     // Whether a row's name lets it trigger, kept per row: only rebuilt rows are named anew.
     triggerNames_.resize(std::size_t(liveChannels_) + 1, 0);
+    triggerNamesJudged_.resize(triggerNames_.size());
     if (!rows.empty()) {
-        const QString setpointWord = propertyCaption(SetpointCaption).toLower();
-        const QString procVarWord = propertyCaption(ProcVarCaption).toLower();
+        // Rebuilt at every reading its window hands over: lowering each name again is most
+        // of what choosing costs, and a name that stayed gives the flag it gave.
+        const QString setpointCaption = propertyCaption(SetpointCaption);
+        const QString procVarCaption = propertyCaption(ProcVarCaption);
+        if (setpointCaption != triggerSetpointCaption_ || procVarCaption != triggerProcVarCaption_) {
+            std::fill(triggerNamesJudged_.begin(), triggerNamesJudged_.end(), std::nullopt);
+            triggerSetpointCaption_ = setpointCaption;
+            triggerProcVarCaption_ = procVarCaption;
+        }
+        std::optional<QString> setpointWord;
+        std::optional<QString> procVarWord;
         for (int row : rows) {
             if (row < 1 || row > liveChannels_)
                 continue;
-            const QString name = DataGrid->cells(0, row).toLower();
-            triggerNames_[std::size_t(row)] = !containsWord(name, setpointWord) && !containsWord(name, procVarWord);
+            const QString name = DataGrid->cells(0, row);
+            std::optional<QString>& judged = triggerNamesJudged_[std::size_t(row)];
+            if (judged && *judged == name)
+                continue;
+            if (!setpointWord) {
+                setpointWord = setpointCaption.toLower();
+                procVarWord = procVarCaption.toLower();
+            }
+            const QString lowered = name.toLower();
+            triggerNames_[std::size_t(row)] = !containsWord(lowered, *setpointWord) && !containsWord(lowered, *procVarWord);
+            judged = name;
         }
     }
     TriggerChannel = 2;

@@ -358,6 +358,52 @@ TEST_F(ControlsTest, AlignedChildrenShareTheClientAreaInCreationOrder)
     EXPECT_EQ(client->geometry(), QRect(50, 10, 450, 350));
 }
 
+TEST_F(ControlsTest, AHiddenLabelFitsItsCaptionAtOnceUnlessTheNearestFormAroundItShows)
+{
+    // The label sits on a panel of a form that may itself sit on a panel of the outer form:
+    // only the nearest form says whether the label waits until it shows.
+    struct Case {
+        const char* what;
+        bool nested;
+        bool outerShown;
+        bool innerShown;
+        bool fitsAtOnce;
+    };
+    const Case cases[] = {
+        {"on a hidden form", false, false, false, true},
+        {"on a shown form", false, true, false, false},
+        {"on a hidden form inside a shown one", true, true, false, true},
+        {"on a shown form inside a shown one", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto outer = std::make_unique<Form>(QStringLiteral("TOuterWindow"), FormStyle::Normal);
+        outer->setBounds(0, 0, 400, 300);
+        auto* outerPanel = new Panel(outer.get(), QStringLiteral("Panel1"));
+        outerPanel->setBounds(0, 0, 300, 200);
+        QWidget* holder = outerPanel;
+        if (c.nested) {
+            auto* inner = new Form(QStringLiteral("TInnerWindow"), FormStyle::Normal);
+            inner->setParent(outerPanel);
+            inner->setBounds(0, 0, 250, 150);
+            inner->setVisible(c.innerShown);
+            holder = new Panel(inner, QStringLiteral("Panel2"));
+            holder->setGeometry(0, 0, 200, 100);
+        }
+        auto* label = new Label(holder, QStringLiteral("Label1"));
+        label->setGeometry(1, 1, 5, 5);
+        label->hide();
+        outer->setVisible(c.outerShown);
+
+        label->setCaption(QStringLiteral("A caption far wider than five pixels"));
+        EXPECT_EQ(label->width() > 5, c.fitsAtOnce);
+        label->show();
+        if (holder->isVisible()) {
+            EXPECT_GT(label->width(), 5);
+        }
+    }
+}
+
 TEST_F(ControlsTest, MenuItemsRunOnClickAndKeepTheirCheckUnlessAutoCheck)
 {
     auto* menu = new MainMenu(form.get(), QStringLiteral("MainMenu1"));

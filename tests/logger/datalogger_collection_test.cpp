@@ -3,6 +3,7 @@
 #include "platform/number_text.h"
 
 #include <QApplication>
+#include <functional>
 
 namespace {
 
@@ -306,6 +307,37 @@ TEST_F(CollectionTest, TheTriggerChannelIsTheFirstOrdinaryRowWithAReading)
     datalogger->CollectDeviceReadings();
     EXPECT_EQ(datalogger->TriggerChannel, 2);
     EXPECT_EQ(datalogger->Edit37->text(), QStringLiteral("-1000.000000"));
+}
+
+TEST_F(CollectionTest, ARebuiltRowIsJudgedAsTriggerByItsNameAndTheCaptionsAsTheyStandNow)
+{
+    auto* readout = window(FakeReadoutClass, 3, QStringLiteral("COM4"), QStringLiteral("Label2"));
+    readout->addRow(QStringLiteral("A0"), QStringLiteral("20.5"));
+    readout->addRow(QStringLiteral("B0"), QStringLiteral("21.5"));
+    makeDatalogger();
+    ASSERT_EQ(datalogger->TriggerChannel, 1);
+
+    // Each step changes row 1's reading, so row 1 is rebuilt, and says where the trigger is then.
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int trigger;
+    };
+    const Step steps[] = {
+        {"renamed a setpoint row", [&] { readout->StringGrid1->setCell(0, 1, QStringLiteral("A0 Setpoint")); }, 2},
+        {"named back", [&] { readout->StringGrid1->setCell(0, 1, QStringLiteral("A0")); }, 1},
+        {"its name the process value's word now", [] { PropertyCaptions[31].current = QStringLiteral("a0"); }, 2},
+        {"the word translated back", [] { PropertyCaptions[31].current = PropertyCaptions[31].defaultText; }, 1},
+        {"its name the setpoint's word now", [] { PropertyCaptions[32].current = QStringLiteral("A0"); }, 2},
+    };
+    double reading = 20.5;
+    for (const Step& step : steps) {
+        step.change();
+        reading += 0.1;
+        readout->StringGrid1->setCell(1, 1, QString::number(reading));
+        datalogger->CollectDeviceReadings();
+        EXPECT_EQ(datalogger->TriggerChannel, step.trigger) << step.what;
+    }
 }
 
 TEST_F(CollectionTest, NothingChangesWhileTheProgramCloses)

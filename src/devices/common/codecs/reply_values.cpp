@@ -51,8 +51,17 @@ std::optional<QByteArray> fixedPointSetpoint(const QString& pattern, double valu
 
 bool isPlainReplyText(QStringView instrumentText)
 {
+    // Asked of every reply of some windows: a plain test of each character, no search.
     return std::all_of(instrumentText.begin(), instrumentText.end(), [](QChar c) {
-        return c.unicode() < 0x80 && (c.isLetterOrNumber() || QStringView(u" \t-.+,:").contains(c));
+        const char16_t u = c.unicode();
+        if ((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z'))
+            return true;
+        switch (u) {
+        case u' ': case u'\t': case u'-': case u'.': case u'+': case u',': case u':':
+            return true;
+        default:
+            return false;
+        }
     });
 }
 

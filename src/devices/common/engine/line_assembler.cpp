@@ -85,7 +85,9 @@ QByteArray LineAssembler::finish(int kept)
 
 void LineAssembler::clear()
 {
-    buffer_.fill(0);
+    // Only what was stored is zeroed: past count_ the buffer is zero already, and a reply
+    // ends in a clear, so the whole buffer at every reply would be most of the cost.
+    std::fill_n(buffer_.begin(), count_, char(0));
     count_ = 0;
 }
 

@@ -709,14 +709,16 @@ bool PollSession::feedBytes(const QByteArray& bytes, bool byteHook)
         if (!*life)
             return false;
         // A request that asks again what is owed (sent twice now) may be answered by the
-        // rest: it is the answer to the copy asked before.
-        const bool owedCouldTakeRest = answersOwed() || (inFlight_ && inFlight_->copies > 1);
-        if (requestsWritten_ != requests && !owedCouldTakeRest) {
-            // Read before the request that went out meanwhile, so none of it answers that.
-            unread_.clear();
-            return false;
-        }
-        if ((generation != *life || drains != drains_) && !owedCouldTakeRest) {
+        // rest: it is the answer to the copy asked before. Asked only once a request went
+        // out or the step ended: at every other byte it would decide nothing.
+        const bool requestWent = requestsWritten_ != requests;
+        const bool stepEnded = generation != *life || drains != drains_;
+        if ((requestWent || stepEnded) && !answersOwed() && !(inFlight_ && inFlight_->copies > 1)) {
+            if (requestWent) {
+                // Read before the request that went out meanwhile, so none of it answers that.
+                unread_.clear();
+                return false;
+            }
             // A request went out, or the step ended, meanwhile: what was read before that
             // answers neither.
             logDiscarded(bytes.mid(i + 1));
