@@ -300,8 +300,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TTempmasterWindow", 8, "faults: grid row 2 (B0) shows +23.450, row 1's value"},
         {"TTempmasterWindow", 12, "after the faults: grid row 2 (B0) shows +23.450, row 1's value"},
         {"TVexa10Window", 9, "faults: grid row 1 (Chan 1) shows 678, a value no row holds"},
-        {"TVexa22Window", 1, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
-        {"TVexa22Window", 10, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
         {"TVexa2Window", 4, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         // Found with seeds 13-30, on a loaded machine, before the check put its noise at the
         // port before the timers fired.
@@ -335,9 +333,7 @@ const std::vector<KnownFailure>& knownFailures()
         {"TVexa10Window", 13, "faults: grid row 1 (Chan 1) shows 8, a value no row holds"},
         {"TVexa10Window", 15, "faults: grid row 1 (Chan 1) shows .678, a value no row holds"},
         {"TVexa10Window", 21, "faults: grid row 1 (Chan 1) shows 5.678, a value no row holds"},
-        {"TVexa22Window", 17, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
         {"TVexa22Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
-        {"TVexa2Window", 17, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TWIKACTD9300Window", 21, "faults: every answer came within the wait, yet row 1 does not show its value"},
         {"TWIKACTD9300Window", 22, "the line: the instrument's bytes no longer go out (21849 of 23068 sent): nothing reads the port"},
