@@ -346,4 +346,31 @@ INSTANTIATE_TEST_SUITE_P(BoxedThermometers, LateBoxedAnswerTest,
                                     + std::to_string(std::get<1>(info.param)) + "SecondsLate";
                          });
 
+// Start while a box channel's request, asked again at each wait, is still owed its late
+// answers: they come on the line after the Start, each measured on the channel it was asked
+// on, and none is filed under the channel the new cycle asks first.
+class LateBoxedAnswerAcrossStartTest : public LateBoxedAnswerTest {};
+
+TEST_P(LateBoxedAnswerAcrossStartTest, NoAnswerOfTheCycleBeforeIsFiledAfterIt)
+{
+    const auto& [boxed, startSeconds] = GetParam();
+    ASSERT_TRUE(boxed.place(*this));
+    answerLate(40000);
+    startedAt = Clock::monotonicMs();
+    window->startClicked();
+    run(qint64(startSeconds) * 1000);
+    window->startClicked();
+    run(200000);
+    recordShown();
+    expectEveryReadingUnderItsOwnChannel();
+}
+
+INSTANTIATE_TEST_SUITE_P(BoxedThermometers, LateBoxedAnswerAcrossStartTest,
+                         ::testing::Combine(::testing::Values(boxedWindows[0], boxedWindows[1]),
+                                            ::testing::Values(50, 65, 80, 95, 110, 125)),
+                         [](const ::testing::TestParamInfo<std::tuple<BoxedWindow, int>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "StartedAgainAfter"
+                                    + std::to_string(std::get<1>(info.param)) + "Seconds";
+                         });
+
 } // namespace

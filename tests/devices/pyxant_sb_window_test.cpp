@@ -197,13 +197,20 @@ TEST_F(PyxantSBWindowTest, AReadingThroughABoxThatDiedAfterItsSwitchNeverStaysLi
                 return true;
         return false;
     };
+    // CHAN 1-1 is read through the dead box, whose window has sent it nothing since: what
+    // the bridge reads there is never shown, not even until the next relay finds the port
+    // failed.
     bool readThroughTheDeadBox = false;
     runUntil([&] {
+        for (int row : {3, 4})
+            EXPECT_NE(cell(1, row), openInput) << row;
+        EXPECT_FALSE(loggedShowsOpenInput());
         readThroughTheDeadBox = readThroughTheDeadBox || sb->Memo1->lines().toStringList().contains(openInput);
-        return !box->portOpen();
+        return readThroughTheDeadBox && !box->running();
     });
     ASSERT_TRUE(readThroughTheDeadBox);
-    ASSERT_FALSE(box->portOpen());
+    ASSERT_FALSE(box->running());
+    EXPECT_EQ(box->Label11->caption(), QStringLiteral(" Port Closed"));
     // From then on, round after round, the rows behind the box read -1000.
     for (int i = 0; i < 100; ++i) {
         for (int row : {3, 4})

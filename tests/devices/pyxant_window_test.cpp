@@ -275,6 +275,10 @@ TEST_F(PyxantWindowTest, ARatioAgainstChannel3IsScaledByTheReferenceResistor)
 TEST_F(PyxantWindowTest, ReadRepliesTakeTheirFirstFieldAndShowSentinelsForNoNumber)
 {
     LocaleGuard comma(QLatin1Char(','));
+    // A word answers a read once the settings before it are acknowledged: until then it is
+    // taken for their acknowledgement.
+    sim.setAcknowledging(true);
+    answerDuringWaits(sim, pyxant);
     sim.setReading(2, "100.125,OHM");
     sim.setReading(3, "OVER");
     startAndReadAll();
@@ -287,14 +291,16 @@ TEST_F(PyxantWindowTest, ReadRepliesTakeTheirFirstFieldAndShowSentinelsForNoNumb
 }
 
 // A line that comes while a read is awaited and is no answer to it (a blank line, an echo
-// of what was sent, line noise, a late acknowledgement in the bridge's own form, a late
-// answer to a start or identification query) is no reading: taken for one, every reading
-// after it would stand under the channel after its own. A stray byte ahead of the answer is
-// no part of it: the answer is still read.
+// of what was sent, line noise, a late acknowledgement of the settings in the bridge's own
+// form or in one the window does not know, a late answer to a start or identification
+// query) is no reading: taken for one, every reading after it would stand under the channel
+// after its own. A stray byte ahead of the answer is no part of it: the answer is still read.
 TEST_F(PyxantWindowTest, ALineThatAnswersNoReadNeverMovesAReadingToAnotherChannel)
 {
-    const QByteArray interlopers[] = {"\r", "READ?\r", "SENSE:CHAN 3\r", "\xFF\r", "#?~noise\r", "OK\r", "\xFF",
-                                      "PYXANT,10,20\r", "DRAVENOR,PYXANT,20517,1.02\r"};
+    // The acknowledgements in a form the window does not know come first: the bridge is not
+    // yet known to acknowledge anything, as it is once "OK" has come.
+    const QByteArray interlopers[] = {"ACK\r", "Done\r", "\r", "READ?\r", "SENSE:CHAN 3\r", "\xFF\r", "#?~noise\r",
+                                      "OK\r", "\xFF", "PYXANT,10,20\r", "DRAVENOR,PYXANT,20517,1.02\r"};
     startAndReadAll();
     const auto eachShowsItsOwn = [&] {
         return cell(1, 1) == QLatin1String("100.0200") && cell(1, 2) == QLatin1String("100.0300")

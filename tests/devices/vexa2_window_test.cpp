@@ -347,12 +347,16 @@ TEST_P(Vexa2DeadBoxTest, TheReadingTakenThroughItNeverStaysLive)
     ASSERT_TRUE(vexa->Timer3->enabled());
     boxSim(QStringLiteral("COM5")).die();
 
-    // B1 is asked through the dead box; the box window finds its port failed at the next
-    // relay it is sent.
+    // B1 is asked through the dead box, whose window has sent it nothing since: what the
+    // instrument reads there is never shown, not even until the next relay finds the port
+    // failed, in the grid or at the datalogger.
     bool readThroughTheDeadBox = false;
     ASSERT_TRUE(runUntil([&] {
+        for (int row = 2; row < vexa->StringGrid1->rowCount(); ++row)
+            EXPECT_NE(vexa->StringGrid1->cells(1, row), openInput) << vexa->ChannelNames.value(row - 1).toStdString();
+        EXPECT_NE(loggedValue(b1).value_or(QString()).toDouble(), openOhms);
         readThroughTheDeadBox = readThroughTheDeadBox || vexa->ReadingLabels[2]->caption() == openInput;
-        return !box->portOpen();
+        return readThroughTheDeadBox && !box->running() && vexa->StringGrid1->cells(1, c.findingRow) == QLatin1String("-1000");
     }));
     ASSERT_TRUE(readThroughTheDeadBox) << vexa->Memo1->lines().toStringList().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(box->Label11->caption(), QStringLiteral(" Port Closed"));
@@ -388,7 +392,8 @@ TEST_F(Vexa2WindowTest, ABoxDeadFromStartLeavesTheRowsNotLoggedEmpty)
     vexa->Button1Click();
     // The started box is on its first channel, B1, which is not logged and never read.
     boxSim(QStringLiteral("COM5")).die();
-    ASSERT_TRUE(runUntil([&] { return !box->portOpen(); }));
+    // The box window is found gone by the step to B2.
+    ASSERT_TRUE(runUntil([&] { return !box->running(); }));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 3), QStringLiteral("-1000"));
     for (int row : {1, 2, 4})
         EXPECT_EQ(vexa->StringGrid1->cells(1, row), QString()) << row;

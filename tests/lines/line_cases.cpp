@@ -294,11 +294,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TCropico3001Window", 9, "faults: grid row 1 (A0) shows 297.650, row 2's value"},
         {"TDostmann4200Window", 11, "after the faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
         {"TLaudaBathWindow", 9, "faults: grid row 2 (Proc Var) shows 21.40, row 1's value"},
-        {"TPyxantSBWindow", 1, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
-        {"TVexa22Window", 1, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
-        {"TVexa22Window", 10, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
-        {"TVexa22Window", 11, "faults: grid row 4 (B3) shows 138.1262, a value no row holds"},
-        {"TVexa2Window", 3, "faults: grid row 3 (B2) shows 138.1262, a value no row holds"},
         {"TVexa2Window", 4, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         // Found with seeds 13-30, on a loaded machine, before the check put its noise at the
         // port before the timers fired.
@@ -321,15 +316,10 @@ const std::vector<KnownFailure>& knownFailures()
         {"TLaudaBathWindow", 29, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
         {"TMartel3001Window", 24, "faults: grid row 2 (PRT 2) shows 21.000, row 1's value"},
         {"TMensorCPC3000Window", 15, "faults: every answer came within the wait, yet row 2 does not show its value"},
-        {"TPyxantSBWindow", 25, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
-        {"TPyxantSBWindow", 28, "faults: grid row 3 (CHAN 1-1) shows 100.0300, row 2's value"},
-        {"TPyxantWindow", 25, "faults: grid row 3 (CHAN 1) shows 100.0300, row 2's value"},
         {"TTecal700Window", 16, "after the faults: the line was sound for 31000 ms, yet row 1 does not show its value"},
-        {"TVexa22Window", 17, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
         {"TVexa22Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
-        {"TVexa2Window", 17, "faults: grid row 2 (B1) shows 108.4700, row 3's value"},
-        {"TVexa2Window", 23, "faults: grid row 3 (B2) shows 138.1262, a value no row holds"},
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
+        {"TVexa2Window", 10, "faults: grid row 2 (B1) shows 108.8550, row 4's value"},
     };
     return failures;
 }

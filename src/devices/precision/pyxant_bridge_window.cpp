@@ -457,6 +457,13 @@ std::optional<bool> PyxantBridgeWindow::acknowledgementForm(const QString& reply
     double number = 0;
     if (parseNumber(withLocaleDecimal(valueField(reply)), number))
         return false;
+    // A reading is a number; a word answers a read only where the bridge has nothing else to
+    // say first. While the settings sent before the read may still be acknowledged, the
+    // bridge says that first, in whatever form, however it answered before: taken for the
+    // reading, the acknowledgement would stand under this channel, and every reading after
+    // it under the channel after its own.
+    if (session().acknowledgementOwed() && !awaitingStartReply())
+        return true;
     return std::nullopt;
 }
 

@@ -160,7 +160,8 @@ protected:
     // word where it has no number) to a read. A blank line, an echo of what was sent and
     // the acknowledgement of a command answer no query.
     bool replyFitsStep(int step, const QString& reply) const override;
-    // "OK" acknowledges a command; a number never does.
+    // "OK" acknowledges a command; a number never does; any other word does while the
+    // commands before a read may still be acknowledged.
     std::optional<bool> acknowledgementForm(const QString& reply) const override;
     void continueAfterReply() override {}
     void logCommand(const QByteArray& command) override;

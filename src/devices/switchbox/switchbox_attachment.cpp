@@ -357,7 +357,7 @@ void SwitchboxAttachment::applyChoices()
     for (SideState& s : sides_) {
         s.switched = 0;
         if (s.applied.boxName != noBox)
-            for (const SwitchboxWindow* box : boxesNamed(s.applied.boxName))
+            for (SwitchboxWindow* box : boxesNamed(s.applied.boxName))
                 if (used(box) && box->portOpen())
                     s.switched = 1;
     }
@@ -424,7 +424,7 @@ bool SwitchboxAttachment::stillOn(Side side, int position) const
     if (position == 0)
         return true;
     // A box switched elsewhere since (by hand, in its own window) measures another sensor.
-    for (const SwitchboxWindow* box : boxesNamed(applied(side).boxName))
+    for (SwitchboxWindow* box : boxesNamed(applied(side).boxName))
         if (used(box) && (!box->portOpen() || box->relayOn() != position))
             return false;
     return true;

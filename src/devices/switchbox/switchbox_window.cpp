@@ -221,11 +221,10 @@ void SwitchboxWindow::SelectChannel(int channel)
     const QByteArray command = SwitchboxProtocol::relayCommand(channel);
     if (!running() || command.isEmpty())
         return;
+    if (!portOpen())
+        return;
     if (!writeCommand(command)) {
-        // A box whose line is gone switches nothing: its port closes, and masters
-        // measure nothing through it until it is started again.
-        closeConnection();
-        trafficLog().add(QString::fromLatin1(command) + QStringLiteral(" not sent: the port failed"));
+        lineFailed(command);
         return;
     }
     relayOn_ = channel;
@@ -235,6 +234,26 @@ void SwitchboxWindow::SelectChannel(int channel)
     PaintBox1->invalidate();
     PaintBox2->invalidate();
     trafficLog().add(QString::fromLatin1(command) + QString(8, QLatin1Char(' ')) + timeText(Clock::now()));
+}
+
+bool SwitchboxWindow::portOpen()
+{
+    if (!running())
+        return false;
+    // A port whose line hung up answers no question to its driver, not even how many bytes
+    // wait.
+    if (connection().bytesWaiting() >= 0)
+        return true;
+    lineFailed({});
+    return false;
+}
+
+void SwitchboxWindow::lineFailed(const QByteArray& command)
+{
+    // A box whose line is gone switches nothing.
+    closeConnection();
+    trafficLog().add(command.isEmpty() ? QStringLiteral("The port failed: the box is no longer on its line")
+                                       : QString::fromLatin1(command) + QStringLiteral(" not sent: the port failed"));
 }
 
 void SwitchboxWindow::Button4Click()

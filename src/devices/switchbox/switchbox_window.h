@@ -59,7 +59,11 @@ public:
     void Button6Click() { toggleBalloonTips(); }
     void SelectChannel(int channel);
 
-    bool portOpen() const { return running(); }
+    // Open, and the box still on the end of its line. A box whose line is gone (its
+    // adapter pulled, its far end closed) may have dropped its relays long before a relay
+    // sent to it would find the port failed: found so, the port is closed here as that
+    // relay would close it.
+    bool portOpen();
     // The channel the relays were last switched to, by a master or by hand; 0 before any.
     int relayOn() const { return relayOn_; }
     QColor lampColour(int channel) const;
@@ -84,6 +88,9 @@ private:
     void buildUserPage();
     void buildSetupPage();
     void paintLamps(QPainter& painter, int firstChannel);
+    // The line failed: the port closes, and masters measure nothing through the box until
+    // it is started again.
+    void lineFailed(const QByteArray& command);
 
     const SwitchboxKind& kind_;
     std::array<ComboBox*, 25> selectors_{};   // ComboBox1 to ComboBox24 by number

@@ -51,7 +51,9 @@ qint64 PollSession::owedUntilMs(const Exchange& givenUp, int lateMs) const
     // allow: a lost answer may cost a second wait, a late one filed under the next request
     // costs a row.
     const qint64 now = Clock::monotonicMs();
-    const qint64 asked = givenUp.firstSentMs >= 0 ? givenUp.firstSentMs : now;
+    // Asked more than once, the copy asked last may be the one answered last, as late as
+    // this instrument has been seen to take after it.
+    const qint64 asked = givenUp.sentMs >= 0 ? givenUp.sentMs : givenUp.firstSentMs >= 0 ? givenUp.firstSentMs : now;
     const qint64 seen = longestAnswerMs_ >= 0 ? asked + longestAnswerMs_ : now;
     // A question this instrument leaves unanswered (a set command it never acknowledges)
     // costs no second wait at every cycle; still as long as the instrument has been seen to
