@@ -317,6 +317,81 @@ TEST_F(CropicoReadingDuringWaitsTest, AUnitsAcknowledgementThatComesLateIsNeverT
     EXPECT_TRUE(acknowledgementLogged);
 }
 
+// What comes in front of the answer to each question: a line that answers nothing, or a
+// glitch byte glued to the answer's head. Each answer comes 600 ms late, behind it.
+struct StrayLineCase {
+    const char* name;
+    // None: the echo of the question.
+    std::optional<QByteArray> line;
+};
+
+void PrintTo(const StrayLineCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CropicoStrayLineTest : public CropicoReadingDuringWaitsTest, public ::testing::WithParamInterface<StrayLineCase> {
+protected:
+    void instrumentAnswers() override
+    {
+        if (replies && cropico)
+            replies->catchUp(cropico->port().bytesWritten());
+        // As soon as a question is heard, before its answer.
+        const QList<QByteArray> heard = sim.requests();
+        for (; questionsSeen < heard.size(); ++questionsSeen) {
+            const QByteArray& request = heard[questionsSeen];
+            if (request.startsWith("MEASURE:CHANNEL? ") || request.startsWith("FETCH:"))
+                sim.send(GetParam().line.value_or(request + "\r\n"));
+        }
+        if (cropico)
+            answered(sim, *cropico);
+    }
+    qsizetype questionsSeen = 0;
+};
+
+TEST_P(CropicoStrayLineTest, OnlyTheAnswerIsTheReadingWhateverComesInFrontOfIt)
+{
+    replies = std::make_unique<ProgramClockReplies>(sim, [](const QByteArray& request) {
+        return request.contains('?') ? 600 : 0;
+    });
+    cropico->Button1Click();
+    // Whatever a row shows at any step is its own reading in its own units: A0 in Celsius,
+    // B0 its probe output (its ohms).
+    QStringList wrong;
+    const auto look = [&](int row, const QString& value, const QString& units) {
+        const QString shown = cropico->StringGrid1->cells(1, row) + QLatin1Char(' ') + cropico->StringGrid1->cells(2, row);
+        if (cropico->StringGrid1->cells(1, row).isEmpty() || shown == value + QLatin1Char(' ') + units)
+            return;
+        if (!wrong.contains(shown))
+            wrong << shown;
+    };
+    // Looked for while the run goes on: the log keeps only its last lines.
+    bool restarted = false;
+    for (int t = 0; t < 60000 && measured("A0") < 4; t += 500) {
+        step();
+        look(1, QStringLiteral("23.456"), QStringLiteral("C"));
+        look(2, QStringLiteral("109.4325"), QStringLiteral("Probe"));
+        restarted = restarted || !log().filter(QStringLiteral("Restarted: ")).isEmpty();
+    }
+    EXPECT_EQ(measured("A0"), 4);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString() << "\n"
+                                 << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(cropico->StringGrid1->cells(1, 1), QStringLiteral("23.456"));
+    EXPECT_EQ(cropico->StringGrid1->cells(1, 2), QStringLiteral("109.4325"));
+    // Never restarted for an answer it had: each came in time.
+    EXPECT_FALSE(restarted);
+}
+
+// The echo, a line end alone (an instrument that answers the empty line the window's doubled
+// line end makes), an acknowledgement no command is owed, noise; a glitch byte, which leaves
+// the answer behind it a reading.
+INSTANTIATE_TEST_SUITE_P(Cropico, CropicoStrayLineTest,
+                         ::testing::Values(StrayLineCase{"Echo", std::nullopt}, StrayLineCase{"LineEnd", "\r\n"},
+                                           StrayLineCase{"Acknowledgement", "OK\r\n"},
+                                           StrayLineCase{"Noise", "#?~noise\r\n"},
+                                           StrayLineCase{"GlitchByte", QByteArray("\xFF")}),
+                         [](const ::testing::TestParamInfo<StrayLineCase>& info) { return std::string(info.param.name); });
+
 TEST_F(CropicoTest, FiveSecondsOfSilenceAskTheNextChannelAgain)
 {
     cropico->Button1Click();

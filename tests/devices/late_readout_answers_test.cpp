@@ -296,18 +296,24 @@ public:
     }
     // The Cropico 3001, the Accu-Temp II and the Vexa-7 acknowledge every command, those
     // that begin with lateCommand late; A0 reads in Celsius, B0 in ohms (probe output) or,
-    // on the Vexa-7, in Celsius too.
+    // on the Vexa-7, in Celsius too. everyLine: every line is acknowledged, each late, the
+    // empty one that the window's doubled line end makes after each command and question
+    // included, so an "OK" also follows a measurement's answer while the next question waits.
     template <class Window, class Simulator>
     InstrumentWindow* cropicoConversation(const QString& device, int lateMs,
-                                          const char* lateCommand = "SENSE:TEMP:UNIT")
+                                          const char* lateCommand = "SENSE:TEMP:UNIT", bool everyLine = false)
     {
         auto thermometer = std::make_unique<Simulator>();
-        thermometer->setAcknowledging(true);
+        if (everyLine)
+            thermometer->setAcknowledgement("OK\r\n");
+        else
+            thermometer->setAcknowledging(true);
         thermometer->setValue("A0", 23.456);
         thermometer->setValue("B0", 24.5);
         auto* w = placeLate<Window>(device, QStringLiteral("COM9"), std::move(thermometer),
-                                    [lateMs, late = QByteArray(lateCommand)](const QByteArray& request) {
-                                        return request.startsWith(late) ? lateMs : 0;
+                                    [lateMs, late = QByteArray(lateCommand), everyLine](const QByteArray& request) {
+                                        const bool acknowledged = everyLine && !request.contains('?');
+                                        return acknowledged || (!everyLine && request.startsWith(late)) ? lateMs : 0;
                                     });
         if (!w)
             return nullptr;
@@ -362,6 +368,17 @@ std::vector<AcknowledgementCase> acknowledgementCases()
         cases.push_back({"Cropico3001Configuration", lateMs, [](AcknowledgedLateTest& t, int ms) {
                              return t.cropicoConversation<TCropico3001Window, Cropico3001Simulator>(
                                  QStringLiteral("Cropico 3001"), ms, "CONF:TEMP:");
+                         }});
+    }
+    // Every line acknowledged, each acknowledgement that late.
+    for (int lateMs : {600, 1900}) {
+        cases.push_back({"AccuTemp2EveryLine", lateMs, [](AcknowledgedLateTest& t, int ms) {
+                             return t.cropicoConversation<TAccuTemp2Window, AccuTemp2Simulator>(
+                                 QStringLiteral("Techne Accu-Temp ll"), ms, nullptr, true);
+                         }});
+        cases.push_back({"Cropico3001EveryLine", lateMs, [](AcknowledgedLateTest& t, int ms) {
+                             return t.cropicoConversation<TCropico3001Window, Cropico3001Simulator>(
+                                 QStringLiteral("Cropico 3001"), ms, nullptr, true);
                          }});
     }
     return cases;

@@ -290,22 +290,14 @@ const std::vector<KnownFailure>& knownFailures()
         // Found with seeds 1-12 on the engine that leaves unasked replies unread and the check
         // that puts its noise at the port before the timers fire; the cause of each is in the
         // closing note of the change that listed it.
-        {"TAccuTemp2Window", 9, "faults: grid row 1 (A0) shows 297.650, row 2's value"},
-        {"TCropico3001Window", 9, "faults: grid row 1 (A0) shows 297.650, row 2's value"},
         {"TDostmann4200Window", 11, "after the faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
         {"TLaudaBathWindow", 9, "faults: grid row 2 (Proc Var) shows 21.40, row 1's value"},
         {"TVexa2Window", 4, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         // Found with seeds 13-30, on a loaded machine, before the check put its noise at the
         // port before the timers fired.
-        {"TAccuTemp2Window", 13, "faults: grid row 2 (B0) shows 00, a value no row holds"},
-        {"TAccuTemp2Window", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
-        {"TAccuTemp2Window", 21, "faults: grid row 2 (B0) shows 00, a value no row holds"},
         {"TAccuthermFTBWindow", 25, "after the faults: the line was sound for 10375 ms, yet nothing was asked"},
         {"TCTR3000Window", 26, "faults: grid row 2 (Chan 2) shows 21.000, row 1's value"},
         {"TCTR3000Window", 29, "after the faults: grid row 2 (Chan 2) shows 00, a value no row holds"},
-        {"TCropico3001Window", 13, "faults: grid row 2 (B0) shows 00, a value no row holds"},
-        {"TCropico3001Window", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
-        {"TCropico3001Window", 21, "faults: grid row 2 (B0) shows 00, a value no row holds"},
         {"TDravenorBathWindow", 26, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
         {"TDravenorBathWindow", 29, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
         {"THaakeBathWindow", 13, "after the faults: the line was sound for 29088 ms, yet row 1 does not show its value"},

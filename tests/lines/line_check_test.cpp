@@ -420,6 +420,8 @@ void LineCheckTest::run()
         sim->setAcknowledgement(QByteArray("ACK") + c.lineEnd);
     driver->setFaulty(true);
     std::size_t nextAction = 0;
+    // When the last Start of the faults came (program time from their start), if any.
+    std::optional<qint64> lastStartMs;
     for (qint64 t = 0; t < faults.lengthMs && !finding && window; t += stepMs) {
         bool silent = false;
         for (const LineFaults::Spell& spell : faults.spells) {
@@ -431,8 +433,11 @@ void LineCheckTest::run()
                         boxSim(port).die();
         }
         driver->setSilentNow(silent);
-        while (nextAction < faults.actions.size() && faults.actions[nextAction].atMs <= t)
+        while (nextAction < faults.actions.size() && faults.actions[nextAction].atMs <= t) {
+            if (faults.actions[nextAction].action == LineFaults::Action::Start)
+                lastStartMs = t;
             userAction(faults.actions[nextAction++].action);
+        }
         step();
         checkEveryStep(QStringLiteral("faults"));
     }
@@ -440,6 +445,20 @@ void LineCheckTest::run()
         return;
     // The instrument answered within its wait all along: every row shows its own value.
     if (faults.answersWithinWait(times) && window) {
+        // A Start empties the rows and reads them again from the first cycle on: one just
+        // before the end has a few cycles, as the first Start had, before every row must show
+        // its value again. Every step is still checked meanwhile.
+        if (lastStartMs) {
+            const qint64 fillMs = 3 * std::max<qint64>(filledAfter, times.tickMs);
+            for (qint64 t = faults.lengthMs; t < *lastStartMs + fillMs && !finding && window
+                                             && !rowsNotShowingTheirOwn().isEmpty();
+                 t += stepMs) {
+                step();
+                checkEveryStep(QStringLiteral("faults"));
+            }
+        }
+        if (finding || !window)
+            return;
         const QList<int> rows = rowsNotShowingTheirOwn();
         if (!rows.isEmpty())
             fail(QStringLiteral("faults"),

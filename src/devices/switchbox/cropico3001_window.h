@@ -64,6 +64,10 @@ protected:
     {
         return CropicoChannelCycle::isAcknowledgement(reply);
     }
+    bool replyFitsRequest(const QByteArray& request, const QString& reply) const override
+    {
+        return channelCycle_->answers(request, reply);
+    }
     // A late acknowledgement: shown in the log as it came, the request still awaited.
     void replyRefused(const QString& reply) override { trafficLog().add(reply); }
     void restartAfterSilence() override { channelCycle_->askAgainAfterSilence(); }

@@ -9,6 +9,7 @@
 #include "platform/number_text.h"
 #include "services/frame_state.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace ChannelReadingText;
@@ -66,6 +67,25 @@ int CropicoChannelCycle::nextChannelOn() const
 bool CropicoChannelCycle::isAcknowledgement(const QString& reply)
 {
     return reply.trimmed() == QLatin1String("OK");
+}
+
+bool CropicoChannelCycle::answers(const QByteArray& request, const QString& reply) const
+{
+    // The framing drops spaces, so an echo comes back without them.
+    QString asked = QString::fromLatin1(request);
+    asked.remove(QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    if (reply == asked)
+        return false;
+    if (!request.startsWith(measurePrefix.toLatin1()) && !request.startsWith("FETCH:"))
+        return true;
+    // The name may follow a stray byte the line put in front of it; the reading is still the
+    // channel's, as its parse finds it (the name anywhere, the value after the comma).
+    const qsizetype comma = reply.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return false;
+    const QStringView named = QStringView(reply).left(comma);
+    const QStringList& channels = window_.cycleChannels();
+    return std::any_of(channels.begin(), channels.end(), [&](const QString& name) { return named.endsWith(name); });
 }
 
 QString CropicoChannelCycle::measureRequest() const

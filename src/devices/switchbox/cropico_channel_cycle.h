@@ -42,6 +42,11 @@ public:
     // The instrument's acknowledgement of a set-up command: it answers no request, the
     // identification included, and comes before the answer of the request after it.
     static bool isAcknowledgement(const QString& reply);
+    // Whether a reply can answer the request: an echo of the request answers nothing, and a
+    // measurement's or probe-output read's answer names a channel of the list before its
+    // comma. Anything else on the line (an acknowledgement that came late, a line end alone,
+    // the tail of a reply whose head was lost) is no reading, whatever its digits.
+    bool answers(const QByteArray& request, const QString& reply) const;
 
     class Window {
     public:
