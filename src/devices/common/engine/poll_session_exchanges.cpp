@@ -106,7 +106,15 @@ bool PollSession::answersOwed() const
     if (!owed_.answersOwed())
         return false;
     const std::optional<qint64> until = owed_.answersUntil();
-    return until && Clock::monotonicMs() < *until;
+    const qint64 now = Clock::monotonicMs();
+    return (until && now < *until) || now < partOwedUntilMs();
+}
+
+qint64 PollSession::partOwedUntilMs() const
+{
+    if (partHeldSinceMs_ < 0 || framing_.count() == 0)
+        return -1;
+    return partHeldSinceMs_ + settings_.cycle.watchdog.ms + settings_.exchange.matching.lateAnswerMs;
 }
 
 bool PollSession::holdingForLateAnswer() const
@@ -118,7 +126,7 @@ qint64 PollSession::lateAnswerHoldMs() const
 {
     if (!answersOwed())
         return 0;
-    return std::max<qint64>(*owed_.answersUntil() - Clock::monotonicMs(), 0);
+    return std::max<qint64>(std::max(*owed_.answersUntil(), partOwedUntilMs()) - Clock::monotonicMs(), 0);
 }
 
 void PollSession::expireOwed()
@@ -134,21 +142,22 @@ void PollSession::expireOwed()
     // owed: its tail may follow a pause as long as one the window waits through for an
     // answer in flight, and until then it is owed, so the tail completes it and is never
     // read alone. A part that came while a request was in flight and was given up on waits
-    // only the late-answer time, as that request's answer does (-2).
+    // only the late-answer time, as that request's answer does (-2). Owed so only while the
+    // part is held: once it is completed or dropped, each answer owed keeps its own deadline,
+    // and a part read long ago holds the next question no longer.
     if (framing_.count() == 0)
         partHeldSinceMs_ = -1;
     else if (inFlight_)
         partHeldSinceMs_ = -2;
     else if (partHeldSinceMs_ == -1)
         partHeldSinceMs_ = now;
-    if (partHeldSinceMs_ >= 0 && owed_.answersOwed())
-        owed_.oweUntil(partHeldSinceMs_ + settings_.cycle.watchdog.ms + settings_.exchange.matching.lateAnswerMs);
     // An acknowledgement comes before the answer of the request sent after its command: as
     // long as that answer is awaited, the acknowledgement may still come first.
     if (inFlight_ && owed_.acknowledgementOwed())
         owed_.oweAcknowledgementsUntil(now + std::max(settings_.exchange.matching.lateAnswerMs, acknowledgementMs));
     const bool hadAnswers = owed_.answersOwed();
-    owed_.expire(now, [this](const OwedAnswers::Answer& owed) { answerForgotten(owed); });
+    if (!hadAnswers || now >= partOwedUntilMs())
+        owed_.expire(now, [this](const OwedAnswers::Answer& owed) { answerForgotten(owed); });
     if (hadAnswers && !owed_.answersOwed() && !inFlight_) {
         // A part of an answer that can no longer come answers nothing asked after it.
         framing_.clear();
@@ -524,9 +533,11 @@ void PollSession::answered(const QString& reply)
         // an answer that came sooner answers a copy asked before it.
         if (longestAnswerMs_ >= 0)
             untilMs = std::max(untilMs, exchange->sentMs + longestAnswerMs_ + leastMs);
-        // Asked again after a give-up, this answer may be the first copy's, as late as that:
+        // Asked again after a give-up, this answer may be an earlier copy's, as late as that:
         // then the others follow one after another, as they were asked, each within about
-        // the time between two copies. Owed so until the
+        // the time between two copies, and the copy asked last is owed at least as long as a
+        // give-up now would owe it (copies asked at uneven times, a setpoint's restart and
+        // then a time-out, answer further apart than their mean). Owed so until the
         // instrument is seen to leave copies unanswered: too long costs a wait when a copy
         // was lost; too short, a row.
         qint64 eachMs = -1;
@@ -534,6 +545,7 @@ void PollSession::answered(const QString& reply)
             && exchange->firstSentMs < exchange->sentMs && exchange->copies > 1) {
             const qint64 betweenMs = (exchange->sentMs - exchange->firstSentMs) / (exchange->copies - 1);
             untilMs = std::max(untilMs, now + betweenMs + secondAnswerSlackMs);
+            untilMs = std::max(untilMs, owedUntilMs(*exchange, leastMs));
             // Once one more has come, the instrument is answering them: each may be as late
             // as an answer may come.
             eachMs = std::max(betweenMs + secondAnswerSlackMs, leastMs);
