@@ -350,8 +350,6 @@ private:
     // Whether something owed could still be answered by what comes next (answers, not
     // acknowledgements, which are known by their form).
     bool answersOwed() const;
-    // Until when a part of an answer the framing holds keeps what is owed owed; -1: none held.
-    qint64 partOwedUntilMs() const;
     // Forgets what can no longer come; a part of an answer that can no longer come
     // answers nothing sent after it.
     void expireOwed();
