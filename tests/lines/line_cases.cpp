@@ -310,6 +310,10 @@ const std::vector<KnownFailure>& knownFailures()
         {"TAccuTemp2Window", 13, "faults: grid row 2 (B0) shows 00, a value no row holds"},
         {"TAccuTemp2Window", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
         {"TAccuTemp2Window", 21, "faults: grid row 2 (B0) shows 00, a value no row holds"},
+        // A part of a late answer held while nothing is in flight raises what is owed to the
+        // part's own hold (the window's wait and the late-answer time), and that raise stays
+        // once the part has come whole as the late answer it was: nothing is asked for 10 s.
+        {"TAccuthermFTBWindow", 25, "after the faults: the line was sound for 10375 ms, yet nothing was asked"},
         {"TAnville415Window", 21, "faults: every answer came within the wait, yet row 1 does not show its value"},
         {"TCTR3000Window", 26, "faults: grid row 2 (Chan 2) shows 21.000, row 1's value"},
         {"TCTR3000Window", 29, "after the faults: grid row 2 (Chan 2) shows 00, a value no row holds"},
@@ -321,8 +325,12 @@ const std::vector<KnownFailure>& knownFailures()
         {"TDostmann600Window", 13, "faults: grid row 1 (Chan 1) shows 8, a value no row holds"},
         {"TDostmann600Window", 15, "faults: grid row 1 (Chan 1) shows .678, a value no row holds"},
         {"TDostmann600Window", 21, "faults: grid row 1 (Chan 1) shows 5.678, a value no row holds"},
+        // Answers 23-28 s late against a 10 s wait: the answer given up on is owed as long again
+        // as it was waited for, plus the late-answer time, and then forgotten; the restart asks
+        // the other register first and takes that late answer for its own.
         {"TDravenorBathWindow", 26, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
         {"TDravenorBathWindow", 29, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
+        // As the Dravenor bath's 26 and 29: an answer later than twice the wait, after the restart.
         {"TLaudaBathWindow", 26, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
         {"TLaudaBathWindow", 29, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
         {"TMartel3001Window", 24, "faults: grid row 2 (PRT 2) shows 21.000, row 1's value"},

@@ -20,15 +20,6 @@ constexpr qint64 secondAnswerSlackMs = 500;
 // waiting for it until this long after the command went out.
 constexpr int acknowledgementMs = 200;
 
-// Until when a part of an answer the framing holds keeps what is owed owed: a pause as long
-// as the window waits through for an answer, and the late-answer time; -1: none held.
-qint64 partOwedUntilMs(qint64 heldSinceMs, const SessionSettings& settings)
-{
-    if (heldSinceMs < 0)
-        return -1;
-    return heldSinceMs + settings.cycle.watchdog.ms + settings.exchange.matching.lateAnswerMs;
-}
-
 qint64 instrumentTimeMs()
 {
     using namespace std::chrono;
@@ -115,8 +106,7 @@ bool PollSession::answersOwed() const
     if (!owed_.answersOwed())
         return false;
     const std::optional<qint64> until = owed_.answersUntil();
-    const qint64 now = Clock::monotonicMs();
-    return (until && now < *until) || now < partOwedUntilMs(partHeldSinceMs_, settings_);
+    return until && Clock::monotonicMs() < *until;
 }
 
 bool PollSession::holdingForLateAnswer() const
@@ -128,8 +118,7 @@ qint64 PollSession::lateAnswerHoldMs() const
 {
     if (!answersOwed())
         return 0;
-    const qint64 until = std::max(*owed_.answersUntil(), partOwedUntilMs(partHeldSinceMs_, settings_));
-    return std::max<qint64>(until - Clock::monotonicMs(), 0);
+    return std::max<qint64>(*owed_.answersUntil() - Clock::monotonicMs(), 0);
 }
 
 void PollSession::expireOwed()
@@ -145,23 +134,21 @@ void PollSession::expireOwed()
     // owed: its tail may follow a pause as long as one the window waits through for an
     // answer in flight, and until then it is owed, so the tail completes it and is never
     // read alone. A part that came while a request was in flight and was given up on waits
-    // only the late-answer time, as that request's answer does (-2). Owed so until an answer
-    // owed comes (the part was its head): from then on each answer still owed keeps its own
-    // deadline, and a part read long ago holds the next question no longer.
-    if (framing_.count() == 0) {
-        if (!owed_.answersOwed())
-            partHeldSinceMs_ = -1;
-    } else if (inFlight_)
+    // only the late-answer time, as that request's answer does (-2).
+    if (framing_.count() == 0)
+        partHeldSinceMs_ = -1;
+    else if (inFlight_)
         partHeldSinceMs_ = -2;
     else if (partHeldSinceMs_ == -1)
         partHeldSinceMs_ = now;
+    if (partHeldSinceMs_ >= 0 && owed_.answersOwed())
+        owed_.oweUntil(partHeldSinceMs_ + settings_.cycle.watchdog.ms + settings_.exchange.matching.lateAnswerMs);
     // An acknowledgement comes before the answer of the request sent after its command: as
     // long as that answer is awaited, the acknowledgement may still come first.
     if (inFlight_ && owed_.acknowledgementOwed())
         owed_.oweAcknowledgementsUntil(now + std::max(settings_.exchange.matching.lateAnswerMs, acknowledgementMs));
     const bool hadAnswers = owed_.answersOwed();
-    if (!hadAnswers || now >= partOwedUntilMs(partHeldSinceMs_, settings_))
-        owed_.expire(now, [this](const OwedAnswers::Answer& owed) { answerForgotten(owed); });
+    owed_.expire(now, [this](const OwedAnswers::Answer& owed) { answerForgotten(owed); });
     if (hadAnswers && !owed_.answersOwed() && !inFlight_) {
         // A part of an answer that can no longer come answers nothing asked after it.
         framing_.clear();
@@ -420,7 +407,6 @@ void PollSession::completeReply(const QByteArray& bytes)
                 owed_.takeAnswer([&](const Exchange& owed) { return fits(owed, reply); },
                                  [&](const Exchange& owed) { return copiesAnswered(owed, reply, false); })) {
             framing_.clear();
-            partHeldSinceMs_ = -1;
             owed_.answerCame(Clock::monotonicMs());
             if (owed_.takeEveryCopyAnswered())
                 everyCopyAnswered();
