@@ -733,7 +733,9 @@ TEST_P(StrayLineTest, ALineThatIsNoAnswerLeavesTheReadAwaitedAndEachRowItsOwnVal
 std::vector<StrayLineCase> strayLineCases()
 {
     std::vector<StrayLineCase> cases;
-    for (const TextBath* bath : {&vwr, &fluke, &infrared418x, &hart, &julabo})
+    // The Haake's commands go out a byte at a time: a wait after a byte is no wait for a line.
+    static const TextBath haakeByteWise{haake.name, haake.device, haake.simulator, haake.answerTo50, 30, false};
+    for (const TextBath* bath : {&vwr, &fluke, &infrared418x, &hart, &julabo, &haakeByteWise, &mensor, &tecal})
         for (StrayLine line : {StrayLine::Noise, StrayLine::Empty, StrayLine::Echo, StrayLine::GlitchByte})
             cases.push_back({bath, line});
     return cases;
@@ -788,6 +790,68 @@ TEST_F(TextReplyMatchingTest, ASlowBathThatLosesAnAnswerKeepsEachReadingInItsRow
         if ((setpoint >= 0 && setpoint != 30.0) || (process >= 0 && process != 21.5))
             wrong << QStringLiteral("%1 / %2 at %3 s").arg(w->grid->cells(1, 1), w->grid->cells(1, 2)).arg(t);
     }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
+}
+
+}
+
+namespace {
+
+// A bath slower than its wait asked the same question again at uneven times (a setpoint's
+// restart a second after the question, another five seconds later), the answer to the first
+// copy lost: the copy asked last is owed at least as long as giving it up would owe it. Owed
+// only for the mean time between the copies, its answer is filed under the next question.
+TEST_F(TextReplyMatchingTest, ACopyAskedAgainAtUnevenTimesKeepsItsAnswerInItsRow)
+{
+    InstrumentWindow* w = startBath(lauda);
+    ASSERT_NE(w, nullptr);
+    QStringList wrong;
+    ASSERT_TRUE(tickUntilRows(w, 30.0, 21.5, 30.0, wrong));
+    ASSERT_TRUE(answered(*sim, *w));
+
+    // The setpoint query goes out next; from it on every answer comes late.
+    for (int i = 0; i < 4 && !sim->requests().endsWith(QByteArray("IN_PV_00")); ++i) {
+        runWindow(w, 1000);
+        ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
+        ASSERT_TRUE(answered(*sim, *w));
+    }
+    constexpr qint64 answerMs = 12500;
+    sim->holdReplies(true);
+    Clock::advanceMs(1000);
+    w->pollTick();
+    ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
+    ASSERT_TRUE(sim->requests().endsWith(QByteArray("IN_SP_00")));
+    const int firstCopy = sim->requestsInAll() - 1;
+    std::map<int, qint64> heardAt{{firstCopy, Clock::monotonicMs()}};
+    const auto heard = [&] {
+        for (int n = sim->requestsInAll(), i = firstCopy; i < n; ++i)
+            heardAt.emplace(i, Clock::monotonicMs());
+    };
+    for (int t = 0; t < 60; ++t) {
+        if (t == 1 || t == 6) {
+            ASSERT_TRUE(typeSetpointInDialog(w, QStringLiteral("30")));
+            heard();
+        }
+        Clock::advanceMs(1000);
+        w->pollTick();
+        ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
+        heard();
+        for (int oldest = sim->oldestHeldReply(); oldest >= 0 && heardAt.count(oldest)
+                                                  && Clock::monotonicMs() >= heardAt[oldest] + answerMs;
+             oldest = sim->oldestHeldReply()) {
+            if (oldest == firstCopy) {
+                sim->dropOldestHeldReply();
+                continue;
+            }
+            const qint64 sent = sim->bytesSentInAll() + sim->releaseHeldBytes(-1);
+            ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent; }));
+            ASSERT_TRUE(answered(*sim, *w));
+        }
+        const auto [setpoint, process] = rows(w);
+        if ((setpoint >= 0 && setpoint != 30.0) || (process >= 0 && process != 21.5))
+            wrong << QStringLiteral("%1 / %2 at %3 s").arg(w->grid->cells(1, 1), w->grid->cells(1, 2)).arg(t);
+    }
+    EXPECT_EQ(sim->requests().count(QByteArray("OUT_SP_00_30.0")), 2);
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
 }
 

@@ -291,7 +291,6 @@ const std::vector<KnownFailure>& knownFailures()
         // that puts its noise at the port before the timers fire; the cause of each is in the
         // closing note of the change that listed it.
         {"TDostmann4200Window", 11, "after the faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
-        {"TLaudaBathWindow", 9, "faults: grid row 2 (Proc Var) shows 21.40, row 1's value"},
         {"TVexa2Window", 4, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         // Found with seeds 13-30, on a loaded machine, before the check put its noise at the
         // port before the timers fired.
@@ -300,15 +299,9 @@ const std::vector<KnownFailure>& knownFailures()
         {"TCTR3000Window", 29, "after the faults: grid row 2 (Chan 2) shows 00, a value no row holds"},
         {"TDravenorBathWindow", 26, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
         {"TDravenorBathWindow", 29, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
-        {"THaakeBathWindow", 13, "after the faults: the line was sound for 29088 ms, yet row 1 does not show its value"},
-        {"THaakeBathWindow", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
-        {"THaakeBathWindow", 16, "after the faults: the line was sound for 28000 ms, yet row 2 does not show its value"},
-        {"THaakeBathWindow", 24, "faults: grid row 2 (Proc Var) shows 7.00, a value no row holds"},
         {"TLaudaBathWindow", 26, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
         {"TLaudaBathWindow", 29, "faults: grid row 1 (Setpoint) shows 34.81, row 2's value"},
         {"TMartel3001Window", 24, "faults: grid row 2 (PRT 2) shows 21.000, row 1's value"},
-        {"TMensorCPC3000Window", 15, "faults: every answer came within the wait, yet row 2 does not show its value"},
-        {"TTecal700Window", 16, "after the faults: the line was sound for 31000 ms, yet row 1 does not show its value"},
         {"TVexa22Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 10, "faults: grid row 2 (B1) shows 108.8550, row 4's value"},

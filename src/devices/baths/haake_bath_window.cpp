@@ -13,7 +13,10 @@ THaakeBathWindow::THaakeBathWindow()
 {
     modelTitle_ = QStringLiteral("Thermo Haake");
     serialSetup_.line = {9600, 8, 'N', 1};
-    setFraming({.terminator = '\r', .trimmedAtEnd = 2});
+    // Bytes no answer holds (a line feed, 0xFF: noise on the line) are dropped as they come;
+    // left at the head of the next answer they would make it unreadable, and the answer to
+    // each resend after it too.
+    setFraming({.terminator = '\r', .notStored = QByteArray("\n\xFF"), .trimmedAtEnd = 2});
     setStepCount(HaakeProtocol::stepCount);
     sendStyle_ = {.eachByte = true, .pauseAfterByteMs = 20};
     watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};

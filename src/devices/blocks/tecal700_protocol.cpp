@@ -78,7 +78,9 @@ int replyLength(const QByteArray& sofar)
 QByteArray replyLine(const QByteArray& reply)
 {
     QByteArray line = reply;
-    line.removeIf([](char byte) { return byte == '\0' || byte == '\r'; });
+    // 0xFF is a glitch on the line, never part of an answer: glued to the head of one (after
+    // a short line the rule keeps), it would make the answer unreadable.
+    line.removeIf([](char byte) { return byte == '\0' || byte == '\r' || byte == '\xFF'; });
     if (line.endsWith('\n'))
         line.chop(1);
     return line;

@@ -46,7 +46,7 @@ SetpointPreparation prepareSetpoint(const QString& edit1Text);
 // kept (NUL and CR are not); a shorter line leaves its LF in and goes on. The length
 // of the reply held so far, 0 while it is incomplete.
 int replyLength(const QByteArray& sofar);
-// The line of a complete reply: NUL, CR and the closing LF removed.
+// The line of a complete reply: NUL, CR, 0xFF (line noise) and the closing LF removed.
 QByteArray replyLine(const QByteArray& reply);
 // The value of a setpoint or temperature line: the text after its first "=" (all of it
 // when there is none) read as hundredths; none when it is no number.

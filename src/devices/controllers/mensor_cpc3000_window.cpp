@@ -13,7 +13,9 @@ TMensorCPC3000Window::TMensorCPC3000Window()
     setCaption(QStringLiteral("MensorCPC3000Window"));
     modelTitle_ = QStringLiteral("Mensor CPC3000");
     serialSetup_ = {.line = {9600, 8, 'N', 1}, .raiseRts = true, .raiseDtr = true, .setQueueSizes = true};
-    setFraming({.terminator = '\n', .notStored = " \r\n", .completeOnDroppedTerminator = true,
+    // 0xFF, a glitch on the line, is no more part of an answer than the blanks: glued to the
+    // head of one it would make an answer that came in time unreadable.
+    setFraming({.terminator = '\n', .notStored = QByteArray(" \r\n\xFF"), .completeOnDroppedTerminator = true,
                 .clearBeforeStoring = true, .trimmedAtEnd = 0});
     setStepCount(MensorProtocol::stepCount);
     // What the controller said to a setpoint or to the start sequence is purged before

@@ -534,9 +534,11 @@ void PollSession::answered(const QString& reply)
         if (exchange->waitedOut && unanswered == 1 && exchange->sentTogether == 1)
             untilMs = exchange->sentMs + std::max({now - exchange->sentMs, answerMs, longestAnswerMs_})
                       + secondAnswerSlackMs;
-        // Asked again after a give-up, this answer may be the first copy's, as late as that:
+        // Asked again after a give-up, this answer may be an earlier copy's, as late as that:
         // then the others follow one after another, as they were asked, each within about
-        // the time between two copies. Owed so until the
+        // the time between two copies, and the copy asked last is owed at least as long as a
+        // give-up now would owe it (copies asked at uneven times, a setpoint's restart and
+        // then a time-out, answer further apart than their mean). Owed so until the
         // instrument is seen to leave copies unanswered: too long costs a wait when a copy
         // was lost; too short, a row.
         qint64 eachMs = -1;
@@ -544,6 +546,7 @@ void PollSession::answered(const QString& reply)
             && exchange->firstSentMs < exchange->sentMs && exchange->copies > 1) {
             const qint64 betweenMs = (exchange->sentMs - exchange->firstSentMs) / (exchange->copies - 1);
             untilMs = std::max(untilMs, now + betweenMs + secondAnswerSlackMs);
+            untilMs = std::max(untilMs, owedUntilMs(*exchange, leastMs));
             // Once one more has come, the instrument is answering them: each may be as late
             // as an answer may come.
             eachMs = std::max(betweenMs + secondAnswerSlackMs, leastMs);
