@@ -405,6 +405,16 @@ const std::vector<KnownFailure>& knownFailures()
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TWIKACTD9300Window", 21, "faults: every answer came within the wait, yet row 1 does not show its value"},
         {"TWIKACTD9300Window", 22, "the line: the instrument's bytes no longer go out (21849 of 23068 sent): nothing reads the port"},
+        // Found with seeds 1-30 once the windows on TCP joined the check. The Ombrel restarts
+        // its conversation on the same connection after a silence, and each command goes out
+        // from the handling of the reply before it with no check that a line answers it: an
+        // answer given up on ("1" to OMBR:COUN?) is taken for the next command's, a reading.
+        {"TOmbrelTCPWindow", 2, "faults: grid row 1 (Chan 1) shows 1, a value no row holds"},
+        {"TOmbrelTCPWindow", 9, "faults: grid row 1 (Chan 1) shows 1, a value no row holds"},
+        {"TOmbrelTCPWindow", 28, "after the faults: grid row 1 (Chan 1) shows 1, a value no row holds"},
+        // The seed that fails the same way for a dozen serial windows above.
+        {"TDravenorAdvancedWindow", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
+        {"TGP10EthernetWindow", 15, "faults: every answer came within the wait, yet row 4 does not show its value"},
     };
     return failures;
 }

@@ -97,7 +97,10 @@ protected:
     void duringWait() override
     {
         boxesSwitched();
-        deliver();
+        // A program's blocking wait processes no event, and a TCP peer lives on this
+        // thread's events: its line moves at the next step.
+        if (sim && sim->pty())
+            deliver();
     }
 
     // What is due goes out and reaches the window's port.
@@ -177,7 +180,11 @@ protected:
         qsizetype longest = 0;
         for (int row = 1; row < int(lineCase().rows.size()) + 1 && row < window->grid->rowCount(); ++row) {
             const QString name = window->grid->cells(0, row).trimmed();
-            if (!name.isEmpty() && name.size() > longest && channel.contains(name)) {
+            // A whole name: "Chan 1" is no part of "Chan 12".
+            const qsizetype at = channel.indexOf(name);
+            const qsizetype after = at + name.size();
+            const bool whole = at >= 0 && (after >= channel.size() || !channel[after].isDigit());
+            if (!name.isEmpty() && name.size() > longest && whole) {
                 found = row;
                 longest = name.size();
             }

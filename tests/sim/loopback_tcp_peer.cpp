@@ -14,7 +14,7 @@ LoopbackTcpPeer::LoopbackTcpPeer()
             held_.clear();
             repliesSent_ = 0;
             QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-            QObject::connect(peer, &QTcpSocket::readyRead, [this, peer] {
+            const auto hear = [this, peer] {
                 const QByteArray bytes = peer->readAll();
                 heard += bytes;
                 pending_ += bytes;
@@ -25,7 +25,11 @@ LoopbackTcpPeer::LoopbackTcpPeer()
                     if (!out.isEmpty() && !silent)
                         reply(peer, out, request);
                 }
-            });
+            };
+            QObject::connect(peer, &QTcpSocket::readyRead, hear);
+            // What came before the connection was taken gives no readyRead of its own.
+            if (peer->bytesAvailable() > 0)
+                hear();
         }
     });
 }
