@@ -412,9 +412,11 @@ const std::vector<KnownFailure>& knownFailures()
         {"TOmbrelTCPWindow", 2, "faults: grid row 1 (Chan 1) shows 1, a value no row holds"},
         {"TOmbrelTCPWindow", 9, "faults: grid row 1 (Chan 1) shows 1, a value no row holds"},
         {"TOmbrelTCPWindow", 28, "after the faults: grid row 1 (Chan 1) shows 1, a value no row holds"},
-        // The seed that fails the same way for a dozen serial windows above.
+        // Stray text read with the head of a Modbus/TCP reply puts the frame cutter out of
+        // step: each frame after it is cut at the wrong place and refused, every row missing,
+        // until the silence restarts the cycle (which row the check sees first varies).
         {"TDravenorAdvancedWindow", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
-        {"TGP10EthernetWindow", 15, "faults: every answer came within the wait, yet row 4 does not show its value"},
+        {"TGP10EthernetWindow", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
     };
     return failures;
 }
