@@ -230,6 +230,64 @@ TEST_F(Additel875WindowTest, RepliesAreCutAtLineEndsAndFillTheirRows)
         EXPECT_NE(cell(1, row), QStringLiteral("99,00")) << row;
 }
 
+// While a query is awaited, a line in another query's form (a late answer) or a stray line
+// answers nothing: taken for the awaited answer, every reading after it would be filed
+// under the next row. The awaited answer, when it comes, fills its own row.
+TEST_F(Additel875WindowTest, ALineInAnotherQuerysFormIsNeverTakenForTheAwaitedAnswer)
+{
+    place(QStringLiteral("Additel 875 PC Block"));
+    start();
+    for (int i = 0; i < 4; ++i)
+        poll();
+    const auto values = [&] {
+        QStringList shown;
+        for (int row = 1; row <= 5; ++row)
+            shown << cell(1, row);
+        return shown;
+    };
+    const QStringList own = values();
+    ASSERT_EQ(own, (QStringList{"25.00", "24.98", "25.01", "25.02", "24.997"}));
+    struct Case {
+        QByteArray awaited;
+        QByteArray stray;
+    };
+    const Case cases[] = {
+        {"TEMP:TARG?", "PV,48.81,1001"},
+        {"TEMP:TARG?", "#?~noise"},
+        {"TEMP:TARG?", "Additel,ADT875-660,875A12345,1.02"},
+        {"MEAS:CONT?", "45.50,1001"},
+        {"MEAS:CONT?", "CH1,46.13,CH2,47.42,1001"},
+        {"MEAS:CH? PV", "PV,48.81,1001"},
+        {"MEAS:CH? PV", "REF,1001,44.684"},
+        {"MEAS:TEMP?", "CH1,46.13,CH2,47.42,1001"},
+        {"MEAS:TEMP?", "45.50,1001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stray.toStdString());
+        // The queries go out in turn until the awaited one is out, its answer held back.
+        sim.holdReplies = true;
+        for (int i = 0; i < 6; ++i) {
+            sim.clear();
+            ASSERT_TRUE(processEventsUntil([&] { return !block->awaitingReply() && block->Timer1->enabled(); }));
+            block->Timer1Timer();
+            ASSERT_TRUE(processEventsUntil([&] { return !sim.requests.isEmpty(); }));
+            if (sim.requests.last() == c.awaited)
+                break;
+            sim.releaseHeldReplies();
+        }
+        ASSERT_EQ(sim.requests.last(), c.awaited);
+        const qsizetype logged = block->Memo1->lines().count();
+        sim.send(c.stray + "\r\n");
+        ASSERT_TRUE(processEventsUntil([&] { return block->Memo1->lines().count() > logged; }));
+        EXPECT_TRUE(block->awaitingReply());
+        EXPECT_EQ(values(), own);
+        sim.holdReplies = false;
+        sim.releaseHeldReplies();
+        ASSERT_TRUE(processEventsUntil([&] { return !block->awaitingReply(); }));
+        EXPECT_EQ(values(), own);
+    }
+}
+
 // A request the pacing timer sends before the connection is up goes nowhere: the log shows
 // its text and that no byte of it was sent; once connected the requests go out as usual.
 TEST_F(Additel875WindowTest, ARequestBeforeTheConnectionIsUpIsLoggedWithNoBytesSent)

@@ -417,3 +417,48 @@ TEST_F(DravenorAdvancedWindowTest, TheWindowReadsAndWritesLibmodbusServer)
 }
 
 }
+
+// Every read carries the same transaction and byte count: an answer that comes after the
+// time-out must not pass for the answer to a later read of another block. The silence
+// drops the connection, and with it what it still owed.
+TEST_F(DravenorAdvancedWindowTest, AnAnswerLaterThanTheTimeOutIsNeverTakenForAnotherBlocksRead)
+{
+    place(sim.port());
+    connect();
+    for (int i = 0; i < 4; ++i)
+        poll();
+    // Each row's own value, and the time-out after the read of each block in turn.
+    const QString own[] = {{}, QStringLiteral("101.000"), QStringLiteral("100.000"), QStringLiteral("21.500"),
+                           QStringLiteral("22.500"), QStringLiteral("23.500")};
+    for (int block = 0; block < 4; ++block) {
+        SCOPED_TRACE(block);
+        ASSERT_TRUE(processEventsUntil([&] { return !this->block->awaitingReply() && this->block->Timer1->enabled(); }));
+        sim.holdReplies = true;
+        pace();
+        const qsizetype asked = sim.requests.size();
+        ASSERT_TRUE(processEventsUntil([&] { return sim.requests.size() > asked - 1 && this->block->awaitingReply(); }));
+        Clock::advanceMs(10001);
+        this->block->pollTick();
+        ASSERT_TRUE(logged(QStringLiteral("Restarted: ")));
+        // The read after the time-out goes out, then the late answer and its own come.
+        processEventsUntil([&] { return this->block->connection().isOpen() && (this->block->Timer1->enabled() || this->block->awaitingReply()); });
+        if (!this->block->awaitingReply() && this->block->Timer1->enabled())
+            pace();
+        processEventsUntil([] { return false; }, 100);
+        sim.holdReplies = false;
+        sim.releaseHeldReplies();
+        for (int read = 0; read < 6; ++read) {
+            processEventsUntil([&] { return !this->block->awaitingReply(); });
+            for (int row = 1; row <= 5; ++row)
+                EXPECT_TRUE(cell(1, row) == own[row] || cell(1, row) == QStringLiteral("-1000"))
+                    << "row " << row << " shows " << cell(1, row).toStdString();
+            if (this->block->Timer1->enabled())
+                pace();
+        }
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return !this->block->awaitingReply() && this->block->Timer1->enabled(); }));
+    for (int i = 0; i < 4; ++i)
+        poll();
+    for (int row = 1; row <= 5; ++row)
+        EXPECT_EQ(cell(1, row), own[row]) << row;
+}

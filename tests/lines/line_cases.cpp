@@ -1,6 +1,10 @@
 #include "lines/line_cases.h"
 
+#include "devices/blocks/additel875_window.h"
+#include "devices/blocks/dravenor_advanced_window.h"
 #include "devices/common/frames/instrument_window.h"
+#include "devices/precision/ombrel_tcp_window.h"
+#include "devices/readouts/gp10_ethernet_window.h"
 #include "devices/precision/ombrel_sb_window.h"
 #include "devices/precision/pyxant_sb_window.h"
 #include "devices/precision/vexa2_window.h"
@@ -11,7 +15,10 @@
 #include "devices/readouts/universal_window.h"
 #include "forms/forms.h"
 #include "forms/string_grid.h"
+#include "sim/additel875_simulator.h"
 #include "sim/cropico3001_simulator.h"
+#include "sim/modbus_tcp_simulator.h"
+#include "sim/ombrel_tcp_simulator.h"
 #include "sim/dravenor_block_simulator.h"
 #include "sim/ei_bisynch_simulator.h"
 #include "sim/jofra_dti_simulator.h"
@@ -111,6 +118,13 @@ std::function<void(LineBench&, InstrumentWindow&, PtySimulator&)> withBox(
         for (std::size_t row = 1; row < w.RowLogFlags.size(); ++row)
             w.RowLogFlags[row] = std::find(logged.begin(), logged.end(), int(row)) != logged.end();
     };
+}
+
+// A window class on "Ethernet" whose instrument is the peer made by `peer`.
+template <class Window>
+LineCase::Network onEthernet(std::function<std::unique_ptr<LoopbackTcpPeer>()> peer)
+{
+    return {std::move(peer), &Window::instrumentPort, &Window::addressFileName};
 }
 
 } // namespace
@@ -277,6 +291,49 @@ const std::vector<LineCase>& lineCases()
              universal.CheckBox3->setChecked(true);
              universal.Button1Click();
          }, [](LineBench&, InstrumentWindow& w) { dynamic_cast<TUniversalWindow&>(w).Button2Click(); }},
+        // Over TCP. The PC version of the block also reads its two channels and the external
+        // reference; a setpoint must lie in the model's range (33 to 660 C) and is
+        // acknowledged "OK" as some firmware does.
+        {.windowClass = "TAdditel875Window", .device = "Additel 875 PC Block", .port = "Ethernet",
+         .rows = {temperature(45.5), temperature(48.81), temperature(46.13), temperature(47.42), temperature(44.684)},
+         .setpoint = "45.5", .acknowledgement = "OK\r\n",
+         .network = onEthernet<TAdditel875Window>([] {
+             auto peer = std::make_unique<Additel875Simulator>();
+             peer->setpoint = "45.50";
+             peer->processValue = "48.81";
+             peer->channel1 = "46.13";
+             peer->channel2 = "47.42";
+             peer->externalReference = "44.684";
+             return std::unique_ptr<LoopbackTcpPeer>(std::move(peer));
+         })},
+        // Setpoint and process value in one read, then each channel's.
+        {.windowClass = "TDravenorAdvancedWindow", .device = "Dravenor Advanced", .port = "Ethernet",
+         .rows = {temperature(21.37), temperature(34.81), temperature(25.13), temperature(26.42), temperature(27.68)},
+         .setpoint = "21.37", .lineEnd = "",
+         .network = onEthernet<TDravenorAdvancedWindow>([] {
+             auto peer = std::make_unique<ModbusTcpSimulator>();
+             // Every register a read asks for is there, each read's others held at zero.
+             for (quint16 address = 0x8200; address < 0x8218; address += 2)
+                 peer->setFloat(address, 0.0f);
+             for (quint16 address = 0x8400; address < 0x8408; address += 2)
+                 peer->setFloat(address, 0.0f);
+             for (const auto& [address, value] : {std::pair{0x8400, 34.81f}, {0x8404, 21.37f}, {0x8200, 25.13f}, {0x8208, 26.42f}, {0x8210, 27.68f}})
+                 peer->setFloat(quint16(address), value);
+             return std::unique_ptr<LoopbackTcpPeer>(std::move(peer));
+         })},
+        // Each channel of the module in slot 0, a value of its own.
+        {.windowClass = "TGP10EthernetWindow", .device = "Yokogawa GX10", .port = "Ethernet",
+         .rows = {{0.25}, {1.25}, {2.25}, {3.25}, {4.25}, {5.25}, {6.25}, {7.25}, {8.25}, {9.25}}, .lineEnd = "",
+         .network = onEthernet<TGP10EthernetWindow>([] {
+             auto peer = std::make_unique<ModbusTcpSimulator>();
+             for (int channel = 0; channel < TGP10EthernetWindow::channelCount; ++channel)
+                 peer->setRecorderFloat(TGP10EthernetWindow::channelRegister(0, channel), float(channel) + 0.25f);
+             return std::unique_ptr<LoopbackTcpPeer>(std::move(peer));
+         })},
+        // Channel c reads 20 + c; the three read from the start.
+        {.windowClass = "TOmbrelTCPWindow", .device = "Dravenor Ombrel-MS", .port = "Ethernet",
+         .rows = {temperature(21), temperature(30), temperature(31)}, .lineEnd = "\r", .noReadings = {-5000},
+         .network = onEthernet<TOmbrelTCPWindow>([] { return std::unique_ptr<LoopbackTcpPeer>(std::make_unique<OmbrelTcpSimulator>()); })},
     };
     return cases;
 }
@@ -305,6 +362,18 @@ const std::vector<KnownFailure>& knownFailures()
         {"TVexa22Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 10, "faults: grid row 2 (B1) shows 108.8550, row 4's value"},
+        // Found with seeds 1-30 once the windows on TCP joined the check. The Ombrel restarts
+        // its conversation on the same connection after a silence, and each command goes out
+        // from the handling of the reply before it with no check that a line answers it: an
+        // answer given up on ("1" to OMBR:COUN?) is taken for the next command's, a reading.
+        {"TOmbrelTCPWindow", 2, "faults: grid row 1 (Chan 1) shows 1, a value no row holds"},
+        {"TOmbrelTCPWindow", 9, "faults: grid row 1 (Chan 1) shows 1, a value no row holds"},
+        {"TOmbrelTCPWindow", 28, "after the faults: grid row 1 (Chan 1) shows 1, a value no row holds"},
+        // Stray text read with the head of a Modbus/TCP reply puts the frame cutter out of
+        // step: each frame after it is cut at the wrong place and refused, every row missing,
+        // until the silence restarts the cycle (which row the check sees first varies).
+        {"TDravenorAdvancedWindow", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
+        {"TGP10EthernetWindow", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
     };
     return failures;
 }

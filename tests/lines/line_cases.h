@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class InstrumentWindow;
+class LoopbackTcpPeer;
 class SwitchboxSimulator;
 class SwitchboxWindow;
 
@@ -49,6 +51,15 @@ struct LineCase {
     std::function<void(LineBench&, InstrumentWindow&)> afterStart = {};
     // What a window shows in a row for a reply it could not read: no reading, as an empty cell.
     std::vector<double> noReadings = {};
+    // An instrument over TCP, for a window placed on "Ethernet" (its simulator is none then):
+    // its peer on the loopback address, and where the window class takes its port and
+    // address from.
+    struct Network {
+        std::function<std::unique_ptr<LoopbackTcpPeer>()> peer;
+        int* instrumentPort;
+        const QString* addressFile;
+    };
+    std::optional<Network> network = {};
 
     QStringList boxPorts() const { return boxPort ? QStringList{QString::fromLatin1(boxPort)} : QStringList{}; }
 };

@@ -7,7 +7,10 @@
 #include "devices/switchbox/switchbox_window.h"
 #include "forms/forms.h"
 #include "logger/datalogger_window.h"
+#include "platform/app_paths.h"
 #include "platform/clock.h"
+#include "platform/file_access.h"
+#include "sim/loopback_tcp_peer.h"
 #include "platform/manual_wait_hook.h"
 #include "support/scripted_dialogs.h"
 #include "support/switchbox_bench.h"
@@ -15,6 +18,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -85,11 +89,18 @@ protected:
         driver.reset();
         SwitchboxBenchTest::TearDown();
         sim.reset();
+        if (const std::optional<LineCase::Network>& network = lineCase().network) {
+            *network->instrumentPort = savedInstrumentPort_;
+            QFile::remove(besideExecutable(*network->addressFile));
+        }
     }
     void duringWait() override
     {
         boxesSwitched();
-        deliver();
+        // A program's blocking wait processes no event, and a TCP peer lives on this
+        // thread's events: its line moves at the next step.
+        if (sim && sim->pty())
+            deliver();
     }
 
     // What is due goes out and reaches the window's port.
@@ -98,11 +109,16 @@ protected:
         if (!driver || !sim)
             return;
         driver->noteHeard();
-        const qint64 sent = driver->releaseDue();
-        if (!waitUntil([&] { return sim->bytesSentInAll() >= sent || !sim->isOpen(); }))
+        reachWindow(driver->releaseDue());
+    }
+
+    // The instrument's bytes sent so far are at the window's end.
+    void reachWindow(qint64 sent)
+    {
+        if (!sim->sentOut(sent))
             return lineBlocked(sent);
-        if (window)
-            answered(*sim, *window);
+        if (window && sim->pty())
+            answered(*sim->pty(), *window);
     }
 
     // Every timer of the window and of its boxes whose interval has passed since it was
@@ -144,13 +160,11 @@ protected:
         boxesSwitched();
         deliver();
         if (driver) {
-            const qint64 sent = driver->noise();
-            if (!waitUntil([&] { return sim->bytesSentInAll() >= sent; }))
-                return lineBlocked(sent);
             // At the port before the timers fire, whatever the machine's load: which tick
             // reads the noise is the seed's to say, not the scheduler's.
-            if (window)
-                answered(*sim, *window);
+            reachWindow(driver->noise());
+            if (finding)
+                return;
         }
         fireTimers();
         deliver();
@@ -166,7 +180,11 @@ protected:
         qsizetype longest = 0;
         for (int row = 1; row < int(lineCase().rows.size()) + 1 && row < window->grid->rowCount(); ++row) {
             const QString name = window->grid->cells(0, row).trimmed();
-            if (!name.isEmpty() && name.size() > longest && channel.contains(name)) {
+            // A whole name: "Chan 1" is no part of "Chan 12".
+            const qsizetype at = channel.indexOf(name);
+            const qsizetype after = at + name.size();
+            const bool whole = at >= 0 && (after >= channel.size() || !channel[after].isDigit());
+            if (!name.isEmpty() && name.size() > longest && whole) {
                 found = row;
                 longest = name.size();
             }
@@ -223,7 +241,9 @@ protected:
             return std::nullopt;
         for (int row = 1; row <= logger->liveChannelCount(); ++row) {
             const QString channel = logger->DataGrid->cells(0, row);
-            if (!channel.endsWith(port_))
+            // A box's channels name their own port; a network window's need not name one,
+            // and it is the only window then.
+            if (!channel.endsWith(port_) && !lineCase().network)
                 continue;
             const int own = rowOfChannel(channel);
             if (own <= 0 || lineCase().rows[std::size_t(own - 1)].empty())
@@ -338,7 +358,7 @@ protected:
     void run();
 
     static constexpr int stepMs = 100;
-    std::unique_ptr<PtySimulator> sim;
+    std::unique_ptr<InstrumentLine> sim;
     QPointer<InstrumentWindow> window;
     std::unique_ptr<LineDriver> driver;
     LineFaults faults;
@@ -347,6 +367,7 @@ protected:
     std::map<Timer*, int> ages_;
     int steps_ = 0;
     qint64 startedAt_ = 0;
+    int savedInstrumentPort_ = 0;
 };
 
 void LineCheckTest::run()
@@ -354,14 +375,22 @@ void LineCheckTest::run()
     const LineCase& c = lineCase();
     const std::uint64_t seed = GetParam().seed;
     port_ = QString::fromLatin1(c.port);
-    sim = c.simulator();
+    if (c.network) {
+        std::unique_ptr<LoopbackTcpPeer> peer = c.network->peer();
+        savedInstrumentPort_ = std::exchange(*c.network->instrumentPort, peer->port());
+        ASSERT_TRUE(writeWholeFile(besideExecutable(*c.network->addressFile), "127.0.0.1\r\n"));
+        sim = tcpLine(std::move(peer));
+        setUpBench(c.boxPorts());
+    } else {
+        sim = ptyLine(c.simulator());
+        setUpBench(c.boxPorts(), {{port_, sim->pty()}});
+    }
     ASSERT_TRUE(sim->isOpen());
-    setUpBench(c.boxPorts(), {{port_, sim.get()}});
-    window = dynamic_cast<InstrumentWindow*>(place(QString::fromLatin1(c.device), port_, sim.get()));
+    window = dynamic_cast<InstrumentWindow*>(place(QString::fromLatin1(c.device), port_, sim->pty()));
     ASSERT_TRUE(window) << c.windowClass << ": no window placed for " << c.device;
     ASSERT_EQ(window->className(), QLatin1String(c.windowClass));
     if (c.setUp)
-        c.setUp(*this, *window, *sim);
+        c.setUp(*this, *window, *sim->pty());   // a row of a serial instrument only
     scriptedDialogs().clear();
     scriptedDialogs().enterAnswersQuestions = true;
     for (int i = 0; i < 4; ++i)
@@ -411,7 +440,8 @@ void LineCheckTest::run()
 
     // The faults of this seed.
     std::mt19937_64 random(seed);
-    faults = drawFaults(random, times, !c.boxPorts().isEmpty(), !c.setpoint.isEmpty(), std::max<qint64>(filledAfter, times.tickMs));
+    faults = drawFaults(random, times, !c.boxPorts().isEmpty(), !c.setpoint.isEmpty(), std::max<qint64>(filledAfter, times.tickMs),
+                        c.network ? LineKind::Tcp : LineKind::Serial);
     driver = std::make_unique<LineDriver>(*sim, faults, times, seed, c.acknowledgement, c.lineEnd);
     using A = LineFaults::Acknowledgement;
     if (faults.acknowledgement == A::Prompt || faults.acknowledgement == A::Late)
@@ -432,6 +462,9 @@ void LineCheckTest::run()
                     if (boxSim(port).isOpen())
                         boxSim(port).die();
         }
+        for (const qint64 at : faults.connectionCloses)
+            if (t == at / stepMs * stepMs)
+                sim->closeConnection();
         driver->setSilentNow(silent);
         while (nextAction < faults.actions.size() && faults.actions[nextAction].atMs <= t) {
             if (faults.actions[nextAction].action == LineFaults::Action::Start)

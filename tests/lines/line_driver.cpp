@@ -76,7 +76,8 @@ bool LineFaults::answersWithinWait(const WindowTimes& times) const
 {
     // A reply sent in two parts is whole only after its pause, up to two ticks.
     const qint64 splitPauseMs = splitPercent > 0 ? 2 * times.tickMs : 0;
-    return delayMs + jitterMs + splitPauseMs < times.waitMs / 2 && dropPercent == 0 && spells.empty() && copies != Copies::OneAnswered
+    return delayMs + jitterMs + splitPauseMs < times.waitMs / 2 && dropPercent == 0 && spells.empty()
+           && connectionCloses.empty() && copies != Copies::OneAnswered
            && acknowledgement != Acknowledgement::UnknownLate && acknowledgement != Acknowledgement::UnknownPrompt;
 }
 
@@ -89,6 +90,8 @@ QString LineFaults::describe() const
                  .arg(QLatin1String(acknowledgementName(acknowledgement)),
                       acknowledgementMs ? QStringLiteral(" (%1 ms)").arg(acknowledgementMs) : QString());
     parts << QStringLiteral("split %1%, echo %2%, noise %3%, lost %4%").arg(splitPercent).arg(echoPercent).arg(noisePercent).arg(dropPercent);
+    for (const qint64 at : connectionCloses)
+        parts << QStringLiteral("connection closed at %1 ms").arg(at);
     for (const Spell& spell : spells)
         parts << (spell.box ? QStringLiteral("box dies at %1 ms").arg(spell.fromMs)
                             : QStringLiteral("instrument silent %1-%2 ms").arg(spell.fromMs).arg(spell.untilMs));
@@ -100,7 +103,8 @@ QString LineFaults::describe() const
     return parts.join(QStringLiteral("; "));
 }
 
-LineFaults drawFaults(std::mt19937_64& random, const WindowTimes& times, bool hasBox, bool takesSetpoint, qint64 cycleMs)
+LineFaults drawFaults(std::mt19937_64& random, const WindowTimes& times, bool hasBox, bool takesSetpoint, qint64 cycleMs,
+                      LineKind kind)
 {
     LineFaults f;
     using L = LineFaults::Lateness;
@@ -143,16 +147,26 @@ LineFaults drawFaults(std::mt19937_64& random, const WindowTimes& times, bool ha
     }
     std::sort(f.actions.begin(), f.actions.end(), [](const auto& a, const auto& b) { return a.atMs < b.atMs; });
     f.closeAtEnd = random() % 8 == 0;
+    // Drawn after all else, so a serial line's seed draws what it always drew.
+    if (kind == LineKind::Tcp) {
+        // A TCP line echoes nothing. The noise left is stray text the instrument sends
+        // unasked; a byte lost or garbled inside a reply with the connection still up is no
+        // fault TCP can make, so the driver never makes it on either line.
+        f.echoPercent = 0;
+        const int closes = oneOf(random, {0, 0, 1, 2});
+        for (int i = 0; i < closes; ++i)
+            f.connectionCloses.push_back(between(random, 0, f.lengthMs * 2 / 3));
+        std::sort(f.connectionCloses.begin(), f.connectionCloses.end());
+    }
     return f;
 }
 
-LineDriver::LineDriver(PtySimulator& sim, const LineFaults& faults, const WindowTimes& times, std::uint64_t seed,
+LineDriver::LineDriver(InstrumentLine& sim, const LineFaults& faults, const WindowTimes& times, std::uint64_t seed,
                        const QByteArray& acknowledgementForm, const QByteArray& lineEnd)
     : sim_(sim), faults_(faults), times_(times), random_(seed ^ 0x5DEECE66DULL),
       acknowledgementForm_(acknowledgementForm), lineEnd_(lineEnd), stamped_(sim.requestsInAll())
 {
     sim_.holdReplies(true);
-    waitUntil([&] { return !sim_.repliesPending(); });
     expected_ = sim_.bytesSentInAll();
 }
 
@@ -189,8 +203,8 @@ LineDriver::Plan LineDriver::planFor(int request, const QByteArray& text, qint64
     }
     plan.echo = chance(faults_.echoPercent);
     // A request sent twice, one right after the other.
-    const QList<QByteArray> requests = sim_.requests();
-    if (request >= 1 && request < requests.size() && requests[request] == requests[request - 1]
+    const std::optional<QByteArray> asked = sim_.request(request);
+    if (request >= 1 && asked && asked == sim_.request(request - 1)
         && heardAt - heardAt_[request - 1] <= times_.tickMs) {
         switch (faults_.copies) {
         case LineFaults::Copies::BothAnswered: break;
@@ -232,9 +246,8 @@ qint64 LineDriver::releaseDue()
             continue;
         }
         if (plan.echo) {
-            const QList<QByteArray> requests = sim_.requests();
-            if (oldest < requests.size())
-                send(requests[oldest] + lineEnd_);
+            if (const std::optional<QByteArray> request = sim_.request(oldest))
+                send(*request + lineEnd_);
         }
         if (plan.splitAt > 0) {
             expected_ += sim_.releaseHeldBytes(plan.splitAt);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/pty_simulator.h"
+#include "lines/instrument_line.h"
 
 #include <QByteArray>
 #include <QString>
@@ -40,6 +40,9 @@ struct LineFaults {
     };
     bool boxDies() const;
     std::vector<Spell> spells;
+    // Over TCP: the moments the instrument closes the connection (program time from the
+    // faults' start); what it had not sent yet is lost with it.
+    std::vector<qint64> connectionCloses;
 
     enum class Action { Start, Setpoint, Interface, BoxChannel };
     struct UserAction {
@@ -65,8 +68,12 @@ struct WindowTimes {
     qint64 lateAnswerMs = 2000;   // how long a given-up answer is waited for after it
 };
 
+// What carries the window's bytes: a serial line, or a TCP connection, which carries no echo
+// and no garbled byte (its checksums and resends see to that) but may be closed by the peer.
+enum class LineKind { Serial, Tcp };
+
 LineFaults drawFaults(std::mt19937_64& random, const WindowTimes& times, bool hasBox, bool takesSetpoint,
-                      qint64 cycleMs);
+                      qint64 cycleMs, LineKind kind = LineKind::Serial);
 
 // Lets the replies an instrument's harness holds back out on the program's clock, as the
 // faults of the run say, and puts noise on the line. Only the program's clock decides: each
@@ -74,7 +81,7 @@ LineFaults drawFaults(std::mt19937_64& random, const WindowTimes& times, bool ha
 // reply goes out once due, in order.
 class LineDriver {
 public:
-    LineDriver(PtySimulator& sim, const LineFaults& faults, const WindowTimes& times, std::uint64_t seed,
+    LineDriver(InstrumentLine& sim, const LineFaults& faults, const WindowTimes& times, std::uint64_t seed,
                const QByteArray& acknowledgementForm, const QByteArray& lineEnd);
 
     // Faults on or off (off: every reply goes out at once, as a prompt instrument's).
@@ -105,7 +112,7 @@ private:
     Plan planFor(int request, const QByteArray& text, qint64 heardAt);
     int chance(int percent);
 
-    PtySimulator& sim_;
+    InstrumentLine& sim_;
     LineFaults faults_;
     WindowTimes times_;
     std::mt19937_64 random_;

@@ -14,14 +14,22 @@ LoopbackTcpPeer::LoopbackTcpPeer()
             held_.clear();
             repliesSent_ = 0;
             QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-            QObject::connect(peer, &QTcpSocket::readyRead, [this, peer] {
+            const auto hear = [this, peer] {
                 const QByteArray bytes = peer->readAll();
                 heard += bytes;
                 pending_ += bytes;
-                for (const QByteArray& answerBytes : answer(pending_))
-                    if (!answerBytes.isEmpty() && !silent)
-                        reply(peer, answerBytes);
-            });
+                // One answer for each request cut, in order.
+                for (const QByteArray& answerBytes : answer(pending_)) {
+                    const int request = requestsInAll_++;
+                    const QByteArray out = answerBytes.isEmpty() ? acknowledgement : answerBytes;
+                    if (!out.isEmpty() && !silent)
+                        reply(peer, out, request);
+                }
+            };
+            QObject::connect(peer, &QTcpSocket::readyRead, hear);
+            // What came before the connection was taken gives no readyRead of its own.
+            if (peer->bytesAvailable() > 0)
+                hear();
         }
     });
 }
@@ -30,17 +38,63 @@ void LoopbackTcpPeer::releaseHeldReplies(int count)
 {
     const bool holding = std::exchange(holdReplies, false);
     for (int i = 0; !late_.isEmpty() && (count < 0 || i < count); ++i) {
-        const auto [peer, bytes] = late_.takeFirst();
-        if (peer && peer->state() == QAbstractSocket::ConnectedState)
-            reply(peer, bytes);
+        const Held held = late_.takeFirst();
+        if (held.peer && held.peer->state() == QAbstractSocket::ConnectedState)
+            reply(held.peer, held.bytes, held.request);
     }
     holdReplies = holding;
 }
 
-void LoopbackTcpPeer::reply(QTcpSocket* peer, const QByteArray& bytes)
+int LoopbackTcpPeer::oldestHeldReply() const
+{
+    return late_.isEmpty() ? -1 : late_.first().request;
+}
+
+QByteArray LoopbackTcpPeer::heldReplyText(int request) const
+{
+    for (const Held& held : late_)
+        if (held.request == request)
+            return held.bytes;
+    return {};
+}
+
+qint64 LoopbackTcpPeer::releaseHeldBytes(qsizetype bytes)
+{
+    if (late_.isEmpty())
+        return 0;
+    Held& held = late_.first();
+    const QByteArray part = bytes < 0 ? held.bytes : held.bytes.left(bytes);
+    held.bytes.remove(0, part.size());
+    const QPointer<QTcpSocket> peer = held.peer;
+    if (held.bytes.isEmpty()) {
+        late_.removeFirst();
+        ++replies;
+    }
+    // A reply to a connection that has closed went nowhere.
+    if (!peer || peer->state() != QAbstractSocket::ConnectedState)
+        return 0;
+    write(peer, part);
+    return part.size();
+}
+
+bool LoopbackTcpPeer::dropOldestHeldReply()
+{
+    if (late_.isEmpty())
+        return false;
+    late_.removeFirst();
+    return true;
+}
+
+void LoopbackTcpPeer::write(QTcpSocket* peer, const QByteArray& bytes)
+{
+    bytesSentInAll_ += bytes.size();
+    peer->write(bytes);
+}
+
+void LoopbackTcpPeer::reply(QTcpSocket* peer, const QByteArray& bytes, int request)
 {
     if (holdReplies) {
-        late_.append({peer, bytes});
+        late_.append({peer, bytes, request});
         return;
     }
     ++replies;
@@ -52,24 +106,24 @@ void LoopbackTcpPeer::reply(QTcpSocket* peer, const QByteArray& bytes)
     const QByteArray out = std::exchange(held_, QByteArray()) + bytes;
     if (oneByteAtATime) {
         for (char byte : out) {
-            peer->write(QByteArray(1, byte));
+            write(peer, QByteArray(1, byte));
             peer->flush();
         }
         sent(peer, count);
         return;
     }
     if (splitAt <= 0 || splitAt >= out.size()) {
-        peer->write(out);
+        write(peer, out);
         sent(peer, count);
         return;
     }
-    peer->write(out.left(splitAt));
+    write(peer, out.left(splitAt));
     peer->flush();
     const QPointer<QTcpSocket> guarded(peer);
     QTimer::singleShot(splitPauseMs, peer, [this, guarded, count, rest = out.mid(splitAt)] {
         if (!guarded)
             return;
-        guarded->write(rest);
+        write(guarded, rest);
         sent(guarded, count);
     });
 }
@@ -84,7 +138,7 @@ void LoopbackTcpPeer::sent(QTcpSocket* peer, int count)
 void LoopbackTcpPeer::send(const QByteArray& bytes)
 {
     if (peer_)
-        peer_->write(bytes);
+        write(peer_, bytes);
 }
 
 void LoopbackTcpPeer::dropConnection()

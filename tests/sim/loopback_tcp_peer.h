@@ -35,6 +35,20 @@ public:
     bool holdReplies = false;
     // Sends the first `count` replies kept back (all when negative), on connections still open.
     void releaseHeldReplies(int count = -1);
+    // The request the oldest reply kept back answers (counted as requestsInAll counts, from
+    // 0); -1 when none is kept.
+    int oldestHeldReply() const;
+    // The whole reply kept back for a request; empty when none is.
+    QByteArray heldReplyText(int request) const;
+    // Sends the next `bytes` bytes of the oldest reply kept back (the rest of it when
+    // negative) as they are, on its connection if still open: an instrument pausing inside a
+    // reply. Gives back the bytes written.
+    qint64 releaseHeldBytes(qsizetype bytes = -1);
+    // The oldest reply kept back is never sent; false when none is kept.
+    bool dropOldestHeldReply();
+    // Non-empty: what a request the instrument gives no reply to is answered with, as
+    // instruments acknowledge commands.
+    QByteArray acknowledgement;
 
     // Everything heard since the start or the last clear(), the requests the instrument
     // cut from it, replies made (sent or still held back), connections accepted.
@@ -42,6 +56,12 @@ public:
     QList<QByteArray> requests;
     int replies = 0;
     int connections = 0;
+    // Every request cut and every byte written to a connection since the start, kept
+    // through clear().
+    int requestsInAll() const { return requestsInAll_; }
+    qint64 bytesSentInAll() const { return bytesSentInAll_; }
+    // The connection the instrument talks on now, if any.
+    QTcpSocket* connection() const { return peer_; }
     void clear()
     {
         heard.clear();
@@ -58,13 +78,21 @@ protected:
     virtual QList<QByteArray> answer(QByteArray& pending) = 0;
 
 private:
-    void reply(QTcpSocket* peer, const QByteArray& bytes);
+    struct Held {
+        QPointer<QTcpSocket> peer;
+        QByteArray bytes;
+        int request;
+    };
+    void reply(QTcpSocket* peer, const QByteArray& bytes, int request);
+    void write(QTcpSocket* peer, const QByteArray& bytes);
     void sent(QTcpSocket* peer, int count);
 
     QTcpServer server_;
     QPointer<QTcpSocket> peer_;
     QByteArray pending_;
     QByteArray held_;
-    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> late_;
+    QList<Held> late_;
     int repliesSent_ = 0;
+    int requestsInAll_ = 0;
+    qint64 bytesSentInAll_ = 0;
 };

@@ -200,6 +200,24 @@ std::optional<ModelRange> modelRange(const QString& identification)
     return found;
 }
 
+bool answersStep(int pollStep, const QString& line)
+{
+    const QStringList fields = replyFields(line);
+    const QString first = fields.value(0).trimmed();
+    static const QString tags[pollCommandCount] = {{}, {}, QStringLiteral("PV"), QStringLiteral("CH1"), QStringLiteral("REF")};
+    if (pollStep >= 2 && pollStep < pollCommandCount)
+        return first.compare(tags[pollStep], Qt::CaseInsensitive) == 0;
+    for (const QString& tag : tags)
+        if (!tag.isEmpty() && first.compare(tag, Qt::CaseInsensitive) == 0)
+            return false;
+    // The block writes a point whatever the PC's locale.
+    bool number = false;
+    first.toDouble(&number);
+    number = number || notANumberText(first) || infiniteText(first)
+                        || (!first.isEmpty() && first.count(QLatin1Char('-')) + first.count(QLatin1Char('.')) == first.size());
+    return pollStep == 1 ? number : !number && !isAcknowledgement(line);
+}
+
 bool isAcknowledgement(const QString& line)
 {
     return line.trimmed().compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0;

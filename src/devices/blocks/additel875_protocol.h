@@ -72,6 +72,12 @@ struct ModelRange {
 };
 std::optional<ModelRange> modelRange(const QString& identification);
 
+// Whether a line has the form of the answer to a step's query: the process value's, the
+// channels' and the reference's name their reading ("PV", "CH1", "REF"); the setpoint's
+// begins with its number (or a text for none); the identification is any other line. A late
+// answer to another query, or a stray line, answers nothing.
+bool answersStep(int pollStep, const QString& line);
+
 // Whether a reply line is the block's acknowledgement of a command ("OK", as it answers
 // the setpoint command), which answers no query.
 bool isAcknowledgement(const QString& line);

@@ -49,9 +49,11 @@ void TAdditel875Window::stepAfterReply()
 
 bool TAdditel875Window::replyFitsStep(int step, const QString& reply) const
 {
-    // A blank line answers nothing, nor does the acknowledgement of a setpoint.
+    // A blank line answers nothing, nor does the acknowledgement of a setpoint, nor a line in
+    // another query's form: a late answer taken for the next query would file each reading
+    // under the next row.
     return NetworkBlockWindow::replyFitsStep(step, reply) && !reply.trimmed().isEmpty()
-           && !Additel875::isAcknowledgement(reply);
+           && !Additel875::isAcknowledgement(reply) && Additel875::answersStep(step, reply);
 }
 
 void TAdditel875Window::parseReply(int step, const QString& reply)

@@ -64,6 +64,11 @@ void TDravenorAdvancedWindow::parseReply(int step, const QString& reply)
     Label196->setCaption(QString::number(step));
 }
 
+void TDravenorAdvancedWindow::restartAfterSilence()
+{
+    network().reconnectAfterSilence();
+}
+
 bool TDravenorAdvancedWindow::markerOnRow(int row) const
 {
     bool ok = false;

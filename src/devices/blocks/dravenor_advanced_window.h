@@ -20,6 +20,10 @@ protected:
     SetpointCommand setpointCommand(const QString& text) override;
     bool setpointCarried(const QString& text) const override;
     void parseReply(int step, const QString& reply) override;
+    // Every read carries the same transaction and byte count, so a late answer to one block
+    // would pass for the answer to the next: silence connects again, and what the old
+    // connection still owed is lost with it.
+    void restartAfterSilence() override;
     // Label196 names the register block last read: rows 1 and 2 for block 0, else its channel row.
     bool markerOnRow(int row) const override;
 };
