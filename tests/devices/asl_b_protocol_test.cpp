@@ -68,10 +68,9 @@ TEST(AslBProtocol, TheShownReplyTextIsAfterTheColonLessTwoCharacters)
     EXPECT_EQ(replyText("L01M:X"), "");
 }
 
-// A reply answers the query it names; one that names none answers only as "no reading"
-// (a digit string alone may be the tail of the other query's answer). An echo of a query,
-// the setpoint or its confirmation answers none. The line end the block sent after the last
-// reply's "*" leads the next.
+// A reply answers the query it names; one that names none answers as a bare reading or as
+// "no reading". An echo of a query, the setpoint or its confirmation, an empty line or noise
+// answers none. The line end the block sent after the last reply's "*" leads the next.
 TEST(AslBProtocol, AReplyAnswersTheQueryItNamesAndNoEchoAnswersAny)
 {
     const struct {
@@ -80,9 +79,11 @@ TEST(AslBProtocol, AReplyAnswersTheQueryItNamesAndNoEchoAnswersAny)
         bool answers;
     } cases[] = {
         {"L01S:015010", "L01S?*", true},      {"\r\nL01M:021510", "L01M?*", true},
-        {"L01S:015010", "L01M?*", false},     {"015010", "L01M?*", false},
-        {"?", "L01M?*", true},                {"L01M?", "L01M?*", false},
-        {"\r\nL01S?", "L01M?*", false},
+        {"L01S:015010", "L01M?*", false},     {"015010", "L01M?*", true},
+        {"\r\n015010", "L01M?*", true},         {"?", "L01M?*", true},
+        {"L01M?", "L01M?*", false},           {"\r\nL01S?", "L01M?*", false},
+        {"", "L01M?*", false},                {"\r\n", "L01M?*", false},
+        {"noise", "L01M?*", false},           {"15010", "L01M?*", false},
         {"L01S#15001", "L01S?*", false},      {"\r\nL01S#15001", "L01M?*", false},
         {"L01SI", "L01S?*", false},
     };

@@ -3,6 +3,7 @@
 #include "devices/common/codecs/reply_values.h"
 #include "platform/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace AslBProtocol {
@@ -52,10 +53,18 @@ bool answers(const QString& reply, const QByteArray& query)
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     if (colon >= 0)
         return text.left(colon) == name;
-    // A reading names its query; what names none is the block's "no reading" at most. Digits
-    // alone may be the tail of another query's answer cut off on the line, and a query
-    // coming back is no answer at all.
-    return text.contains(QLatin1Char('?')) && !text.startsWith(name.left(3));
+    // Without a name: a query of ours coming back is no answer at all; a "?" is the block's
+    // "no reading"; anything else must be a bare reading, the digits and code before the last
+    // character. Taken for the answer, an empty or noise line would send the next query, and
+    // the answer under way would be filed under it.
+    if (text.startsWith(name.left(3)))
+        return false;
+    if (text.contains(QLatin1Char('?')))
+        return true;
+    if (text.size() < 6)
+        return false;
+    const QString code = text.right(6).left(5);
+    return std::all_of(code.begin(), code.end(), [](QChar c) { return c.isDigit(); });
 }
 
 }

@@ -36,8 +36,8 @@ QString replyText(const QString& reply);
 
 // Whether a reply (without its "*") answers a query: it repeats no command or query of ours
 // (the setpoint "L01S#...", its confirmation "L01SI", "L01M?"), and a reading names the query
-// before its ":" ("L01M:02151 0" answers "L01M?*"); one without a name answers only as the
-// block's "no reading", a reply with "?".
+// before its ":" ("L01M:02151 0" answers "L01M?*"); one without a name answers as a bare
+// reading (digits and code) or as the block's "no reading", a reply with "?".
 bool answers(const QString& reply, const QByteArray& query);
 
 }
