@@ -120,6 +120,26 @@ protected:
             w->startClicked();
         return w;
     }
+    // Lets out every answer held whose question was heard answerMs ago or more, in order, but
+    // drops the answer to `lost`; then keeps the rows if they show anything but 30 / 21.5.
+    void answerLateAndLookAtRows(InstrumentWindow* w, std::map<int, qint64>& heardAt, qint64 answerMs, int lost,
+                                 QStringList& wrong, int t)
+    {
+        for (int oldest = sim->oldestHeldReply(); oldest >= 0 && heardAt.count(oldest)
+                                                  && Clock::monotonicMs() >= heardAt[oldest] + answerMs;
+             oldest = sim->oldestHeldReply()) {
+            if (oldest == lost) {
+                sim->dropOldestHeldReply();
+                continue;
+            }
+            const qint64 sent = sim->bytesSentInAll() + sim->releaseHeldBytes(-1);
+            ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent; }));
+            ASSERT_TRUE(answered(*sim, *w));
+        }
+        const auto [setpoint, process] = rows(w);
+        if ((setpoint >= 0 && setpoint != 30.0) || (process >= 0 && process != 21.5))
+            wrong << QStringLiteral("%1 / %2 at %3 s").arg(w->grid->cells(1, 1), w->grid->cells(1, 2)).arg(t);
+    }
     // The setpoint row and the process-value row as numbers (-1 while empty).
     static std::pair<double, double> rows(const InstrumentWindow* w)
     {
@@ -775,20 +795,9 @@ TEST_F(TextReplyMatchingTest, ASlowBathThatLosesAnAnswerKeepsEachReadingInItsRow
         ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
         heard();
         // Every answer 17 s after its question; the answer to the third question is lost.
-        for (int oldest = sim->oldestHeldReply(); oldest >= 0 && heardAt.count(oldest)
-                                                  && Clock::monotonicMs() >= heardAt[oldest] + answerMs;
-             oldest = sim->oldestHeldReply()) {
-            if (oldest == first + 2) {
-                sim->dropOldestHeldReply();
-                continue;
-            }
-            const qint64 sent = sim->bytesSentInAll() + sim->releaseHeldBytes(-1);
-            ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent; }));
-            ASSERT_TRUE(answered(*sim, *w));
-        }
-        const auto [setpoint, process] = rows(w);
-        if ((setpoint >= 0 && setpoint != 30.0) || (process >= 0 && process != 21.5))
-            wrong << QStringLiteral("%1 / %2 at %3 s").arg(w->grid->cells(1, 1), w->grid->cells(1, 2)).arg(t);
+        answerLateAndLookAtRows(w, heardAt, answerMs, first + 2, wrong, t);
+        if (HasFatalFailure())
+            return;
     }
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
 }
@@ -836,20 +845,9 @@ TEST_F(TextReplyMatchingTest, ACopyAskedAgainAtUnevenTimesKeepsItsAnswerInItsRow
         w->pollTick();
         ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
         heard();
-        for (int oldest = sim->oldestHeldReply(); oldest >= 0 && heardAt.count(oldest)
-                                                  && Clock::monotonicMs() >= heardAt[oldest] + answerMs;
-             oldest = sim->oldestHeldReply()) {
-            if (oldest == firstCopy) {
-                sim->dropOldestHeldReply();
-                continue;
-            }
-            const qint64 sent = sim->bytesSentInAll() + sim->releaseHeldBytes(-1);
-            ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= sent; }));
-            ASSERT_TRUE(answered(*sim, *w));
-        }
-        const auto [setpoint, process] = rows(w);
-        if ((setpoint >= 0 && setpoint != 30.0) || (process >= 0 && process != 21.5))
-            wrong << QStringLiteral("%1 / %2 at %3 s").arg(w->grid->cells(1, 1), w->grid->cells(1, 2)).arg(t);
+        answerLateAndLookAtRows(w, heardAt, answerMs, firstCopy, wrong, t);
+        if (HasFatalFailure())
+            return;
     }
     EXPECT_EQ(sim->requests().count(QByteArray("OUT_SP_00_30.0")), 2);
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
