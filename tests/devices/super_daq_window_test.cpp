@@ -275,11 +275,17 @@ TEST_F(SuperDaqWindowTest, SplitRepliesAndARunawayLineLeaveTheReadingsWhole)
 {
     placeScanner(true, false);
     // Each reply comes in pieces, its line end last and alone; short ticks read them as
-    // they come, long before the watchdog's time.
+    // they come, long before the watchdog's time. A tick waits for the next piece: the pieces
+    // come in real time, and on a loaded machine the program's clock would pass the
+    // watchdog's time between two of them.
     sim->setReplySplit(8, 30);
     window->Button1Click();
-    for (int i = 0; i < 400 && readings() < 4; ++i)
-        runWindow(window, 100, 100);
+    for (int i = 0; i < 400 && readings() < 4; ++i) {
+        Clock::advanceMs(100);
+        sim->waitUntilLineHeard();
+        waitUntil([&] { return window->port().bytesWaiting() > 0 || !sim->repliesPending(); });
+        window->pollTick();
+    }
     ASSERT_GE(readings(), 4) << logLines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(logLinesWith(QStringLiteral("Restarted: ")), 0);
     EXPECT_EQ(cell(1, 1), QStringLiteral("20.001"));
