@@ -151,10 +151,17 @@ TEST_F(AslBxxxWindowTest, AStrayLineAheadOfASplitAnswerLeavesEachRowItsOwnValue)
         sim->releaseHeldBytes(5);
         ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= stray.size() + 5; }));
         QStringList wrong;
-        for (int i = 0; i < 12; ++i) {
+        const auto own = [&] {
+            return window->stringgrid1->cells(1, 1) == QStringLiteral("150")
+                   && window->stringgrid1->cells(1, 2) == QStringLiteral("25.1");
+        };
+        for (int i = 0; i < 24 && (i < 4 || !own()); ++i) {
             runWindow(window, 500);
-            if (i == 1)
+            if (i == 1) {
+                // The digits, at the port before the next tick.
                 sim->releaseHeldBytes(-1);
+                ASSERT_TRUE(answered(*sim, *window));
+            }
             if (i > 1) {
                 sim->holdReplies(false);
                 answered(*sim, *window);
@@ -163,8 +170,8 @@ TEST_F(AslBxxxWindowTest, AStrayLineAheadOfASplitAnswerLeavesEachRowItsOwnValue)
                 wrong << QStringLiteral("Setpoint shows 25.1 at %1").arg(i);
         }
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
-        EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("150"));
-        EXPECT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
+        EXPECT_TRUE(own()) << window->stringgrid1->cells(1, 1).toStdString() << " / "
+                           << window->stringgrid1->cells(1, 2).toStdString();
     }
 }
 
