@@ -853,4 +853,61 @@ TEST_F(TextReplyMatchingTest, ACopyAskedAgainAtUnevenTimesKeepsItsAnswerInItsRow
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
 }
 
+
+struct ThreeWaitsLateCase {
+    const TextBath* bath;
+    qint64 answerMs;
+};
+
+void PrintTo(const ThreeWaitsLateCase& c, std::ostream* out)
+{
+    *out << c.bath->name << " answering " << c.answerMs << " ms late";
+}
+
+class ThreeWaitsLateTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<ThreeWaitsLateCase> {};
+
+// A bath that answered at once begins to answer between two and three of its waits late: the
+// watchdog restarts the cycle while an answer is on its way. That answer is owed until it
+// comes; forgotten a little before, it is taken for the other question the restart asks
+// first, and each row shows the other's value. Once it answers at once again, both rows read
+// within two waits and the late-answer time.
+TEST_P(ThreeWaitsLateTest, EveryReadingStaysInItsRow)
+{
+    InstrumentWindow* w = startBath(*GetParam().bath);
+    ASSERT_NE(w, nullptr);
+    QStringList wrong;
+    ASSERT_TRUE(tickUntilRows(w, 30.0, 21.5, 30.0, wrong));
+    ASSERT_TRUE(answered(*sim, *w));
+
+    constexpr int lateFor = 150;
+    sim->holdReplies(true);
+    const int first = sim->requestsInAll();
+    std::map<int, qint64> heardAt;
+    int readAgainAt = -1;
+    for (int t = 0; t < lateFor + 60 && readAgainAt < 0; ++t) {
+        Clock::advanceMs(1000);
+        w->pollTick();
+        ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
+        for (int n = sim->requestsInAll(), i = first; i < n; ++i)
+            heardAt.emplace(i, Clock::monotonicMs());
+        answerLateAndLookAtRows(w, heardAt, t < lateFor ? GetParam().answerMs : 0, -1, wrong, t);
+        if (HasFatalFailure())
+            return;
+        if (t >= lateFor && rows(w) == std::pair{30.0, 21.5})
+            readAgainAt = t;
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
+    const int recoverySeconds = int(2 * w->session().settings().cycle.watchdog.ms
+                                    + w->session().settings().exchange.matching.lateAnswerMs) / 1000 + 5;
+    EXPECT_GE(readAgainAt, lateFor);
+    EXPECT_LE(readAgainAt, lateFor + recoverySeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Baths, ThreeWaitsLateTest,
+                         ::testing::Values(ThreeWaitsLateCase{&lauda, 25000}, ThreeWaitsLateCase{&lauda, 28000},
+                                           ThreeWaitsLateCase{&vwr, 28000}),
+                         [](const ::testing::TestParamInfo<ThreeWaitsLateCase>& info) {
+                             return std::string(info.param.bath->name) + std::to_string(info.param.answerMs / 1000) + "s";
+                         });
+
 }

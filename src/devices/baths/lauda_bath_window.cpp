@@ -18,6 +18,10 @@ TLaudaBathWindow::TLaudaBathWindow()
     setFraming({.terminator = '\n', .notStored = QByteArray("\xFF"), .trimmedAtEnd = 2});
     setStepCount(LaudaProtocol::stepCount);
     watchdogPolicy_ = {.action = TimeoutAction::Restart, .silenceMarksRowsMissing = true};
+    // Its answers say nothing of the question: a bath that has begun to answer a whole wait
+    // late may take a whole wait more, and an answer given up on is owed that long, or the
+    // restart's first question takes it and each row shows the other's value.
+    matching_.lateAnswerMs = int(watchdogPolicy_.ms);
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Immediate, .pauseBeforeMs = 500, .purgeInputBefore = true,
                        .waitAfterMs = 1000, .pumpWhileWaiting = true, .purgeInputAfter = true,
                        .logText = QStringLiteral("Sending setpoint"), .restartCycleAfter = true};
