@@ -265,6 +265,43 @@ TEST_F(GP10EthernetWindowTest, AnExceptionShowsTheChannelMissingAndABrokenReplyS
     EXPECT_EQ(recorder->Label196->caption(), QStringLiteral("3"));
 }
 
+// A frame carries its own length: bytes read ahead of an answer (line noise, a line end,
+// one stray byte) must not decide where it and the frames after it are cut.
+TEST_F(GP10EthernetWindowTest, StrayBytesAheadOfAnAnswerAreDroppedAndEveryFrameAfterItIsRead)
+{
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"a noise line", "#?~noise\r\n"},
+        {"a line end", "\r\n"},
+        {"a stray byte", "\xFF"},
+    };
+    place();
+    start();
+    poll();
+    const auto shownRow = [&] {
+        const int row = (registersAsked().last() - 1000) / 2 + 1;
+        return std::pair{cell(1, row), formatNumber(QStringLiteral("0.000"), double(recorded(0, row - 1)))};
+    };
+    for (const auto& [what, stray] : cases) {
+        SCOPED_TRACE(what);
+        sim.holdReplies = true;
+        const qsizetype asked = sim.requests.size();
+        pace();
+        ASSERT_TRUE(processEventsUntil([&] { return sim.requests.size() == asked + 1; }));
+        sim.send(stray);
+        sim.holdReplies = false;
+        sim.releaseHeldReplies();
+        ASSERT_TRUE(processEventsUntil([&] { return !recorder->awaitingReply(); }));
+        const auto [shown, own] = shownRow();
+        EXPECT_EQ(shown, own);
+        // The frames after it are cut where they end.
+        for (int i = 0; i < 2; ++i) {
+            poll();
+            const auto [next, nextOwn] = shownRow();
+            EXPECT_EQ(next, nextOwn);
+        }
+    }
+}
+
 // Once the recorder has answered, ten seconds of silence show the logged rows missing,
 // and the cycle goes on when it answers again.
 TEST_F(GP10EthernetWindowTest, SilenceAfterTheFirstReplyShowsTheLoggedRowsMissingAndAsksAgain)

@@ -90,14 +90,47 @@ TEST_F(OmbrelTcpTest, TheConversationWithTwoProbesThenTheFirstThreeChannels)
     EXPECT_EQ(logger->DataGrid->cells(0, 2), QStringLiteral("2Ombrel  Chan 10 Ethernet"));
 }
 
-TEST_F(OmbrelTcpTest, NoProbesGoStraightToTheExpansionCount)
+TEST_F(OmbrelTcpTest, AProbeCountThatIsNoNumberIsWaitedOutThenTheExpansionCountAsked)
 {
     sim.instrument.probeCount = "none";
     connect();
-    ASSERT_TRUE(processEventsUntil([&] { return sim.requests.contains("MEAS:TEMP1?"); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return logHas(QStringLiteral("none")); }, 3000));
+    // Refused as no count, given up on inside the window's wait and then owed as long as it
+    // may still come: the check goes on with no probes, and the silence restart never ends it.
+    for (int ms = 0; ms < 90000 && !logHas(QStringLiteral("User probe count: ")); ms += 400) {
+        Clock::advanceMs(400);
+        ombrel->pollTick();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return sim.requests.contains("MEAS:TEMP1?"); }, 3000))
+        << ombrel->Memo1->lines().toStringList().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(logHas(QStringLiteral("Restarted: ")));
     EXPECT_EQ(sim.requests.mid(0, 4), lines({"OMBR:REM", "*IDN?", "PROB:COUN?", "OMBR:COUN?"}));
     EXPECT_EQ(ombrel->StringGrid3->rowCount(), 2);
     EXPECT_EQ(ombrel->StringGrid3->cells(1, 1), QString());
+}
+
+// A line that cannot be the probe count, read ahead of it: were it taken for the count, the
+// count would be taken for the expansion count and the expansion count for Chan 1's reading.
+TEST_F(OmbrelTcpTest, ALineAheadOfTheProbeCountIsNoAnswerAndEveryAnswerIsFiledByItsQuestion)
+{
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"a bare line end", "\r"},
+        {"a noise line", "#?~noise\r"},
+        {"an echo of the request", "PROB:COUN?\r"},
+    };
+    for (const auto& [what, line] : cases) {
+        SCOPED_TRACE(what);
+        // The instrument has no probes and sends the line just before its count.
+        sim.instrument.probeCount = line + "0";
+        sim.clear();
+        ombrel->Memo1->lines().clear();
+        connect();
+        ASSERT_TRUE(processEventsUntil([&] { return sim.requests.contains("MEAS:TEMP10?"); }, 3000));
+        EXPECT_TRUE(logHas(QStringLiteral("User probe count: 0")));
+        EXPECT_EQ(ombrel->Label4->caption(), QStringLiteral("1"));
+        EXPECT_EQ(ombrel->StringGrid1->cells(0, 2), QStringLiteral("Chan 10"));
+        EXPECT_EQ(ombrel->StringGrid1->cells(1, 1), QStringLiteral("21.000"));
+    }
 }
 
 TEST_F(OmbrelTcpTest, NothingListeningEndsInConnectionFailedAtTenSeconds)

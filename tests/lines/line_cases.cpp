@@ -360,18 +360,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TVexa22Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 10, "faults: grid row 2 (B1) shows 108.8550, row 4's value"},
-        // Found with seeds 1-30 once the windows on TCP joined the check. The Ombrel restarts
-        // its conversation on the same connection after a silence, and each command goes out
-        // from the handling of the reply before it with no check that a line answers it: an
-        // answer given up on ("1" to OMBR:COUN?) is taken for the next command's, a reading.
-        {"TOmbrelTCPWindow", 2, "faults: grid row 1 (Chan 1) shows 1, a value no row holds"},
-        {"TOmbrelTCPWindow", 9, "faults: grid row 1 (Chan 1) shows 1, a value no row holds"},
-        {"TOmbrelTCPWindow", 28, "after the faults: grid row 1 (Chan 1) shows 1, a value no row holds"},
-        // Stray text read with the head of a Modbus/TCP reply puts the frame cutter out of
-        // step: each frame after it is cut at the wrong place and refused, every row missing,
-        // until the silence restarts the cycle (which row the check sees first varies).
-        {"TDravenorAdvancedWindow", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
-        {"TGP10EthernetWindow", 15, "faults: every answer came within the wait, yet row 1 does not show its value"},
     };
     return failures;
 }

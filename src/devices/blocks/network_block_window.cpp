@@ -88,11 +88,10 @@ NetworkBlockWindow::NetworkBlockWindow(const Profile& profile)
     if (modbusTcp_) {
         setCompletion(ReplyCompletion::KnownLength);
         receiveBuffer().setCap(ModbusTcp::maxFrameLength);
-        // Bytes that can start no frame are cut off as one piece, which answers nothing.
-        receiveBuffer().setLengthRule([](const QByteArray& sofar) {
-            const int length = ModbusTcp::frameLength(sofar);
-            return length < 0 ? int(sofar.size()) : length;
-        });
+        // A frame carries its own length, so stray bytes read with it must not decide where
+        // it is cut: they are dropped one at a time until a header of these instruments'
+        // replies begins, and every frame after it is cut where it ends.
+        receiveBuffer().setLengthRule([](const QByteArray& sofar) { return ModbusTcp::replyLength(sofar); });
     }
 
     // The read events pace the requests, trend and (unless the replies do) hand over.

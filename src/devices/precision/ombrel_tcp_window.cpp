@@ -70,7 +70,6 @@ QString TOmbrelTCPWindow::connectionTarget() const
 void TOmbrelTCPWindow::prepareStart()
 {
     Timer1a->setEnabled(false);
-    ProbeQueryActive = false;
     net_.prepareStart();
 }
 
@@ -112,19 +111,10 @@ void TOmbrelTCPWindow::Timer1aTimer()
 
 // ---------------------------------------------------------------- conversation
 
-void TOmbrelTCPWindow::parseReply(int step, const QString& reply)
-{
-    if (ProbeQueryActive)
-        HandleProbeReply(reply);
-    else
-        OmbrelWindowBase::parseReply(step, reply);
-}
-
 void TOmbrelTCPWindow::identified()
 {
     sleepMs(200);
-    ProbeRow = ProbeColumn = ProbeCount = 0;
-    StartProbeQuery();
+    readUserProbes();
 }
 
 void TOmbrelTCPWindow::identifyAgain()
@@ -133,43 +123,14 @@ void TOmbrelTCPWindow::identifyAgain()
     askIdentification();
 }
 
-void TOmbrelTCPWindow::StartProbeQuery()
+void TOmbrelTCPWindow::logProbe(const QString& text)
 {
-    trafficLog().addBeyondLimit(QStringLiteral("User probe check started: ") + timeText(Clock::now()));
-    ProbeQueryActive = true;
-    SendCommand(probeCountCommand);
+    trafficLog().addBeyondLimit(text);
 }
 
-void TOmbrelTCPWindow::HandleProbeReply(const QString& line)
+void TOmbrelTCPWindow::logProbeField(const QString&, const QString& reply)
 {
-    static const char* const stems[] = {"PROB:NAME", "PROB:SER", "PROB:TYP"};
-    const QString reply = line.left(maxProbeReplyLength);
-    CurrentChannel = 0;
-    if (ProbeRow == 0) {
-        const int n = probeCount(reply);
-        trafficLog().addBeyondLimit(QStringLiteral("User probe count: ") + reply);
-        sizeProbeGrid(n);
-        ProbeCount = n;
-        ProbeRow = ProbeColumn = 1;
-        if (n > 0) {
-            SendCommand(QStringLiteral("PROB:NAME1?"));
-        } else {
-            ProbeQueryActive = false;
-            askExpansion();
-        }
-        return;
-    }
-    trafficLog().addBeyondLimit(QStringLiteral("User probe: ") + reply);
-    StringGrid3->setCell(ProbeColumn, ProbeRow, reply);
-    if (++ProbeRow > ProbeCount) {
-        ProbeRow = 1;
-        if (++ProbeColumn == 4) {
-            ProbeQueryActive = false;
-            askExpansion();
-            return;
-        }
-    }
-    SendCommand(QString::fromLatin1(stems[ProbeColumn - 1]) + QString::number(ProbeRow) + QLatin1Char('?'));
+    logProbe(QStringLiteral("User probe: ") + reply);
 }
 
 void TOmbrelTCPWindow::requestNextChannel()
@@ -181,8 +142,6 @@ void TOmbrelTCPWindow::requestNextChannel()
 void TOmbrelTCPWindow::restartAfterSilence()
 {
     CurrentChannel = 0;
-    ProbeQueryActive = false;
-    ProbeRow = ProbeColumn = ProbeCount = 0;
     net_.askAgainOrReconnect([this] { askIdentification(); });
 }
 

@@ -5,8 +5,7 @@
 
 // The Ombrel multi-channel thermometer on "Ethernet": a TCP connection to the address
 // in "Obripaddress.txt", the remote command on connect, the identification five
-// seconds later, then every command sent from the handling of the reply before it;
-// the user-probe query runs one reply at a time.
+// seconds later, then every command sent from the handling of the reply before it.
 class TOmbrelTCPWindow : public OmbrelWindowBase {
 public:
     TOmbrelTCPWindow();
@@ -22,18 +21,11 @@ public:
     Timer* Timer2a;     // connect progress and its time-out
     Timer* Timer4;      // reply watchdog tick
 
-    bool ProbeQueryActive = false;
-    int ProbeRow = 0;
-    int ProbeColumn = 0;
-    int ProbeCount = 0;
-
     void Button17Click() { startClicked(); }
     // Set IP Address: asks for the address and writes the address file.
     void Button1Click() { net_.askAddress(); }
     void Timer1aTimer();
     void Timer2aTimer() { net_.connectTick(); }
-    void StartProbeQuery();
-    void HandleProbeReply(const QString& line);
 
 protected:
     QString connectionTarget() const override;
@@ -41,11 +33,12 @@ protected:
     void prepareStart() override;
     void startCycle() override;
     void reportOpenFailure() override;
-    void parseReply(int step, const QString& reply) override;
     void identified() override;
     void identifyAgain() override;
     void requestNextChannel() override;
     void restartAfterSilence() override;
+    void logProbe(const QString& text) override;
+    void logProbeField(const QString& query, const QString& reply) override;
 
 private:
     NetworkScheme net_;

@@ -69,67 +69,13 @@ void TOmbrelWindow::Timer3Timer()
     if (!running())
         return;
     Timer1->setEnabled(true);
-    ReadUserProbes();
+    readUserProbes();
 }
 
-void TOmbrelWindow::askProbe(const QString& query, std::function<void(const QString& reply)> file,
-                             std::function<void()> next)
+void TOmbrelWindow::logProbeField(const QString& query, const QString& reply)
 {
-    // Given up on by its own answer time, a tick inside the window's wait, so the silence
-    // restart does not end the check: the session still owes the answer as long as this
-    // instrument may take, and files it where it was asked whenever it comes. One that
-    // never comes is filed as nothing, and the check goes on.
-    const auto answered = [file, next](const QString& line) {
-        file(line.left(maxProbeReplyLength));
-        next();
-    };
-    session().ask({.bytes = toWindows1252(query) + session().settings().terminator,
-                   .handler = answered,
-                   .lateHandler = answered,
-                   .answerMs = int(session().settings().cycle.watchdog.ms) - tickMs,
-                   .noAnswer = [answered] { answered(QString()); }});
-}
-
-void TOmbrelWindow::ReadUserProbes()
-{
-    trafficLog().add(QStringLiteral("User probe check started: ") + timeText(Clock::now()));
-    auto count = std::make_shared<int>(0);
-    askProbe(
-        probeCountCommand,
-        [this, count](const QString& reply) {
-            *count = probeCount(reply);
-            trafficLog().add(QStringLiteral("User probe count: ") + reply);
-        },
-        [this, count] {
-            sizeProbeGrid(*count);
-            if (*count == 0)
-                askExpansion();
-            else
-                readProbeField(1, 1, *count);
-        });
-}
-
-void TOmbrelWindow::readProbeField(int column, int probe, int count)
-{
-    const QString query = probeFieldQuery(column, probe);
-    askProbe(
-        query,
-        [this, query, column, probe](const QString& reply) {
-            if (probe < StringGrid3->rowCount())
-                StringGrid3->setCell(column, probe, reply);
-            trafficLog().add(query + QStringLiteral(" : ") + reply);
-            addStatusStar();
-        },
-        [this, column, probe, count] {
-            if (probe < count) {
-                readProbeField(column, probe + 1, count);
-            } else if (column < 3) {
-                readProbeField(column + 1, 1, count);
-            } else {
-                trafficLog().add(QStringLiteral("User probe check done: ") + timeText(Clock::now()));
-                askExpansion();
-            }
-        });
+    OmbrelWindowBase::logProbeField(query, reply);
+    addStatusStar();
 }
 
 void TOmbrelWindow::restartAfterSilence()

@@ -2,8 +2,6 @@
 
 #include "devices/precision/ombrel_window_base.h"
 
-#include <functional>
-
 // The Ombrel multi-channel thermometer on a serial port: remote command, two seconds,
 // identification at every receive tick until it holds the maker's word, two seconds,
 // the user-probe query and the expansion count, then one channel request per reply.
@@ -17,19 +15,11 @@ public:
 
     void Timer2Timer();
     void Timer3Timer();
-    // Asks the instrument for its user probes into the probe grid, one query after the
-    // other's answer, then for the expansion count.
-    void ReadUserProbes();
 
 protected:
     void startCycle() override;
     void identified() override;
     void identifyAgain() override;
     void restartAfterSilence() override;
-
-private:
-    // A user-probe query: its answer filed by `file`, then `next` asked.
-    void askProbe(const QString& query, std::function<void(const QString& reply)> file, std::function<void()> next);
-    // The field query of one probe, then the next probe's, column by column.
-    void readProbeField(int column, int probe, int count);
+    void logProbeField(const QString& query, const QString& reply) override;
 };

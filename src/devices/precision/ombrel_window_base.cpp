@@ -12,6 +12,7 @@
 #include "forms/paint_box.h"
 #include "forms/panel.h"
 #include "forms/string_grid.h"
+#include "forms/timer.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -22,6 +23,7 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <memory>
 #include <utility>
 
 using namespace OmbrelProtocol;
@@ -236,6 +238,75 @@ void OmbrelWindowBase::requestNextChannel()
 {
     sleepMs(250);
     sendRequestOf(CurrentChannel);
+}
+
+void OmbrelWindowBase::askProbe(const QString& query, std::function<void(const QString& reply)> file,
+                             std::function<void()> next)
+{
+    // Given up on by its own answer time, a tick inside the window's wait, so the silence
+    // restart does not end the check: the session still owes the answer as long as this
+    // instrument may take, and files it where it was asked whenever it comes. One that
+    // never comes is filed as nothing, and the check goes on.
+    const auto answered = [file, next](const QString& line) {
+        file(line.left(maxProbeReplyLength));
+        next();
+    };
+    session().ask({.bytes = toWindows1252(query) + session().settings().terminator,
+                   .handler = answered,
+                   .lateHandler = answered,
+                   .answerMs = int(session().settings().cycle.watchdog.ms) - pollTimer->interval(),
+                   .noAnswer = [answered] { answered(QString()); }});
+}
+
+void OmbrelWindowBase::readUserProbes()
+{
+    logProbe(QStringLiteral("User probe check started: ") + timeText(Clock::now()));
+    auto count = std::make_shared<int>(0);
+    askProbe(
+        probeCountCommand,
+        [this, count](const QString& reply) {
+            *count = probeCount(reply);
+            logProbe(QStringLiteral("User probe count: ") + reply);
+        },
+        [this, count] {
+            sizeProbeGrid(*count);
+            if (*count == 0)
+                askExpansion();
+            else
+                readProbeField(1, 1, *count);
+        });
+}
+
+void OmbrelWindowBase::readProbeField(int column, int probe, int count)
+{
+    const QString query = probeFieldQuery(column, probe);
+    askProbe(
+        query,
+        [this, query, column, probe](const QString& reply) {
+            if (probe < StringGrid3->rowCount())
+                StringGrid3->setCell(column, probe, reply);
+            logProbeField(query, reply);
+        },
+        [this, column, probe, count] {
+            if (probe < count) {
+                readProbeField(column, probe + 1, count);
+            } else if (column < 3) {
+                readProbeField(column + 1, 1, count);
+            } else {
+                logProbe(QStringLiteral("User probe check done: ") + timeText(Clock::now()));
+                askExpansion();
+            }
+        });
+}
+
+void OmbrelWindowBase::logProbe(const QString& text)
+{
+    trafficLog().add(text);
+}
+
+void OmbrelWindowBase::logProbeField(const QString& query, const QString& reply)
+{
+    logProbe(query + QStringLiteral(" : ") + reply);
 }
 
 void OmbrelWindowBase::askIdentification()

@@ -3,6 +3,8 @@
 #include "devices/common/frames/thermometer_window.h"
 #include "devices/precision/ombrel_protocol.h"
 
+#include <functional>
+
 class PaintBox;
 
 // What the serial and the network Ombrel windows share: the channel model built from
@@ -71,6 +73,12 @@ protected:
     virtual void identifyAgain() = 0;
     // After a measurement reply: the next channel's request, 250 ms on.
     virtual void requestNextChannel();
+    // Asks the instrument for its user probes into the probe grid, one query after the
+    // other's answer, then for the expansion count.
+    void readUserProbes();
+    // How each transport logs the probe check, and a probe's field.
+    virtual void logProbe(const QString& text);
+    virtual void logProbeField(const QString& query, const QString& reply);
 
     void prepareStart() override;
     QString replyText(const QByteArray& bytes) const override;
@@ -101,6 +109,10 @@ private:
     void measurementReply(const QString& line, int index);
     void applySetup(int row, const std::optional<OmbrelProtocol::ChannelSetup>& setup);
     void editChannel(int row, int kind);
+    // A user-probe query: its answer filed by `file`, then `next` asked.
+    void askProbe(const QString& query, std::function<void(const QString& reply)> file, std::function<void()> next);
+    // The field query of one probe, then the next probe's, column by column.
+    void readProbeField(int column, int probe, int count);
 
     // The reply showReply logged last, not logged again once it has been handled.
     std::optional<QString> loggedReply_;

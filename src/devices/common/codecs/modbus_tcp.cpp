@@ -2,6 +2,8 @@
 
 #include "devices/common/codecs/modbus_rtu.h"
 
+#include <algorithm>
+
 namespace ModbusTcp {
 
 namespace {
@@ -51,6 +53,29 @@ int frameLength(const QByteArray& sofar)
         return 0;
     const int length = ModbusRtu::registerAt(sofar, 4);
     if (ModbusRtu::registerAt(sofar, 2) != 0 || length < 2 || length > maxFrameLength - 6)
+        return -1;
+    return 6 + length;
+}
+
+int replyLength(const QByteArray& sofar)
+{
+    const qsizetype n = sofar.size();
+    const auto at = [&](qsizetype i) { return byteAt(sofar, i); };
+    // The protocol number and the high byte of the length are 0 in every frame, a byte text
+    // never holds.
+    for (qsizetype i = 2; i < std::min<qsizetype>(n, 5); ++i)
+        if (at(i) != 0)
+            return -1;
+    if (n < 6)
+        return 0;
+    const int length = at(5);
+    if (length < 2 || length > maxFrameLength - 6)
+        return -1;
+    if (n < 8)
+        return 0;
+    const quint8 function = at(functionAt) & ~ModbusRtu::ExceptionBit;
+    if (function != ModbusRtu::ReadHoldingRegisters && function != ModbusRtu::ReadInputRegisters
+        && function != ModbusRtu::WriteMultipleRegisters)
         return -1;
     return 6 + length;
 }

@@ -32,6 +32,14 @@ quint16 transactionOf(const QByteArray& frame);
 // (a protocol other than 0, a length outside 2 to 254).
 int frameLength(const QByteArray& sofar);
 
+// The whole length of the frame whose first bytes are sofar, judged byte by byte as they
+// come: 0 while it cannot be told yet, -1 as soon as the bytes can begin no reply (a
+// protocol other than 0, a length out of range, a function these instruments are not
+// asked). Stray bytes before a frame are then dropped one at a time until a header fits;
+// a frame of another transaction or unit, or whose length is wrong, is still cut where its
+// header says, for its check to refuse.
+int replyLength(const QByteArray& sofar);
+
 // Cuts the complete frames off the front of buffer, leaving an incomplete one in it.
 // Bytes that can start no frame leave nothing to resynchronise on: they are dropped
 // with everything after them, and appended to dropped when one is given.
