@@ -214,13 +214,14 @@ TEST_F(AnvilleTest, AReadingBehindAnEchoOfTheRequestIsRead)
     readLine();
     ASSERT_EQ(cell(1, 1), QStringLiteral("+20.1"));
     ASSERT_TRUE(waitUntil([&] { return sim->oldestHeldReply() >= 0; }));
+    // The request is recorded a moment after its answer is held.
+    ASSERT_TRUE(waitUntil([&] { return sim->requestsInAll() > sim->oldestHeldReply(); }));
     const QByteArray echo = sim->requests().last() + "\r\n";
     sim->send(echo);
-    const qint64 held = sim->releaseHeldBytes(-1);
-    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= echo.size() + held; }));
+    sim->releaseHeldBytes(-1);
+    ASSERT_TRUE(answered(*sim, *window));
     sim->holdReplies(false);
-    readLine();
-    EXPECT_EQ(cell(1, 1), QStringLiteral("+31.5"));
+    EXPECT_TRUE(readUntil([&] { return cell(1, 1) == QStringLiteral("+31.5"); }));
     EXPECT_EQ(cell(1, 2), QStringLiteral("+32.5"));
     EXPECT_TRUE(window->Label2->caption().startsWith(QStringLiteral("/A+31.5K"))) << window->Label2->caption().toStdString();
 }
