@@ -68,6 +68,13 @@ void PollSession::questionAnswered(const Exchange& exchange, qint64 now)
 {
     longestAnswerMs_ = std::max(longestAnswerMs_, now - exchange.sentMs);
     lastAnswerMs_ = now;
+    if (exchange.step >= 0) {
+        if (std::size_t(exchange.step) >= answeredSteps_.size())
+            answeredSteps_.resize(std::size_t(exchange.step) + 1, false);
+        answeredSteps_[std::size_t(exchange.step)] = true;
+    } else {
+        answeredCommands_.insert(exchange.bytes);
+    }
     // Every reply passes here: the key is built only when a question was ever left unanswered.
     if (!unansweredQuestions_.empty())
         unansweredQuestions_.erase(questionKey(exchange));
@@ -76,6 +83,13 @@ void PollSession::questionAnswered(const Exchange& exchange, qint64 now)
 QByteArray PollSession::questionKey(const Exchange& exchange)
 {
     return exchange.step >= 0 ? QByteArray("step ") + QByteArray::number(exchange.step) : exchange.bytes;
+}
+
+bool PollSession::everAnswered(const Exchange& exchange) const
+{
+    if (exchange.step >= 0)
+        return std::size_t(exchange.step) < answeredSteps_.size() && answeredSteps_[std::size_t(exchange.step)];
+    return answeredCommands_.contains(exchange.bytes);
 }
 
 void PollSession::everyCopyAnswered()
@@ -97,9 +111,11 @@ void PollSession::answerForgotten(const OwedAnswers::Answer& owed)
     answerLost_ = true;
     // Nothing came for it, from an instrument that answered just before it was asked: it
     // leaves this question unanswered. After a silence nothing is learnt: the instrument
-    // may only have been away.
+    // may only have been away. A question it has answered before it answers: this answer
+    // was lost on the line, and the next one given up on is owed a whole wait again.
     const qint64 lastWaitMs = std::max<qint64>(settings_.cycle.watchdog.ms, settings_.exchange.matching.lateAnswerMs);
-    if (lastAnswerMs_ >= 0 && exchange.firstSentMs >= 0 && exchange.firstSentMs - lastAnswerMs_ <= lastWaitMs)
+    if (lastAnswerMs_ >= 0 && exchange.firstSentMs >= 0 && exchange.firstSentMs - lastAnswerMs_ <= lastWaitMs
+        && !everAnswered(exchange))
         unansweredQuestions_.insert(questionKey(exchange));
 }
 
@@ -152,9 +168,16 @@ void PollSession::expireOwed()
     const bool hadAnswers = owed_.answersOwed();
     owed_.expire(now, [this](const OwedAnswers::Answer& owed) { answerForgotten(owed); });
     if (hadAnswers && !owed_.answersOwed() && !inFlight_) {
-        // A part of an answer that can no longer come answers nothing asked after it.
-        framing_.clear();
-        unread_.clear();
+        // A part of an answer that can no longer come answers nothing asked after it, and
+        // neither does the rest of its line when that still comes: the tail of a reading
+        // alone may look like a whole one. What was read and not yet framed goes through the
+        // drop, so the drop ends where that line does.
+        if (framing_.count() > 0 && framing_.completion() == ReplyCompletion::Line) {
+            framing_.lineAssembler().dropLine();
+        } else {
+            framing_.clear();
+            unread_.clear();
+        }
     }
 }
 
