@@ -168,16 +168,9 @@ void PollSession::expireOwed()
     const bool hadAnswers = owed_.answersOwed();
     owed_.expire(now, [this](const OwedAnswers::Answer& owed) { answerForgotten(owed); });
     if (hadAnswers && !owed_.answersOwed() && !inFlight_) {
-        // A part of an answer that can no longer come answers nothing asked after it, and
-        // neither does the rest of its line when that still comes: the tail of a reading
-        // alone may look like a whole one. What was read and not yet framed goes through the
-        // drop, so the drop ends where that line does.
-        if (framing_.count() > 0 && framing_.completion() == ReplyCompletion::Line) {
-            framing_.lineAssembler().dropLine();
-        } else {
-            framing_.clear();
-            unread_.clear();
-        }
+        // A part of an answer that can no longer come answers nothing asked after it.
+        framing_.clear();
+        unread_.clear();
     }
 }
 
