@@ -174,7 +174,9 @@ TEST_P(IndicatorBlocksEndToEndTest, OnlyTheSilentIndicatorsRowGoesMissing)
     sim.setIndicatorSilent(true);
     sim.setController(22, 23.5);
     QStringList controllerMissing;
-    for (int tick = 0; tick < 120 && restarts(window) < 2; ++tick) {
+    // An indicator that answered before and falls silent is owed a whole wait again at every
+    // give-up: its answer may only be late, so a restart comes after two waits.
+    for (int tick = 0; tick < 240 && restarts(window) < 2; ++tick) {
         runWindow(window, 500, 500);
         answered(sim, *window);
         for (int row = 1; row <= 2; ++row)

@@ -352,7 +352,6 @@ const std::vector<KnownFailure>& knownFailures()
         // Found with seeds 13-30, on a loaded machine, before the check put its noise at the
         // port before the timers fired.
         {"TAccuthermFTBWindow", 25, "after the faults: the line was sound for 10375 ms, yet nothing was asked"},
-        {"TCTR3000Window", 26, "faults: grid row 2 (Chan 2) shows 21.000, row 1's value"},
         {"TCTR3000Window", 29, "after the faults: grid row 2 (Chan 2) shows 00, a value no row holds"},
         {"TDravenorBathWindow", 26, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
         {"TDravenorBathWindow", 29, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},

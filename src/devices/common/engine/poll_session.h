@@ -347,6 +347,8 @@ private:
     void everyCopyAnswered();
     // What names a question for what is learnt of it: its poll step, or its bytes.
     static QByteArray questionKey(const Exchange& exchange);
+    // Whether this instrument has ever answered this question.
+    bool everAnswered(const Exchange& exchange) const;
     // Whether something owed could still be answered by what comes next (answers, not
     // acknowledgements, which are known by their form).
     bool answersOwed() const;
@@ -449,6 +451,11 @@ private:
     // answered others: a command it never answers. Given up on, they are owed only the
     // late-answer time, not a second wait, until one of them is answered.
     std::set<QByteArray> unansweredQuestions_;
+    // The questions this instrument has answered at least once, by poll step and, for those
+    // without one, by bytes: a question once answered is one it answers, whatever is lost
+    // on the line later.
+    std::vector<bool> answeredSteps_;
+    std::set<QByteArray> answeredCommands_;
     // The last answer owed that was forgotten unanswered, until the next request: asked
     // again, the question owes that answer too, since if it comes at all it comes first.
     std::optional<Exchange> forgotten_;

@@ -68,6 +68,13 @@ void PollSession::questionAnswered(const Exchange& exchange, qint64 now)
 {
     longestAnswerMs_ = std::max(longestAnswerMs_, now - exchange.sentMs);
     lastAnswerMs_ = now;
+    if (exchange.step >= 0) {
+        if (std::size_t(exchange.step) >= answeredSteps_.size())
+            answeredSteps_.resize(std::size_t(exchange.step) + 1, false);
+        answeredSteps_[std::size_t(exchange.step)] = true;
+    } else {
+        answeredCommands_.insert(exchange.bytes);
+    }
     // Every reply passes here: the key is built only when a question was ever left unanswered.
     if (!unansweredQuestions_.empty())
         unansweredQuestions_.erase(questionKey(exchange));
@@ -76,6 +83,13 @@ void PollSession::questionAnswered(const Exchange& exchange, qint64 now)
 QByteArray PollSession::questionKey(const Exchange& exchange)
 {
     return exchange.step >= 0 ? QByteArray("step ") + QByteArray::number(exchange.step) : exchange.bytes;
+}
+
+bool PollSession::everAnswered(const Exchange& exchange) const
+{
+    if (exchange.step >= 0)
+        return std::size_t(exchange.step) < answeredSteps_.size() && answeredSteps_[std::size_t(exchange.step)];
+    return answeredCommands_.contains(exchange.bytes);
 }
 
 void PollSession::everyCopyAnswered()
@@ -97,9 +111,11 @@ void PollSession::answerForgotten(const OwedAnswers::Answer& owed)
     answerLost_ = true;
     // Nothing came for it, from an instrument that answered just before it was asked: it
     // leaves this question unanswered. After a silence nothing is learnt: the instrument
-    // may only have been away.
+    // may only have been away. A question it has answered before it answers: this answer
+    // was lost on the line, and the next one given up on is owed a whole wait again.
     const qint64 lastWaitMs = std::max<qint64>(settings_.cycle.watchdog.ms, settings_.exchange.matching.lateAnswerMs);
-    if (lastAnswerMs_ >= 0 && exchange.firstSentMs >= 0 && exchange.firstSentMs - lastAnswerMs_ <= lastWaitMs)
+    if (lastAnswerMs_ >= 0 && exchange.firstSentMs >= 0 && exchange.firstSentMs - lastAnswerMs_ <= lastWaitMs
+        && !everAnswered(exchange))
         unansweredQuestions_.insert(questionKey(exchange));
 }
 
