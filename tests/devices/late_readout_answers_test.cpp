@@ -66,69 +66,12 @@ struct WatchedRow {
     std::vector<Reading> own;
 };
 
-// An instrument whose every answer goes out as the test plans it, on the program's clock and
-// in order: late, or lost on the line.
-class PlannedReplies {
-public:
-    struct Plan {
-        qint64 lateMs = 0;
-        bool lost = false;
-    };
-    // The plan for the answer to a request, by its text.
-    using Planner = std::function<Plan(const QByteArray& request)>;
-
-    PlannedReplies(PtySimulator& sim, Planner planner)
-        : sim_(sim), planner_(std::move(planner)), stamped_(sim.requestsInAll())
-    {
-        sim_.holdReplies(true);
-    }
-    ~PlannedReplies() { sim_.holdReplies(false); }
-    PlannedReplies(const PlannedReplies&) = delete;
-    PlannedReplies& operator=(const PlannedReplies&) = delete;
-
-    // As ProgramClockReplies::catchUp: plans what was heard since, sends what is due.
-    bool catchUp(qint64 bytesWritten)
-    {
-        if (!sim_.waitUntilAnswered(bytesWritten))
-            return false;
-        const qint64 now = Clock::monotonicMs();
-        const QList<QByteArray> heard = sim_.requests();
-        const int inAll = sim_.requestsInAll();
-        const int firstHeard = inAll - int(heard.size());
-        for (; stamped_ < inAll; ++stamped_) {
-            Plan plan = planner_(stamped_ >= firstHeard ? heard.at(stamped_ - firstHeard) : QByteArray());
-            plan.lateMs += now;
-            plans_[stamped_] = plan;
-        }
-        const qint64 sentBefore = sim_.bytesSentInAll();
-        qint64 released = 0;
-        for (int oldest = sim_.oldestHeldReply(); oldest >= 0; oldest = sim_.oldestHeldReply()) {
-            const Plan plan = plans_[oldest];
-            if (plan.lateMs > now)
-                break;
-            if (plan.lost) {
-                sim_.dropOldestHeldReply();
-                continue;
-            }
-            released += sim_.releaseHeldBytes(-1);
-        }
-        return waitUntil([&] { return sim_.bytesSentInAll() >= sentBefore + released; });
-    }
-
-private:
-    PtySimulator& sim_;
-    Planner planner_;
-    int stamped_;
-    std::map<int, Plan> plans_;   // by request, as requestsInAll counts; the due time in lateMs
-};
-
 class LateReadoutTest : public StartedProgramTest {
 protected:
     void TearDown() override
     {
         StartedProgramTest::TearDown();
         replies.reset();
-        planned.reset();
         sim.reset();
     }
 
@@ -165,8 +108,6 @@ protected:
     void duringWait() override { clock.catchUp(); }
     bool instrumentCaughtUp()
     {
-        if (planned && window)
-            return planned->catchUp(window->port().bytesWritten()) && answered(*sim, *window);
         return !replies || !window || (replies->catchUp(window->port().bytesWritten()) && answered(*sim, *window));
     }
 
@@ -264,7 +205,6 @@ protected:
 
     std::unique_ptr<PtySimulator> sim;
     std::unique_ptr<ProgramClockReplies> replies;
-    std::unique_ptr<PlannedReplies> planned;
     InstrumentWindow* window = nullptr;
     ProgramClockRun clock{[this] { return instrumentCaughtUp(); }, [this] { look(); }};
     std::vector<WatchedRow> rows;
@@ -769,8 +709,8 @@ INSTANTIATE_TEST_SUITE_P(Readouts, StrayLineReadoutTest, ::testing::ValuesIn(str
 // A CTR3000 reading Chan 1 (21) and Chan 2 (22) whose fifth measurement's answer is lost on the line.
 struct MisfortuneCase {
     const char* name;
-    // The plan for the n-th measurement's answer (from 1).
-    std::function<PlannedReplies::Plan(int)> plan;
+    // How late the n-th measurement's answer comes (from 1), or ProgramClockReplies::lost.
+    std::function<qint64(int)> lateness;
 };
 
 void PrintTo(const MisfortuneCase& c, std::ostream* out)
@@ -787,8 +727,8 @@ TEST_P(Ctr3000MisfortuneTest, AnAnswerGivenUpOnIsNeverFiledUnderTheNextChannel)
                                         std::make_unique<Ctr3000Simulator>(), [](const QByteArray&) { return 0; });
     ASSERT_NE(w, nullptr);
     replies.reset();
-    planned = std::make_unique<PlannedReplies>(*sim, [plan = c.plan, measured = 0](const QByteArray& request) mutable {
-        return request == "MEAS:CURR?" ? plan(++measured) : PlannedReplies::Plan{};
+    replies = std::make_unique<ProgramClockReplies>(*sim, [lateness = c.lateness, measured = 0](const QByteArray& request) mutable {
+        return request == "MEAS:CURR?" ? lateness(++measured) : 0;
     });
     runTimers(false, {w->Timer1});
     rows = {{1, QStringLiteral("Chan 1"), {{21, {}}}}, {2, QStringLiteral("Chan 2"), {{22, {}}}}};
@@ -803,7 +743,7 @@ const MisfortuneCase misfortuneCases[] = {
     // answered before, so each answer given up on is owed a whole wait again, not only the
     // late-answer time, and Chan 1's answer never comes while Chan 2's is awaited.
     {"LostThenSlowerThanItsWait",
-     [](int n) { return n < 5 ? PlannedReplies::Plan{300} : n == 5 ? PlannedReplies::Plan{0, true} : PlannedReplies::Plan{23000}; }},
+     [](int n) { return n < 5 ? qint64(300) : n == 5 ? ProgramClockReplies::lost : qint64(23000); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Readouts, Ctr3000MisfortuneTest, ::testing::ValuesIn(misfortuneCases),

@@ -28,19 +28,22 @@ bool ProgramClockReplies::catchUp(qint64 bytesWritten)
     const int firstHeard = inAll - int(heard.size());
     for (; stamped_ < inAll; ++stamped_) {
         const QByteArray request = stamped_ >= firstHeard ? heard.at(stamped_ - firstHeard) : QByteArray();
+        const qint64 lateMs = lateness_(request);
+        if (lateMs < 0) {
+            due_.push_back({std::max(now, lastDueMs_), true});
+            continue;
+        }
         const qint64 lineMs = baud_ > 0 ? (sim_.heldReplyBytes(stamped_) * 10000 + baud_ - 1) / baud_ : 0;
-        lastDueMs_ = std::max(now + lateness_(request), lastDueMs_) + lineMs;
-        due_.push_back(lastDueMs_);
+        lastDueMs_ = std::max(now + lateMs, lastDueMs_) + lineMs;
+        due_.push_back({lastDueMs_, false});
     }
-    int due = released_;
-    while (!due_.empty() && due_.front() <= now) {
+    qint64 sent = sim_.bytesSentInAll();
+    for (; !due_.empty() && due_.front().ms <= now; ++released_) {
+        if (due_.front().lost)
+            sim_.dropOldestHeldReply();
+        else
+            sent += sim_.releaseHeldBytes(-1);
         due_.pop_front();
-        ++due;
     }
-    if (due == released_)
-        return true;
-    released_ = due;
-    const qint64 sentBefore = sim_.bytesSentInAll();
-    const qint64 sent = sentBefore + sim_.releaseRepliesBefore(due);
     return waitUntil([&] { return sim_.bytesSentInAll() >= sent; });
 }

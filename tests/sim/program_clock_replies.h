@@ -15,8 +15,10 @@
 // request is stamped with the time it went out and each reply goes out once it is due.
 class ProgramClockReplies {
 public:
-    // How late the answer to a request comes, in milliseconds of the program's clock.
+    // How late the answer to a request comes, in milliseconds of the program's clock; below
+    // zero, the answer is lost on the line (dropped when it would have come at once).
     using Lateness = std::function<qint64(const QByteArray& request)>;
+    static constexpr qint64 lost = -1;
 
     // baud: the line's rate, ten bits a character (0: the line takes no time).
     ProgramClockReplies(PtySimulator& sim, Lateness lateness, int baud = 0);
@@ -36,6 +38,10 @@ private:
     int baud_;
     int stamped_;                   // requests stamped, as the simulator counts them in all
     int released_;                  // requests whose replies went out
-    std::deque<qint64> due_;        // when each stamped request not yet released is answered
+    struct Due {
+        qint64 ms;
+        bool lost;
+    };
+    std::deque<Due> due_;           // when each stamped request not yet released is answered
     qint64 lastDueMs_ = 0;
 };
