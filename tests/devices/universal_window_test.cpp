@@ -357,8 +357,13 @@ TEST_F(UniversalWindowTest, ALineThatIsNoAnswerTakesNoRow)
         }
         EXPECT_EQ(cell(1, 1), QStringLiteral("1.5"));
         EXPECT_EQ(cell(1, 2), QStringLiteral("2.5"));
-        // Stopped before the next case: the list is not sent again.
+        // Stopped before the next case: the list is not sent again. A string already sent
+        // again is answered and read here, or the next case would take its answer (and its
+        // count of strings heard) for its own.
         window->CheckBox3->setChecked(false);
+        ASSERT_TRUE(answered(sim, *window));
+        Clock::advanceMs(100);
+        window->Timer1Timer();
         for (int row = 1; row <= 2; ++row)
             for (int col : {1, 3})
                 window->StringGrid1->setCell(col, row, QString());
