@@ -1124,6 +1124,30 @@ TEST_F(PollSessionTest, AResendThatPurgesTheInputKeepsTheHeadOfTheAnswerItAdopts
     }
 }
 
+// A setpoint written while an answer given up on is still owed, its input purged after the
+// write: the rest of that answer, come while the write settled, completes the head the
+// framing holds and is taken as that answer; only the setpoint's own reply is dropped, and
+// the next request's answer is read alone.
+TEST_F(PollSessionTest, APurgeAfterASetpointKeepsTheRestOfAnAnswerOwed)
+{
+    owner.session.settings().cycle.setpoint = {.kind = SetpointPolicy::Kind::Pending, .purgeInputAfter = true};
+    owner.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::MoveOn};
+    owner.session.start();
+    owner.session.setpointRequested();
+    owner.line->incoming += "+12.";
+    owner.line->answer = [](const QByteArray& written) {
+        return written.startsWith('S') ? QByteArray("345\r\nOK\r\n") : QByteArray();
+    };
+    Clock::advanceMs(10001);
+    owner.session.tick();
+    ASSERT_EQ(owner.line->written, (QList<QByteArray>{"P0\r", "S25\r", "P1\r"}));
+    owner.line->answer = {};
+    owner.answer("10.0\r\n");
+    EXPECT_EQ(owner.parsed, QStringList{"1:10.0"});
+    EXPECT_TRUE(owner.logLines.contains("+12.345")) << owner.logLines.join('|').toStdString();
+    EXPECT_TRUE(owner.logLines.contains("OK")) << owner.logLines.join('|').toStdString();
+}
+
 // A restart of the cycle while another question waits for an answer given up on: the
 // restarted cycle's first send waits in its turn and goes out, never lost.
 TEST_F(PollSessionTest, ASendWaitingWhenItsGenerationEndsIsReplacedByTheNewCyclesOwn)

@@ -16,11 +16,13 @@ struct SendStyle {
 struct ReplyMatching {
     // Once the window gave up on a request (a time-out, a quiet tick, a Start or a restart
     // while it was awaited), or once the wait after a setpoint the instrument may answer late
-    // is over (SetpointPolicy::answeredLate), an answer may still come this long after.
-    // Meanwhile no request goes out, and an answer that comes is logged and dropped: a slow
-    // instrument's answer is never filed under the request after it. The hold ends early
-    // once that answer has come and a tick finds nothing more. 0: a give-up ends the
-    // request, and a setpoint is never answered late.
+    // is over (SetpointPolicy::answeredLate), its answer stays owed as long again as it was
+    // awaited, as long as this instrument has been seen to take, and this long more.
+    // Meanwhile nothing goes out that its answer could be taken for, except the same
+    // question asked again, which adopts it; an answer that comes is filed by its request's
+    // late route when it has one, and otherwise logged and dropped: a slow instrument's
+    // answer is never filed under the request after it. 0: a give-up ends the request, and
+    // a setpoint is never answered late.
     int lateAnswerMs = 2000;
     // Every answer is one reply. Two replies read at once after one request cannot both
     // answer it: the instrument answers in order, so the first answers an earlier question

@@ -394,6 +394,8 @@ private:
     // Writes it and waits as the policy says, then purges as it says; false when the
     // session ended or a new cycle began meanwhile (nothing more to do for this write).
     bool writeAndSettle(const SetpointCommand& command);
+    // The input purge a setpoint policy asks for, around its write.
+    void purgeInputBesideSetpoint();
     void setpointMayBeAnsweredLate();
     bool writeInPlaceOfRead();
 

@@ -139,8 +139,19 @@ bool PollSession::writeAndSettle(const SetpointCommand& command)
     if (p.purgeOutputAfter)
         connection().purge(false, true);
     if (p.purgeInputAfter)
-        connection().purge(true, false);
+        purgeInputBesideSetpoint();
     return true;
+}
+
+void PollSession::purgeInputBesideSetpoint()
+{
+    // What waits may be an answer owed, or the rest of one whose head the framing holds: it
+    // is taken as that answer and only the rest dropped. Cut, its rest would complete the
+    // head into a line that is no one's answer, or be read as an answer of its own.
+    if (answersOwed())
+        discardUnasked();
+    else
+        connection().purge(true, false);
 }
 
 void PollSession::setpointMayBeAnsweredLate()
@@ -170,7 +181,7 @@ void PollSession::writeSetpointNow()
         owner_.pollTimerEnabled(false);
     sleepMs(p.pauseBeforeMs);
     if (p.purgeInputBefore && connection().isOpen())
-        connection().purge(true, false);
+        purgeInputBesideSetpoint();
     if (!writeAndSettle(*command))
         return;
     // A poll still awaited keeps its answer where the cycle goes on around the write.
