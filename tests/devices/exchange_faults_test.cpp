@@ -349,6 +349,9 @@ void PrintTo(const DashedWell& c, std::ostream* out)
 const DashedWell dashedWells[] = {
     {"Fluke6109", "Fluke 6109A/7109A Portable Bath", [] { return std::make_unique<FlukeWellSimulator>(21.5, 30.0); },
      "SOUR:SENS:DATA?", "SOUR:SPO?"},
+    // Switches its output on at Start with the same command as the 6109.
+    {"Infrared418x", "Fluke 418x IR Calibrator", [] { return std::make_unique<FlukeWellSimulator>(21.5, 30.0); },
+     "SOUR:SENS:DATA?", "SOUR:SPO?"},
     {"Fluke9142", "Fluke 9142P Well", [] { return std::make_unique<HartWellSimulator>(21.5, 30.0); }, "t", "s"},
     {"Fluke9173", "Fluke 9173 Well", [] { return std::make_unique<HartWellSimulator>(21.5, 30.0); }, "t", "s"},
 };
