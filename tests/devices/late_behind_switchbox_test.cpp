@@ -340,7 +340,7 @@ const BoxedWindow boxedWindows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(BoxedThermometers, LateBoxedAnswerTest,
-                         ::testing::Combine(::testing::ValuesIn(boxedWindows), ::testing::Values(0, 12, 18, 30)),
+                         ::testing::Combine(::testing::ValuesIn(boxedWindows), ::testing::Values(0, 12, 18, 30, 45)),
                          [](const ::testing::TestParamInfo<std::tuple<BoxedWindow, int>>& info) {
                              return std::string(std::get<0>(info.param).name) + "Answering"
                                     + std::to_string(std::get<1>(info.param)) + "SecondsLate";
