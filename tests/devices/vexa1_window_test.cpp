@@ -291,6 +291,26 @@ TEST_F(Vexa1WindowTest, FifteenSilentSecondsAskAgainThenRestartOnTheOtherOfTheFi
     EXPECT_EQ(restarts(), 4);
 }
 
+// A reading names the input it was measured on: one that names input A is never B0's,
+// however it comes in answer to B0's measurement, and B0 reads again once B answers.
+TEST_F(Vexa1WindowTest, AReadingOfTheOtherInputIsNeverFiledUnderTheChannelAsked)
+{
+    vexa->Button1Click();
+    ASSERT_TRUE(runUntil([&] { return !vexa->StringGrid1->cells(1, 2).isEmpty(); }));
+    const QString b0 = vexa->StringGrid1->cells(1, 2);
+    sim.setGarbage("A, +55.555\n");
+    QString shownUnderB0;
+    runUntil([&] {
+        if (vexa->StringGrid1->cells(1, 2).contains(QStringLiteral("55")))
+            shownUnderB0 = vexa->StringGrid1->cells(1, 2);
+        return !shownUnderB0.isEmpty();
+    }, 60000);
+    EXPECT_TRUE(shownUnderB0.isEmpty()) << shownUnderB0.toStdString();
+    EXPECT_TRUE(vexa->StringGrid1->cells(1, 1).contains(QStringLiteral("55")));
+    sim.setGarbage({});
+    EXPECT_TRUE(runUntil([&] { return vexa->StringGrid1->cells(1, 2) == b0; }, 120000));
+}
+
 TEST_F(Vexa1WindowTest, TheUnitsDialogChangesAChannelsUnitsUntilTheNextList)
 {
     vexa->Button1Click();
