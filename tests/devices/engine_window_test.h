@@ -49,6 +49,16 @@ protected:
             window->ModbusTimerTimer();
         }
     }
+    // The setpoint typed in the dialog while the window's real poll timer is held: on a slow
+    // machine its tick would come in the dialog's event loop, write the setpoint or restart
+    // the window at a tick with no answer yet, ahead of the test's own ticks.
+    void typeSetpointWithTimerHeld(InstrumentWindow* window, const QString& text)
+    {
+        const bool polling = window->pollTimer->enabled();
+        window->pollTimer->setEnabled(false);
+        typeSetpointInDialog(window, text);
+        window->pollTimer->setEnabled(polling);
+    }
     static QStringList logLines(const InstrumentWindow* window) { return window->logMemo->lines().toStringList(); }
     static QString log(const InstrumentWindow* window) { return logLines(window).join(QLatin1Char('\n')); }
     static QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }

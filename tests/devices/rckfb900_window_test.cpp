@@ -99,7 +99,7 @@ TEST_F(RkcWindowTest, RegistersAreSignedAndACorrectedSetpointIsWrittenInTenths)
     cycle(w, 1);
     EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("-10.0000000"));
 
-    typeSetpointInDialog(w, QStringLiteral("100"));
+    typeSetpointWithTimerHeld(w, QStringLiteral("100"));
     const qsizetype before = sim.frames().size();
     cycle(w, 2);
     ASSERT_TRUE(waitUntil([&] { return sim.frames().size() >= before + 2; }));
@@ -208,7 +208,7 @@ TEST_F(RkcWindowTest, StartDeviceLowersAPendingWrite)
 {
     start();
     cycle(w, 2);
-    typeSetpointInDialog(w, QStringLiteral("25.5"));
+    typeSetpointWithTimerHeld(w, QStringLiteral("25.5"));
     ASSERT_TRUE(w->writePending());
     start();
     EXPECT_FALSE(w->writePending());
