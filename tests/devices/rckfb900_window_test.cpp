@@ -262,15 +262,15 @@ TEST_F(RkcWindowTest, LibmodbusTakesTheRegisterWritesAndAnswersTheReads)
     server.setHolding(0x0022, 7);
     mapComNameForTest(QStringLiteral("COM6"), server.devicePath());
     w->Button9Click();
-    tickUntil(w, server, [this] { return !w->StringGrid1->cells(1, 2).isEmpty(); });
+    tickUntil(w, [this] { return !w->StringGrid1->cells(1, 2).isEmpty(); });
     EXPECT_EQ(server.holding(0x0021), 0);
     EXPECT_EQ(server.holding(0x0022), 0);
     EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("50.0000000"));
     EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("-5.20"));
 
     typeSetpointInDialog(w, QStringLiteral("-12.5"));
-    tickUntil(w, server, [this] { return !w->writePending(); });
-    tickUntil(w, server, [&server] { return server.holding(0x002C) != 0; });
+    tickUntil(w, [this] { return !w->writePending(); });
+    tickUntil(w, [&server] { return server.holding(0x002C) != 0; });
     EXPECT_EQ(server.holding(0x002C), quint16(-125));
 }
 
