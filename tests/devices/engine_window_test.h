@@ -38,16 +38,30 @@ protected:
     {
         return window->protocol() == DetectedProtocol::ModbusRtu ? window->ModbusTimer : window->BlockTimer;
     }
-    // Cycle ticks against libmodbus's server until the condition holds (a few at most).
-    static void tickUntil(BisynchModbusWindow* window, LibmodbusRtuServer& server, const std::function<bool()>& done)
+    // Cycle ticks against libmodbus's server until the condition holds, each once the answer
+    // to the request awaited has begun to arrive: a tick before it would be a quiet one, which
+    // restarts the window. The window writes a frame a byte at a time, and the server drops
+    // one whose bytes a stall of the machine spread out: the ticks go on for as long as the
+    // window's restart and its wait for the lost frame's answer take, and the frame goes again.
+    static void tickUntil(BisynchModbusWindow* window, const std::function<bool()>& done)
     {
-        for (int i = 0; i < 8 && !done(); ++i) {
-            const int answered = server.answered();
+        const qint64 start = Clock::monotonicMs();
+        while (!done() && Clock::monotonicMs() - start < 20000) {
             Clock::advanceMs(window->ModbusTimer->interval());
-            server.waitForAnswers(answered + 1, 100);
-            waitUntil([window] { return window->port().bytesWaiting() > 0; }, 25);
+            if (window->awaitingReply())
+                waitUntil([window] { return window->port().bytesWaiting() > 0; });
             window->ModbusTimerTimer();
         }
+    }
+    // The setpoint typed in the dialog while the window's real poll timer is held: on a slow
+    // machine its tick would come in the dialog's event loop, write the setpoint or restart
+    // the window at a tick with no answer yet, ahead of the test's own ticks.
+    void typeSetpointWithTimerHeld(InstrumentWindow* window, const QString& text)
+    {
+        const bool polling = window->pollTimer->enabled();
+        window->pollTimer->setEnabled(false);
+        typeSetpointInDialog(window, text);
+        window->pollTimer->setEnabled(polling);
     }
     static QStringList logLines(const InstrumentWindow* window) { return window->logMemo->lines().toStringList(); }
     static QString log(const InstrumentWindow* window) { return logLines(window).join(QLatin1Char('\n')); }

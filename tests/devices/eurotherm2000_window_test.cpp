@@ -1,4 +1,5 @@
 #include "devices/common/codecs/modbus_rtu.h"
+#include "devices/common/transports/protocol_detection.h"
 #include "devices/common/widgets/setpoint_correction_group.h"
 #include "devices/controllers/eurotherm2000_window.h"
 #include "engine_window_test.h"
@@ -6,6 +7,7 @@
 #include "interface/interface_window.h"
 #include "logger/datalogger_window.h"
 #include "platform/app_paths.h"
+#include "platform/manual_wait_hook.h"
 #include "services/text_tables.h"
 #include "sim/ei_bisynch_simulator.h"
 #include "sim/in_process_line.h"
@@ -334,14 +336,30 @@ TEST_F(EurothermWindowTest, LibmodbusAnswersItsReadsAndTakesItsSetpoint)
     server.setInputFloat(0x8002, 23.5f);
     mapComNameForTest(QStringLiteral("COM5"), server.devicePath());
     TEurotherm2000Window* w = placeOn(nullptr);
-    w->Button9Click();
+    // On the program's clock the detection's two seconds for the answer to its Modbus probe
+    // pass in a few real milliseconds: its wait gives libmodbus's thread the real time to
+    // answer, as those seconds would on a bench, however slowly the thread is run.
+    bool probeWaited = false;
+    setManualWaitHook([&] {
+        if (probeWaited || w->port().lineSettings() != ProtocolDetection::modbusLine)
+            return;
+        probeWaited = true;
+        waitUntil([&] { return server.answered() > 0 && w->port().bytesWaiting() > 0; });
+    });
+    // The probe goes a byte at a time, and the server drops a frame whose bytes a stall of the
+    // machine spread out: a probe lost so finds nothing, and Start is pressed again as a user
+    // would press it.
+    for (int start = 0; start < 3 && w->protocol() != Protocol::ModbusRtu; ++start) {
+        probeWaited = false;
+        w->Button9Click();
+    }
     ASSERT_EQ(w->protocol(), Protocol::ModbusRtu);
-    tickUntil(w, server, [w] { return !w->StringGrid1->cells(1, 2).isEmpty(); });
+    tickUntil(w, [w] { return !w->StringGrid1->cells(1, 2).isEmpty(); });
     EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("25.0000000"));
     EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("23.5000000"));
 
-    typeSetpointInDialog(w, QStringLiteral("50"));
-    tickUntil(w, server, [&server] { return server.holdingFloat(0x8004) == 50.0f; });
+    typeSetpointWithTimerHeld(w, QStringLiteral("50"));
+    tickUntil(w, [&server] { return server.holdingFloat(0x8004) == 50.0f; });
     EXPECT_FLOAT_EQ(server.holdingFloat(0x8004), 50.0f);
     EXPECT_FALSE(w->writePending());
 }

@@ -40,6 +40,15 @@ protected:
         Clock::advanceMs(2000);
         window->Timer1Timer();
     }
+    // The window's real timer is held while the dialog is open: on a slow machine its tick
+    // would come in the dialog's event loop and poll a channel ahead of the test's ticks.
+    void chooseUnitsWithTimerHeld(int row, int unit)
+    {
+        const bool polling = window->Timer1->enabled();
+        window->Timer1->setEnabled(false);
+        chooseUnitsInDialog(window, row, unit);
+        window->Timer1->setEnabled(polling);
+    }
     void cancelUnitsInDialog(int row)
     {
         QTimer::singleShot(0, SelectUnitsWindow, [] { SelectUnitsWindow->Button2Click(); });
@@ -141,8 +150,8 @@ TEST_F(Hart1529Test, ASilentTickShowsTheAwaitedChannelMissingAndQueriesTheNext)
 {
     window->Button1Click();
     tick();
-    chooseUnitsInDialog(window, 2, 3);   // CH 2 on probe output
-    tick();                               // CH 1 read; CH 2 asked as data
+    chooseUnitsWithTimerHeld(2, 3);   // CH 2 on probe output
+    tick();                           // CH 1 read; CH 2 asked as data
     ASSERT_TRUE(answered(sim, *window));
     EXPECT_EQ(sim.requests().last(), QByteArray("SENS2:DATA?"));
     MainForm->Datalogger1Click();

@@ -100,6 +100,10 @@ TEST_F(HartWellTest, TheLaterOfTwoSetpointsGoesOutWithAPointJustBeforeTheNextPol
     answerDuringWaits(*sim, window);
     window->Button1Click();
     pollUntilRequests(3);
+    // The window's real timer would tick in the dialogs' event loops on a slow machine and
+    // write the first setpoint before the second is typed: the test gives every tick itself.
+    const bool polling = window->pollTimer->enabled();
+    window->pollTimer->setEnabled(false);
     typeSetpointInDialog(window, QStringLiteral("36,5"));
     typeSetpointInDialog(window, QStringLiteral("37,5"));
     // The tick that handles the reply in flight writes the setpoint, waits half a second
@@ -113,6 +117,7 @@ TEST_F(HartWellTest, TheLaterOfTwoSetpointsGoesOutWithAPointJustBeforeTheNextPol
         window->pollTick();
         tickTook = Clock::monotonicMs() - before;
     }
+    window->pollTimer->setEnabled(polling);
     EXPECT_GE(tickTook, 500);
     const QList<QByteArray> after = pollPast("s=37.5", 4);
     ASSERT_EQ(after.size(), 4);

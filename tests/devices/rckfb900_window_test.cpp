@@ -99,7 +99,7 @@ TEST_F(RkcWindowTest, RegistersAreSignedAndACorrectedSetpointIsWrittenInTenths)
     cycle(w, 1);
     EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("-10.0000000"));
 
-    typeSetpointInDialog(w, QStringLiteral("100"));
+    typeSetpointWithTimerHeld(w, QStringLiteral("100"));
     const qsizetype before = sim.frames().size();
     cycle(w, 2);
     ASSERT_TRUE(waitUntil([&] { return sim.frames().size() >= before + 2; }));
@@ -208,7 +208,7 @@ TEST_F(RkcWindowTest, StartDeviceLowersAPendingWrite)
 {
     start();
     cycle(w, 2);
-    typeSetpointInDialog(w, QStringLiteral("25.5"));
+    typeSetpointWithTimerHeld(w, QStringLiteral("25.5"));
     ASSERT_TRUE(w->writePending());
     start();
     EXPECT_FALSE(w->writePending());
@@ -262,15 +262,15 @@ TEST_F(RkcWindowTest, LibmodbusTakesTheRegisterWritesAndAnswersTheReads)
     server.setHolding(0x0022, 7);
     mapComNameForTest(QStringLiteral("COM6"), server.devicePath());
     w->Button9Click();
-    tickUntil(w, server, [this] { return !w->StringGrid1->cells(1, 2).isEmpty(); });
+    tickUntil(w, [this] { return !w->StringGrid1->cells(1, 2).isEmpty(); });
     EXPECT_EQ(server.holding(0x0021), 0);
     EXPECT_EQ(server.holding(0x0022), 0);
     EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("50.0000000"));
     EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("-5.20"));
 
     typeSetpointInDialog(w, QStringLiteral("-12.5"));
-    tickUntil(w, server, [this] { return !w->writePending(); });
-    tickUntil(w, server, [&server] { return server.holding(0x002C) != 0; });
+    tickUntil(w, [this] { return !w->writePending(); });
+    tickUntil(w, [&server] { return server.holding(0x002C) != 0; });
     EXPECT_EQ(server.holding(0x002C), quint16(-125));
 }
 

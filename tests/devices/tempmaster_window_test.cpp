@@ -122,7 +122,19 @@ protected:
     }
     int passLength() const { return int(window->className() == "TLabCalPlusWindow" ? 8 : 6); }
 
-    int chooseUnitsInDialog(int row, int unit) { return StartedProgramTest::chooseUnitsInDialog(window, row, unit); }
+    // The window's real timers are held while the dialog is open: on a slow machine a tick
+    // would come in its event loop and send a command the test's own steps do not count.
+    int chooseUnitsInDialog(int row, int unit)
+    {
+        const bool commandDue = window->Timer1->enabled();
+        const bool replyAwaited = window->Timer3->enabled();
+        window->Timer1->setEnabled(false);
+        window->Timer3->setEnabled(false);
+        const int openedOn = StartedProgramTest::chooseUnitsInDialog(window, row, unit);
+        window->Timer1->setEnabled(commandDue);
+        window->Timer3->setEnabled(replyAwaited);
+        return openedOn;
+    }
     void clickLogFlag(int row)
     {
         const QPoint at = window->StringGrid1->cellRect(6, row).center();
