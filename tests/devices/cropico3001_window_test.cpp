@@ -336,12 +336,18 @@ protected:
     {
         if (replies && cropico)
             replies->catchUp(cropico->port().bytesWritten());
-        // As soon as a question is heard, before its answer.
+        // As soon as a question is heard, before its answer. Gone out before the test goes
+        // on: left on its way, it would count for the answer the next catch-up lets out, and
+        // the program's clock could run past the watchdog before that answer has come.
         const QList<QByteArray> heard = sim.requests();
         for (; questionsSeen < heard.size(); ++questionsSeen) {
             const QByteArray& request = heard[questionsSeen];
-            if (request.startsWith("MEASURE:CHANNEL? ") || request.startsWith("FETCH:"))
-                sim.send(GetParam().line.value_or(request + "\r\n"));
+            if (!request.startsWith("MEASURE:CHANNEL? ") && !request.startsWith("FETCH:"))
+                continue;
+            const QByteArray stray = GetParam().line.value_or(request + "\r\n");
+            const qint64 sent = sim.bytesSentInAll() + stray.size();
+            sim.send(stray);
+            waitUntil([&] { return sim.bytesSentInAll() >= sent; });
         }
         if (cropico)
             answered(sim, *cropico);

@@ -252,6 +252,7 @@ TEST_F(DravenorBlockWindowTest, APollsLateReplyIsNeverTakenForTheSetpointsAcknow
     // From the next poll on, the block answers only when the test lets it.
     sim.holdReplies(true);
     cycle(w, 1);
+    ASSERT_TRUE(answered(sim, *w));
     const int heard = sim.requestsInAll();
     typeSetpointInDialog(w, QStringLiteral("40"));
     // The poll's reply comes now, and with it whatever the write was answered.
@@ -269,6 +270,9 @@ TEST_F(DravenorBlockWindowTest, APollsLateReplyIsNeverTakenForTheSetpointsAcknow
     EXPECT_GT(sim.requestsInAll(), heard);
     EXPECT_EQ(verdicts, QStringList{QStringLiteral("<ACK>")}) << logLines(w).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(sim.writes().size(), 1);
+    // Heard before released here too: a poll the last tick sent and the block has not yet
+    // taken off the line would keep its reply held for good.
+    ASSERT_TRUE(answered(sim, *w));
     sim.releaseRepliesBefore(sim.requestsInAll());
     sim.holdReplies(false);
     for (int i = 0; i < 6 && cell(w, 1, 1) != QStringLiteral("40.00"); ++i)

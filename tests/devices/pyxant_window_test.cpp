@@ -307,11 +307,17 @@ TEST_F(PyxantWindowTest, ALineThatAnswersNoReadNeverMovesAReadingToAnotherChanne
                && cell(1, 3) == QLatin1String("100.0100");
     };
     ASSERT_TRUE(eachShowsItsOwn());
+    // Each tick reads whatever the bridge has answered by then, however long a loaded machine
+    // takes to carry it to the port.
     const auto tick = [&] {
         Clock::advanceMs(250);
-        sim.waitUntilLineHeard();
-        waitUntil([&] { return pyxant->port().bytesWaiting() > 0; }, 25);
+        ASSERT_TRUE(answered(sim, *pyxant));
         pyxant->pollTick();
+    };
+    // The replies held back go out, and are in the port before the next tick.
+    const auto release = [&] {
+        const qint64 sent = sim.bytesSentInAll() + sim.releaseRepliesBefore(sim.requestsInAll());
+        ASSERT_TRUE(waitUntil([&] { return sim.bytesSentInAll() >= sent; }));
     };
     for (const QByteArray& line : interlopers) {
         SCOPED_TRACE(line.toStdString());
@@ -322,14 +328,15 @@ TEST_F(PyxantWindowTest, ALineThatAnswersNoReadNeverMovesAReadingToAnotherChanne
             return sim.selectedChannel() == 3 && sim.requests().value(sim.requestCount() - 1) == "READ?";
         };
         for (int i = 0; i < 40 && !readOf3Asked(); ++i) {
-            sim.releaseRepliesBefore(sim.requestsInAll());
+            release();
             tick();
         }
         ASSERT_TRUE(readOf3Asked());
         sim.send(line);
         ASSERT_TRUE(waitUntil([&] { return pyxant->port().bytesWaiting() >= line.size(); }));
         tick();
-        sim.releaseRepliesBefore(sim.requestsInAll());
+        ASSERT_TRUE(sim.waitUntilLineHeard());
+        release();
         sim.holdReplies(false);
         // A round of the three channels.
         const qsizetype reads = sim.requests().count("READ?");

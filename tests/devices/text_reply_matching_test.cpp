@@ -712,10 +712,13 @@ TEST_P(StrayLineTest, ALineThatIsNoAnswerLeavesTheReadAwaitedAndEachRowItsOwnVal
     QStringList wrong;
     ASSERT_TRUE(tickUntilRows(w, was, 21.5, was, wrong));
 
-    // A query goes out whose answer is held on its way.
+    // A query goes out whose answer is held on its way. An answer that went out before the
+    // hold is in the port before the tick that reads it, however slowly a loaded machine
+    // carries it there: a tick that finds nothing gives up on the query.
     sim->holdReplies(true);
     for (int i = 0; i < 30 && sim->oldestHeldReply() < 0; ++i) {
         Clock::advanceMs(1000);
+        ASSERT_TRUE(answered(*sim, *w));
         w->pollTick();
         ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
     }
@@ -739,9 +742,12 @@ TEST_P(StrayLineTest, ALineThatIsNoAnswerLeavesTheReadAwaitedAndEachRowItsOwnVal
     w->pollTick();
     rowsOwn();
     ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
-    // The answer comes, and whatever the window asked meanwhile is answered after it.
+    // The answer comes, and whatever the window asked meanwhile is answered after it, all in
+    // the port before the next tick.
     sim->holdReplies(false);
-    sim->releaseRepliesBefore(sim->requestsInAll());
+    const qint64 released = sim->bytesSentInAll() + sim->releaseRepliesBefore(sim->requestsInAll());
+    ASSERT_TRUE(waitUntil([&] { return sim->bytesSentInAll() >= released; }));
+    ASSERT_TRUE(answered(*sim, *w));
     // Long enough for two whole cycles of the slowest (the Julabo waits out its commands).
     for (int i = 0; i < 45; ++i) {
         runWindow(w, 1000);

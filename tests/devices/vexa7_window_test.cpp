@@ -237,7 +237,10 @@ TEST_F(Vexa7WindowTest, FifteenSecondsOfSilenceAskAgainThenRestartTheMeasuring)
     EXPECT_EQ(vexa->CurrentChannel, channel);
 
     // Silent through that second wait: restarted on the other of the first two channels,
-    // asked once the answer given up on can no longer come.
+    // asked once the answer given up on can no longer come. The request asked again is
+    // taken off the line whole before the records are cleared: its bytes come before it
+    // counts as a request, and counted after the clearing it would pass for one of the next.
+    ASSERT_TRUE(answered(sim, *vexa));
     sim.clearRecords();
     Clock::advanceMs(15001);
     vexa->pollTick();
