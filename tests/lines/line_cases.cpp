@@ -352,7 +352,6 @@ const std::vector<KnownFailure>& knownFailures()
         // Found with seeds 13-30, on a loaded machine, before the check put its noise at the
         // port before the timers fired.
         {"TAccuthermFTBWindow", 25, "after the faults: the line was sound for 10375 ms, yet nothing was asked"},
-        {"TCTR3000Window", 29, "after the faults: grid row 2 (Chan 2) shows 00, a value no row holds"},
         {"TVexa22Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 10, "faults: grid row 2 (B1) shows 108.8550, row 4's value"},
