@@ -3,7 +3,9 @@
 // the program's clock. A Modbus read's answer does not say which registers it holds, so
 // an answer given up on too soon would be filed under the request after it: a parameter as
 // "Proc Var", then the setpoint and the process value in each other's rows. Every row
-// holds a value of its own, so any answer filed under another register shows.
+// holds a value of its own, so any answer filed under another register shows. The same
+// block turning slow while it only polls its setpoint and process value, answering two to
+// three of its waits late, keeps each reading in its row too.
 
 #include "devices/blocks/dravenor_block_window.h"
 #include "forms/forms.h"
@@ -147,6 +149,36 @@ TEST_P(DravenorLateTableTest, EveryRegisterIsFiledUnderItsOwnRowInTheGridTheData
     EXPECT_EQ(window->StringGrid1->cells(1, 1), setpointValue);
     EXPECT_EQ(window->StringGrid1->cells(1, 2), processValue);
 }
+
+class DravenorLateReadingsTest : public DravenorLateTableTest {};
+
+// A block that answered at once begins to answer between two and three of its waits late:
+// the watchdog restarts the window, whose first read is the setpoint's, while the process
+// value's answer is on its way. That answer is owed until it comes; forgotten a little
+// before, it is filed as the setpoint, and each row shows the other's value.
+TEST_P(DravenorLateReadingsTest, EveryReadingStaysInItsRow)
+{
+    sim.setController(setpointValue.toDouble(), processValue.toDouble());
+    window = dynamic_cast<DravenorBlockWindow*>(place(QStringLiteral("Dravenor Tollin-Block"), QStringLiteral("COM5"), &sim));
+    ASSERT_NE(window, nullptr);
+    answerDuringWaits(sim, window);
+    window->startClicked();
+    ASSERT_EQ(window->protocol(), DetectedProtocol::ModbusRtu);
+    run(30000, [&] {
+        return window->StringGrid1->cells(1, 1) == setpointValue && window->StringGrid1->cells(1, 2) == processValue;
+    });
+    ASSERT_EQ(window->StringGrid1->cells(1, 1), setpointValue);
+    ASSERT_EQ(window->StringGrid1->cells(1, 2), processValue);
+
+    answerLate(GetParam());
+    run(150000);
+    stray_.removeDuplicates();
+    EXPECT_TRUE(stray_.isEmpty()) << stray_.join(QLatin1String(", ")).toStdString();
+    EXPECT_GT(window->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswersLate, DravenorLateReadingsTest, ::testing::Values(21000, 24000, 28000),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
 
 INSTANTIATE_TEST_SUITE_P(AnswersLate, DravenorLateTableTest, ::testing::Values(2000, 2500, 3000, 4000),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });

@@ -366,7 +366,7 @@ TEST_P(LateBoxedAnswerAcrossStartTest, NoAnswerOfTheCycleBeforeIsFiledAfterIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(BoxedThermometers, LateBoxedAnswerAcrossStartTest,
-                         ::testing::Combine(::testing::Values(boxedWindows[0], boxedWindows[1]),
+                         ::testing::Combine(::testing::Values(boxedWindows[0], boxedWindows[1], boxedWindows[2]),
                                             ::testing::Values(50, 65, 80, 95, 110, 125)),
                          [](const ::testing::TestParamInfo<std::tuple<BoxedWindow, int>>& info) {
                              return std::string(std::get<0>(info.param).name) + "StartedAgainAfter"

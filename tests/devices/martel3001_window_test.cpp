@@ -345,9 +345,11 @@ TEST_F(Martel3001WindowTest, SilenceAsksForTheValueAgainEveryFifteenSeconds)
     EXPECT_EQ(martel->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 2);
     // The instrument answers again: the cycle goes on with the next chain (the value asked
     // while it was silent is given up first, and the copies asked before the answer are
-    // owed one after another, each about as long as between two of them).
+    // owed one after another, each about as long as between two of them, and at least the
+    // window's late-answer time).
     sim.setSilent(false);
-    ASSERT_TRUE(runUntil([&] { return martel->Timer3->enabled() || martel->Timer4->enabled(); }, 2 * 17000 + hold));
+    const int late = martel->session().settings().exchange.matching.lateAnswerMs;
+    ASSERT_TRUE(runUntil([&] { return martel->Timer3->enabled() || martel->Timer4->enabled(); }, 2 * 17000 + late));
 }
 
 TEST_F(Martel3001WindowTest, TheFirstAndLastRowsStaySelectedAndReachTheDatalogger)

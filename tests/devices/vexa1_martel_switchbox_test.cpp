@@ -276,7 +276,8 @@ TEST_F(Martel3001SwitchboxTest, APrtBoxRowIsReadOnItsRelayAndRemovingTheBoxNames
     EXPECT_EQ(scriptedDialogs().texts(QStringLiteral("information")), QStringList{MessageTexts[29].current});
     // Restarted without the box, once the answer given up on can no longer come.
     const QStringList unboxed{"PRT", "TC", "ISO IN"};
-    EXPECT_TRUE(runUntil([&] { return martel->ChannelNames == unboxed; }, ReplyMatching{}.lateAnswerMs + 1000));
+    const int late = martel->session().settings().exchange.matching.lateAnswerMs;
+    EXPECT_TRUE(runUntil([&] { return martel->ChannelNames == unboxed; }, late + 1000));
     EXPECT_EQ(martel->ChannelNames, unboxed);
 }
 

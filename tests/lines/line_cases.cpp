@@ -352,13 +352,12 @@ const std::vector<KnownFailure>& knownFailures()
         // Found with seeds 13-30, on a loaded machine, before the check put its noise at the
         // port before the timers fired.
         {"TAccuthermFTBWindow", 25, "after the faults: the line was sound for 10375 ms, yet nothing was asked"},
-        {"TCTR3000Window", 29, "after the faults: grid row 2 (Chan 2) shows 00, a value no row holds"},
-        {"TDravenorBathWindow", 26, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
-        {"TDravenorBathWindow", 29, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
-        {"TMartel3001Window", 24, "faults: grid row 2 (PRT 2) shows 21.000, row 1's value"},
         {"TVexa22Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 10, "faults: grid row 2 (B1) shows 108.8550, row 4's value"},
+        // Found with seeds 31-40: answers later than three of the block's waits (the drawn
+        // lateness and its spread together), longer than a Modbus answer given up on is owed.
+        {"TDravenorBathWindow", 35, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
     };
     return failures;
 }

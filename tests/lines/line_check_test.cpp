@@ -510,11 +510,15 @@ void LineCheckTest::run()
     }
 
     // The line is sound again: within twice the window's wait (and the late-answer time
-    // and a few cycles) every row reads its own value again.
+    // and a few cycles) every row reads its own value again. A window that learns its
+    // protocol at Start keeps that protocol's late-answer time only from then on.
     driver->setFaulty(false);
     driver->setSilentNow(false);
     sim->setAcknowledgement(c.acknowledgement);
-    const qint64 recovery = 2 * times.waitMs + times.lateAnswerMs + 3 * std::max<qint64>(filledAfter, times.tickMs)
+    const qint64 lateAnswerMs =
+        window ? std::max<qint64>(times.lateAnswerMs, window->session().settings().exchange.matching.lateAnswerMs)
+               : times.lateAnswerMs;
+    const qint64 recovery = 2 * times.waitMs + lateAnswerMs + 3 * std::max<qint64>(filledAfter, times.tickMs)
                             + faults.delayMs + faults.jitterMs;
     const int heardBefore = sim->requestsInAll();
     for (qint64 t = 0; t < recovery && !finding && window; t += stepMs) {

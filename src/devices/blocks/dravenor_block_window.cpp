@@ -10,6 +10,7 @@
 #include "platform/waits.h"
 #include "services/frame_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -95,12 +96,14 @@ void DravenorBlockWindow::useProtocol(Protocol protocol)
 {
     const bool modbus = protocol == Protocol::ModbusRtu;
     speakEiBisynchOrModbus(modbus, eiTimer_, ModbusTimer);
-    // A Modbus read's answer does not say what was read: an answer given up on may come as
-    // late as any Modbus RTU instrument's, and is owed until then, so it is never taken for
-    // the answer to the request after it.
+    // A Modbus read's answer does not say what was read: an answer given up on is owed as
+    // long as it may still come, so it is never taken for the answer to the request after
+    // it. A block that has begun to answer a whole wait late may take a whole wait more, and
+    // the restart after its silence asks the setpoint first: owed only as long as any Modbus
+    // RTU instrument's, the process value's late answer would be filed in the setpoint row.
     matching_ = {};
     if (modbus)
-        matching_.lateAnswerMs = ModbusRtu::lateAnswerLimitMs;
+        matching_.lateAnswerMs = std::max(ModbusRtu::lateAnswerLimitMs, watchdogMs);
 }
 
 // ---------------------------------------------------------------- starts

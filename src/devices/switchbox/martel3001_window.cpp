@@ -49,6 +49,9 @@ TMartel3001Window::TMartel3001Window()
     setFraming({.terminator = '\r', .clearAbove = LineAssembler::bufferSize - 1, .dropsWholeLongLine = true,
                 .trimmedAtEnd = 1});
     sendsStampWatchdog_ = true;
+    // A reading names no channel: an answer given up on is owed a whole wait more, or one
+    // that comes two waits late is taken for the next row's once the box has moved on.
+    matching_.lateAnswerMs = int(watchdogPolicy_.ms);
     // The grid shows the units the instrument sends: no units dialog from the grid.
     gridStyle_.unitsCell = false;
     setLocalCommand(localCommand);
