@@ -351,7 +351,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TVexa2Window", 4, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         // Found with seeds 13-30, on a loaded machine, before the check put its noise at the
         // port before the timers fired.
-        {"TAccuthermFTBWindow", 25, "after the faults: the line was sound for 10375 ms, yet nothing was asked"},
         {"TCTR3000Window", 29, "after the faults: grid row 2 (Chan 2) shows 00, a value no row holds"},
         {"TDravenorBathWindow", 26, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
         {"TDravenorBathWindow", 29, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
