@@ -347,7 +347,6 @@ const std::vector<KnownFailure>& knownFailures()
         // Found with seeds 1-12 on the engine that leaves unasked replies unread and the check
         // that puts its noise at the port before the timers fire; the cause of each is in the
         // closing note of the change that listed it.
-        {"TDostmann4200Window", 11, "after the faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
         {"TVexa2Window", 4, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         // Found with seeds 13-30, on a loaded machine, before the check put its noise at the
         // port before the timers fired.

@@ -725,7 +725,10 @@ bool PollSession::feedBytes(const QByteArray& bytes, bool byteHook)
                 owner_.replyRefused(owner_.replyText(*reply));
                 framing_.clear();
             } else {
+                readBehindReply_ = int(bytes.size() - (i + 1));
                 completeReply(*reply);
+                if (*life)
+                    readBehindReply_ = 0;
             }
         }
         if (!*life)
