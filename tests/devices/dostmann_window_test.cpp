@@ -351,6 +351,35 @@ TEST_F(Atp4200Test, AStrayByteWhereTheCountIsAwaitedBuildsNoMultiplexerRows)
     }
 }
 
+// A line of noise where the channel count is awaited begins with a byte the count could be
+// ("#" would be 35 channels), and the same byte each time it comes: asked twice, the count
+// would agree with itself and give rows that read channels that are not there. A count read
+// with more behind it is no count; the count is asked again, and the instrument's own count
+// gives the rows.
+TEST_F(Atp4200Test, ALineOfNoiseWhereTheCountIsAwaitedBuildsNoRowsHoweverOftenItComes)
+{
+    const QByteArray noise = "#?~noise\r\n";
+    window->Button30Click();
+    runUntilSent(serialNumberRequest());
+    // The answers to the count request are lost twice; a line of noise comes in their place.
+    sim->dropNextReplies(2);
+    runUntilSent(channelCountRequest());
+    for (int lost = 0; lost < 2; ++lost) {
+        const int asked = sim->requestCount();
+        sim->send(noise);
+        ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == int(noise.size()); }));
+        tick();
+        ASSERT_EQ(sim->requestCount(), asked + 1);
+        EXPECT_EQ(sim->requests().last(), channelCountRequest());
+    }
+    runUntilSent(readChannel(1));
+    EXPECT_EQ(window->StringGrid1->rowCount(), 3);
+    EXPECT_EQ(window->StringGrid1->cells(0, 2), QStringLiteral("Ch B"));
+    EXPECT_EQ(window->channelMap(), (std::vector<int>{0, 1}));
+    tick();
+    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("21.0000"));
+}
+
 // Line noise in front of an answer that begins with ACK or NAK is no answer, and must not
 // cost the answer read with it: the cycle goes on within the tick, not after the watchdog.
 TEST_F(Atp4200Test, NoiseInFrontOfAnAnswerLeavesTheAnswerToItsRequest)

@@ -1033,6 +1033,51 @@ TEST_F(PollSessionTest, AStrayByteAfterAGiveUpHoldsNothingBackWhileAHeadIsOwedIt
     }
 }
 
+// A head held for its tail keeps what is owed owed only while it is held: once it has gone
+// as what answers nothing (its tail made it no reading), the answer owed is owed as long as
+// the give-up owed it, and the next question goes out then, not a whole wait after the head.
+TEST_F(PollSessionTest, AHeadThatEndsAsNoAnswerHoldsTheNextQuestionNoLongerThanTheAnswerOwed)
+{
+    struct Case {
+        const char* name;
+        ReplyCompletion completion;
+        QByteArray tail;   // what makes the head "+12." a reply that is no reading
+    };
+    const Case cases[] = {
+        {"a line whose head came alone", ReplyCompletion::Line, "x\r\n"},
+        {"what waits at a tick, held one tick for its tail", ReplyCompletion::WaitingAtTick, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner o;
+        o.session.framing().setCompletion(c.completion);
+        o.session.framing().setWholeAtTick([](const QByteArray& held) { return held.endsWith('\n'); });
+        o.isReading = [](const QString& reply) {
+            bool number = false;
+            reply.trimmed().toDouble(&number);
+            return number;
+        };
+        o.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::MoveOn};
+        o.session.start();
+        Clock::advanceMs(10001);
+        o.session.tick();   // P0 given up on; P1 waits behind its answer
+        ASSERT_EQ(o.line->written, QList<QByteArray>{"P0\r"});
+        const qint64 holdMs = o.session.lateAnswerHoldMs();
+        ASSERT_GT(holdMs, 2000);
+        Clock::advanceMs(holdMs - 2000);
+        o.answer("+12.");
+        ASSERT_GE(o.session.lateAnswerHoldMs(), 10000) << "the head is owed its tail";
+        Clock::advanceMs(500);
+        o.answer(c.tail);
+        EXPECT_TRUE(o.logLines.contains("+12.x")) << o.logLines.join(" | ").toStdString();
+        EXPECT_LE(o.session.lateAnswerHoldMs(), 1500);
+        Clock::advanceMs(1500);
+        o.session.tick();
+        EXPECT_EQ(o.line->written, (QList<QByteArray>{"P0\r", "P1\r"}));
+        EXPECT_TRUE(o.parsed.isEmpty()) << o.parsed.join(" | ").toStdString();
+    }
+}
+
 // Once one answer to a question asked again after a give-up has come, the other is owed as
 // long as the give-up owed it: a lost answer costs a second wait, never a row.
 TEST_F(PollSessionTest, OneLostReplyCostsNoMoreThanASecondWait)

@@ -347,11 +347,9 @@ const std::vector<KnownFailure>& knownFailures()
         // Found with seeds 1-12 on the engine that leaves unasked replies unread and the check
         // that puts its noise at the port before the timers fire; the cause of each is in the
         // closing note of the change that listed it.
-        {"TDostmann4200Window", 11, "after the faults: grid row 2 (MUX 1) shows 22.0000, a value no row holds"},
         {"TVexa2Window", 4, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         // Found with seeds 13-30, on a loaded machine, before the check put its noise at the
         // port before the timers fired.
-        {"TAccuthermFTBWindow", 25, "after the faults: the line was sound for 10375 ms, yet nothing was asked"},
         {"TVexa22Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 10, "faults: grid row 2 (B1) shows 108.8550, row 4's value"},

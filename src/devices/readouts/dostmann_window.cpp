@@ -268,6 +268,12 @@ void DostmannWindow::storeChannelReading(const QByteArray& reply)
 
 void DostmannWindow::takeChannelCount(int count)
 {
+    // The count comes alone: a byte read with more behind it is the head of line noise
+    // ("#?~noise" would be 35 channels, as often as it comes), no count. Asked again.
+    if (session().bytesReadBehindReply() > 0) {
+        countAskedAgain_ = true;
+        return;
+    }
     // Two inputs and no multiplexer are what the rows show until a count comes: a stray byte
     // taken for such a count changes no channel a row reads.
     if (count <= 2 || count == countTaken_ || count == countHeardOnce_) {

@@ -21,13 +21,16 @@ bool OwedAnswers::expire(qint64 nowMs, const std::function<void(const Answer& ow
     if (empty())
         return false;
     const auto before = answers_.size();
-    for (const Answer& owed : answers_)
-        if (owed.untilMs <= nowMs) {
-            if (forgotten)
-                forgotten(owed);
-            unanswered(owed.exchange);
-        }
-    std::erase_if(answers_, [nowMs](const Answer& owed) { return owed.untilMs <= nowMs; });
+    // While the head of an answer is held, none is over: its tail may make it any of them.
+    if (!headHeldUntilMs_ || *headHeldUntilMs_ <= nowMs) {
+        for (const Answer& owed : answers_)
+            if (owed.untilMs <= nowMs) {
+                if (forgotten)
+                    forgotten(owed);
+                unanswered(owed.exchange);
+            }
+        std::erase_if(answers_, [nowMs](const Answer& owed) { return owed.untilMs <= nowMs; });
+    }
     bool forgot = answers_.size() != before;
     if (acknowledgements_ > 0 && acknowledgementsUntilMs_ <= nowMs) {
         acknowledgements_ = 0;
@@ -41,6 +44,7 @@ void OwedAnswers::clear()
     answers_.clear();
     unanswered_.clear();
     acknowledgements_ = 0;
+    headHeldUntilMs_.reset();
 }
 
 void OwedAnswers::unanswered(Exchange exchange)
@@ -49,17 +53,11 @@ void OwedAnswers::unanswered(Exchange exchange)
         unanswered_.push_back(std::move(exchange));
 }
 
-void OwedAnswers::oweUntil(qint64 untilMs)
-{
-    for (Answer& owed : answers_)
-        owed.untilMs = std::max(owed.untilMs, untilMs);
-}
-
 std::optional<qint64> OwedAnswers::answersUntil() const
 {
     if (answers_.empty())
         return std::nullopt;
-    qint64 until = 0;
+    qint64 until = headHeldUntilMs_.value_or(0);
     for (const Answer& owed : answers_)
         until = std::max(until, owed.untilMs);
     return until;

@@ -39,8 +39,10 @@ public:
     bool expire(qint64 nowMs, const std::function<void(const Answer& owed)>& forgotten = {});
     // Forgets everything (a connection that ended: nothing said on it comes on the next).
     void clear();
-    // Every answer owed may still come until untilMs at least.
-    void oweUntil(qint64 untilMs);
+    // The head of an answer is held: every answer owed may still come until untilMs at
+    // least, as long as that head is held; none: no head is held (any more), and each is
+    // owed as long as its own time says.
+    void holdForHead(std::optional<qint64> untilMs) { headHeldUntilMs_ = untilMs; }
 
     bool answersOwed() const { return !answers_.empty(); }
     bool empty() const { return answers_.empty() && acknowledgements_ == 0; }
@@ -91,4 +93,5 @@ private:
     bool everyCopyAnswered_ = false;
     int acknowledgements_ = 0;
     qint64 acknowledgementsUntilMs_ = 0;
+    std::optional<qint64> headHeldUntilMs_;
 };

@@ -289,6 +289,10 @@ public:
     // The address the request last sent went to; none on a line with one instrument.
     std::optional<int> lastAddress() const { return lastRequest_.address; }
     bool inTick() const { return inTick_; }
+    // How many bytes were read at the port with the reply at hand, behind it, while it is
+    // checked and handled (0 otherwise): an answer the instrument sends alone followed in the
+    // same read by more is the head of something else (line noise), however it looks.
+    int bytesReadBehindReply() const { return readBehindReply_; }
 
     // ---- setpoints
     // The setpoint edit's Send, as the setpoint policy says. Where the instrument may answer
@@ -492,6 +496,8 @@ private:
     bool bytesSinceTick_ = false;
     // What was read but left for the next tick (byteRead said so).
     QByteArray unread_;
+    // What was read behind the reply at hand (bytesReadBehindReply).
+    int readBehindReply_ = 0;
     QString refusedSetpoint_;
     bool refusalToShow_ = false;
     int lastSentStep_ = 0;

@@ -145,6 +145,7 @@ void PollSession::expireOwed()
     // and has no part held, so the clock is not read.
     if (owed_.empty() && framing_.count() == 0) {
         partHeldSinceMs_ = -1;
+        owed_.holdForHead(std::nullopt);
         return;
     }
     const qint64 now = Clock::monotonicMs();
@@ -159,8 +160,11 @@ void PollSession::expireOwed()
         partHeldSinceMs_ = -2;
     else if (partHeldSinceMs_ == -1)
         partHeldSinceMs_ = now;
-    if (partHeldSinceMs_ >= 0 && owed_.answersOwed())
-        owed_.oweUntil(partHeldSinceMs_ + settings_.cycle.watchdog.ms + settings_.exchange.matching.lateAnswerMs);
+    // Only as long as it is held: a part that went, as an answer or as what answers nothing,
+    // owes nothing more, and what is owed is owed as long as it was before it came.
+    owed_.holdForHead(partHeldSinceMs_ >= 0 ? std::optional(partHeldSinceMs_ + settings_.cycle.watchdog.ms
+                                                                + settings_.exchange.matching.lateAnswerMs)
+                                            : std::nullopt);
     // An acknowledgement comes before the answer of the request sent after its command: as
     // long as that answer is awaited, the acknowledgement may still come first.
     if (inFlight_ && owed_.acknowledgementOwed())
@@ -721,7 +725,10 @@ bool PollSession::feedBytes(const QByteArray& bytes, bool byteHook)
                 owner_.replyRefused(owner_.replyText(*reply));
                 framing_.clear();
             } else {
+                readBehindReply_ = int(bytes.size() - (i + 1));
                 completeReply(*reply);
+                if (*life)
+                    readBehindReply_ = 0;
             }
         }
         if (!*life)
