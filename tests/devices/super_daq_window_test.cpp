@@ -3,8 +3,12 @@
 #include "fluke_reading_test_support.h"
 #include "forms/forms.h"
 #include "locale_guard.h"
+#include "platform/serial_port.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -277,13 +281,20 @@ TEST_F(SuperDaqWindowTest, SplitRepliesAndARunawayLineLeaveTheReadingsWhole)
     // Each reply comes in pieces, its line end last and alone; short ticks read them as
     // they come, long before the watchdog's time. A tick waits for the next piece: the pieces
     // come in real time, and on a loaded machine the program's clock would pass the
-    // watchdog's time between two of them.
+    // watchdog's time between two of them. The instrument counts a piece sent once it is on
+    // the line, before the port holds it: only what the port has taken or holds shows
+    // that the last piece came.
     sim->setReplySplit(8, 30);
     window->Button1Click();
+    SerialPort& port = window->port();
+    const auto pieceOrNoneToCome = [&] {
+        return port.bytesWaiting() > 0
+               || (!sim->repliesPending() && port.bytesTaken() + std::max(port.bytesWaiting(), 0) >= sim->bytesSentInAll());
+    };
     for (int i = 0; i < 400 && readings() < 4; ++i) {
         Clock::advanceMs(100);
         sim->waitUntilLineHeard();
-        waitUntil([&] { return window->port().bytesWaiting() > 0 || !sim->repliesPending(); });
+        ASSERT_TRUE(waitUntil(pieceOrNoneToCome));
         window->pollTick();
     }
     ASSERT_GE(readings(), 4) << logLines().join(QLatin1Char('\n')).toStdString();
