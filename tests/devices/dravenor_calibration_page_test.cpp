@@ -292,8 +292,9 @@ protected:
     bool run(const std::function<void()>& answered = {}, const std::function<void()>& asked = {})
     {
         const QByteArray setpointRead = ModbusRtu::readRegisters(1, ModbusRtu::ReadInputRegisters, 0x8004, 2);
-        // Up to a watchdog's restart and its first readings.
-        for (int i = 0; i < 60 && window->lastRequest() != setpointRead; ++i)
+        // Up to a watchdog's restart, the wait for the answer given up on (a whole wait on
+        // Modbus), and its first readings.
+        for (int i = 0; i < 200 && window->lastRequest() != setpointRead; ++i)
             tick();
         if (window->lastRequest() != setpointRead || !StartedProgramTest::answered(*sim, *window))
             return false;
