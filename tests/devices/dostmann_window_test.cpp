@@ -148,6 +148,16 @@ protected:
         DostmannTest::SetUp();
         placeDostmann("Dostmann ATP4200");
     }
+    // No multiplexer was taken: the cycle reads the two inputs, Ch B in row 2.
+    void expectTheTwoInputsRead()
+    {
+        runUntilSent(readChannel(1));
+        EXPECT_EQ(window->StringGrid1->rowCount(), 3);
+        EXPECT_EQ(window->StringGrid1->cells(0, 2), QStringLiteral("Ch B"));
+        EXPECT_EQ(window->channelMap(), (std::vector<int>{0, 1}));
+        tick();
+        EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("21.0000"));
+    }
 };
 
 class Ddm1000Test : public DostmannTest<TDostmannDMM1000Window> {
@@ -342,12 +352,7 @@ TEST_F(Atp4200Test, AStrayByteWhereTheCountIsAwaitedBuildsNoMultiplexerRows)
         runUntilSent(channelCountRequest());
         sim->send(QByteArray(1, stray));
         ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == 1; }));
-        runUntilSent(readChannel(1));
-        EXPECT_EQ(window->StringGrid1->rowCount(), 3);
-        EXPECT_EQ(window->StringGrid1->cells(0, 2), QStringLiteral("Ch B"));
-        EXPECT_EQ(window->channelMap(), (std::vector<int>{0, 1}));
-        tick();
-        EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("21.0000"));
+        expectTheTwoInputsRead();
     }
 }
 
@@ -372,12 +377,7 @@ TEST_F(Atp4200Test, ALineOfNoiseWhereTheCountIsAwaitedBuildsNoRowsHoweverOftenIt
         ASSERT_EQ(sim->requestCount(), asked + 1);
         EXPECT_EQ(sim->requests().last(), channelCountRequest());
     }
-    runUntilSent(readChannel(1));
-    EXPECT_EQ(window->StringGrid1->rowCount(), 3);
-    EXPECT_EQ(window->StringGrid1->cells(0, 2), QStringLiteral("Ch B"));
-    EXPECT_EQ(window->channelMap(), (std::vector<int>{0, 1}));
-    tick();
-    EXPECT_EQ(window->StringGrid1->cells(1, 2), QStringLiteral("21.0000"));
+    expectTheTwoInputsRead();
 }
 
 // Line noise in front of an answer that begins with ACK or NAK is no answer, and must not

@@ -83,6 +83,15 @@ protected:
         }
         return stray;
     }
+    // The block placed on COM5 and started, speaking Modbus RTU.
+    void placeAndStart()
+    {
+        window = dynamic_cast<DravenorBlockWindow*>(place(QStringLiteral("Dravenor Tollin-Block"), QStringLiteral("COM5"), &sim));
+        ASSERT_NE(window, nullptr);
+        answerDuringWaits(sim, window);
+        window->startClicked();
+        ASSERT_EQ(window->protocol(), DetectedProtocol::ModbusRtu);
+    }
     // The block's and the datalogger's ticks, a tenth of a second of program time at a go.
     void run(qint64 ms, const std::function<bool()>& done = [] { return false; })
     {
@@ -116,11 +125,7 @@ protected:
 TEST_P(DravenorLateTableTest, EveryRegisterIsFiledUnderItsOwnRowInTheGridTheDataloggerAndTheTable)
 {
     sim.fillCalibrationTable();
-    window = dynamic_cast<DravenorBlockWindow*>(place(QStringLiteral("Dravenor Tollin-Block"), QStringLiteral("COM5"), &sim));
-    ASSERT_NE(window, nullptr);
-    answerDuringWaits(sim, window);
-    window->startClicked();
-    ASSERT_EQ(window->protocol(), DetectedProtocol::ModbusRtu);
+    ASSERT_NO_FATAL_FAILURE(placeAndStart());
     run(30000, [&] {
         const int setpointRow = liveRow(QStringLiteral("Setpoint"));
         const int processRow = liveRow(QStringLiteral("Proc Var"));
@@ -159,11 +164,7 @@ class DravenorLateReadingsTest : public DravenorLateTableTest {};
 TEST_P(DravenorLateReadingsTest, EveryReadingStaysInItsRow)
 {
     sim.setController(setpointValue.toDouble(), processValue.toDouble());
-    window = dynamic_cast<DravenorBlockWindow*>(place(QStringLiteral("Dravenor Tollin-Block"), QStringLiteral("COM5"), &sim));
-    ASSERT_NE(window, nullptr);
-    answerDuringWaits(sim, window);
-    window->startClicked();
-    ASSERT_EQ(window->protocol(), DetectedProtocol::ModbusRtu);
+    ASSERT_NO_FATAL_FAILURE(placeAndStart());
     run(30000, [&] {
         return window->StringGrid1->cells(1, 1) == setpointValue && window->StringGrid1->cells(1, 2) == processValue;
     });

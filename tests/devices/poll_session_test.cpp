@@ -140,6 +140,17 @@ public:
     QMap<int, QString> rows{{1, {}}, {2, {}}, {3, {}}};
 };
 
+// Start, then P0 given up on at the watchdog's time, the cycle moving on: P1 waits behind
+// its answer. Gives back how long that answer is still owed.
+qint64 giveUpTheFirstRequest(Owner& o)
+{
+    o.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::MoveOn};
+    o.session.start();
+    Clock::advanceMs(10001);
+    o.session.tick();
+    return o.session.lateAnswerHoldMs();
+}
+
 class PollSessionTest : public ProgramTest {
 protected:
     void TearDown() override { setManualWaitHook({}); }
@@ -1000,12 +1011,8 @@ TEST_F(PollSessionTest, AStrayByteAfterAGiveUpHoldsNothingBackWhileAHeadIsOwedIt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Owner o;
-        o.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::MoveOn};
-        o.session.start();
-        Clock::advanceMs(10001);
-        o.session.tick();   // P0 given up on; P1 waits behind its answer
+        const qint64 holdMs = giveUpTheFirstRequest(o);
         ASSERT_EQ(o.line->written, QList<QByteArray>{"P0\r"});
-        const qint64 holdMs = o.session.lateAnswerHoldMs();
         ASSERT_GT(holdMs, 1000);
         Clock::advanceMs(holdMs - 1000);
         o.answer(c.first);
@@ -1057,12 +1064,8 @@ TEST_F(PollSessionTest, AHeadThatEndsAsNoAnswerHoldsTheNextQuestionNoLongerThanT
             reply.trimmed().toDouble(&number);
             return number;
         };
-        o.session.settings().cycle.watchdog = {.ms = 10000, .action = TimeoutAction::MoveOn};
-        o.session.start();
-        Clock::advanceMs(10001);
-        o.session.tick();   // P0 given up on; P1 waits behind its answer
+        const qint64 holdMs = giveUpTheFirstRequest(o);
         ASSERT_EQ(o.line->written, QList<QByteArray>{"P0\r"});
-        const qint64 holdMs = o.session.lateAnswerHoldMs();
         ASSERT_GT(holdMs, 2000);
         Clock::advanceMs(holdMs - 2000);
         o.answer("+12.");
