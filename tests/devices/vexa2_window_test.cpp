@@ -278,12 +278,8 @@ TEST_F(Vexa2WindowTest, ABoxChannelIsReadOnlyOnceTheBoxIsOnIt)
     vexa->Button1Click();
     EXPECT_EQ(rowNames(), (QStringList{"A1", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8"}));
     EXPECT_EQ(vexa->CurrentChannel, 2);
-    // The started box is on its first channel: the first reading is not B2's.
-    ASSERT_TRUE(repliesRead(1));
-    EXPECT_EQ(vexa->StringGrid1->cells(1, 3), QStringLiteral("-1000"));
-    EXPECT_EQ(cycleLog().last(), QStringLiteral("B2 not measured: the switchbox is not on this channel"));
-
-    // The box step waits for nothing: the next request comes 4 s later.
+    // The started box is on its first channel: B2 is asked only once the box is stepped to it.
+    // The box step waits for nothing: the request comes 4 s later.
     ASSERT_TRUE(vexa->Timer2->enabled());
     const qint64 before = Clock::monotonicMs();
     vexa->Timer2Timer();
@@ -294,6 +290,17 @@ TEST_F(Vexa2WindowTest, ABoxChannelIsReadOnlyOnceTheBoxIsOnIt)
     ASSERT_TRUE(repliesRead(1));
     EXPECT_EQ(vexa->StringGrid1->cells(1, 3), QStringLiteral("108.4700"));
 
+    // The box switched by hand in its own window before the request goes reads another
+    // probe: that reading is not B2's.
+    ASSERT_TRUE(runUntil([&] { return cycleLog().count(QStringLiteral("Select: B2")) == 2; }));
+    ASSERT_TRUE(vexa->Timer3->enabled());
+    box->ScrollBar1->setPosition(5);
+    box->Button4Click();
+    ASSERT_TRUE(boxSim.waitForRelay(5));
+    ASSERT_TRUE(repliesRead(1));
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 3), QStringLiteral("-1000"));
+    EXPECT_EQ(cycleLog().last(), QStringLiteral("B2 not measured: the switchbox is not on this channel"));
+
     // A removed box is no longer named, and its channels read as missing.
     scriptedDialogs().answerQuestion(DialogButton::Yes);
     box->Button2Click();
@@ -303,6 +310,38 @@ TEST_F(Vexa2WindowTest, ABoxChannelIsReadOnlyOnceTheBoxIsOnIt)
     EXPECT_EQ(cycleLog().last(),
               QStringLiteral("B2 not measured: switchbox Dravenor PRT Switch on COM5 is not open"));
     EXPECT_DOUBLE_EQ(datalogger()->DataGrid->cells(1, 1).toDouble(), -1000);
+}
+
+// The box restarted by Start is told its first channel in the same moment the cycle
+// begins, and the instrument measures when it is asked: a box channel asked then could be
+// read through the box still standing where the last run left it.
+TEST_F(Vexa2WindowTest, AfterStartABoxChannelIsAskedOnlyOnceTheBoxHasSettledOnIt)
+{
+    SwitchboxWindow* box = addBoxOnB();
+    ASSERT_NE(box, nullptr);
+    SwitchboxSimulator& boxSim = this->boxSim(QStringLiteral("COM5"));
+    logOnly(4);   // B3: the run before leaves the box there
+    vexa->Button1Click();
+    ASSERT_TRUE(runUntil([&] { return vexa->StringGrid1->cells(1, 4) == QLatin1String("108.8550"); }));
+    ASSERT_EQ(boxSim.selectedRelay(), 3);
+
+    logOnly(2);   // B1
+    sim.clearRecords();
+    vexa->Button1Click();
+    ASSERT_EQ(vexa->CurrentChannel, 1);
+    // All the Start wrote to the instrument has come, and none of it asks for a reading.
+    ASSERT_TRUE(sim.waitUntilLineHeard());
+    EXPECT_EQ(sim.requestCount(), 0);
+    ASSERT_TRUE(runUntil([&] { return cycleLog().last() == QLatin1String("Select: B1"); }));
+    // The request waits out the box's settling.
+    ASSERT_TRUE(vexa->Timer3->enabled());
+    EXPECT_EQ(vexa->Timer3->interval(), 4000);
+    ASSERT_TRUE(sim.waitUntilLineHeard());
+    EXPECT_EQ(sim.requestCount(), 0);
+    ASSERT_TRUE(boxSim.waitForRelay(1));
+    ASSERT_TRUE(repliesRead(1));
+    EXPECT_EQ(sim.requests(), QList<QByteArray>{"GET DATA"});
+    EXPECT_EQ(vexa->StringGrid1->cells(1, 2), QStringLiteral("108.0850"));
 }
 
 // A box that dies once it has been switched drops its relays: input B is then open and

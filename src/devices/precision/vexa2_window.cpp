@@ -248,6 +248,13 @@ void Vexa2Window::startCycle()
         session().ask({.bytes = toWindows1252(configRequest) + session().settings().terminator, .severalLines = true});
         return;
     }
+    // The restarted box is told its first channel in this very moment, and the instrument
+    // may measure before the box has moved: a box channel is asked only after its box step
+    // and the box's settling, as in every later cycle.
+    if (ChannelNames.size() > 2 && currentChannelName().contains(QLatin1Char('B'))) {
+        scheduleNextRequest();
+        return;
+    }
     requestData(false);
 }
 
