@@ -68,6 +68,27 @@ protected:
             poll();
         ASSERT_TRUE(sim.requests.contains(command));
     }
+    // Paces the cycle as its timers would, the program's clock moving while nothing is
+    // awaited, until `done` holds or programMs have passed.
+    bool cycleUntil(const std::function<bool()>& done, qint64 programMs)
+    {
+        qint64 moved = 0;
+        for (int step = 0; step < 200; ++step) {
+            processEventsUntil([&] { return done() || !block->awaitingReply(); });
+            if (done())
+                return true;
+            if (block->Timer1->enabled()) {
+                block->Timer1Timer();
+                continue;
+            }
+            if (moved >= programMs)
+                return false;
+            Clock::advanceMs(500);
+            moved += 500;
+            block->pollTick();
+        }
+        return done();
+    }
     QString cell(int col, int row) const { return block->StringGrid1->cells(col, row); }
 
     Additel875Simulator sim;
@@ -285,6 +306,67 @@ TEST_F(Additel875WindowTest, ALineInAnotherQuerysFormIsNeverTakenForTheAwaitedAn
         sim.releaseHeldReplies();
         ASSERT_TRUE(processEventsUntil([&] { return !block->awaitingReply(); }));
         EXPECT_EQ(values(), own);
+    }
+}
+
+// A stray byte the block sends between replies is line noise, no part of the answer it
+// stands in front of: the answer behind it fills its rows and the cycle goes on. So also
+// when the answer after the noise was lost: the time-out asks again, and the noise, still
+// held in front of whatever comes, must not cost the new answer too.
+TEST_F(Additel875WindowTest, AStrayByteInFrontOfAnAnswerCostsNeitherTheAnswerNorTheCycle)
+{
+    place(QStringLiteral("Additel 875 PC Block"));
+    start();
+    for (int i = 0; i < 4; ++i)
+        poll();
+    struct Case {
+        const char* name;
+        bool answerLost;
+        QByteArray channel1;
+        QByteArray setpoint;
+    };
+    const Case cases[] = {
+        {"noise, then the answer", false, "31.25", "41.00"},
+        {"noise, the answer lost, asked again at the time-out", true, "32.75", "42.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.channel1 = c.channel1;
+        sim.setpoint = c.setpoint;
+        // The queries go out in turn until the channels' is out, its answer held back.
+        sim.holdReplies = true;
+        for (int i = 0; i < 6; ++i) {
+            sim.clear();
+            ASSERT_TRUE(processEventsUntil([&] { return !block->awaitingReply() && block->Timer1->enabled(); }));
+            block->Timer1Timer();
+            ASSERT_TRUE(processEventsUntil([&] { return !sim.requests.isEmpty(); }));
+            if (sim.requests.last() == "MEAS:CH? PV")
+                break;
+            sim.releaseHeldReplies();
+        }
+        ASSERT_EQ(sim.requests.last(), QByteArray("MEAS:CH? PV"));
+        sim.send(QByteArray(1, char(0xFF)));
+        ASSERT_TRUE(processEventsUntil([&] { return block->receiveBuffer().count() == 1; }));
+        if (c.answerLost) {
+            ASSERT_TRUE(sim.dropOldestHeldReply());
+            sim.clear();
+            Clock::advanceMs(10001);
+            block->pollTick();
+            ASSERT_TRUE(block->Memo1->lines().toStringList().join(QLatin1Char('\n')).contains(QStringLiteral("Restarted: ")));
+            ASSERT_TRUE(processEventsUntil([&] { return sim.requests.contains("MEAS:CH? PV"); }));
+        }
+        sim.holdReplies = false;
+        sim.releaseHeldReplies();
+        ASSERT_TRUE(processEventsUntil([&] { return !block->awaitingReply(); }));
+        EXPECT_EQ(cell(1, 3), QString::fromLatin1(c.channel1));
+        EXPECT_EQ(cell(1, 4), QStringLiteral("25.02"));
+        // The cycle goes on and reads every row again within twice the window's wait (a copy
+        // of the channels' query asked again may hold it once for its own answer).
+        EXPECT_TRUE(cycleUntil(
+            [&] { return cell(1, 1) == QString::fromLatin1(c.setpoint) && cell(1, 2) == QStringLiteral("24.98"); },
+            20000));
+        EXPECT_EQ(cell(1, 3), QString::fromLatin1(c.channel1));
+        EXPECT_EQ(cell(1, 5), QStringLiteral("24.997"));
     }
 }
 

@@ -355,9 +355,6 @@ const std::vector<KnownFailure>& knownFailures()
         // Found with seeds 31-40: answers later than three of the block's waits (the drawn
         // lateness and its spread together), longer than a Modbus answer given up on is owed.
         {"TDravenorBathWindow", 35, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
-        // Found with seeds 13-20 over every window, failing alike on the engine before the
-        // last round of mends: after a restart the cycle stays on the channel query.
-        {"TAdditel875Window", 13, "after the faults: the line was sound for 30588 ms, yet row 1 does not show its value"},
     };
     return failures;
 }

@@ -379,7 +379,10 @@ private:
     // fits checks it; awaited: the exchange was the one in flight. Learns whether the
     // instrument answers each copy of a question sent twice at once.
     int copiesAnswered(const Exchange& exchange, const QString& reply, bool awaited);
-    void completeReply(const QByteArray& bytes);
+    void completeReply(const QByteArray& received);
+    // A line with the line noise that came in front of it cut off, where only what follows
+    // the noise is taken (by the request in flight or an answer owed); else the line as it came.
+    QByteArray withoutNoiseAhead(const QByteArray& line) const;
     // Whether a reply the request in flight would take is followed, in what was read with
     // it (from `from` on), by another it would take (ReplyMatching::oneReplyPerAnswer).
     bool answerFollows(const QByteArray& bytes, const QByteArray& read, qsizetype from) const;

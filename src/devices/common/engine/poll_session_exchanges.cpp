@@ -405,8 +405,29 @@ bool PollSession::answerFollows(const QByteArray& bytes, const QByteArray& read,
     return false;
 }
 
-void PollSession::completeReply(const QByteArray& bytes)
+QByteArray PollSession::withoutNoiseAhead(const QByteArray& line) const
 {
+    // Replies cut at a line end are text: bytes beyond ASCII in front of a line that nothing
+    // takes whole are line noise that came before the answer (while its request was awaited,
+    // or held since one was given up on), and cost the answer behind them if judged with it.
+    if (framing_.completion() != ReplyCompletion::Line)
+        return line;
+    qsizetype noise = 0;
+    while (noise < line.size() && static_cast<unsigned char>(line.at(noise)) >= 0x7F)
+        ++noise;
+    if (noise == 0 || noise == line.size())
+        return line;
+    const auto taken = [&](const QByteArray& bytes) {
+        const QString reply = owner_.replyText(bytes);
+        return (inFlight_ && fits(*inFlight_, reply)) || owedAnswerFits(reply);
+    };
+    const QByteArray rest = line.mid(noise);
+    return !taken(line) && taken(rest) ? rest : line;
+}
+
+void PollSession::completeReply(const QByteArray& received)
+{
+    const QByteArray bytes = withoutNoiseAhead(received);
     const QString reply = owner_.replyText(bytes);
     // The instrument answers in order: the lines of an answer in several lines come before
     // anything else it says.
