@@ -225,8 +225,9 @@ TEST_F(F200Test, SilenceRestartsTheRequestAndStartAlwaysStartsAgain)
     sim->setSilent(false);
     sim->clearRecords();
     window->Button1Click();
-    // Once the answer awaited at Start can no longer come.
-    for (int i = 0; i < 5 && !sim->waitForRequests(2, 200); ++i)
+    // Once the answer awaited at Start can no longer come: the channel asked again after the
+    // silence took over the answer given up on, owed as long as the give-up owed it.
+    for (int i = 0; i < 15 && !sim->waitForRequests(2, 200); ++i)
         runWindow(window, 1000);
     ASSERT_TRUE(sim->waitForRequests(2));
     EXPECT_EQ(sim->requests(), (QList<QByteArray>{"SYSTEM:REMOTE", "MEASURE:CHANNEL? 1"}));

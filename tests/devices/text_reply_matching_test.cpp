@@ -916,4 +916,68 @@ INSTANTIATE_TEST_SUITE_P(Baths, ThreeWaitsLateTest,
                              return std::string(info.param.bath->name) + std::to_string(info.param.answerMs / 1000) + "s";
                          });
 
+struct StartWhileLateCase {
+    const TextBath* bath;
+    qint64 answerMs;
+    int startAtSecond;
+};
+
+void PrintTo(const StartWhileLateCase& c, std::ostream* out)
+{
+    *out << c.bath->name << " answering " << c.answerMs << " ms late, Started at " << c.startAtSecond << " s";
+}
+
+class StartWhileLateTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<StartWhileLateCase> {};
+
+// A bath that begins to answer later than its wait is Started while a question is on its way.
+// The Start cut that question's wait short, but its answer still comes, within the wait or as
+// late as a time-out would have owed it, and the Start's first question is answered after it:
+// owed only as long as it had been awaited, or the Start's question taken for it and its own
+// answer left to the next question, each row shows the other's value.
+TEST_P(StartWhileLateTest, EveryReadingStaysInItsRow)
+{
+    InstrumentWindow* w = startBath(*GetParam().bath);
+    ASSERT_NE(w, nullptr);
+    QStringList wrong;
+    ASSERT_TRUE(tickUntilRows(w, 30.0, 21.5, 30.0, wrong));
+    ASSERT_TRUE(answered(*sim, *w));
+
+    constexpr int lateFor = 90;
+    sim->holdReplies(true);
+    const int first = sim->requestsInAll();
+    std::map<int, qint64> heardAt;
+    const auto heard = [&] {
+        for (int n = sim->requestsInAll(), i = first; i < n; ++i)
+            heardAt.emplace(i, Clock::monotonicMs());
+    };
+    int readAgainAt = -1;
+    for (int t = 0; t < lateFor + 60 && readAgainAt < 0; ++t) {
+        if (t == GetParam().startAtSecond) {
+            w->startClicked();
+            ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
+            heard();
+        }
+        Clock::advanceMs(1000);
+        w->pollTick();
+        ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
+        heard();
+        answerLateAndLookAtRows(w, heardAt, t < lateFor ? GetParam().answerMs : 0, -1, wrong, t);
+        if (HasFatalFailure())
+            return;
+        if (t >= lateFor && rows(w) == std::pair{30.0, 21.5})
+            readAgainAt = t;
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
+    EXPECT_GE(readAgainAt, lateFor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Baths, StartWhileLateTest,
+                         ::testing::Values(StartWhileLateCase{&haake, 20000, 2}, StartWhileLateCase{&vwr, 20000, 2},
+                                           StartWhileLateCase{&fluke, 20000, 2}, StartWhileLateCase{&haake, 11000, 9}),
+                         [](const ::testing::TestParamInfo<StartWhileLateCase>& info) {
+                             const StartWhileLateCase& c = info.param;
+                             return std::string(c.bath->name) + std::to_string(c.answerMs / 1000) + "sStartedAt"
+                                    + std::to_string(c.startAtSecond) + "s";
+                         });
+
 }

@@ -347,10 +347,8 @@ const std::vector<KnownFailure>& knownFailures()
         // Found with seeds 1-12 on the engine that leaves unasked replies unread and the check
         // that puts its noise at the port before the timers fire; the cause of each is in the
         // closing note of the change that listed it.
-        {"TVexa2Window", 4, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         // Found with seeds 13-30, on a loaded machine, before the check put its noise at the
         // port before the timers fired.
-        {"TVexa22Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         // Found with seeds 31-40: answers later than three of the block's waits (the drawn
         // lateness and its spread together), longer than a Modbus answer given up on is owed.

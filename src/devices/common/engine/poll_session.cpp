@@ -179,7 +179,13 @@ void PollSession::start()
         owed_.oweAnswer({.id = nextExchangeId_++, .answersAnything = true},
                         Clock::monotonicMs() + settings_.exchange.matching.lateAnswerMs);
     unansweredCommands_ = 0;
+    // A Start the user or the window asks for cuts short the wait of what is asked, of an
+    // instrument that answered within the last wait; a restart after silence follows a
+    // whole wait already, and one silent that long may only have been away.
+    startCutsShort_ = !restartingByWatchdog_ && lastAnswerMs_ >= 0
+                      && Clock::monotonicMs() - lastAnswerMs_ < settings_.cycle.watchdog.ms;
     endAllAsked();
+    startCutsShort_ = false;
     owner_.prepareStart();
     running_ = false;
     repeatStep_ = false;

@@ -495,6 +495,8 @@ private:
     bool firstByteRead_ = false;
     bool startingCycle_ = false;
     bool restartingByWatchdog_ = false;
+    // A Start is ending what is asked: an answer it gives up on may come within its wait.
+    bool startCutsShort_ = false;
     bool openFailureShown_ = false;
     bool bytesSinceTick_ = false;
     // What was read but left for the next tick (byteRead said so).

@@ -61,7 +61,16 @@ qint64 PollSession::owedUntilMs(const Exchange& givenUp, int lateMs) const
     if (unansweredQuestions_.contains(questionKey(givenUp)))
         return std::max(now, seen) + lateMs;
     const qint64 waited = givenUp.sentMs >= 0 ? std::max<qint64>(now - givenUp.sentMs, 0) : 0;
-    return std::max(now + waited, seen) + lateMs;
+    // Cut short by a Start, it may still be answered within its own wait, and then as late
+    // again as one given up at the end of that wait.
+    const WatchdogPolicy& watchdog = settings_.cycle.watchdog;
+    const qint64 ownWaitMs = givenUp.answerMs >= 0 ? givenUp.answerMs : watchdog.restartOnEmptyTick ? 0 : watchdog.ms;
+    const qint64 wholeWait =
+        startCutsShort_ && givenUp.sentMs >= 0 && waited < ownWaitMs ? givenUp.sentMs + 2 * ownWaitMs : now;
+    // A request that took over an answer owed (the same question asked again after a Start
+    // or a restart) owes that answer at least as long as it was owed before: the older copy
+    // answers first, and its answer cut short would leave this one's to the next question.
+    return std::max(std::max({now + waited, seen, wholeWait}) + lateMs, givenUp.givenUpUntilMs);
 }
 
 void PollSession::questionAnswered(const Exchange& exchange, qint64 now)
