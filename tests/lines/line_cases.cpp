@@ -353,9 +353,6 @@ const std::vector<KnownFailure>& knownFailures()
         {"TVexa22Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
         {"TVexa2Window", 10, "faults: grid row 2 (B1) shows 108.8550, row 4's value"},
-        // Found with seeds 31-40: answers later than three of the block's waits (the drawn
-        // lateness and its spread together), longer than a Modbus answer given up on is owed.
-        {"TDravenorBathWindow", 35, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
         // Found with seeds 13-20 over every window, failing alike on the engine before the
         // last round of mends: after a restart the cycle stays on the channel query.
         {"TAdditel875Window", 13, "after the faults: the line was sound for 30588 ms, yet row 1 does not show its value"},
