@@ -5,7 +5,7 @@
 // "Proc Var", then the setpoint and the process value in each other's rows. Every row
 // holds a value of its own, so any answer filed under another register shows. The same
 // block turning slow while it only polls its setpoint and process value, answering two to
-// three of its waits late, keeps each reading in its row too.
+// seven of its waits late, keeps each reading in its row too.
 
 #include "devices/blocks/dravenor_block_window.h"
 #include "forms/forms.h"
@@ -157,10 +157,12 @@ TEST_P(DravenorLateTableTest, EveryRegisterIsFiledUnderItsOwnRowInTheGridTheData
 
 class DravenorLateReadingsTest : public DravenorLateTableTest {};
 
-// A block that answered at once begins to answer between two and three of its waits late:
+// A block that answered at once begins to answer between two and seven of its waits late:
 // the watchdog restarts the window, whose first read is the setpoint's, while the process
 // value's answer is on its way. That answer is owed until it comes; forgotten a little
-// before, it is filed as the setpoint, and each row shows the other's value.
+// before, it is filed as the setpoint, and each row shows the other's value. Later than it
+// is owed (over five waits, before the block has shown it takes that long), it comes to the
+// same question asked again, and neither copy of that is filed in the other row.
 TEST_P(DravenorLateReadingsTest, EveryReadingStaysInItsRow)
 {
     sim.setController(setpointValue.toDouble(), processValue.toDouble());
@@ -178,7 +180,7 @@ TEST_P(DravenorLateReadingsTest, EveryReadingStaysInItsRow)
     EXPECT_GT(window->Memo1->lines().toStringList().filter(QStringLiteral("Restarted: ")).size(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(AnswersLate, DravenorLateReadingsTest, ::testing::Values(21000, 24000, 28000),
+INSTANTIATE_TEST_SUITE_P(AnswersLate, DravenorLateReadingsTest, ::testing::Values(21000, 24000, 28000, 34000, 41000, 55000, 70000),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
 
 INSTANTIATE_TEST_SUITE_P(AnswersLate, DravenorLateTableTest, ::testing::Values(2000, 2500, 3000, 4000),

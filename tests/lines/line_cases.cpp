@@ -344,15 +344,9 @@ const std::vector<LineCase>& lineCases()
 const std::vector<KnownFailure>& knownFailures()
 {
     static const std::vector<KnownFailure> failures = {
-        // Found with seeds 1-12 on the engine that leaves unasked replies unread and the check
-        // that puts its noise at the port before the timers fire; the cause of each is in the
-        // closing note of the change that listed it.
         // Found with seeds 13-30, on a loaded machine, before the check put its noise at the
-        // port before the timers fired.
+        // port before the timers fired: a Start while a box channel's answer is on its way.
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
-        // Found with seeds 31-40: answers later than three of the block's waits (the drawn
-        // lateness and its spread together), longer than a Modbus answer given up on is owed.
-        {"TDravenorBathWindow", 35, "faults: grid row 1 (Setpoint) shows 23.50, row 2's value"},
     };
     return failures;
 }

@@ -98,12 +98,17 @@ void DravenorBlockWindow::useProtocol(Protocol protocol)
     speakEiBisynchOrModbus(modbus, eiTimer_, ModbusTimer);
     // A Modbus read's answer does not say what was read: an answer given up on is owed as
     // long as it may still come, so it is never taken for the answer to the request after
-    // it. A block that has begun to answer a whole wait late may take a whole wait more, and
-    // the restart after its silence asks the setpoint first: owed only as long as any Modbus
-    // RTU instrument's, the process value's late answer would be filed in the setpoint row.
+    // it. A block that has begun to answer late, before it has shown how late, may take three
+    // of its waits and a good part of a fourth, and the restart after its silence asks the
+    // setpoint first: owed only as long as any Modbus RTU instrument's, or one wait more, the
+    // process value's late answer would be filed in the setpoint row. Later still, the
+    // question is asked again before any other, so its answer is filed in its own row
+    // whenever it comes.
     matching_ = {};
-    if (modbus)
-        matching_.lateAnswerMs = std::max(ModbusRtu::lateAnswerLimitMs, watchdogMs);
+    if (modbus) {
+        matching_.lateAnswerMs = std::max(ModbusRtu::lateAnswerLimitMs, 3 * watchdogMs);
+        matching_.answersNameNoQuestion = true;
+    }
 }
 
 // ---------------------------------------------------------------- starts

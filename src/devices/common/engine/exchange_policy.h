@@ -28,6 +28,13 @@ struct ReplyMatching {
     // answer it: the instrument answers in order, so the first answers an earlier question
     // (one given up on and forgotten) and is dropped, and the last is the request's answer.
     bool oneReplyPerAnswer = false;
+    // An answer does not say which question it answers (a Modbus read's frame names no
+    // register), so a late one passes the check of any other question of the cycle. Once an
+    // answer given up on is forgotten, the cycle asks that question again before any other,
+    // and whatever comes, however late, is filed in its own row. An answer to copies asked
+    // so that comes later than the instrument has been seen to take may be the first copy's:
+    // the copy asked last is then owed as late after it was asked, and the late-answer time.
+    bool answersNameNoQuestion = false;
 };
 
 // The exchange engine's part of a window's settings: how a request goes out and how its

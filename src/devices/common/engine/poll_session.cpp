@@ -309,6 +309,9 @@ void PollSession::sendNext()
     }
     if (settings_.cycle.options.advance == StepAdvance::BeforeSend && !std::exchange(repeatStep_, false))
         steps_.advance();
+    // An answer forgotten may still come, and would pass any other question's check.
+    if (askAgainStep_ && *askAgainStep_ < steps_.stepCount())
+        steps_.reset(*askAgainStep_);
     const int step = steps_.step();
     const QByteArray command = owner_.pollCommand(step);
     if (!*life)
@@ -339,6 +342,8 @@ void PollSession::writePollStep(const QByteArray& command, int step)
         consumeAcknowledgements();
         if (!*life)
             return;
+        if (askAgainStep_ == step)
+            askAgainStep_.reset();
         Exchange exchange{.id = nextExchangeId_++,
                           .bytes = command,
                           .address = owner_.stepAddress(step),

@@ -468,6 +468,9 @@ private:
     // The last answer owed that was forgotten unanswered, until the next request: asked
     // again, the question owes that answer too, since if it comes at all it comes first.
     std::optional<Exchange> forgotten_;
+    // The step whose answer was forgotten unanswered, where an answer names no question
+    // (ReplyMatching::answersNameNoQuestion): asked before any other, until it goes out.
+    std::optional<int> askAgainStep_;
     // The request going out adopts an answer owed: its write must not purge what may be
     // that answer.
     bool keepInput_ = false;

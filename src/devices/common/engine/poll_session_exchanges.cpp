@@ -114,6 +114,10 @@ void PollSession::answerForgotten(const OwedAnswers::Answer& owed)
     // request is owed. Once may be a reply lost on the line.
     if (owed.partlyAnswered && exchange.sentTogether > 1 && ++copiesLeftUnanswered_ >= 3)
         answersEveryCopy_ = false;
+    // Forgotten is not lost: where an answer names no question, any other question asked now
+    // would take it for its own.
+    if (settings_.exchange.matching.answersNameNoQuestion && exchange.step >= 0 && !exchange.answersAnything)
+        askAgainStep_ = exchange.step;
     if (owed.partlyAnswered || owed.heard || exchange.answersAnything)
         return;
     forgotten_ = exchange;
@@ -581,9 +585,24 @@ void PollSession::answered(const QString& reply)
         // or the one waited out's, and the copy asked last follows within the time this
         // instrument takes. Owed the late-answer time again, one lost answer would hold the
         // cycle twice.
-        if (exchange->waitedOut && unanswered == 1 && exchange->sentTogether == 1)
+        // Where an answer names no question, a question given up on is asked again until it
+        // is answered, and every copy before the last was waited out, however many.
+        const bool othersWaitedOut = unanswered == 1
+                                     || (settings_.exchange.matching.answersNameNoQuestion && exchange->givenUpUntilMs < 0);
+        if (exchange->waitedOut && othersWaitedOut && exchange->sentTogether == 1)
             untilMs = exchange->sentMs + std::max({now - exchange->sentMs, answerMs, longestAnswerMs_})
                       + secondAnswerSlackMs;
+        // Where an answer names no question, the copy asked last would be taken for the next
+        // question's answer. This one came later after that copy than this instrument has
+        // been seen to take: it may be the first copy's, as late as that, and the copy asked
+        // last then follows as late after it was asked, or the late-answer time later. One that
+        // came as soon as this instrument answers is that copy's: a lost answer costs no second
+        // wait.
+        if (settings_.exchange.matching.answersNameNoQuestion && exchange->waitedOut && exchange->firstSentMs >= 0
+            && now - exchange->sentMs > std::max(answerMs, longestAnswerMs_)) {
+            const qint64 tookMs = now - exchange->firstSentMs;
+            untilMs = std::max(untilMs, exchange->sentMs + tookMs + leastMs);
+        }
         // Asked again after a give-up, this answer may be an earlier copy's, as late as that:
         // then the others follow one after another, as they were asked, each within about
         // the time between two copies, and the copy asked last is owed at least as long as a
