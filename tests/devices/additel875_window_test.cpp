@@ -53,6 +53,21 @@ protected:
         ASSERT_TRUE(processEventsUntil([&] { return block->connection().isOpen(); }));
         poll();
     }
+    // The queries go out in turn until `query` is out, its answer held back.
+    void holdTheAnswerTo(const QByteArray& query)
+    {
+        sim.holdReplies = true;
+        for (int i = 0; i < 6; ++i) {
+            sim.clear();
+            ASSERT_TRUE(processEventsUntil([&] { return !block->awaitingReply() && block->Timer1->enabled(); }));
+            block->Timer1Timer();
+            ASSERT_TRUE(processEventsUntil([&] { return !sim.requests.isEmpty(); }));
+            if (sim.requests.last() == query)
+                break;
+            sim.releaseHeldReplies();
+        }
+        ASSERT_EQ(sim.requests.last(), query);
+    }
     // The next command, and its answer handled.
     void poll()
     {
@@ -285,18 +300,9 @@ TEST_F(Additel875WindowTest, ALineInAnotherQuerysFormIsNeverTakenForTheAwaitedAn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stray.toStdString());
-        // The queries go out in turn until the awaited one is out, its answer held back.
-        sim.holdReplies = true;
-        for (int i = 0; i < 6; ++i) {
-            sim.clear();
-            ASSERT_TRUE(processEventsUntil([&] { return !block->awaitingReply() && block->Timer1->enabled(); }));
-            block->Timer1Timer();
-            ASSERT_TRUE(processEventsUntil([&] { return !sim.requests.isEmpty(); }));
-            if (sim.requests.last() == c.awaited)
-                break;
-            sim.releaseHeldReplies();
-        }
-        ASSERT_EQ(sim.requests.last(), c.awaited);
+        holdTheAnswerTo(c.awaited);
+        if (HasFatalFailure())
+            return;
         const qsizetype logged = block->Memo1->lines().count();
         sim.send(c.stray + "\r\n");
         ASSERT_TRUE(processEventsUntil([&] { return block->Memo1->lines().count() > logged; }));
@@ -333,18 +339,9 @@ TEST_F(Additel875WindowTest, AStrayByteInFrontOfAnAnswerCostsNeitherTheAnswerNor
         SCOPED_TRACE(c.name);
         sim.channel1 = c.channel1;
         sim.setpoint = c.setpoint;
-        // The queries go out in turn until the channels' is out, its answer held back.
-        sim.holdReplies = true;
-        for (int i = 0; i < 6; ++i) {
-            sim.clear();
-            ASSERT_TRUE(processEventsUntil([&] { return !block->awaitingReply() && block->Timer1->enabled(); }));
-            block->Timer1Timer();
-            ASSERT_TRUE(processEventsUntil([&] { return !sim.requests.isEmpty(); }));
-            if (sim.requests.last() == "MEAS:CH? PV")
-                break;
-            sim.releaseHeldReplies();
-        }
-        ASSERT_EQ(sim.requests.last(), QByteArray("MEAS:CH? PV"));
+        holdTheAnswerTo("MEAS:CH? PV");
+        if (HasFatalFailure())
+            return;
         sim.send(QByteArray(1, char(0xFF)));
         ASSERT_TRUE(processEventsUntil([&] { return block->receiveBuffer().count() == 1; }));
         if (c.answerLost) {

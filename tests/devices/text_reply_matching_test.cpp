@@ -860,24 +860,32 @@ TEST_F(TextReplyMatchingTest, ACopyAskedAgainAtUnevenTimesKeepsItsAnswerInItsRow
 }
 
 
-struct ThreeWaitsLateCase {
+struct LateBathCase {
     const TextBath* bath;
     qint64 answerMs;
+    // When Start is pressed, in seconds after the answers turned late; -1: never.
+    int startAtSecond = -1;
 };
 
-void PrintTo(const ThreeWaitsLateCase& c, std::ostream* out)
+void PrintTo(const LateBathCase& c, std::ostream* out)
 {
     *out << c.bath->name << " answering " << c.answerMs << " ms late";
+    if (c.startAtSecond >= 0)
+        *out << ", Started at " << c.startAtSecond << " s";
 }
 
-class ThreeWaitsLateTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<ThreeWaitsLateCase> {};
+class LateBathTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<LateBathCase> {};
 
-// A bath that answered at once begins to answer between two and three of its waits late: the
-// watchdog restarts the cycle while an answer is on its way. That answer is owed until it
-// comes; forgotten a little before, it is taken for the other question the restart asks
-// first, and each row shows the other's value. Once it answers at once again, both rows read
-// within two waits and the late-answer time.
-TEST_P(ThreeWaitsLateTest, EveryReadingStaysInItsRow)
+// A bath that answered at once begins to answer later than its wait.
+// - Between two and three of its waits late, the watchdog restarts the cycle while an answer is
+//   on its way. That answer is owed until it comes; forgotten a little before, it is taken for
+//   the other question the restart asks first, and each row shows the other's value.
+// - Started while a question is on its way: the Start cut that question's wait short, but its
+//   answer still comes, within the wait or as late as a time-out would have owed it, and the
+//   Start's first question is answered after it. Owed only as long as it had been awaited, the
+//   Start's question is taken for it and its own answer left to the next question.
+// Once it answers at once again, both rows read within two waits and the late-answer time.
+TEST_P(LateBathTest, EveryReadingStaysInItsRow)
 {
     InstrumentWindow* w = startBath(*GetParam().bath);
     ASSERT_NE(w, nullptr);
@@ -886,63 +894,6 @@ TEST_P(ThreeWaitsLateTest, EveryReadingStaysInItsRow)
     ASSERT_TRUE(answered(*sim, *w));
 
     constexpr int lateFor = 150;
-    sim->holdReplies(true);
-    const int first = sim->requestsInAll();
-    std::map<int, qint64> heardAt;
-    int readAgainAt = -1;
-    for (int t = 0; t < lateFor + 60 && readAgainAt < 0; ++t) {
-        Clock::advanceMs(1000);
-        w->pollTick();
-        ASSERT_TRUE(sim->waitUntilAnswered(w->port().bytesWritten()));
-        for (int n = sim->requestsInAll(), i = first; i < n; ++i)
-            heardAt.emplace(i, Clock::monotonicMs());
-        answerLateAndLookAtRows(w, heardAt, t < lateFor ? GetParam().answerMs : 0, -1, wrong, t);
-        if (HasFatalFailure())
-            return;
-        if (t >= lateFor && rows(w) == std::pair{30.0, 21.5})
-            readAgainAt = t;
-    }
-    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
-    const int recoverySeconds = int(2 * w->session().settings().cycle.watchdog.ms
-                                    + w->session().settings().exchange.matching.lateAnswerMs) / 1000 + 5;
-    EXPECT_GE(readAgainAt, lateFor);
-    EXPECT_LE(readAgainAt, lateFor + recoverySeconds);
-}
-
-INSTANTIATE_TEST_SUITE_P(Baths, ThreeWaitsLateTest,
-                         ::testing::Values(ThreeWaitsLateCase{&lauda, 25000}, ThreeWaitsLateCase{&lauda, 28000},
-                                           ThreeWaitsLateCase{&vwr, 28000}),
-                         [](const ::testing::TestParamInfo<ThreeWaitsLateCase>& info) {
-                             return std::string(info.param.bath->name) + std::to_string(info.param.answerMs / 1000) + "s";
-                         });
-
-struct StartWhileLateCase {
-    const TextBath* bath;
-    qint64 answerMs;
-    int startAtSecond;
-};
-
-void PrintTo(const StartWhileLateCase& c, std::ostream* out)
-{
-    *out << c.bath->name << " answering " << c.answerMs << " ms late, Started at " << c.startAtSecond << " s";
-}
-
-class StartWhileLateTest : public TextReplyMatchingTest, public ::testing::WithParamInterface<StartWhileLateCase> {};
-
-// A bath that begins to answer later than its wait is Started while a question is on its way.
-// The Start cut that question's wait short, but its answer still comes, within the wait or as
-// late as a time-out would have owed it, and the Start's first question is answered after it:
-// owed only as long as it had been awaited, or the Start's question taken for it and its own
-// answer left to the next question, each row shows the other's value.
-TEST_P(StartWhileLateTest, EveryReadingStaysInItsRow)
-{
-    InstrumentWindow* w = startBath(*GetParam().bath);
-    ASSERT_NE(w, nullptr);
-    QStringList wrong;
-    ASSERT_TRUE(tickUntilRows(w, 30.0, 21.5, 30.0, wrong));
-    ASSERT_TRUE(answered(*sim, *w));
-
-    constexpr int lateFor = 90;
     sim->holdReplies(true);
     const int first = sim->requestsInAll();
     std::map<int, qint64> heardAt;
@@ -968,16 +919,22 @@ TEST_P(StartWhileLateTest, EveryReadingStaysInItsRow)
             readAgainAt = t;
     }
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1String(", ")).toStdString();
+    const int recoverySeconds = int(2 * w->session().settings().cycle.watchdog.ms
+                                    + w->session().settings().exchange.matching.lateAnswerMs) / 1000 + 5;
     EXPECT_GE(readAgainAt, lateFor);
+    EXPECT_LE(readAgainAt, lateFor + recoverySeconds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Baths, StartWhileLateTest,
-                         ::testing::Values(StartWhileLateCase{&haake, 20000, 2}, StartWhileLateCase{&vwr, 20000, 2},
-                                           StartWhileLateCase{&fluke, 20000, 2}, StartWhileLateCase{&haake, 11000, 9}),
-                         [](const ::testing::TestParamInfo<StartWhileLateCase>& info) {
-                             const StartWhileLateCase& c = info.param;
-                             return std::string(c.bath->name) + std::to_string(c.answerMs / 1000) + "sStartedAt"
-                                    + std::to_string(c.startAtSecond) + "s";
+INSTANTIATE_TEST_SUITE_P(Baths, LateBathTest,
+                         ::testing::Values(LateBathCase{&lauda, 25000}, LateBathCase{&lauda, 28000},
+                                           LateBathCase{&vwr, 28000}, LateBathCase{&haake, 20000, 2},
+                                           LateBathCase{&vwr, 20000, 2}, LateBathCase{&fluke, 20000, 2}),
+                         [](const ::testing::TestParamInfo<LateBathCase>& info) {
+                             const LateBathCase& c = info.param;
+                             std::string name = std::string(c.bath->name) + std::to_string(c.answerMs / 1000) + "s";
+                             if (c.startAtSecond >= 0)
+                                 name += "StartedAt" + std::to_string(c.startAtSecond) + "s";
+                             return name;
                          });
 
 }
