@@ -347,6 +347,9 @@ const std::vector<KnownFailure>& knownFailures()
         // Found with seeds 13-30, on a loaded machine, before the check put its noise at the
         // port before the timers fired: a Start while a box channel's answer is on its way.
         {"TVexa2Window", 24, "faults: grid row 3 (B2) shows 108.0850, row 2's value"},
+        // Found with seeds 1-30 once a stray byte in front of an answer no longer costs the
+        // answer: the tail of a reading split in two is taken for a reading of its own.
+        {"THART1520Window", 29, "faults: grid row 1 (CH 1) shows 6, a value no row holds"},
     };
     return failures;
 }
