@@ -367,5 +367,20 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
                 return QLatin1String(k.windowClass) == QLatin1String(lineCase.windowClass) && k.seed == seed;
             }))
             seeds.push_back(seed);
+    // Draws that once showed a fault, kept after it was mended.
+    static const std::vector<std::pair<const char*, std::uint64_t>> mended = {
+        // Answers 25-31 s late against a 10 s wait, asked three times: the answer to the
+        // copy asked last came after the next question went out.
+        {"THaakeBathWindow", 157},
+        {"TFluke6109WellWindow", 172},
+        {"TFluke4180IRWindow", 64},
+        {"TMensorCPC3000Window", 130},
+        // An answer lost and the next given up on: the other question, chosen before the
+        // answer owed was forgotten, went out in its place and took that answer.
+        {"TFluke6109WellWindow", 26},
+    };
+    for (const auto& [windowClass, seed] : mended)
+        if (QLatin1String(windowClass) == QLatin1String(lineCase.windowClass))
+            seeds.push_back(seed);
     return seeds;
 }

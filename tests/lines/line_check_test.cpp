@@ -296,7 +296,7 @@ protected:
             text += QStringLiteral("log (last lines): %1\n").arg(log.mid(std::max<qsizetype>(0, log.size() - shown)).join(QStringLiteral(" | ")));
         }
         if (driver)
-            text += QStringLiteral("line: %1\n").arg(driver->events().mid(std::max<qsizetype>(0, driver->events().size() - 5)).join(QStringLiteral(" | ")));
+            text += QStringLiteral("line: %1\n").arg(driver->events().mid(std::getenv("LINES_SEED") ? 0 : std::max<qsizetype>(0, driver->events().size() - 5)).join(QStringLiteral(" | ")));
         text += QStringLiteral("re-run: %1").arg(rerunCommand(GetParam()));
         finding = Finding{text};
     }

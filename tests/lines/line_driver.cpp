@@ -179,7 +179,10 @@ void LineDriver::noteHeard()
 {
     sim_.waitUntilLineHeard();
     for (const int heard = sim_.requestsInAll(); stamped_ < heard; ++stamped_)
+    {
         heardAt_[stamped_] = Clock::monotonicMs();
+        events_ << QStringLiteral("%1 ms: request %2 heard: %3").arg(heardAt_[stamped_]).arg(stamped_).arg(QString::fromLatin1(sim_.request(stamped_).value_or(QByteArray()).trimmed()));
+    }
 }
 
 LineDriver::Plan LineDriver::planFor(int request, const QByteArray& text, qint64 heardAt)
@@ -255,6 +258,7 @@ qint64 LineDriver::releaseDue()
             restDueMs_ = now + plan.pauseMs;
             break;
         }
+        events_ << QStringLiteral("%1 ms: answer to request %2 sent: %3").arg(now).arg(oldest).arg(QString::fromLatin1(sim_.heldReplyText(oldest).trimmed()));
         expected_ += sim_.releaseHeldBytes(-1);
         lineFreeAtMs_ = now;
     }

@@ -322,8 +322,20 @@ void PollSession::sendNext()
         // for its answer.
         inSend_ = false;
         queueWork([this, command, step] {
-            if (running_)
-                writePollStep(command, step);
+            if (!running_)
+                return;
+            // Its answer forgotten meanwhile, the question owed goes first: any other asked
+            // now would take that answer, should it still come, for its own.
+            if (askAgainStep_ && *askAgainStep_ != step && *askAgainStep_ < steps_.stepCount()) {
+                steps_.reset(*askAgainStep_);
+                const int again = steps_.step();
+                const std::shared_ptr<const int> life = life_;
+                const QByteArray againCommand = owner_.pollCommand(again);
+                if (*life && running_)
+                    writePollStep(againCommand, again);
+                return;
+            }
+            writePollStep(command, step);
         }, true);
         return;
     }

@@ -598,10 +598,14 @@ void PollSession::answered(const QString& reply)
         // last then follows as late after it was asked, or the late-answer time later. One that
         // came as soon as this instrument answers is that copy's: a lost answer costs no second
         // wait.
-        if (settings_.exchange.matching.answersNameNoQuestion && exchange->waitedOut && exchange->firstSentMs >= 0
+        if (settings_.exchange.matching.answersNameNoQuestion && exchange->firstSentMs >= 0
             && now - exchange->sentMs > std::max(answerMs, longestAnswerMs_)) {
             const qint64 tookMs = now - exchange->firstSentMs;
-            untilMs = std::max(untilMs, exchange->sentMs + tookMs + leastMs);
+            // Not waited out, the first copy is that late only within three waits and the
+            // late-answer time; later, the instrument was away rather than slow, and owing so
+            // long would hold the cycle long after it is back.
+            if (exchange->waitedOut || tookMs <= 3 * settings_.cycle.watchdog.ms + leastMs)
+                untilMs = std::max(untilMs, exchange->sentMs + tookMs + leastMs);
         }
         // Asked again after a give-up, this answer may be an earlier copy's, as late as that:
         // then the others follow one after another, as they were asked, each within about
