@@ -375,6 +375,7 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         {"TFluke6109WellWindow", 172},
         {"TFluke4180IRWindow", 64},
         {"TMensorCPC3000Window", 130},
+        {"TVWRBathWindow", 172},
         // An answer lost and the next given up on: the other question, chosen before the
         // answer owed was forgotten, went out in its place and took that answer.
         {"TFluke6109WellWindow", 26},

@@ -186,6 +186,12 @@ void PollSession::start()
                       && Clock::monotonicMs() - lastAnswerMs_ < settings_.cycle.watchdog.ms;
     endAllAsked();
     startCutsShort_ = false;
+    // A Start asks its questions in their own order: what was asked before it is owed, as
+    // long as it may come, and nothing goes out meanwhile that could take it.
+    if (!restartingByWatchdog_) {
+        firstOfStartId_ = nextExchangeId_;
+        askAgainStep_.reset();
+    }
     owner_.prepareStart();
     running_ = false;
     repeatStep_ = false;

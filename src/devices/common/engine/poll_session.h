@@ -471,6 +471,9 @@ private:
     // The step whose answer was forgotten unanswered, where an answer names no question
     // (ReplyMatching::answersNameNoQuestion): asked before any other, until it goes out.
     std::optional<int> askAgainStep_;
+    // The first exchange of the cycle the user last started: one asked before it belongs to
+    // a cycle that has ended, and its answer forgotten puts no question first.
+    int firstOfStartId_ = 0;
     // The request going out adopts an answer owed: its write must not purge what may be
     // that answer.
     bool keepInput_ = false;

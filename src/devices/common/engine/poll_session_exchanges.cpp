@@ -116,7 +116,8 @@ void PollSession::answerForgotten(const OwedAnswers::Answer& owed)
         answersEveryCopy_ = false;
     // Forgotten is not lost: where an answer names no question, any other question asked now
     // would take it for its own.
-    if (settings_.exchange.matching.answersNameNoQuestion && exchange.step >= 0 && !exchange.answersAnything)
+    if (settings_.exchange.matching.answersNameNoQuestion && exchange.step >= 0 && !exchange.answersAnything
+        && exchange.id >= firstOfStartId_)
         askAgainStep_ = exchange.step;
     if (owed.partlyAnswered || owed.heard || exchange.answersAnything)
         return;
