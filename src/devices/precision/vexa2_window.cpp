@@ -251,7 +251,7 @@ void Vexa2Window::startCycle()
     // The restarted box is told its first channel in this very moment, and the instrument
     // may measure before the box has moved: a box channel is asked only after its box step
     // and the box's settling, as in every later cycle.
-    if (ChannelNames.size() > 2 && currentChannelName().contains(QLatin1Char('B'))) {
+    if (readsThroughBox()) {
         scheduleNextRequest();
         return;
     }
@@ -347,8 +347,7 @@ void Vexa2Window::scheduleNextRequest()
 
 QString Vexa2Window::notMeasuredReason() const
 {
-    // Only the channels of a box list depend on a box; a lone "B1" is input B itself.
-    if (ChannelNames.size() <= 2 || !currentChannelName().contains(QLatin1Char('B')))
+    if (!readsThroughBox())
         return {};
     if (!lastSelection_.measurable())
         return lastSelection_.unmeasuredLine(currentChannelName());
@@ -360,7 +359,7 @@ QString Vexa2Window::notMeasuredReason() const
 bool Vexa2Window::stepBox(QString& note)
 {
     note.clear();
-    if (!currentChannelName().contains(QLatin1Char('B')) || ChannelNames.size() <= 2)
+    if (!readsThroughBox())
         return true;
     const PollSession::Guard guard = session().guard();
     const SwitchboxAttachment::Selection selection = boxes_.select(Side::B, CurrentChannel);
