@@ -50,6 +50,9 @@ Vexa2Window::Vexa2Window(const Vexa2Model& model)
     setFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .clearAbove = 200,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 2});
     watchdogPolicy_ = ownRestartAfterSilence(15000);
+    // A reading names no channel: copies of a channel's question asked again stay owed as late
+    // as the first took, and one whose answer was forgotten is asked again before the next.
+    matching_.answersNameNoQuestion = true;
     session().settings().terminator = "\r\n";
     // The reply reader rests between a reading and the next command.
     cycle_.sendStartsPollTimer = true;
