@@ -376,6 +376,9 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         {"TFluke4180IRWindow", 64},
         {"TMensorCPC3000Window", 130},
         {"TVWRBathWindow", 172},
+        // A channel's reading more than three waits late, asked three times.
+        {"TSuperThermometerWindow", 24},
+        {"TVexa2Window", 63},
         // An answer lost and the next given up on: the other question, chosen before the
         // answer owed was forgotten, went out in its place and took that answer.
         {"TFluke6109WellWindow", 26},

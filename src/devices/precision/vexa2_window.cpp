@@ -50,6 +50,9 @@ Vexa2Window::Vexa2Window(const Vexa2Model& model)
     setFraming({.terminator = '\n', .notStored = QByteArray("\0 ", 2), .clearAbove = 200,
                 .dropsWholeLongLine = true, .trimmedAtEnd = 2});
     watchdogPolicy_ = ownRestartAfterSilence(15000);
+    // A reading names no channel: copies of a channel's question asked again stay owed as late
+    // as the first took, and one whose answer was forgotten is asked again before the next.
+    matching_.answersNameNoQuestion = true;
     session().settings().terminator = "\r\n";
     // The reply reader rests between a reading and the next command.
     cycle_.sendStartsPollTimer = true;
@@ -251,7 +254,7 @@ void Vexa2Window::startCycle()
     // The restarted box is told its first channel in this very moment, and the instrument
     // may measure before the box has moved: a box channel is asked only after its box step
     // and the box's settling, as in every later cycle.
-    if (ChannelNames.size() > 2 && currentChannelName().contains(QLatin1Char('B'))) {
+    if (readsThroughBox()) {
         scheduleNextRequest();
         return;
     }
@@ -347,8 +350,7 @@ void Vexa2Window::scheduleNextRequest()
 
 QString Vexa2Window::notMeasuredReason() const
 {
-    // Only the channels of a box list depend on a box; a lone "B1" is input B itself.
-    if (ChannelNames.size() <= 2 || !currentChannelName().contains(QLatin1Char('B')))
+    if (!readsThroughBox())
         return {};
     if (!lastSelection_.measurable())
         return lastSelection_.unmeasuredLine(currentChannelName());
@@ -360,7 +362,7 @@ QString Vexa2Window::notMeasuredReason() const
 bool Vexa2Window::stepBox(QString& note)
 {
     note.clear();
-    if (!currentChannelName().contains(QLatin1Char('B')) || ChannelNames.size() <= 2)
+    if (!readsThroughBox())
         return true;
     const PollSession::Guard guard = session().guard();
     const SwitchboxAttachment::Selection selection = boxes_.select(Side::B, CurrentChannel);

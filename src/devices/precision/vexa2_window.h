@@ -107,6 +107,11 @@ private:
     // "GET DATA" for the current channel; logged: in the cycle log.
     void requestData(bool logged);
     QString currentChannelName() const { return ChannelNames.value(CurrentChannel); }
+    // Only the channels of a box list are read through a box; a lone "B1" is input B itself.
+    bool readsThroughBox() const
+    {
+        return ChannelNames.size() > 2 && currentChannelName().contains(QLatin1Char('B'));
+    }
     // Why the current channel's reading is not the channel's; empty when it is.
     QString notMeasuredReason() const;
 

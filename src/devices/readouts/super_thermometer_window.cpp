@@ -37,6 +37,10 @@ const QRegularExpression& readingNumber()
 TSuperThermometerWindow::TSuperThermometerWindow() : FlukeReadingWindow(superThermometer)
 {
     matching_.lateAnswerMs = lateAfterSilenceMs;
+    // Later still, a channel's reading would pass the next channel's check: its copies asked
+    // again stay owed as late as the first took, and a channel whose answer was forgotten is
+    // asked again before the next.
+    matching_.answersNameNoQuestion = true;
     StringGrid1->setRowCount(5);
     setLogFlags(4, {}, 0);
     FormCreate();

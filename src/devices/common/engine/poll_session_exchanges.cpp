@@ -20,6 +20,12 @@ constexpr qint64 secondAnswerSlackMs = 500;
 // waiting for it until this long after the command went out.
 constexpr int acknowledgementMs = 200;
 
+// Replies cut at a line end are text: a byte beyond ASCII where a line begins is line noise.
+bool isLineNoise(char byte)
+{
+    return static_cast<unsigned char>(byte) >= 0x7F;
+}
+
 qint64 instrumentTimeMs()
 {
     using namespace std::chrono;
@@ -198,7 +204,7 @@ bool PollSession::beginsNoLine(char byte) const
     // nothing asked waits for its answer, is line noise, not the head of an answer owed. (In
     // front of the answer awaited, the window's check judges the line it makes.)
     return !inFlight_ && framing_.completion() == ReplyCompletion::Line && framing_.count() == 0
-           && static_cast<unsigned char>(byte) >= 0x7F;
+           && isLineNoise(byte);
 }
 
 bool PollSession::mayAdopt(const Exchange& next) const
@@ -427,7 +433,7 @@ QByteArray PollSession::withoutNoiseAhead(const QByteArray& line) const
     if (framing_.completion() != ReplyCompletion::Line)
         return line;
     qsizetype noise = 0;
-    while (noise < line.size() && static_cast<unsigned char>(line.at(noise)) >= 0x7F)
+    while (noise < line.size() && isLineNoise(line.at(noise)))
         ++noise;
     if (noise == 0 || noise == line.size())
         return line;
