@@ -14,6 +14,7 @@
 #include "services/text_tables.h"
 #include "sim/additel875_simulator.h"
 #include "support/calibration_run.h"
+#include "support/network_window_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 #include "support/test_files.h"
@@ -264,6 +265,37 @@ TEST_F(Additel875WindowTest, RepliesAreCutAtLineEndsAndFillTheirRows)
     ASSERT_TRUE(processEventsUntil([&] { return block->Memo1->lines().toStringList() != before; }));
     for (int row = 1; row <= 5; ++row)
         EXPECT_NE(cell(1, row), QStringLiteral("99,00")) << row;
+}
+
+// A block that has answered falls silent just as Start is pressed: the identification the
+// Start asks goes unanswered, and so does every request while the connect watchdog's time
+// runs out twice. Once the block answers again, the window identifies it and reads its
+// rows within two of its waits.
+TEST_F(Additel875WindowTest, ABlockSilentAcrossAStartIsIdentifiedAndReadWithinTwoWaitsOnceItAnswers)
+{
+    place(QStringLiteral("Additel 875 Block"));
+    block->Timer1->setInterval(500);
+    start();
+    pollThrough("MEAS:CONT?");
+    ASSERT_EQ(cell(1, 2), QStringLiteral("24.98"));
+    sim.processValue = "31.50";
+    sim.silent = true;
+    sim.clear();
+    block->Button9Click();
+    NetworkWindowRun run(*block, sim);
+    run.runFor(21000);
+    ASSERT_FALSE(sim.requests.isEmpty());
+    EXPECT_EQ(sim.requests.first(), QByteArray("*IDN?"));
+    EXPECT_NE(cell(1, 2), QStringLiteral("31.50"));
+
+    sim.silent = false;
+    sim.clear();
+    const qint64 waitMs = block->session().settings().cycle.watchdog.ms;
+    EXPECT_TRUE(run.until(2 * waitMs, [&] { return cell(1, 2) == QStringLiteral("31.50"); }))
+        << sim.requests.size() << " asked since the silence";
+    ASSERT_FALSE(sim.requests.isEmpty());
+    EXPECT_EQ(sim.requests.first(), QByteArray("*IDN?"));
+    EXPECT_EQ(block->Label199->caption(), QStringLiteral("Additel,ADT875-660,875A12345,1.02"));
 }
 
 // While a query is awaited, a line in another query's form (a late answer) or a stray line

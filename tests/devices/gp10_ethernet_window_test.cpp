@@ -14,6 +14,7 @@
 #include "sim/modbus_tcp_simulator.h"
 #include "support/calibration_run.h"
 #include "support/grid_clicks.h"
+#include "support/network_window_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/started_program.h"
 #include "support/test_files.h"
@@ -377,6 +378,36 @@ TEST_F(GP10EthernetWindowTest, ARecorderAnsweringOnlyUnit255IsAskedAsUnit255Afte
     poll();
     EXPECT_EQ(sim.requests.at(1), hex("34 36 00 00 00 06 FF 03 03 E8 00 02"));
     EXPECT_EQ(cell(1, 1), QStringLiteral("0.250"));
+}
+
+// A recorder that has answered falls silent just as Start is pressed, and stays silent
+// while the connect watchdog's time runs out twice. It answered as unit 1 at this address,
+// so its silence is no sign of a unit-255 recorder: the window keeps asking as unit 1 and,
+// once the recorder answers again, reads it within two of its waits.
+TEST_F(GP10EthernetWindowTest, ARecorderSilentAcrossAStartIsReadAgainWithinTwoWaitsOnceItAnswers)
+{
+    place();
+    recorder->Timer1->setInterval(500);
+    start();
+    poll();
+    ASSERT_EQ(cell(1, 1), QStringLiteral("0.250"));
+    sim.setRecorderFloat(TGP10EthernetWindow::channelRegister(0, 0), 40.5f);
+    sim.silent = true;
+    recorder->Button9Click();
+    NetworkWindowRun run(*recorder, sim);
+    run.runFor(21000);
+    ASSERT_FALSE(sim.requests.isEmpty());
+    EXPECT_NE(cell(1, 1), QStringLiteral("40.500"));
+
+    sim.silent = false;
+    sim.clear();
+    const qint64 waitMs = recorder->session().settings().cycle.watchdog.ms;
+    EXPECT_TRUE(run.until(2 * waitMs, [&] { return cell(1, 1) == QStringLiteral("40.500"); }))
+        << sim.requests.size() << " asked since the silence";
+    EXPECT_FALSE(recorder->UnitAddressRB->checked());
+    ASSERT_FALSE(sim.requests.isEmpty());
+    for (const QByteArray& request : sim.requests)
+        EXPECT_EQ(quint8(request.at(6)), 1);
 }
 
 // Every read event hands the grid to the link server window while the window serves;

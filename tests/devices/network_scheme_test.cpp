@@ -269,7 +269,8 @@ TEST_F(NetworkSchemeTest, AnInstrumentThatFallsSilentIsRestartedAndADroppedLineR
 
 // The countdown lines and the restart at a quiet tick work on a connection whose bytes
 // come by event as on a serial line: a tick is quiet when no read event came since the
-// last one. Before the first read neither runs.
+// last one. Before the first read of an instrument never read neither runs (each case a
+// window of its own: one read before at its address is watched from its Start on).
 TEST_F(NetworkSchemeTest, CountdownLinesAndTheQuietTickRestartOnANetworkConnection)
 {
     struct Case {
@@ -278,10 +279,10 @@ TEST_F(NetworkSchemeTest, CountdownLinesAndTheQuietTickRestartOnANetworkConnecti
     };
     for (const Case c : {Case{true, false}, Case{false, true}}) {
         SCOPED_TRACE(c.countdown);
+        SchemeOwner owner{port};
         WatchdogPolicy& policy = owner.session.settings().cycle.watchdog;
         policy.countdownLines = c.countdown;
         policy.restartOnEmptyTick = c.restartOnQuietTick;
-        owner.logLines.clear();
         owner.start();
         ASSERT_TRUE(processEventsUntil([&] { return owner.session.connection().isOpen(); }));
         owner.session.tick();

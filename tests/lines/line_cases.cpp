@@ -382,6 +382,11 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         // An answer lost and the next given up on: the other question, chosen before the
         // answer owed was forgotten, went out in its place and took that answer.
         {"TFluke6109WellWindow", 26},
+        // A Start while the instrument was silent, the answers after it lost: the connect
+        // watchdog retried as unit 255, then nothing watched the silence and nothing was asked.
+        {"TGP10EthernetWindow", 49},
+        {"TDravenorAdvancedWindow", 49},
+        {"TAdditel875Window", 49},
     };
     for (const auto& [windowClass, seed] : mended)
         if (QLatin1String(windowClass) == QLatin1String(lineCase.windowClass))

@@ -32,7 +32,10 @@ struct WatchdogPolicy {
     // readings that stopped coming never look live to a running test.
     bool silenceMarksRowsMissing = false;
     // A network instrument: silent until the first read, the connection's own scheme
-    // watches the connecting; the reply watchdog is armed from the first read on.
+    // watches the connecting; the reply watchdog is armed from the first read on. An
+    // instrument read before at the address it is started on is known to be there: after a
+    // Start its silence is the reply watchdog's from the first request, so an answer lost
+    // then costs a wait, never the cycle.
     bool armedAfterFirstRead = false;
     // The log line of a restart, followed by the time of day.
     QString restartLine = QStringLiteral("Restarted: ");

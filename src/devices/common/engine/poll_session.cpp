@@ -206,7 +206,8 @@ void PollSession::start()
     InstrumentConnection& link = connection();
     link.close();
     owner_.portStateChanged(PortState::Closed);
-    if (!link.open(owner_.connectionTarget())) {
+    target_ = owner_.connectionTarget();
+    if (!link.open(target_)) {
         owner_.reportOpenFailure();
         return;
     }

@@ -284,6 +284,10 @@ public:
     void setRunning(bool running) { running_ = running; }
     bool awaitingReply() const { return inFlight_.has_value(); }
     bool firstByteRead() const { return firstByteRead_; }
+    // Whether the instrument has been read since this Start, or before it at the target the
+    // connection was opened to now: one read there is known to be there and to answer what
+    // it is asked, whatever its silence after a Start.
+    bool instrumentKnown() const;
     // The request a reply at hand answers, or the last request sent (lastRequestText).
     QByteArray lastRequest() const { return answering_ ? answering_->bytes : lastRequest_.bytes; }
     // The address the request last sent went to; none on a line with one instrument.
@@ -306,6 +310,8 @@ public:
 
 private:
     bool watchdogArmed() const;
+    // Bytes came from the instrument.
+    void bytesRead();
     void bytesArrived();
     // Feeds bytes read at once to the framing; false when the rest were dropped because
     // a reply sent the next request meanwhile, or the session ended what was in flight.
@@ -499,6 +505,10 @@ private:
     bool writingSetpoint_ = false;
     bool setpointPending_ = false;
     bool firstByteRead_ = false;
+    // What the connection was opened to at the last Start, and where the instrument was last
+    // read: kept across Start, as what is learnt of the instrument is.
+    QString target_;
+    std::optional<QString> readAt_;
     bool startingCycle_ = false;
     bool restartingByWatchdog_ = false;
     // A Start is ending what is asked: an answer it gives up on may come within its wait.

@@ -679,9 +679,20 @@ bool PollSession::watchdogArmed() const
     const WatchdogPolicy& policy = settings_.cycle.watchdog;
     if (policy.action == TimeoutAction::None)
         return false;
-    if (policy.armedAfterFirstRead && !firstByteRead_)
+    if (policy.armedAfterFirstRead && !instrumentKnown())
         return false;
     return true;
+}
+
+bool PollSession::instrumentKnown() const
+{
+    return firstByteRead_ || readAt_ == target_;
+}
+
+void PollSession::bytesRead()
+{
+    firstByteRead_ = true;
+    readAt_ = target_;
 }
 
 void PollSession::tick()
@@ -710,7 +721,8 @@ void PollSession::tick()
     const auto readWaiting = [&] {
         const QByteArray bytes = unread_ + (queued > 0 ? link.read(queued) : QByteArray());
         unread_.clear();
-        firstByteRead_ = firstByteRead_ || !bytes.isEmpty();
+        if (!bytes.isEmpty())
+            bytesRead();
         if (feedBytes(bytes, true) && *life)
             if (const auto reply = framing_.endOfTick())
                 completeReply(*reply);
@@ -829,7 +841,7 @@ void PollSession::bytesArrived()
     const QByteArray bytes = link.read(std::max(link.bytesWaiting(), 0));
     if (bytes.isEmpty())
         return;
-    firstByteRead_ = true;
+    bytesRead();
     bytesSinceTick_ = true;
     if (framing_.completion() == ReplyCompletion::ReadEvent) {
         completeReply(framing_.takeReadEvent(bytes, framing_.cap()));

@@ -190,8 +190,10 @@ void NetworkScheme::connectTick()
         return;
     case ConnectTimeout::RetryOnce:
         // A line that dropped after the instrument had answered is the reply watchdog's:
-        // the instrument answered to the unit it was asked as.
-        if (answeredSinceStart_ || unitAddressButton->checked())
+        // the instrument answered to the unit it was asked as. So is the silence of one that
+        // answered at this address before this Start: an answer lost on the line is no
+        // sign of a unit-255 instrument.
+        if (answeredSinceStart_ || session_.instrumentKnown() || unitAddressButton->checked())
             return;
         unitAddressButton->setChecked(true);
         unitAddressButton->setFontColor(Qt::red);
