@@ -16,10 +16,7 @@ FlukeWellWindow::FlukeWellWindow(FlukeWellProfile profile)
     cycle_ = {.advance = p.advance, .startKeepsStep = p.startKeepsStep, .pauseAfterReplyMs = p.pauseAfterReplyMs};
     // A lost reply no longer stops the cycle until Start: after the watchdog time the
     // rows read -1000 and the awaited command goes out again, a pending setpoint first.
-    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
-    // Every answer is a bare number: one that comes after it was given up on would be taken
-    // for the answer to the other question.
-    matching_.answersNameNoQuestion = true;
+    answersBareNumbers();
     // Some models answer a setpoint with the bare number, some only after the wait, and a
     // number cannot be told from a reading: the poll after it waits until it has come.
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending,

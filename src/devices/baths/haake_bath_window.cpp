@@ -19,10 +19,7 @@ THaakeBathWindow::THaakeBathWindow()
     setFraming({.terminator = '\r', .notStored = QByteArray("\n\xFF"), .trimmedAtEnd = 2});
     setStepCount(HaakeProtocol::stepCount);
     sendStyle_ = {.eachByte = true, .pauseAfterByteMs = 20};
-    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
-    // Every answer is a bare number: one that comes after it was given up on would be taken
-    // for the answer to the other question.
-    matching_.answersNameNoQuestion = true;
+    answersBareNumbers();
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .waitAfterMs = 750,
                        .purgeOutputAfter = true, .purgeInputAfter = true};
     tipsMode_ = TipsMode::AtCreationOnly;

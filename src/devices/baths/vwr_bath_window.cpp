@@ -18,11 +18,7 @@ TVWRBathWindow::TVWRBathWindow()
     setFraming({.terminator = '\n', .notStored = QByteArray("\0\r \xFF", 4), .trimmedAtEnd = 1});
     setStepCount(VwrProtocol::stepCount);
     sendStyle_.purgeInputBefore = true;
-    // A lost reply no longer stops the cycle until Start: it is asked again.
-    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
-    // Every answer is a bare number: one that comes after it was given up on would be taken
-    // for the answer to the other question.
-    matching_.answersNameNoQuestion = true;
+    answersBareNumbers();
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .stopTimer = false, .waitAfterMs = 200};
     gridStyle_ = {.tickColumn = 6, .markerColumn = 5, .marker = ReadingGridStyle::Marker::PolledRow};
     logStyle_ = {.commands = TrafficLogStyle::Commands::Noted, .replies = TrafficLogStyle::Replies::TimeAppended};

@@ -21,11 +21,7 @@ TMensorCPC3000Window::TMensorCPC3000Window()
     // What the controller said to a setpoint or to the start sequence is purged before
     // the next command, so it is never taken for the answer to a query.
     sendStyle_ = {.eachByte = true, .purgeInputBefore = true};
-    // A lost reply no longer stops the cycle until Start: it is asked again.
-    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
-    // Every answer is a bare number: one that comes after it was given up on would be taken
-    // for the answer to the other question.
-    matching_.answersNameNoQuestion = true;
+    answersBareNumbers();
     setpointPolicy_ = {.kind = SetpointPolicy::Kind::Pending, .stopTimer = false, .waitAfterMs = 100};
     gridStyle_.tickColumn = -1;   // rows are logged without a tick
     logStyle_ = {.commands = TrafficLogStyle::Commands::Plain, .commandPrefix = QStringLiteral("sending: "),

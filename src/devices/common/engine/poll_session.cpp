@@ -316,9 +316,7 @@ void PollSession::sendNext()
     }
     if (settings_.cycle.options.advance == StepAdvance::BeforeSend && !std::exchange(repeatStep_, false))
         steps_.advance();
-    // An answer forgotten may still come, and would pass any other question's check.
-    if (askAgainStep_ && *askAgainStep_ < steps_.stepCount())
-        steps_.reset(*askAgainStep_);
+    backToForgottenQuestion();
     const int step = steps_.step();
     const QByteArray command = owner_.pollCommand(step);
     if (!*life)
@@ -333,8 +331,7 @@ void PollSession::sendNext()
                 return;
             // Its answer forgotten meanwhile, the question owed goes first: any other asked
             // now would take that answer, should it still come, for its own.
-            if (askAgainStep_ && *askAgainStep_ != step && *askAgainStep_ < steps_.stepCount()) {
-                steps_.reset(*askAgainStep_);
+            if (askAgainStep_ != step && backToForgottenQuestion()) {
                 const int again = steps_.step();
                 const std::shared_ptr<const int> life = life_;
                 const QByteArray againCommand = owner_.pollCommand(again);
@@ -347,6 +344,15 @@ void PollSession::sendNext()
         return;
     }
     writePollStep(command, step);
+}
+
+bool PollSession::backToForgottenQuestion()
+{
+    // An answer forgotten may still come, and would pass any other question's check.
+    if (!askAgainStep_ || *askAgainStep_ >= steps_.stepCount())
+        return false;
+    steps_.reset(*askAgainStep_);
+    return true;
 }
 
 void PollSession::writePollStep(const QByteArray& command, int step)

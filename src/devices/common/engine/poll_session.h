@@ -373,6 +373,8 @@ private:
     bool cycleSendQueued() const;
     // Runs the queued work in order while nothing owed stands in its way.
     void releaseQueue();
+    // The cycle goes back to the question whose answer was forgotten, if one is owed so.
+    bool backToForgottenQuestion();
     // Writes the command of a poll step (sendNext once the command is known).
     void writePollStep(const QByteArray& command, int step);
     // Reads the acknowledgements of commands sent without awaiting one, before a request.

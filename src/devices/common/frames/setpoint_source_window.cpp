@@ -54,6 +54,12 @@ SetpointSourceWindow::SetpointSourceWindow(const QString& className, const QStri
     Button5 = hiddenBarButton(Panel3, QStringLiteral("Button5"), 580, [this] { Button5Click(); });
 }
 
+void SetpointSourceWindow::answersBareNumbers()
+{
+    watchdogPolicy_ = {.action = TimeoutAction::Resend, .silenceMarksRowsMissing = true};
+    matching_.answersNameNoQuestion = true;
+}
+
 void SetpointSourceWindow::showLastReply(const QString& text)
 {
     for (Label* label : {Label197, Label198, Label200})

@@ -85,6 +85,11 @@ protected:
     void showControlsOnBarDoubleClick();
     // A button on the bar the user never sees, clicked by the window or by name.
     Button* hiddenButton(const QString& name, std::function<void()> click);
+    // An instrument whose every answer is a bare number. A lost reply no longer stops the
+    // cycle until Start: after the watchdog time the rows read -1000 and the awaited question
+    // goes out again. An answer that comes after it was given up on would be taken for the
+    // other question's: the one forgotten is asked again first, and its copies stay owed.
+    void answersBareNumbers();
     // The "Setpoint Corrections" group on a page, its coefficients loaded from the file.
     void useCorrections(QWidget* page, const QString& fileName, int top);
     // The setpoint to write for a typed one: corrected where the window corrects.
