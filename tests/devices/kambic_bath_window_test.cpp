@@ -175,6 +175,27 @@ TEST_F(KambicBathTest, ASilentSecondKeepsTheReadingsAndTheNextPollGoesOut)
     EXPECT_TRUE(w->Timer1->enabled());
 }
 
+TEST_F(KambicBathTest, TheEchoOfItsPollIsNoAnswerAndSendsNoPollOfItsOwn)
+{
+    // A line that echoes: each poll comes back ahead of its answer, and "TXD" begins with a
+    // T as the answers do.
+    KambicSimulator sim(25.01, 25.0);
+    sim.setSilent(true);
+    TKambicBathWindow* w = startOn(sim);
+    ASSERT_NE(w, nullptr);
+    const auto polls = [&sim] { return sim.receivedText().count("TXD\n"); };
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(waitUntil([&] { return polls() == n; })) << n;
+        sim.send("TXD\nT=25.01 Tset=25.00 PWR=40\n");
+        tick(w);
+        EXPECT_EQ(row(w, 1).left(6), QStringLiteral("25.00|")) << n;
+        EXPECT_EQ(row(w, 2).left(6), QStringLiteral("25.01|")) << n;
+        // One poll for the answer, none for the echo.
+        ASSERT_TRUE(waitUntil([&] { return polls() == n + 1; })) << n;
+        EXPECT_FALSE(waitUntil([&] { return polls() > n + 1; }, 100)) << n;
+    }
+}
+
 TEST_F(KambicBathTest, TheChosenFormatReadsTheNextReplyAndTheMarkerAlternates)
 {
     KambicSimulator sim(37.001, 37.0);

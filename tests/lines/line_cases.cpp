@@ -387,6 +387,9 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         {"TGP10EthernetWindow", 49},
         {"TDravenorAdvancedWindow", 49},
         {"TAdditel875Window", 49},
+        // An echoing line: the echo of the poll was taken for an answer and sent a poll of
+        // its own, one more at every tick until nothing read the port.
+        {"TKambicBathWindow", 152},
     };
     for (const auto& [windowClass, seed] : mended)
         if (QLatin1String(windowClass) == QLatin1String(lineCase.windowClass))

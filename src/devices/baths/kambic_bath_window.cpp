@@ -47,8 +47,9 @@ QByteArray TKambicBathWindow::pollCommand(int step)
 bool TKambicBathWindow::replyFitsStep(int step, const QString& reply) const
 {
     Q_UNUSED(step);
-    // "T=" or "Tm=": what comes before is the tail of something else.
-    return reply.startsWith(QLatin1Char('T'));
+    // "T=" or "Tm=": what comes before is the tail of something else. The echo of the poll
+    // ("TXD") begins with a T too, and taken for an answer it would send a poll of its own.
+    return reply.startsWith(QStringLiteral("T=")) || reply.startsWith(QStringLiteral("Tm="));
 }
 
 void TKambicBathWindow::parseReply(int step, const QString& reply)
