@@ -387,6 +387,11 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         {"TGP10EthernetWindow", 49},
         {"TDravenorAdvancedWindow", 49},
         {"TAdditel875Window", 49},
+        // Answers 27 s late against an 11 s wait, one in seven lost: the first copy's answer
+        // came 6 s after the copy asked last, sooner than answers to copies had been seen to
+        // come, and the copies' last answer was taken for the other question's.
+        {"THaakeBathWindow", 198},
+        {"TVWRBathWindow", 198},
         // An echoing line: the echo of the poll was taken for an answer and sent a poll of
         // its own, one more at every tick until nothing read the port.
         {"TKambicBathWindow", 152},

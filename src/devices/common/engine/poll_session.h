@@ -457,10 +457,11 @@ private:
     // Since when the framing holds the part of a reply while nothing is in flight (program
     // clock): an answer owed has begun to come. -1 while it holds none.
     qint64 partHeldSinceMs_ = -1;
-    // How long the instrument took to answer a question asked once, last time, and the
-    // longest it has been seen to take for any answer since the session began (program
-    // clock); -1 until it has answered.
+    // How long the instrument took to answer a question asked once, last time and at the
+    // longest, and the longest it has been seen to take for any answer since the session
+    // began (program clock); -1 until it has answered.
     qint64 answerTimeMs_ = -1;
+    qint64 longestLoneAnswerMs_ = -1;
     qint64 longestAnswerMs_ = -1;
     // When the instrument last answered (program clock); -1 until it has.
     qint64 lastAnswerMs_ = -1;

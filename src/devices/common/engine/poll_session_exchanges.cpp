@@ -600,18 +600,25 @@ void PollSession::answered(const QString& reply)
             untilMs = exchange->sentMs + std::max({now - exchange->sentMs, answerMs, longestAnswerMs_})
                       + secondAnswerSlackMs;
         // Where an answer names no question, the copy asked last would be taken for the next
-        // question's answer. This one came later after that copy than this instrument has
-        // been seen to take: it may be the first copy's, as late as that, and the copy asked
-        // last then follows as late after it was asked, or the late-answer time later. One that
-        // came as soon as this instrument answers is that copy's: a lost answer costs no second
-        // wait.
-        if (settings_.exchange.matching.answersNameNoQuestion && exchange->firstSentMs >= 0
-            && now - exchange->sentMs > std::max(answerMs, longestAnswerMs_)) {
+        // question's answer. This one came later after that copy than this instrument takes:
+        // it may be the first copy's, as late as that, and the copy asked last then follows
+        // as late after it was asked, or the late-answer time later. One that came as soon as
+        // this instrument answers is that copy's: a lost answer costs no second wait.
+        if (settings_.exchange.matching.answersNameNoQuestion && exchange->firstSentMs >= 0) {
             const qint64 tookMs = now - exchange->firstSentMs;
-            // Not waited out, the first copy is that late only within three waits and the
-            // late-answer time; later, the instrument was away rather than slow, and owing so
-            // long would hold the cycle long after it is back.
-            if (exchange->waitedOut || tookMs <= 3 * settings_.cycle.watchdog.ms + leastMs)
+            const qint64 afterLastMs = now - exchange->sentMs;
+            // Asked again after its answer was forgotten, the first copy went out a wait and
+            // more before: it is that late if this answer came later than any this
+            // instrument has given.
+            if (exchange->waitedOut && afterLastMs > std::max(answerMs, longestAnswerMs_))
+                untilMs = std::max(untilMs, exchange->sentMs + tookMs + leastMs);
+            // Else the first copy is that late only within three waits and the late-answer
+            // time; later, the instrument was away rather than slow, and owing so long would
+            // hold the cycle long after it is back. What an answer to copies took says
+            // nothing of how soon this instrument answers: it was timed from the copy asked
+            // last, whichever it answered.
+            else if (!exchange->waitedOut && afterLastMs > std::max(answerMs, longestLoneAnswerMs_)
+                     && tookMs <= 3 * settings_.cycle.watchdog.ms + leastMs)
                 untilMs = std::max(untilMs, exchange->sentMs + tookMs + leastMs);
         }
         // Asked again after a give-up, this answer may be an earlier copy's, as late as that:
@@ -634,6 +641,7 @@ void PollSession::answered(const QString& reply)
         owed_.oweAnswer(rest, untilMs, true, eachMs);
     } else if (exchange && exchange->copies <= 1) {
         answerTimeMs_ = now - exchange->sentMs;
+        longestLoneAnswerMs_ = std::max(longestLoneAnswerMs_, answerTimeMs_);
     }
     // Learnt from the copy asked last: which copy an answer answers is not known, and an
     // instrument that lost the first must not be taken for one that slow.
