@@ -387,6 +387,10 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         {"TGP10EthernetWindow", 49},
         {"TDravenorAdvancedWindow", 49},
         {"TAdditel875Window", 49},
+        // The block's own command heard back on the line, ahead of its answer, taken for the
+        // answer: the row blanked and the answer behind it dropped.
+        {"TSelbrynWindow", 160},
+        {"TSelbrynWindow", 97},
     };
     for (const auto& [windowClass, seed] : mended)
         if (QLatin1String(windowClass) == QLatin1String(lineCase.windowClass))
