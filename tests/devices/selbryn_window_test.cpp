@@ -1,4 +1,5 @@
 #include "devices/blocks/selbryn_window.h"
+#include "devices/blocks/selbryn_protocol.h"
 #include "forms/forms.h"
 #include "platform/clock.h"
 #include "platform/port_names.h"
@@ -107,6 +108,63 @@ TEST_F(SelbrynWindowTest, TenSecondsOfSilenceShowMissingRowsAndAskAgain)
     passLateAnswerWait();
     ASSERT_TRUE(sim->waitForRequests(before + 2));
     EXPECT_EQ(sim->requests().last(), QByteArray("\x02ST0+40.00000"));
+}
+
+// A line that echoes what the window sends brings each command back ahead of its answer,
+// in the same read: the command's own letters are no answer. Taken for one, the row would
+// be blanked and the next query sent before the answer behind it was read.
+TEST_F(SelbrynWindowTest, ACommandHeardBackAnswersNothing)
+{
+    struct Case {
+        const char* asked;
+        const char* answer;   // its log line
+        int row;              // the row it fills; 0: none
+        const char* value;
+    };
+    const Case cases[] = {{gt, "GT<32><61><32><32>25.123<32><32>", 2, " 25.123  "},
+                          {pg, "PG<32><32>150.000<32>", 1, " 150.000 "},
+                          {"\x02ST0+37.50000", "OK", 0, ""}};
+    sim->setAcknowledges(true);
+    window->Button9Click();
+    pollUntilRequests(2);
+    sim->holdReplies(true);
+    // The answer held comes and is read; the query after it is heard, its answer held.
+    const auto answerAndAskNext = [&] {
+        const int asked = sim->requestsInAll();
+        const qint64 released = sim->releaseHeldBytes(-1);
+        ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= released; }));
+        runWindow(window, 1000);
+        ASSERT_TRUE(waitUntil([&] { return sim->requestsInAll() > asked && sim->heldReplyBytes(asked) > 0; }));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        if (c.row == 0) {
+            window->Edit1->setText(QStringLiteral("37.5"));
+            window->Button8Click();
+        }
+        for (int i = 0; i < 4 && sim->requests().last() != c.asked; ++i)
+            answerAndAskNext();
+        ASSERT_EQ(sim->requests().last(), QByteArray(c.asked));
+        if (c.row > 0)
+            window->StringGrid1->setCell(1, c.row, QString());
+        window->Memo1->lines().clear();
+        const QByteArray echo = c.asked + QByteArray("\r\n");
+        const int asked = sim->requestsInAll();
+        sim->send(echo);
+        const qint64 released = sim->releaseHeldBytes(-1);
+        ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= released + echo.size(); }));
+        runWindow(window, 1000);
+        // The cycle goes on: the next query is heard, its answer held.
+        ASSERT_TRUE(waitUntil([&] { return sim->requestsInAll() > asked && sim->heldReplyBytes(asked) > 0; }));
+        if (c.row > 0) {
+            EXPECT_EQ(window->StringGrid1->cells(1, c.row).toStdString(), c.value);
+        }
+        // The echo is logged and dropped; the answer behind it is read as the answer.
+        const QStringList lines = logLines();
+        const qsizetype heardBack = lines.indexOf(SelbrynProtocol::logText(c.asked));
+        ASSERT_GE(heardBack, 0) << lines.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(lines.mid(heardBack + 1).contains(QString::fromLatin1(c.answer))) << lines.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 TEST_F(SelbrynWindowTest, APortThatCannotBeOpenedIsReportedWithTheBlocksOwnWarning)

@@ -168,7 +168,8 @@ const std::vector<LineCase>& lineCases()
         {"TMensorCPC3000Window", "Mensor CPC3000", "COM6", make<MensorSimulator>(134.81, 0.0), {{0}, {134.81}}},
         {"THART1520Window", "Hart 1502 Readout", "COM6", make<Hart1502Simulator>(), {temperature(23.456)}},
         {"THART1529Window", "Hart 1529 Chub", "COM6", make<Hart1529Simulator>(), {temperature(21), temperature(22), temperature(23), temperature(24)}},
-        {"TFlukeSTIKWindow", "Fluke 1551A STIK", "COM6", reading(Kind::Stik), {temperature(25.125)}},
+        // The Stik ends its lines with CR alone: a command heard back is "FETC?" and CR.
+        {"TFlukeSTIKWindow", "Fluke 1551A STIK", "COM6", reading(Kind::Stik), {temperature(25.125)}, {}, {}, "\r"},
         {"TDostmann4200Window", "Dostmann ATP4200", "COM6", make<DostmannSimulator>(2), {temperature(20), temperature(21)}},
         {"TAnville415Window", "Anville 415", "COM6", make<AnvilleSimulator>(),
          {{20.1}, {20.2}, {20.3}, {20.4}, {20.5}, {20.6}, {20.7}, {20.8}}},
@@ -395,6 +396,14 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         // An echoing line: the echo of the poll was taken for an answer and sent a poll of
         // its own, one more at every tick until nothing read the port.
         {"TKambicBathWindow", 152},
+        // The block's own command heard back on the line, ahead of its answer, taken for the
+        // answer: the row blanked and the answer behind it dropped.
+        {"TSelbrynWindow", 160},
+        {"TSelbrynWindow", 97},
+        // The Stik's line drawn with CR LF line ends, though it ends its lines with CR alone:
+        // the LF of a command heard back, or of a noise line, came glued to the next reading.
+        {"TFlukeSTIKWindow", 160},
+        {"TFlukeSTIKWindow", 185},
     };
     for (const auto& [windowClass, seed] : mended)
         if (QLatin1String(windowClass) == QLatin1String(lineCase.windowClass))

@@ -35,6 +35,10 @@ struct Reply {
     // (unchanged) after a reply holding neither.
     std::optional<bool> nextIsGt;
 };
+// Whether a line is a command frame heard back (a line that echoes what is sent): every
+// command begins with STX, no reply does, and its letters would be read as a reply's.
+inline bool isCommandFrame(const QByteArray& line) { return line.startsWith('\x02'); }
+
 // A reply line: the text up to its first NUL or CR. "GT" gives the nine characters
 // from the sixth, "PG" the nine from the fourth, "." read as the locale separator;
 // the values stay text, spaces included.

@@ -54,6 +54,19 @@ void TSelbrynWindow::parseReply(int step, const QString& reply)
     showReply(reply);
 }
 
+bool TSelbrynWindow::replyFitsStep(int, const QString& reply) const
+{
+    // A query heard back holds its own letters: taken for the answer, it would blank the
+    // row and send the next query before the answer behind it is read.
+    return !SelbrynProtocol::isCommandFrame(toWindows1252(reply));
+}
+
+bool TSelbrynWindow::replyFitsRequest(const QByteArray&, const QString& reply) const
+{
+    // A setpoint heard back is no answer to it either.
+    return !SelbrynProtocol::isCommandFrame(toWindows1252(reply));
+}
+
 void TSelbrynWindow::showReply(const QString& line)
 {
     Label197->setCaption(SelbrynProtocol::logText(toWindows1252(line)));

@@ -12,6 +12,8 @@ protected:
     QByteArray pollCommand(int step) override;
     QString replyText(const QByteArray& bytes) const override;
     void parseReply(int step, const QString& reply) override;
+    bool replyFitsStep(int step, const QString& reply) const override;
+    bool replyFitsRequest(const QByteArray& request, const QString& reply) const override;
     SetpointCommand setpointCommand(const QString& text) override;
     bool setpointCarried(const QString& text) const override;
     std::optional<SetpointRange> carriedSetpoints() const override;
