@@ -429,6 +429,9 @@ void LineCheckTest::run()
             break;
         }
     }
+    // What the window asked to fill its rows: after a Start each of those answers comes as
+    // late as the faults make it.
+    const int requestsToFill = sim->requestsInAll();
     if (!finding && filledAfter < 0) {
         QStringList rows;
         for (int row : rowsNotShowingTheirOwn())
@@ -479,10 +482,12 @@ void LineCheckTest::run()
     // The instrument answered within its wait all along: every row shows its own value.
     if (faults.answersWithinWait(times) && window) {
         // A Start empties the rows and reads them again from the first cycle on: one just
-        // before the end has a few cycles, as the first Start had, before every row must show
-        // its value again. Every step is still checked meanwhile.
+        // before the end has a few cycles, as the first Start had, and the lateness of every
+        // answer those cycles wait for, before every row must show its value again. Every step
+        // is still checked meanwhile.
         if (lastStartMs) {
-            const qint64 fillMs = 3 * std::max<qint64>(filledAfter, times.tickMs);
+            const qint64 fillMs = 3 * std::max<qint64>(filledAfter, times.tickMs)
+                                  + requestsToFill * (faults.delayMs + faults.jitterMs);
             for (qint64 t = faults.lengthMs; t < *lastStartMs + fillMs && !finding && window
                                              && !rowsNotShowingTheirOwn().isEmpty();
                  t += stepMs) {
