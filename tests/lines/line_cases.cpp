@@ -252,8 +252,10 @@ const std::vector<LineCase>& lineCases()
         // whenever the run's line does (and once it is sound again), which ends those reads
         // as the acknowledgement comes; a line that drops or delays them still costs the wait.
         {"TF250Window", "ASL F250 Precision Thermometer", "COM6", make<F250Simulator>(), {temperature(20), temperature(30)}, {}, "OK\r\n"},
-        {"TTempmasterWindow", "Labfacility Tempmaster", "COM6", make<TempmasterSimulator>(), {temperature(23.45), temperature(24.5)}},
-        {"TLabCalPlusWindow", "Labcal Plus", "COM6", make<TempmasterSimulator>(), {temperature(23.45), temperature(24.5)}},
+        {"TTempmasterWindow", "Labfacility Tempmaster", "COM6", make<TempmasterSimulator>(), {temperature(23.45), temperature(24.5)},
+         {}, {}, "\r\n", nullptr, {}, {}, {}, /*emptyLineAnswers=*/true},
+        {"TLabCalPlusWindow", "Labcal Plus", "COM6", make<TempmasterSimulator>(), {temperature(23.45), temperature(24.5)},
+         {}, {}, "\r\n", nullptr, {}, {}, {}, /*emptyLineAnswers=*/true},
         // The two channels it reads from the start: the others are read once a channel
         // dialog has given them their requests.
         {"TOmbrelWindow", "Dravenor Ombrel-MS", "COM6", make<OmbrelSimulator>(), {temperature(21), temperature(30)}, {}, {}, "\r", nullptr, {}, {},

@@ -51,6 +51,9 @@ struct LineCase {
     std::function<void(LineBench&, InstrumentWindow&)> afterStart = {};
     // What a window shows in a row for a reply it could not read: no reading, as an empty cell.
     std::vector<double> noReadings = {};
+    // An empty line is a reply of this instrument's (a bad status, read as no reading): the
+    // line's noise holds none.
+    bool emptyLineAnswers = false;
     // An instrument over TCP, for a window placed on "Ethernet" (its simulator is none then):
     // its peer on the loopback address, and where the window class takes its port and
     // address from.

@@ -446,6 +446,8 @@ void LineCheckTest::run()
     faults = drawFaults(random, times, !c.boxPorts().isEmpty(), !c.setpoint.isEmpty(), std::max<qint64>(filledAfter, times.tickMs),
                         c.network ? LineKind::Tcp : LineKind::Serial);
     driver = std::make_unique<LineDriver>(*sim, faults, times, seed, c.acknowledgement, c.lineEnd);
+    if (c.emptyLineAnswers)
+        driver->sendNoEmptyLines();
     using A = LineFaults::Acknowledgement;
     if (faults.acknowledgement == A::Prompt || faults.acknowledgement == A::Late)
         sim->setAcknowledgement(c.acknowledgement);

@@ -281,7 +281,7 @@ qint64 LineDriver::noise()
     switch (random_() % 3) {
     case 0: send(QByteArray("#?~noise") + lineEnd_); break;
     case 1: send(QByteArray(1, char(0xFF))); break;
-    default: send(lineEnd_); break;
+    default: send(noEmptyLines_ ? QByteArray("#?~noise") + lineEnd_ : lineEnd_); break;
     }
     return expected_;
 }

@@ -86,6 +86,9 @@ public:
 
     // Faults on or off (off: every reply goes out at once, as a prompt instrument's).
     void setFaulty(bool faulty) { faulty_ = faulty; }
+    // An instrument whose empty line is a reply (a bad status): a line end alone is no noise
+    // on its line, and stray text is sent in its place.
+    void sendNoEmptyLines() { noEmptyLines_ = true; }
     bool faulty() const { return faulty_; }
     // Stamps what the instrument heard since with the program's time now.
     void noteHeard();
@@ -119,6 +122,7 @@ private:
     QByteArray acknowledgementForm_;
     QByteArray lineEnd_;
     bool faulty_ = false;
+    bool noEmptyLines_ = false;
     bool silent_ = false;
     int stamped_ = 0;
     std::map<int, qint64> heardAt_;
