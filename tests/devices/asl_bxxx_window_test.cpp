@@ -8,6 +8,7 @@
 #include "sim/text_block_simulator.h"
 #include "support/placed_instrument.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -177,27 +178,138 @@ TEST_F(AslBxxxWindowTest, AStrayLineAheadOfASplitAnswerLeavesEachRowItsOwnValue)
 
 TEST_F(AslBxxxWindowTest, FiveSecondsOfSilenceRestartOncePerPeriod)
 {
+    // A block that names the query in its answers is asked again at once: the answer given
+    // up on, should it still come, is refused by the other query's check. Bare answers would
+    // pass either: the restart's first query waits until that answer can no longer come.
+    for (const bool bare : {true, false}) {
+        SCOPED_TRACE(bare ? "bare answers" : "named answers");
+        sim->setSilent(false);
+        sim->setBareReplies(bare);
+        window->Button1Click();
+        pollUntilRequests(sim->requestCount() + 3);
+        fallSilent();
+        const int restartsBefore = restartLines();
+        for (int period = 1; period <= 2; ++period) {
+            SCOPED_TRACE(period);
+            const int before = sim->requestCount();
+            Clock::advanceMs(4000);
+            window->BlockTimerTimer();
+            EXPECT_EQ(restartLines(), restartsBefore + period - 1);
+            Clock::advanceMs(1500);
+            window->BlockTimerTimer();
+            EXPECT_EQ(restartLines(), restartsBefore + period);
+            if (bare) {
+                window->BlockTimerTimer();
+                EXPECT_FALSE(sim->waitForRequests(before + 1, 50));
+                passLateAnswerWait();
+            }
+            ASSERT_TRUE(sim->waitForRequests(before + 1));
+            EXPECT_EQ(sim->requests().last(), QByteArray("L01S?"));
+            EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("-1000"));
+            EXPECT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("-1000"));
+        }
+    }
+}
+
+// The measurement's answer comes only after the watchdog gave it up and the restart asked for
+// the setpoint: named, it is refused, and each row shows its own value again within a cycle.
+TEST_F(AslBxxxWindowTest, AMeasurementAnsweredAfterTheRestartIsNeverFiledAsTheSetpoint)
+{
     window->Button1Click();
     pollUntilRequests(3);
-    fallSilent();
-    for (int period = 1; period <= 2; ++period) {
-        SCOPED_TRACE(period);
-        const int before = sim->requestCount();
-        Clock::advanceMs(4000);
-        window->BlockTimerTimer();
-        EXPECT_EQ(restartLines(), period - 1);
-        Clock::advanceMs(1500);
-        window->BlockTimerTimer();
-        EXPECT_EQ(restartLines(), period);
-        // The restart's first query waits until the answer given up on can no longer come.
-        window->BlockTimerTimer();
-        EXPECT_FALSE(sim->waitForRequests(before + 1, 50));
-        passLateAnswerWait();
-        ASSERT_TRUE(sim->waitForRequests(before + 1));
-        EXPECT_EQ(sim->requests().last(), QByteArray("L01S?"));
-        EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("-1000"));
-        EXPECT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("-1000"));
+    ASSERT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("150"));
+    ASSERT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
+    sim->holdReplies(true);
+    for (int i = 0; i < 4 && (sim->oldestHeldReply() < 0 || sim->requests().value(sim->oldestHeldReply()) != "L01M?"); ++i) {
+        if (sim->oldestHeldReply() >= 0)
+            sim->releaseHeldBytes(-1);
+        runWindow(window, 500);
+        answered(*sim, *window);
     }
+    ASSERT_EQ(sim->requests().value(sim->oldestHeldReply()), QByteArray("L01M?"));
+    const int before = sim->requestCount();
+    Clock::advanceMs(5500);
+    window->BlockTimerTimer();
+    ASSERT_EQ(restartLines(), 1);
+    // Asked at once, not a late-answer wait later.
+    ASSERT_TRUE(sim->waitForRequests(before + 1));
+    EXPECT_EQ(sim->requests().last(), QByteArray("L01S?"));
+    // The measurement's answer, then the setpoint's, in one read.
+    while (sim->oldestHeldReply() >= 0)
+        sim->releaseHeldBytes(-1);
+    sim->holdReplies(false);
+    ASSERT_TRUE(answered(*sim, *window));
+    QStringList wrong;
+    for (int i = 0; i < 6 && window->stringgrid1->cells(1, 2) != QStringLiteral("25.1"); ++i) {
+        runWindow(window, 500);
+        answered(*sim, *window);
+        if (window->stringgrid1->cells(1, 1) != QStringLiteral("150") && window->stringgrid1->cells(1, 1) != QStringLiteral("-1000"))
+            wrong << window->stringgrid1->cells(1, 1);
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("150"));
+    EXPECT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
+    EXPECT_EQ(restartLines(), 1);
+}
+
+// A Start while the measurement's answer is half read drops its head: its digits and code,
+// coming alone while the setpoint is asked, are no reading of a block that names its answers.
+TEST_F(AslBxxxWindowTest, TheTailOfAnAnswerCutByAStartIsNoReading)
+{
+    window->Button1Click();
+    pollUntilRequests(3);
+    ASSERT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
+    sim->holdReplies(true);
+    for (int i = 0; i < 4 && (sim->oldestHeldReply() < 0 || sim->requests().value(sim->oldestHeldReply()) != "L01M?"); ++i) {
+        if (sim->oldestHeldReply() >= 0)
+            sim->releaseHeldBytes(-1);
+        runWindow(window, 500);
+        answered(*sim, *window);
+    }
+    ASSERT_EQ(sim->requests().value(sim->oldestHeldReply()), QByteArray("L01M?"));
+    // "L01M:" is read, then Start.
+    sim->releaseHeldBytes(5);
+    ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= 5; }));
+    runWindow(window, 500);
+    const int before = sim->requestCount();
+    window->Button1Click();
+    ASSERT_TRUE(sim->waitForRequests(before + 1));
+    EXPECT_EQ(sim->requests().last(), QByteArray("L01S?"));
+    while (sim->oldestHeldReply() >= 0)
+        sim->releaseHeldBytes(-1);
+    sim->holdReplies(false);
+    QStringList wrong;
+    for (int i = 0; i < 8; ++i) {
+        runWindow(window, 500);
+        answered(*sim, *window);
+        if (window->stringgrid1->cells(1, 1) == QStringLiteral("25.1"))
+            wrong << QStringLiteral("Setpoint shows 25.1 at %1").arg(i);
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("150"));
+    EXPECT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
+}
+
+// Another block on the port, one that answers bare: its first two readings may be refused (the
+// tail of a named answer comes once), each at the cost of a restart; from then on it is read.
+TEST_F(AslBxxxWindowTest, ABlockAnsweringBareAfterOneThatNamedItsAnswersIsReadAgain)
+{
+    window->Button1Click();
+    pollUntilRequests(3);
+    ASSERT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("150"));
+    sim->setBareReplies(true);
+    sim->change([](TextBlockInstrument& m) {
+        m.setpoint = 160;
+        m.temperature = 30.2;
+    });
+    for (int i = 0; i < 40 && window->stringgrid1->cells(1, 2) != QStringLiteral("30.2"); ++i) {
+        runWindow(window, 500);
+        answered(*sim, *window);
+        passLateAnswerWait();
+    }
+    EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("160"));
+    EXPECT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("30.2"));
+    EXPECT_LE(restartLines(), 2);
 }
 
 TEST_F(AslBxxxWindowTest, APortLostAtARestartIsReportedOnceAndTakenAgainWhenItComesBack)

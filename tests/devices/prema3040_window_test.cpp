@@ -221,4 +221,24 @@ TEST_F(Prema3040Test, AcknowledgementsAndSlowRepliesLeaveEachReadingUnderItsOwnC
     EXPECT_FALSE(log().contains(QStringLiteral("Received: OK")));
 }
 
+// A silence swallows a channel's set-up acknowledgements and its reading. Once the instrument
+// answers again, the reading asked again by the watchdog is filed: however many
+// acknowledgements are still owed, a reading is none of them.
+TEST_F(Prema3040Test, AReadingAfterLostAcknowledgementsIsFiledAtTheFirstRestart)
+{
+    sim.setAcknowledgement("ACK\r\n");
+    window->Button7Click();
+    window->Button1Click();
+    ASSERT_TRUE(runUntil([&] { return cell(1, 1) == QStringLiteral("23.456"); }));
+    sim.setSilent(true);   // after answering what it heard already
+    const int heard = readings();
+    ASSERT_TRUE(runUntil([&] { return readings() > heard; }));
+    sim.setSilent(false);
+    sim.change([](Prema3040Instrument& m) { m.values["MAR"] = "55.5"; });
+    const auto restarts = [&] { return log().filter(QStringLiteral("Restarted: ")).size(); };
+    ASSERT_TRUE(runUntil([&] { return cell(1, 1) == QStringLiteral("55.5") || restarts() > 1; }));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("55.5"));
+    EXPECT_EQ(restarts(), 1);
+}
+
 }

@@ -406,6 +406,14 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         // the LF of a command heard back, or of a noise line, came glued to the next reading.
         {"TFlukeSTIKWindow", 160},
         {"TFlukeSTIKWindow", 185},
+        // An answer lost, then a restart: the block that names its queries was held a late-answer
+        // wait before each query, and a copy owed after that held the other row past the bound.
+        {"TASLBxxxWindow", 83},
+        {"TASLBxxxWindow", 182},
+        // A silence swallowed a channel's set-up acknowledgements: every reading after it was
+        // taken for one of them until they were counted off.
+        {"TPrema3040Window", 76},
+        {"TPrema3040Window", 186},
     };
     for (const auto& [windowClass, seed] : mended)
         if (QLatin1String(windowClass) == QLatin1String(lineCase.windowClass))

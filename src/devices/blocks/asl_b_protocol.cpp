@@ -44,6 +44,18 @@ QString replyText(const QString& reply)
     return text.chopped(std::min<qsizetype>(2, text.size()));
 }
 
+bool namesQuery(const QString& reply)
+{
+    const QString text = reply.trimmed();
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    for (const QByteArray* query : {&setpointQuery, &measureQuery})
+        if (text.left(colon) == QString::fromLatin1(query->left(query->indexOf('?'))))
+            return true;
+    return false;
+}
+
 bool answers(const QString& reply, const QByteArray& query)
 {
     const QString text = reply.trimmed();

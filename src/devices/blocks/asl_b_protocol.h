@@ -39,5 +39,7 @@ QString replyText(const QString& reply);
 // before its ":" ("L01M:02151 0" answers "L01M?*"); one without a name answers as a bare
 // reading (digits and code) or as the block's "no reading", a reply with "?".
 bool answers(const QString& reply, const QByteArray& query);
+// Whether a reply (without its "*") names the query it answers before its ":".
+bool namesQuery(const QString& reply);
 
 }

@@ -56,11 +56,19 @@ QByteArray TASLBxxxWindow::pollCommand(int step)
 
 bool TASLBxxxWindow::replyFitsStep(int step, const QString& reply) const
 {
+    // A block that names its queries sends no bare reading: digits and code alone are the
+    // tail of an answer whose head a Start or a restart dropped, and may be the other row's.
+    if (answersNamed_ && !AslBProtocol::namesQuery(reply) && !reply.contains(QLatin1Char('?')))
+        return false;
     return AslBProtocol::answers(reply, step == 0 ? AslBProtocol::setpointQuery : AslBProtocol::measureQuery);
 }
 
 void TASLBxxxWindow::parseReply(int step, const QString& reply)
 {
+    // The block's "no reading" tells nothing of how it answers.
+    if (!reply.contains(QLatin1Char('?')))
+        answersNamed_ = AslBProtocol::namesQuery(reply);
+    bareRefused_ = 0;
     storeReading(step + 1, AslBProtocol::decodeReply(reply), StringGrid1->cells(2, step + 1));
     showLastReply(AslBProtocol::replyText(reply));
 }
@@ -100,6 +108,27 @@ bool TASLBxxxWindow::setpointCarried(const QString& text) const
 std::optional<SetpointRange> TASLBxxxWindow::carriedSetpoints() const
 {
     return AslBProtocol::carriedSetpoints;
+}
+
+void TASLBxxxWindow::replyRefused(const QString& reply)
+{
+    SetpointSourceWindow::replyRefused(reply);
+    // A tail comes once after a Start or a restart; bare readings one after another, with no
+    // named answer between, come from a block that answers bare (another block on the port).
+    if (answersNamed_ && AslBProtocol::answers(reply, AslBProtocol::measureQuery) && !AslBProtocol::namesQuery(reply)
+        && ++bareRefused_ >= 2)
+        answersNamed_ = false;
+}
+
+int TASLBxxxWindow::lateAnswerMsFor(const QByteArray& request) const
+{
+    // A block that names the query in its answers gets no wait for an answer given up on:
+    // come late, it is refused by the check of the other query and taken only by the same
+    // query asked again, whose row it belongs in. Held for it, a lost answer would keep
+    // both rows waiting a watchdog time and more after each restart. Bare answers name
+    // nothing and would pass either check: they are waited for as every window waits.
+    const bool query = request == AslBProtocol::setpointQuery || request == AslBProtocol::measureQuery;
+    return answersNamed_ && query ? 0 : -1;
 }
 
 REGISTER_WINDOW_CLASS(TASLBxxxWindow)

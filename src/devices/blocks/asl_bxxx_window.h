@@ -21,4 +21,13 @@ protected:
     bool setpointCarried(const QString& text) const override;
     std::optional<SetpointRange> carriedSetpoints() const override;
     void logReply(const QString& reply) override;
+    void replyRefused(const QString& reply) override;
+    int lateAnswerMsFor(const QByteArray& request) const override;
+
+private:
+    // The block names the query each answer answers ("L01M:..."), as seen in its last
+    // answer; kept across Start, as what is learnt of an instrument is.
+    bool answersNamed_ = false;
+    // Bare readings refused since the last answer taken.
+    int bareRefused_ = 0;
 };

@@ -76,4 +76,11 @@ QString readingValue(const QString& reply)
     return value;
 }
 
+bool isReading(const QString& reply)
+{
+    const qsizetype m = reply.indexOf(QLatin1Char('M'));
+    double number = 0;
+    return m > 0 && parseNumber(reply.left(m).trimmed(), number);
+}
+
 }

@@ -32,5 +32,7 @@ QStringList configuration(const Channel& channel, bool coldJunctionOnB);
 // "M", "-1000" when there is no "M", or the text before it is empty, holds "ERROR" or is
 // no number.
 QString readingValue(const QString& reply);
+// Whether a reply has a reading's form: a number before its first "M".
+bool isReading(const QString& reply);
 
 }

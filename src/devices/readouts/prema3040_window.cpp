@@ -199,6 +199,16 @@ bool TPrema3040Window::replyFitsStep(int, const QString& reply) const
     return std::none_of(Channels.begin(), Channels.end(), isNamed) || isNamed(Channels[std::size_t(channelIndex_)]);
 }
 
+std::optional<bool> TPrema3040Window::acknowledgementForm(const QString& reply) const
+{
+    // Whatever the set-up commands are acknowledged with, it is no reading: taken for one
+    // owed, a reading would be dropped, and after a silence that swallowed the
+    // acknowledgements every reading until they were counted off.
+    if (isReading(reply))
+        return false;
+    return std::nullopt;
+}
+
 void TPrema3040Window::parseReply(int, const QString& reply)
 {
     Label16->setCaption(reply);

@@ -56,6 +56,7 @@ protected:
     bool channelListBuilt() const override { return !Channels.empty(); }
     QString replyText(const QByteArray& bytes) const override;
     bool replyFitsStep(int, const QString& reply) const override;
+    std::optional<bool> acknowledgementForm(const QString& reply) const override;
     void parseReply(int, const QString& reply) override;
     void flagCellClicked(int row) override;
     void unitsCellClicked(int row) override;
