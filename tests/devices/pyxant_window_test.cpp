@@ -362,7 +362,6 @@ TEST_F(PyxantWindowTest, ALineAheadOfLateAcknowledgementsIsNoneOfThem)
                && cell(1, 3) == QLatin1String("100.0100");
     };
     ASSERT_TRUE(eachShowsItsOwn());
-    sim.setAcknowledgement("ACK\r");
     const auto tick = [&] {
         Clock::advanceMs(250);
         ASSERT_TRUE(answered(sim, *pyxant));
@@ -375,6 +374,7 @@ TEST_F(PyxantWindowTest, ALineAheadOfLateAcknowledgementsIsNoneOfThem)
     for (const QByteArray& line : interlopers) {
         SCOPED_TRACE(line.toStdString());
         // Channel 3's settings and read go out; their acknowledgements and answer are held.
+        sim.setAcknowledgement("ACK\r");
         sim.holdReplies(true);
         const auto readOf3Asked = [&] {
             sim.waitUntilLineHeard();
@@ -390,8 +390,11 @@ TEST_F(PyxantWindowTest, ALineAheadOfLateAcknowledgementsIsNoneOfThem)
         tick();
         release();
         sim.holdReplies(false);
+        sim.setAcknowledgement({});
         const qsizetype reads = sim.requests().count("READ?");
         for (int i = 0; i < 40 && sim.requests().count("READ?") < reads + 3; ++i) {
+            // Whatever went out while the replies were still held is answered too.
+            release();
             tick();
             ASSERT_TRUE(eachShowsItsOwn()) << cell(1, 1).toStdString() << " " << cell(1, 2).toStdString() << " "
                                            << cell(1, 3).toStdString();
