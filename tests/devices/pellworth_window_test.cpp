@@ -298,38 +298,50 @@ TEST_F(PellworthTest, AnAnswerLaterThanTheTickIsNeverFiledUnderTheNextRegister)
     }
 }
 
-// One answer lost on the line costs the wait for it once: the question asked again after
+// An answer lost on the line costs the wait for it once: the question asked again after
 // it was waited out is answered at once, and the next register goes out then, not after a
-// second late-answer time owed to the answer already waited out.
+// second late-answer time owed to the answer already waited out. Lost again and again, the
+// copies waited out are no more owed than one is.
 TEST_F(PellworthTest, ALostAnswerHoldsTheCycleOnce)
 {
     auto* w = startOneAddressReading42And43();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("43.0000000"));
-    sim.setFloat(1, 80, 44.0f);
-    sim.setFloat(1, 82, 45.0f);
-    // The answer lost is register 80's, the question a restart asks first.
-    if (w->pollStep() != 1)
+    for (const int losses : {1, 2}) {
+        SCOPED_TRACE(losses);
+        const float register80 = 40.0f + 4.0f * float(losses);
+        const float register82 = register80 + 1.0f;
+        const QString shown80 = QString::number(double(register80), 'f', 7);
+        const QString shown82 = QString::number(double(register82), 'f', 7);
+        sim.setFloat(1, 80, register80);
+        sim.setFloat(1, 82, register82);
+        // The answer lost is register 80's, the question a restart asks first.
+        if (w->pollStep() != 1)
+            tick(w);
+        ASSERT_EQ(w->pollStep(), 1);
+        answered(sim, *w);
+        sim.holdReplies(true);
+        const int lost = sim.requestsInAll();
         tick(w);
-    ASSERT_EQ(w->pollStep(), 1);
-    answered(sim, *w);
-    sim.holdReplies(true);
-    const int lost = sim.requestsInAll();
-    tick(w);
-    ASSERT_TRUE(waitUntil([&] { return sim.oldestHeldReply() == lost; }));
-    ASSERT_EQ(quint8(frames().last().at(3)), 80);
-    ASSERT_TRUE(sim.dropOldestHeldReply());
-    sim.holdReplies(false);
-    // Until the same question goes out again, once the answer lost is no longer owed.
-    for (int i = 0; i < 40 && sim.requestsInAll() == lost + 1; ++i)
-        tick(w);
-    ASSERT_EQ(sim.requestsInAll(), lost + 2);
-    const qint64 askedAgain = Clock::monotonicMs();
-    for (int i = 0; i < 40 && w->StringGrid1->cells(1, 2) != QStringLiteral("45.0000000"); ++i)
-        tick(w);
-    EXPECT_EQ(w->StringGrid1->cells(1, 1), QStringLiteral("44.0000000"));
-    EXPECT_EQ(w->StringGrid1->cells(1, 2), QStringLiteral("45.0000000"));
-    EXPECT_LT(Clock::monotonicMs() - askedAgain, 4 * w->ModbusTimer->interval());
+        for (int i = 0; i < losses; ++i) {
+            // Each time asked again, once the answer lost before is no longer owed.
+            for (int t = 0; t < 40 && sim.requestsInAll() == lost + i; ++t)
+                tick(w);
+            ASSERT_TRUE(waitUntil([&] { return sim.oldestHeldReply() == lost + i; }));
+            ASSERT_EQ(quint8(frames().last().at(3)), 80);
+            ASSERT_TRUE(sim.dropOldestHeldReply());
+        }
+        sim.holdReplies(false);
+        for (int i = 0; i < 40 && sim.requestsInAll() == lost + losses; ++i)
+            tick(w);
+        ASSERT_EQ(sim.requestsInAll(), lost + losses + 1);
+        const qint64 askedAgain = Clock::monotonicMs();
+        for (int i = 0; i < 40 && w->StringGrid1->cells(1, 2) != shown82; ++i)
+            tick(w);
+        EXPECT_EQ(w->StringGrid1->cells(1, 1), shown80);
+        EXPECT_EQ(w->StringGrid1->cells(1, 2), shown82);
+        EXPECT_LT(Clock::monotonicMs() - askedAgain, 4 * w->ModbusTimer->interval());
+    }
 }
 
 // Line noise, the request's own echo and a stray byte are no answer, and a frame whose tail

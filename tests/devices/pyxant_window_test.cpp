@@ -349,6 +349,60 @@ TEST_F(PyxantWindowTest, ALineThatAnswersNoReadNeverMovesAReadingToAnotherChanne
     }
 }
 
+// The settings before a read acknowledged late, in a form the window does not know: a line
+// that comes ahead of those acknowledgements (a stray line end or byte, line noise, an echo
+// of what was sent) is none of them. Counted as one, the last acknowledgement would be taken
+// for the reading, and the reading for the next channel's.
+TEST_F(PyxantWindowTest, ALineAheadOfLateAcknowledgementsIsNoneOfThem)
+{
+    const QByteArray interlopers[] = {"\r\n", "\xFF\r", "#?~noise\r", "READ?\r", "SENSE:CHAN 3\r"};
+    startAndReadAll();
+    const auto eachShowsItsOwn = [&] {
+        return cell(1, 1) == QLatin1String("100.0200") && cell(1, 2) == QLatin1String("100.0300")
+               && cell(1, 3) == QLatin1String("100.0100");
+    };
+    ASSERT_TRUE(eachShowsItsOwn());
+    const auto tick = [&] {
+        Clock::advanceMs(250);
+        ASSERT_TRUE(answered(sim, *pyxant));
+        pyxant->pollTick();
+    };
+    const auto release = [&] {
+        const qint64 sent = sim.bytesSentInAll() + sim.releaseRepliesBefore(sim.requestsInAll());
+        ASSERT_TRUE(waitUntil([&] { return sim.bytesSentInAll() >= sent; }));
+    };
+    for (const QByteArray& line : interlopers) {
+        SCOPED_TRACE(line.toStdString());
+        // Channel 3's settings and read go out; their acknowledgements and answer are held.
+        sim.setAcknowledgement("ACK\r");
+        sim.holdReplies(true);
+        const auto readOf3Asked = [&] {
+            sim.waitUntilLineHeard();
+            return sim.selectedChannel() == 3 && sim.requests().value(sim.requestCount() - 1) == "READ?";
+        };
+        for (int i = 0; i < 40 && !readOf3Asked(); ++i) {
+            release();
+            tick();
+        }
+        ASSERT_TRUE(readOf3Asked());
+        sim.send(line);
+        ASSERT_TRUE(waitUntil([&] { return pyxant->port().bytesWaiting() >= line.size(); }));
+        tick();
+        release();
+        sim.holdReplies(false);
+        sim.setAcknowledgement({});
+        const qsizetype reads = sim.requests().count("READ?");
+        for (int i = 0; i < 40 && sim.requests().count("READ?") < reads + 3; ++i) {
+            // Whatever went out while the replies were still held is answered too.
+            release();
+            tick();
+            ASSERT_TRUE(eachShowsItsOwn()) << cell(1, 1).toStdString() << " " << cell(1, 2).toStdString() << " "
+                                           << cell(1, 3).toStdString();
+        }
+        EXPECT_GE(sim.requests().count("READ?"), reads + 3);
+    }
+}
+
 TEST_F(PyxantWindowTest, FrontPanelReadingsAskByNumberAndShowTheBridgesUnit)
 {
     pyxant->CheckBox3->setChecked(true);

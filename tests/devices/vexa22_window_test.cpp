@@ -70,6 +70,37 @@ TEST_F(Vexa22WindowTest, StartReadsTheSensorTableBeforeTheFirstReading)
     EXPECT_TRUE(vexa->ComboBox1->isHidden());
 }
 
+// A Start while the last line of a reading is still on its way: the rest of that answer
+// comes first and ends it, and what "GET CONFIG" brings back after it is the sensor table,
+// so the readings go on.
+TEST_F(Vexa22WindowTest, AStartWhileAReadingsLastLineIsOnItsWayStillReadsTheSensorTable)
+{
+    vexa->Button1Click();
+    ASSERT_TRUE(repliesRead(1));
+    ASSERT_EQ(vexa->SensorTitles(), (QStringList{"Sensor1Pt100", "Sensor2Pt25"}));
+    sim.holdReplies(true);
+    ASSERT_TRUE(runUntil([&] { return sim.oldestHeldReply() >= 0; }));
+    ASSERT_EQ(sim.requests().last(), QByteArray("GET DATA"));
+    // All of the answer but the tail of its last line is read.
+    const qsizetype head = sim.heldReplyBytes(sim.oldestHeldReply()) - 3;
+    ASSERT_GT(head, 0);
+    sim.releaseHeldBytes(head);
+    ASSERT_TRUE(waitUntil([&] { return vexa->port().bytesWaiting() >= head; }));
+    vexa->pollTick();
+    vexa->StringGrid2->setCell(0, 1, QString());
+    const int asked = sim.requestCount();
+    vexa->Button1Click();
+    ASSERT_TRUE(sim.waitForRequests(asked + 1));
+    ASSERT_EQ(sim.requests().value(asked), QByteArray("GET CONFIG"));
+    sim.releaseHeldBytes(-1);
+    sim.holdReplies(false);
+    sim.releaseRepliesBefore(sim.requestsInAll());
+    EXPECT_TRUE(runUntil([&] {
+        return sim.requests().mid(asked).contains("GET DATA") && vexa->StringGrid1->cells(1, 1) == QLatin1String("0.0316");
+    }));
+    EXPECT_EQ(vexa->StringGrid2->cells(0, 1), QStringLiteral("Sensor1Pt100"));
+}
+
 TEST_F(Vexa22WindowTest, ABoxChannelGetsItsSensorAroundTheBoxStep)
 {
     SwitchboxWindow* box = addBoxOnB();

@@ -353,6 +353,24 @@ TEST_F(Vexa7WindowTest, AnAnswerToAChannelConfigurationIsOnlyAcknowledged)
     EXPECT_EQ(sim.receivedText(), configuration + "\n" + measure);
 }
 
+// An instrument that acknowledged commands in a form the window does not know, and then
+// leaves an input's selection unacknowledged: the input's configuration that "CONF?" brings
+// back is its answer, not that acknowledgement, and the inputs are measured without waiting
+// for the watchdog at each.
+TEST_F(Vexa7WindowTest, AnInputsConfigurationIsNeverTakenForAnAcknowledgement)
+{
+    sim.setAcknowledgement("ACK\r\n");
+    vexa->Button1Click();
+    runUntil([&] { return sim.requests().contains("*IDN?"); });
+    ASSERT_TRUE(sim.requests().contains("*IDN?"));
+    sim.setAcknowledgement({});
+    const qint64 identified = Clock::monotonicMs();
+    runUntil([&] { return sim.receivedText().contains("MEASURE:CHANNEL?"); });
+    EXPECT_TRUE(sim.receivedText().contains("MEASURE:CHANNEL?"));
+    EXPECT_LT(Clock::monotonicMs() - identified, vexa->session().settings().cycle.watchdog.ms);
+    EXPECT_EQ(vexa->Label6->caption(), QStringLiteral("PT100"));
+}
+
 TEST_F(Vexa7WindowTest, ALineLongerThanTheBufferIsDroppedWhole)
 {
     vexa->Button1Click();

@@ -414,6 +414,26 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         // taken for one of them until they were counted off.
         {"TPrema3040Window", 76},
         {"TPrema3040Window", 186},
+        // A register's answer forgotten twice, then asked again and answered at once: the
+        // next register waited the late-answer time for the copies forgotten.
+        {"TPellworthWindow", 182},
+        {"TPellworthFFi3Window", 182},
+        // Noise, a stray line end or an echo counted as an acknowledgement owed: the real
+        // acknowledgement was taken for the reading, and the reading for the next channel's.
+        {"TPyxantWindow", 34},
+        {"TPyxantWindow", 91},
+        {"TPyxantWindow", 50},
+        {"TPyxantWindow", 143},
+        {"TPyxantSBWindow", 91},
+        {"TPyxantSBWindow", 173},
+        // A Start while the last line of a late reading was on its way: the part held was
+        // cleared, and the rest of that answer took every line after it.
+        {"TVexa22Window", 135},
+        {"TVexa22Window", 171},
+        // Commands acknowledged through the faults, not after: the answer to "CONF?" was
+        // taken for the acknowledgement still owed.
+        {"TVexa7Window", 148},
+        {"TVexa7Window", 117},
     };
     for (const auto& [windowClass, seed] : mended)
         if (QLatin1String(windowClass) == QLatin1String(lineCase.windowClass))

@@ -457,6 +457,11 @@ std::optional<bool> PyxantBridgeWindow::acknowledgementForm(const QString& reply
     double number = 0;
     if (parseNumber(withLocaleDecimal(valueField(reply)), number))
         return false;
+    // A blank line (a stray line end or byte), what the bridge was sent, or stray text
+    // shaped like it acknowledges nothing: counted as an acknowledgement, it would leave the
+    // real one to be taken for the reading.
+    if (reply.isEmpty() || isEcho(reply))
+        return false;
     // A reading is a number; a word answers a read only where the bridge has nothing else to
     // say first. While the settings sent before the read may still be acknowledged, the
     // bridge says that first, in whatever form, however it answered before: taken for the

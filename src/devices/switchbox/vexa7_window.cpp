@@ -436,6 +436,11 @@ std::optional<bool> TVexa7Window::acknowledgementForm(const QString& reply) cons
     static const QRegularExpression reading(QStringLiteral("[AB]\\d*\\s*,\\s*[-+]?\\d"));
     if (reading.match(reply).hasMatch())
         return false;
+    // Nor is an input's configuration, the answer to "CONF?": taken for the acknowledgement
+    // of the input's selection, it would leave the query unanswered until the watchdog
+    // restarts, at every input, as long as the instrument leaves its commands unacknowledged.
+    if (reply.trimmed().startsWith(QLatin1String("TEMP:")))
+        return false;
     return std::nullopt;
 }
 

@@ -80,6 +80,9 @@ struct Exchange {
     // Among the copies is one whose answer was owed its whole time and forgotten: it was
     // waited out, and tells nothing of how the copies after it are answered.
     bool waitedOut = false;
+    // How many copies were waited out so: a question asked again each time its answer was
+    // forgotten owes every one of them, all asked before the copy asked last.
+    int waitedOutCopies = 0;
     // Asked again while its answer given up on was owed: until when that answer was owed.
     // Whichever copy an answer then answers, the other stays owed as long.
     qint64 givenUpUntilMs = -1;

@@ -104,7 +104,7 @@ void PollSession::endInFlight()
         answerRest_->late = true;
     ++*life_;
     queue_.clear();
-    if (!answersOwed()) {
+    if (!answersOwed() && !restOfAnswerAwaited()) {
         framing_.clear();
         unread_.clear();
     }
@@ -528,9 +528,11 @@ void PollSession::requestSent(Exchange exchange, std::optional<Exchange> adopted
         exchange.copies += std::max(forgotten->copies, 1);
         exchange.firstSentMs = forgotten->firstSentMs;
         exchange.waitedOut = true;
+        exchange.waitedOutCopies = std::max(forgotten->copies, 1);
     }
     if (adopted) {
         exchange.waitedOut = exchange.waitedOut || adopted->waitedOut;
+        exchange.waitedOutCopies = adopted->waitedOutCopies;
         exchange.givenUpUntilMs = adopted->givenUpUntilMs;
         exchange.id = adopted->id;
         exchange.answerStep = adopted->answerStep;
@@ -591,6 +593,11 @@ void PollSession::startRequestClean()
     const SendStyle& style = settings_.exchange.send;
     const bool purgedByWrite = style.purgeBefore || style.purgeInputBefore;
     InstrumentConnection& link = connection();
+    // The rest of an answer that knows its last line comes before anything said to this
+    // request: cut, it would wait for a last line that never comes, and take this
+    // request's answer for its own.
+    if (restOfAnswerAwaited())
+        return;
     if (!purgedByWrite && link.isOpen() && !link.eventDriven())
         link.purge(true, false);
     framing_.startOver();

@@ -328,6 +328,9 @@ private:
     // A line of the answer whose first line came, handed where that one went; false when
     // no such answer is being received.
     bool restOfAnswer(const QByteArray& bytes, const QString& reply);
+    // The rest of an answer that knows its last line is still to come: what the framing
+    // holds and what waits at the port may be it, and are neither cleared nor purged.
+    bool restOfAnswerAwaited() const { return answerRest_ && answerRest_->exchange.lastLine; }
     void startCycle();
     // Empties the driver's input and the framing before a request.
     void startRequestClean();

@@ -593,8 +593,9 @@ void PollSession::answered(const QString& reply)
         // instrument takes. Owed the late-answer time again, one lost answer would hold the
         // cycle twice.
         // Where an answer names no question, a question given up on is asked again until it
-        // is answered, and every copy before the last was waited out, however many.
-        const bool othersWaitedOut = unanswered == 1
+        // is answered, and every copy before the last was waited out, however many; so is
+        // every copy of one asked again each time its answer was forgotten.
+        const bool othersWaitedOut = unanswered == 1 || unanswered <= exchange->waitedOutCopies
                                      || (settings_.exchange.matching.answersNameNoQuestion && exchange->givenUpUntilMs < 0);
         if (exchange->waitedOut && othersWaitedOut && exchange->sentTogether == 1)
             untilMs = exchange->sentMs + std::max({now - exchange->sentMs, answerMs, longestAnswerMs_})
