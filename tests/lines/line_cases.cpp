@@ -387,6 +387,10 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         {"TGP10EthernetWindow", 49},
         {"TDravenorAdvancedWindow", 49},
         {"TAdditel875Window", 49},
+        // A lone 0xFF of line noise, heard twice where the channel count was awaited, was
+        // taken for a multiplexer of 255 channels.
+        {"TDostmann4200Window", 119},
+        {"TDostmann4200Window", 146},
     };
     for (const auto& [windowClass, seed] : mended)
         if (QLatin1String(windowClass) == QLatin1String(lineCase.windowClass))
