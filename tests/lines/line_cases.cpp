@@ -391,6 +391,10 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         // taken for a multiplexer of 255 channels.
         {"TDostmann4200Window", 119},
         {"TDostmann4200Window", 146},
+        // Paced copies owed nothing after going unanswered three times; the next second
+        // answer came late, in front of the next register's, and was read as that one.
+        {"TWIKABathWindow", 76},
+        {"TWIKABathWindow", 134},
     };
     for (const auto& [windowClass, seed] : mended)
         if (QLatin1String(windowClass) == QLatin1String(lineCase.windowClass))

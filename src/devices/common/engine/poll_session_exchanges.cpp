@@ -566,7 +566,14 @@ void PollSession::answered(const QString& reply)
     if (exchange)
         answerBegan(*exchange, reply, false);
     // What was read may answer more than one copy of the question (all that came at a tick).
-    const int unanswered = exchange ? exchange->copies - copiesAnswered(*exchange, reply, true) : 0;
+    const int answers = exchange ? copiesAnswered(*exchange, reply, true) : 0;
+    int unanswered = exchange ? exchange->copies - answers : 0;
+    // Copies written at once to an instrument seen to leave those ahead unanswered, owed once,
+    // and more answers than that came: one of them is a copy asked before, answered late
+    // rather than never, so the copies of this request may be answered as well, the last after
+    // this reply. Owed, that answer costs a wait where none follows; forgotten, a row.
+    if (exchange && exchange->sentTogether > 1 && exchange->copies < exchange->sentTogether && answers > exchange->copies)
+        unanswered = exchange->sentTogether - exchange->copies;
     if (unanswered > 0) {
         // Asked twice: the other answer follows within about one answer time (the time
         // this instrument took when asked once, or else the time this answer took).
