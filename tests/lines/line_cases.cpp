@@ -395,6 +395,10 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         // answer came late, in front of the next register's, and was read as that one.
         {"TWIKABathWindow", 76},
         {"TWIKABathWindow", 134},
+        // A channel's measurement answered as late as the one given up on before it: the
+        // second answer was owed too briefly and read as the next channel's.
+        {"TCTR3000Window", 35},
+        {"TCTR3000Window", 64},
     };
     for (const auto& [windowClass, seed] : mended)
         if (QLatin1String(windowClass) == QLatin1String(lineCase.windowClass))
