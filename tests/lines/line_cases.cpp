@@ -399,6 +399,10 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         // second answer was owed too briefly and read as the next channel's.
         {"TCTR3000Window", 35},
         {"TCTR3000Window", 64},
+        // The probe count came after its owed time, with the expansion count, and was taken
+        // for it: channel 2 read in the row of channel 10.
+        {"TOmbrelWindow", 95},
+        {"TOmbrelTCPWindow", 95},
     };
     for (const auto& [windowClass, seed] : mended)
         if (QLatin1String(windowClass) == QLatin1String(lineCase.windowClass))
