@@ -403,6 +403,9 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         // for it: channel 2 read in the row of channel 10.
         {"TOmbrelWindow", 95},
         {"TOmbrelTCPWindow", 95},
+        // A Start cut the process value's wait short: its answer, owed only as long as the
+        // Start had waited, came after that and was read as the setpoint.
+        {"TRCKFB900Window", 66},
     };
     for (const auto& [windowClass, seed] : mended)
         if (QLatin1String(windowClass) == QLatin1String(lineCase.windowClass))

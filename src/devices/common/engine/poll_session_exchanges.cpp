@@ -70,7 +70,10 @@ qint64 PollSession::owedUntilMs(const Exchange& givenUp, int lateMs) const
     // Cut short by a Start, it may still be answered within its own wait, and then as late
     // again as one given up at the end of that wait.
     const WatchdogPolicy& watchdog = settings_.cycle.watchdog;
-    const qint64 ownWaitMs = givenUp.answerMs >= 0 ? givenUp.answerMs : watchdog.restartOnEmptyTick ? 0 : watchdog.ms;
+    // A window that asks again at every quiet tick waits one tick.
+    const qint64 ownWaitMs = givenUp.answerMs >= 0        ? givenUp.answerMs
+                             : watchdog.restartOnEmptyTick ? owner_.pollIntervalMs()
+                                                           : watchdog.ms;
     const qint64 wholeWait =
         startCutsShort_ && givenUp.sentMs >= 0 && waited < ownWaitMs ? givenUp.sentMs + 2 * ownWaitMs : now;
     // A request that took over an answer owed (the same question asked again after a Start
