@@ -221,4 +221,40 @@ TEST_F(Ctr3000Test, AnErrorReplyReadsMinus3600AndSilenceSelectsTheChannelAgain)
     EXPECT_TRUE(waitUntil([&] { return sim->receivedText().endsWith("SYSTEM:LOCAL\r\n"); }));
 }
 
+// An instrument slower than the window waits: channel 1's measurement is given up on and
+// forgotten, and the channel selected and measured again. The answer that comes a while
+// after that is the first measurement's, as late as that; the second's follows as late after
+// it was asked, and is never read as channel 2's.
+TEST_F(Ctr3000Test, AnAnswerAsLateAsTheMeasurementBeforeItLeavesTheNextOneOwedAsLong)
+{
+    window->Button1Click();
+    ASSERT_TRUE(stepper->runUntil([&] { return cell(1, 1) == QStringLiteral("21.000") && cell(1, 2) == QStringLiteral("22.000"); }, 30000));
+    bool misfiled = false;
+    const auto rowsOwnOrMissing = [&] {
+        for (const auto& [row, own] : {std::pair{1, "21.000"}, std::pair{2, "22.000"}})
+            if (!cell(1, row).isEmpty() && cell(1, row) != QLatin1String(own) && cell(1, row) != QStringLiteral("-1000"))
+                misfiled = true;
+    };
+    const auto measuring = [&](const char* channel) {
+        return !selections().isEmpty() && selections().last() == channel && written().last() == "MEAS:CURR?";
+    };
+    // Channel 1 measured, its answer held back.
+    sim->holdReplies(true);
+    ASSERT_TRUE(stepper->runUntil([&] { return measuring("CONF:CHAN 1"); }, 30000));
+    const qsizetype firstAsked = written().size();
+    // Given up on, forgotten, selected and measured again.
+    ASSERT_TRUE(stepper->runUntil([&] { return written().size() > firstAsked + 1 && measuring("CONF:CHAN 1"); }, 60000));
+    const int second = sim->requestsInAll() - 1;
+    // The first answer comes 6 s after the second measurement went out.
+    stepper->runUntil([] { return false; }, 6000);
+    sim->releaseRepliesBefore(second);
+    ASSERT_TRUE(stepper->runUntil([&] { return cell(1, 1) == QStringLiteral("21.000"); }, 10000));
+    // The second answer comes later still.
+    stepper->runUntil([&] { rowsOwnOrMissing(); return measuring("CONF:CHAN 2"); }, 15000);
+    sim->releaseRepliesBefore(sim->requestsInAll());
+    sim->holdReplies(false);
+    EXPECT_TRUE(stepper->runUntil([&] { rowsOwnOrMissing(); return misfiled || cell(1, 2) == QStringLiteral("22.000"); }, 60000));
+    EXPECT_FALSE(misfiled) << cell(1, 1).toStdString() << " " << cell(1, 2).toStdString();
+}
+
 }

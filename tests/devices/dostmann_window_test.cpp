@@ -356,28 +356,31 @@ TEST_F(Atp4200Test, AStrayByteWhereTheCountIsAwaitedBuildsNoMultiplexerRows)
     }
 }
 
-// A line of noise where the channel count is awaited begins with a byte the count could be
-// ("#" would be 35 channels), and the same byte each time it comes: asked twice, the count
-// would agree with itself and give rows that read channels that are not there. A count read
-// with more behind it is no count; the count is asked again, and the instrument's own count
-// gives the rows.
-TEST_F(Atp4200Test, ALineOfNoiseWhereTheCountIsAwaitedBuildsNoRowsHoweverOftenItComes)
+// Noise where the channel count is awaited is the same bytes each time it comes: a line of
+// noise begins with a byte the count could be ("#" would be 35 channels), and a noisy line's
+// lone byte is most often 0xFF (255 channels). Asked twice, the count would agree with itself
+// and give rows that read channels that are not there. A count read with more behind it, or
+// beyond ASCII, is no count; the count is asked again, and the instrument's own count gives
+// the rows.
+TEST_F(Atp4200Test, NoiseWhereTheCountIsAwaitedBuildsNoRowsHoweverOftenItComes)
 {
-    const QByteArray noise = "#?~noise\r\n";
-    window->Button30Click();
-    runUntilSent(serialNumberRequest());
-    // The answers to the count request are lost twice; a line of noise comes in their place.
-    sim->dropNextReplies(2);
-    runUntilSent(channelCountRequest());
-    for (int lost = 0; lost < 2; ++lost) {
-        const int asked = sim->requestCount();
-        sim->send(noise);
-        ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == int(noise.size()); }));
-        tick();
-        ASSERT_EQ(sim->requestCount(), asked + 1);
-        EXPECT_EQ(sim->requests().last(), channelCountRequest());
+    for (const QByteArray& noise : {QByteArray("#?~noise\r\n"), QByteArray(1, char(0xFF))}) {
+        SCOPED_TRACE(noise.toHex().toStdString());
+        window->Button30Click();
+        runUntilSent(serialNumberRequest());
+        // The answers to the count request are lost twice; the noise comes in their place.
+        sim->dropNextReplies(2);
+        runUntilSent(channelCountRequest());
+        for (int lost = 0; lost < 2; ++lost) {
+            const int asked = sim->requestCount();
+            sim->send(noise);
+            ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() == int(noise.size()); }));
+            tick();
+            ASSERT_EQ(sim->requestCount(), asked + 1);
+            EXPECT_EQ(sim->requests().last(), channelCountRequest());
+        }
+        expectTheTwoInputsRead();
     }
-    expectTheTwoInputsRead();
 }
 
 // Line noise in front of an answer that begins with ACK or NAK is no answer, and must not

@@ -554,6 +554,31 @@ INSTANTIATE_TEST_SUITE_P(Answers, OmbrelProbeNameTest,
                              return std::string(info.param.what);
                          });
 
+// No user probes: the probe count "0" is held past the time it is owed, and the expansion
+// count is asked meanwhile; then both come, read at one tick. The first line answers the count
+// given up on: taken for the expansion count, "0" would give Chan 2 the row Chan 10 reads.
+TEST_F(OmbrelLineTest, AProbeCountThatComesWithTheExpansionCountIsNotTakenForIt)
+{
+    sim.change([](OmbrelInstrument& o) { o.probes.clear(); });
+    sim.holdReplies(true);
+    ombrel->Button1Click();
+    int countAsked = -1;
+    for (int i = 0; i < 80 && !reading(); ++i) {
+        letOut([&](int request) {
+            if (countAsked < 0)
+                countAsked = requestIndex("PROB:COUN?");
+            return request == countAsked && requestIndex("OMBR:COUN?") < 0;
+        });
+        step();
+        lookAtRows();
+    }
+    EXPECT_TRUE(log().contains(QStringLiteral("User probe count: ")));
+    EXPECT_TRUE(reading());
+    EXPECT_EQ(ombrel->Label4->caption(), QStringLiteral("1"));
+    EXPECT_EQ(readingRows(ombrel).at(1), QStringLiteral("Chan 10"));
+    EXPECT_TRUE(wrongValues.isEmpty()) << wrongValues.join(QStringLiteral("; ")).toStdString();
+}
+
 TEST_F(OmbrelLineTest, ALineThatCannotBeTheAnswerIsDroppedAndTheAnswerAfterItFiled)
 {
     struct Case {

@@ -204,6 +204,50 @@ TEST_F(RkcWindowTest, WhatAnswersNothingLeavesALateAnswerOwedAndOutOfTheNextRegi
     }
 }
 
+// A Start while the process value is awaited cuts its wait short, a tick after it was asked.
+// Its answer may still come within that tick and then as late as one given up at the quiet
+// tick: owed that long, it is never read as the setpoint asked after the Start.
+TEST_F(RkcWindowTest, AStartWhileAReadIsAwaitedOwesItsAnswerAsLongAsAQuietTickWould)
+{
+    start();
+    const QString setpoint = QStringLiteral("50.0000000");
+    for (int i = 0; i < 30 && !(w->StringGrid1->cells(1, 1) == setpoint && w->StringGrid1->cells(1, 2) == QStringLiteral("21.50")
+                                && w->pollStep() == 0 && w->awaitingReply());
+         ++i)
+        cycle(w, 1);
+    ASSERT_EQ(w->pollStep(), 0);
+    ASSERT_TRUE(answered(sim, *w));
+    sim.holdReplies(true);
+    // The setpoint's answer is read and the process value asked; its answer is held.
+    cycle(w, 1);
+    ASSERT_EQ(w->pollStep(), 1);
+    ASSERT_TRUE(sim.waitUntilLineHeard());
+    const int processValueAsked = sim.requestsInAll();
+    const qint64 askedAt = Clock::monotonicMs();
+    Clock::advanceMs(400);
+    w->Button9Click();
+    // The answer comes later than a tick (the longest this controller was seen to take) and
+    // the late-answer time after it was asked, within a whole tick's wait, then as long again
+    // and that time.
+    const int tickMs = w->ModbusTimer->interval();
+    Clock::advanceMs(tickMs + lateAnswerMs() + tickMs / 2 - (Clock::monotonicMs() - askedAt));
+    w->ModbusTimer->onTimer();
+    sim.releaseRepliesBefore(processValueAsked);
+    ASSERT_TRUE(waitUntil([&] { return w->port().bytesWaiting() > 0; }));
+    Clock::advanceMs(200);
+    w->ModbusTimer->onTimer();
+    sim.holdReplies(false);
+    sim.releaseRepliesBefore(sim.requestsInAll());
+    QStringList shown{w->StringGrid1->cells(1, 1)};
+    for (int i = 0; i < 10; ++i) {
+        passLateAnswerWait();
+        cycle(w, 1);
+        shown << w->StringGrid1->cells(1, 1);
+    }
+    EXPECT_FALSE(shown.contains(QStringLiteral("21.5000000"))) << shown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(shown.last(), setpoint);
+}
+
 TEST_F(RkcWindowTest, StartDeviceLowersAPendingWrite)
 {
     start();

@@ -18,15 +18,23 @@ class FrameTimingBath : public ModbusRtuSimulator {
 public:
     ~FrameTimingBath() override { stop(); }
 
+    // From the next request on it answers both copies, as the bath behind a line that
+    // stopped losing them.
+    void answerEveryCopy()
+    {
+        change([this](ModbusRtuInstrument&) { everyCopy_ = true; });
+    }
+
 protected:
     QByteArray answer(const QByteArray& request) override
     {
         const QByteArray reply = ModbusRtuSimulator::answer(request);
-        return std::exchange(pacedCopyNext_, !pacedCopyNext_) ? QByteArray() : reply;
+        return std::exchange(pacedCopyNext_, !pacedCopyNext_) && !everyCopy_ ? QByteArray() : reply;
     }
 
 private:
     bool pacedCopyNext_ = true;
+    bool everyCopy_ = false;
 };
 
 class WIKABathTest : public ModbusRegisterBathTest {
@@ -163,6 +171,65 @@ TEST_F(WIKABathTest, TheSecondAnswerToARequestSentTwiceIsNeverTakenForTheNextReg
     EXPECT_EQ(row(w, 3), QStringLiteral("2|"));
     EXPECT_EQ(row(w, 4), QStringLiteral("1|"));
     EXPECT_EQ(w->setpointNumber(), 1);
+}
+
+// Once the paced copies went unanswered time after time they are owed nothing; a bath that
+// answers them again gives the second answer late, in front of the next request's. That
+// frame names no register: the answer read behind it is the request's, and the request's own
+// second answer, still to come, is awaited before the next register is asked.
+TEST_F(WIKABathTest, ASecondAnswerThatComesAgainAfterCopiesWentUnansweredIsFiledInNoOtherRow)
+{
+    FrameTimingBath bath;
+    fill(bath);
+    bath.setRegister(0x0201, 2);
+    auto* w = placeWindow<TWIKABathWindow>(QStringLiteral("WIKA Calibration Bath"), QStringLiteral("COM3"), &bath);
+    ASSERT_NE(w, nullptr);
+    w->Button9Click();
+    int holds = 0;
+    for (int i = 0; i < 12 && holds < 3; ++i) {
+        tick(w, 7);
+        if (w->session().holdingForLateAnswer()) {
+            ++holds;
+            Clock::advanceMs(w->session().lateAnswerHoldMs());
+        }
+    }
+    ASSERT_EQ(holds, 3);
+    for (int i = 0; i < 8; ++i)
+        tick(w, 7);
+    const std::string own = "20.0|C, 19.5|C, 2|, 1|";
+    const auto rows = [&] { return QStringList{row(w, 1), row(w, 2), row(w, 3), row(w, 4)}.join(QStringLiteral(", ")).toStdString(); };
+    ASSERT_EQ(rows(), own);
+
+    // Both copies answered from the next request on, each answer as the test lets it out.
+    ASSERT_TRUE(waitUntil([w] { return w->port().bytesWaiting() >= 7; }));
+    bath.answerEveryCopy();
+    bath.holdReplies(true);
+    const int before = bath.requestsInAll();
+    tick(w, 7);
+    ASSERT_TRUE(waitUntil([&] { return bath.requestsInAll() == before + 2; }));
+    const int asked = before + 2;
+    // The first request's first answer alone: read, and the next register asked.
+    bath.releaseRepliesBefore(asked - 1);
+    tick(w, 7);
+    ASSERT_TRUE(waitUntil([&] { return bath.requestsInAll() == asked + 2; }));
+    EXPECT_EQ(rows(), own);
+    // Its second answer comes late, in front of the next request's first.
+    bath.releaseRepliesBefore(asked + 1);
+    tick(w, 14);
+    EXPECT_EQ(rows(), own);
+    // That request's second answer is awaited: nothing more is asked until it has come.
+    ASSERT_TRUE(bath.waitUntilLineHeard());
+    EXPECT_EQ(bath.requestsInAll(), asked + 2);
+    bath.releaseRepliesBefore(asked + 2);
+    tick(w, 7);
+    EXPECT_EQ(rows(), own);
+    ASSERT_TRUE(waitUntil([&] { return bath.requestsInAll() == asked + 4; }));
+    bath.releaseRepliesBefore(asked + 4);
+    bath.holdReplies(false);
+    for (int i = 0; i < 8; ++i) {
+        tick(w, 14);
+        EXPECT_EQ(rows(), own) << i;
+    }
 }
 
 TEST_F(WIKABathTest, ASilentBathIsRestartedAndItsPendingSetpointIsWrittenWhenItAnswers)

@@ -434,6 +434,25 @@ std::vector<std::uint64_t> testSeeds(const LineCase& lineCase)
         // taken for the acknowledgement still owed.
         {"TVexa7Window", 148},
         {"TVexa7Window", 117},
+        // A lone 0xFF of line noise, heard twice where the channel count was awaited, was
+        // taken for a multiplexer of 255 channels.
+        {"TDostmann4200Window", 119},
+        {"TDostmann4200Window", 146},
+        // Paced copies owed nothing after going unanswered three times; the next second
+        // answer came late, in front of the next register's, and was read as that one.
+        {"TWIKABathWindow", 76},
+        {"TWIKABathWindow", 134},
+        // A channel's measurement answered as late as the one given up on before it: the
+        // second answer was owed too briefly and read as the next channel's.
+        {"TCTR3000Window", 35},
+        {"TCTR3000Window", 64},
+        // The probe count came after its owed time, with the expansion count, and was taken
+        // for it: channel 2 read in the row of channel 10.
+        {"TOmbrelWindow", 95},
+        {"TOmbrelTCPWindow", 95},
+        // A Start cut the process value's wait short: its answer, owed only as long as the
+        // Start had waited, came after that and was read as the setpoint.
+        {"TRCKFB900Window", 66},
     };
     for (const auto& [windowClass, seed] : mended)
         if (QLatin1String(windowClass) == QLatin1String(lineCase.windowClass))

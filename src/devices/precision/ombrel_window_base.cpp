@@ -67,6 +67,10 @@ OmbrelWindowBase::OmbrelWindowBase(const QString& className, const QString& titl
     : ThermometerWindow(className, title, names)
 {
     talkInLines("\r", 1, 15000);
+    // Every answer is one line: of two lines read at once after one question, the first
+    // answers a question given up on before it (a probe count, a count that came after its
+    // owed time), never this one.
+    matching_.oneReplyPerAnswer = true;
     logStyle_ = {.commands = TrafficLogStyle::Commands::Plain, .withoutTerminator = true};
     useSettingsPage(settingsPage);
     ChannelOn.assign(initialFlags, 0);

@@ -31,6 +31,9 @@ TCTR3000Window::TCTR3000Window() : RFormWindow(QStringLiteral("TCTR3000Window"),
     gridStyle_.unitsCell = true;
     // The reader runs from a measurement request until its answer.
     cycle_.timerWhileAwaiting = true;
+    // Every channel is measured by the same request, and its answer does not name the
+    // channel: a late one passes as the answer of whichever channel is selected since.
+    matching_.answersNameNoQuestion = true;
     F200Timer->setInterval(readerMs);
     Timer1 = addOwnTimer(QStringLiteral("Timer1"), measureDelayMs, [this] { Timer1Timer(); });
     CheckBox1 = new CheckBox(bar, QStringLiteral("CheckBox1"));

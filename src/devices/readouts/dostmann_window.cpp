@@ -274,6 +274,13 @@ void DostmannWindow::takeChannelCount(int count)
         countAskedAgain_ = true;
         return;
     }
+    // A byte beyond ASCII is what a noisy line brings most (an idle line reads 0xFF), and
+    // no multiplexer has that many channels: heard twice while the answers are lost or slow,
+    // it would agree with itself and give rows that read channels that are not there.
+    if (count >= 0x7F) {
+        countAskedAgain_ = true;
+        return;
+    }
     // Two inputs and no multiplexer are what the rows show until a count comes: a stray byte
     // taken for such a count changes no channel a row reads.
     if (count <= 2 || count == countTaken_ || count == countHeardOnce_) {

@@ -264,8 +264,11 @@ TickFrames framesAtTick(const QByteArray& bytes, const QByteArray& request, int 
         // A refused frame (garbled, or the instrument's exception) answers a copy.
         if (checked.verdict != Reply::Verdict::NotTheAnswer && frames.answered++ == 0)
             frames.firstAnswer = frame;
-        if (checked.verdict == Reply::Verdict::Accepted && frames.sound++ == 0)
-            frames.firstSound = frame;
+        if (checked.verdict == Reply::Verdict::Accepted) {
+            if (frames.sound++ == 0)
+                frames.firstSound = frame;
+            frames.lastSound = frame;
+        }
         rest = rest.mid(length);
     }
     return frames;

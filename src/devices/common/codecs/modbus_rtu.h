@@ -93,6 +93,7 @@ bool answersRequest(const QByteArray& reply, const QByteArray& request);
 struct TickFrames {
     int sound = 0;                          // sound answers, one per copy of the request
     std::optional<QByteArray> firstSound;   // the first of them
+    std::optional<QByteArray> lastSound;    // the last of them
     std::optional<QByteArray> firstAnswer;  // the first frame that answers the request, sound or not
     int answered = 0;                       // frames that answer the request, sound or not
     bool whole = true;                      // no frame's tail still to come

@@ -148,6 +148,8 @@ public:
         // The timer whose ticks read the instrument runs, or stops.
         virtual void pollTimerEnabled(bool enabled) = 0;
         virtual bool pollTimerRunning() const = 0;
+        // The interval of that timer; 0 when none reads the instrument.
+        virtual int pollIntervalMs() const { return 0; }
     };
 
     // Proof that nothing has ended what a caller began: the session still exists and

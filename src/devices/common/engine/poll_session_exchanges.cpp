@@ -70,7 +70,10 @@ qint64 PollSession::owedUntilMs(const Exchange& givenUp, int lateMs) const
     // Cut short by a Start, it may still be answered within its own wait, and then as late
     // again as one given up at the end of that wait.
     const WatchdogPolicy& watchdog = settings_.cycle.watchdog;
-    const qint64 ownWaitMs = givenUp.answerMs >= 0 ? givenUp.answerMs : watchdog.restartOnEmptyTick ? 0 : watchdog.ms;
+    // A window that asks again at every quiet tick waits one tick.
+    const qint64 ownWaitMs = givenUp.answerMs >= 0        ? givenUp.answerMs
+                             : watchdog.restartOnEmptyTick ? owner_.pollIntervalMs()
+                                                           : watchdog.ms;
     const qint64 wholeWait =
         startCutsShort_ && givenUp.sentMs >= 0 && waited < ownWaitMs ? givenUp.sentMs + 2 * ownWaitMs : now;
     // A request that took over an answer owed (the same question asked again after a Start
@@ -566,7 +569,14 @@ void PollSession::answered(const QString& reply)
     if (exchange)
         answerBegan(*exchange, reply, false);
     // What was read may answer more than one copy of the question (all that came at a tick).
-    const int unanswered = exchange ? exchange->copies - copiesAnswered(*exchange, reply, true) : 0;
+    const int answers = exchange ? copiesAnswered(*exchange, reply, true) : 0;
+    int unanswered = exchange ? exchange->copies - answers : 0;
+    // Copies written at once to an instrument seen to leave those ahead unanswered, owed once,
+    // and more answers than that came: one of them is a copy asked before, answered late
+    // rather than never, so the copies of this request may be answered as well, the last after
+    // this reply. Owed, that answer costs a wait where none follows; forgotten, a row.
+    if (exchange && exchange->sentTogether > 1 && exchange->copies < exchange->sentTogether && answers > exchange->copies)
+        unanswered = exchange->sentTogether - exchange->copies;
     if (unanswered > 0) {
         // Asked twice: the other answer follows within about one answer time (the time
         // this instrument took when asked once, or else the time this answer took).

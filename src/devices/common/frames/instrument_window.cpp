@@ -257,6 +257,11 @@ bool InstrumentWindow::pollTimerRunning() const
     return pollTimer && pollTimer->enabled();
 }
 
+int InstrumentWindow::pollIntervalMs() const
+{
+    return pollTimer ? pollTimer->interval() : 0;
+}
+
 void InstrumentWindow::runStart()
 {
     if (startStopsTimers_)

@@ -510,6 +510,7 @@ private:
     void showSetpointRefusal() override;
     void pollTimerEnabled(bool enabled) override;
     bool pollTimerRunning() const override;
+    int pollIntervalMs() const override;
 
     InstrumentFrameNames names_;
     Panel* labelStrip_ = nullptr;

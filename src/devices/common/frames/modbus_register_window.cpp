@@ -164,8 +164,10 @@ void ModbusRegisterWindow::showTick(const QString& reply)
 void ModbusRegisterWindow::parseReply(int step, const QString& reply)
 {
     showTick(reply);
-    // The first sound answer counts.
-    if (const std::optional<QByteArray> frame = tickAnswers(reply).firstSound)
+    // The last sound answer counts: a read's answer names no register, and the bath answers
+    // in order, so a sound frame ahead of another may be a late answer to the register asked
+    // before, while nothing asked after this request can come behind its answer.
+    if (const std::optional<QByteArray> frame = tickAnswers(reply).lastSound)
         registerRead(step, ModbusRtu::signedRegister(ModbusRtu::checkReply(*frame, lastRequest()).data));
 }
 
