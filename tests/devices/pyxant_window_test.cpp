@@ -92,6 +92,61 @@ protected:
         }
         return {};
     }
+    // The three readings the simulator gives, each in its own channel's row.
+    ::testing::AssertionResult eachShowsItsOwn() const
+    {
+        if (cell(1, 1) == QLatin1String("100.0200") && cell(1, 2) == QLatin1String("100.0300")
+            && cell(1, 3) == QLatin1String("100.0100"))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << cell(1, 1).toStdString() << " " << cell(1, 2).toStdString() << " "
+                                             << cell(1, 3).toStdString();
+    }
+    // Each tick reads whatever the bridge has answered by then, however long a loaded machine
+    // takes to carry it to the port.
+    void tick()
+    {
+        Clock::advanceMs(250);
+        ASSERT_TRUE(answered(sim, *pyxant));
+        pyxant->pollTick();
+    }
+    // The replies held back go out, and are in the port before the next tick.
+    void release()
+    {
+        const qint64 sent = sim.bytesSentInAll() + sim.releaseRepliesBefore(sim.requestsInAll());
+        ASSERT_TRUE(waitUntil([&] { return sim.bytesSentInAll() >= sent; }));
+    }
+    // With replies held from now on, ticks until channel 3's read has gone out unanswered;
+    // then the line comes ahead of that answer and a tick reads it.
+    void sendAheadOfTheReadOf3(const QByteArray& line)
+    {
+        sim.holdReplies(true);
+        const auto readOf3Asked = [&] {
+            sim.waitUntilLineHeard();
+            return sim.selectedChannel() == 3 && sim.requests().value(sim.requestCount() - 1) == "READ?";
+        };
+        for (int i = 0; i < 40 && !readOf3Asked(); ++i) {
+            ASSERT_NO_FATAL_FAILURE(release());
+            ASSERT_NO_FATAL_FAILURE(tick());
+        }
+        ASSERT_TRUE(readOf3Asked());
+        sim.send(line);
+        ASSERT_TRUE(waitUntil([&] { return pyxant->port().bytesWaiting() >= line.size(); }));
+        ASSERT_NO_FATAL_FAILURE(tick());
+    }
+    // A round of the three channels, each tick leaving every reading in its own row.
+    // releasing: whatever went out while the replies were still held is answered too.
+    void readARoundShowingEachItsOwn(bool releasing)
+    {
+        const qsizetype reads = sim.requests().count("READ?");
+        for (int i = 0; i < 40 && sim.requests().count("READ?") < reads + 3; ++i) {
+            if (releasing) {
+                ASSERT_NO_FATAL_FAILURE(release());
+            }
+            ASSERT_NO_FATAL_FAILURE(tick());
+            ASSERT_TRUE(eachShowsItsOwn());
+        }
+        EXPECT_GE(sim.requests().count("READ?"), reads + 3);
+    }
 
     PyxantSimulator sim;
     TPyxantWindow* pyxant = nullptr;
@@ -302,50 +357,15 @@ TEST_F(PyxantWindowTest, ALineThatAnswersNoReadNeverMovesAReadingToAnotherChanne
     const QByteArray interlopers[] = {"ACK\r", "Done\r", "\r", "READ?\r", "SENSE:CHAN 3\r", "\xFF\r", "#?~noise\r",
                                       "OK\r", "\xFF", "PYXANT,10,20\r", "DRAVENOR,PYXANT,20517,1.02\r"};
     startAndReadAll();
-    const auto eachShowsItsOwn = [&] {
-        return cell(1, 1) == QLatin1String("100.0200") && cell(1, 2) == QLatin1String("100.0300")
-               && cell(1, 3) == QLatin1String("100.0100");
-    };
     ASSERT_TRUE(eachShowsItsOwn());
-    // Each tick reads whatever the bridge has answered by then, however long a loaded machine
-    // takes to carry it to the port.
-    const auto tick = [&] {
-        Clock::advanceMs(250);
-        ASSERT_TRUE(answered(sim, *pyxant));
-        pyxant->pollTick();
-    };
-    // The replies held back go out, and are in the port before the next tick.
-    const auto release = [&] {
-        const qint64 sent = sim.bytesSentInAll() + sim.releaseRepliesBefore(sim.requestsInAll());
-        ASSERT_TRUE(waitUntil([&] { return sim.bytesSentInAll() >= sent; }));
-    };
     for (const QByteArray& line : interlopers) {
         SCOPED_TRACE(line.toStdString());
         // Answered until channel 3's read goes out; its answer is held back.
-        sim.holdReplies(true);
-        const auto readOf3Asked = [&] {
-            sim.waitUntilLineHeard();
-            return sim.selectedChannel() == 3 && sim.requests().value(sim.requestCount() - 1) == "READ?";
-        };
-        for (int i = 0; i < 40 && !readOf3Asked(); ++i) {
-            release();
-            tick();
-        }
-        ASSERT_TRUE(readOf3Asked());
-        sim.send(line);
-        ASSERT_TRUE(waitUntil([&] { return pyxant->port().bytesWaiting() >= line.size(); }));
-        tick();
+        ASSERT_NO_FATAL_FAILURE(sendAheadOfTheReadOf3(line));
         ASSERT_TRUE(sim.waitUntilLineHeard());
-        release();
+        ASSERT_NO_FATAL_FAILURE(release());
         sim.holdReplies(false);
-        // A round of the three channels.
-        const qsizetype reads = sim.requests().count("READ?");
-        for (int i = 0; i < 40 && sim.requests().count("READ?") < reads + 3; ++i) {
-            tick();
-            ASSERT_TRUE(eachShowsItsOwn()) << cell(1, 1).toStdString() << " " << cell(1, 2).toStdString() << " "
-                                           << cell(1, 3).toStdString();
-        }
-        EXPECT_GE(sim.requests().count("READ?"), reads + 3);
+        ASSERT_NO_FATAL_FAILURE(readARoundShowingEachItsOwn(false));
     }
 }
 
@@ -357,49 +377,16 @@ TEST_F(PyxantWindowTest, ALineAheadOfLateAcknowledgementsIsNoneOfThem)
 {
     const QByteArray interlopers[] = {"\r\n", "\xFF\r", "#?~noise\r", "READ?\r", "SENSE:CHAN 3\r"};
     startAndReadAll();
-    const auto eachShowsItsOwn = [&] {
-        return cell(1, 1) == QLatin1String("100.0200") && cell(1, 2) == QLatin1String("100.0300")
-               && cell(1, 3) == QLatin1String("100.0100");
-    };
     ASSERT_TRUE(eachShowsItsOwn());
-    const auto tick = [&] {
-        Clock::advanceMs(250);
-        ASSERT_TRUE(answered(sim, *pyxant));
-        pyxant->pollTick();
-    };
-    const auto release = [&] {
-        const qint64 sent = sim.bytesSentInAll() + sim.releaseRepliesBefore(sim.requestsInAll());
-        ASSERT_TRUE(waitUntil([&] { return sim.bytesSentInAll() >= sent; }));
-    };
     for (const QByteArray& line : interlopers) {
         SCOPED_TRACE(line.toStdString());
         // Channel 3's settings and read go out; their acknowledgements and answer are held.
         sim.setAcknowledgement("ACK\r");
-        sim.holdReplies(true);
-        const auto readOf3Asked = [&] {
-            sim.waitUntilLineHeard();
-            return sim.selectedChannel() == 3 && sim.requests().value(sim.requestCount() - 1) == "READ?";
-        };
-        for (int i = 0; i < 40 && !readOf3Asked(); ++i) {
-            release();
-            tick();
-        }
-        ASSERT_TRUE(readOf3Asked());
-        sim.send(line);
-        ASSERT_TRUE(waitUntil([&] { return pyxant->port().bytesWaiting() >= line.size(); }));
-        tick();
-        release();
+        ASSERT_NO_FATAL_FAILURE(sendAheadOfTheReadOf3(line));
+        ASSERT_NO_FATAL_FAILURE(release());
         sim.holdReplies(false);
         sim.setAcknowledgement({});
-        const qsizetype reads = sim.requests().count("READ?");
-        for (int i = 0; i < 40 && sim.requests().count("READ?") < reads + 3; ++i) {
-            // Whatever went out while the replies were still held is answered too.
-            release();
-            tick();
-            ASSERT_TRUE(eachShowsItsOwn()) << cell(1, 1).toStdString() << " " << cell(1, 2).toStdString() << " "
-                                           << cell(1, 3).toStdString();
-        }
-        EXPECT_GE(sim.requests().count("READ?"), reads + 3);
+        ASSERT_NO_FATAL_FAILURE(readARoundShowingEachItsOwn(true));
     }
 }
 
