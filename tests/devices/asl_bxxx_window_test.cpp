@@ -48,6 +48,45 @@ protected:
         runWindow(window, 1000);
         answered(*sim, *window);
     }
+    // Replies held from now on; ticks until the one held first is the measurement's answer.
+    void holdTheMeasurementsAnswer()
+    {
+        sim->holdReplies(true);
+        for (int i = 0; i < 4 && (sim->oldestHeldReply() < 0 || sim->requests().value(sim->oldestHeldReply()) != "L01M?"); ++i) {
+            if (sim->oldestHeldReply() >= 0)
+                sim->releaseHeldBytes(-1);
+            runWindow(window, 500);
+            answered(*sim, *window);
+        }
+        ASSERT_EQ(sim->requests().value(sim->oldestHeldReply()), QByteArray("L01M?"));
+    }
+    void releaseEverythingHeld()
+    {
+        while (sim->oldestHeldReply() >= 0)
+            sim->releaseHeldBytes(-1);
+        sim->holdReplies(false);
+    }
+    ::testing::AssertionResult rowsShow(const QString& setpoint, const QString& measurement) const
+    {
+        const QString shown[] = {window->stringgrid1->cells(1, 1), window->stringgrid1->cells(1, 2)};
+        if (shown[0] == setpoint && shown[1] == measurement)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "setpoint row " << shown[0].toStdString() << ", measurement row "
+                                             << shown[1].toStdString();
+    }
+    // Ticks, each with what the block answered by then read; a setpoint row showing the
+    // measurement is one filed in the wrong row, and fails the test.
+    void tickWatchingTheSetpointRow(int ticks)
+    {
+        QStringList wrong;
+        for (int i = 0; i < ticks; ++i) {
+            runWindow(window, 500);
+            answered(*sim, *window);
+            if (window->stringgrid1->cells(1, 1) == QStringLiteral("25.1"))
+                wrong << QStringLiteral("Setpoint shows 25.1 at %1").arg(i);
+        }
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
+    }
     int restartLines() const { return int(logLines().filter(QStringLiteral("Interface re-started  ")).size()); }
 };
 
@@ -58,8 +97,7 @@ TEST_F(AslBxxxWindowTest, SetpointAndMeasurementQueriesInTurnAt4800SevenEvenOne)
     EXPECT_EQ(*window->port().lineSettings(), (LineSettings{4800, 7, 'E', 1}));
     pollUntilRequests(4);
     EXPECT_EQ(sim->requests().mid(0, 4), (QList<QByteArray>{"L01S?", "L01M?", "L01S?", "L01M?"}));
-    EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("150"));
-    EXPECT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
+    EXPECT_TRUE(rowsShow(QStringLiteral("150"), QStringLiteral("25.1")));
     EXPECT_EQ(window->Label199->caption(), QStringLiteral("1500"));
     // The marker, in column 5, names the row whose reply is awaited.
     const int awaited = sim->requests().last() == "L01S?" ? 1 : 2;
@@ -136,26 +174,15 @@ TEST_F(AslBxxxWindowTest, AStrayLineAheadOfASplitAnswerLeavesEachRowItsOwnValue)
         SCOPED_TRACE(stray.toStdString());
         window->Button1Click();
         pollUntilRequests(sim->requestCount() + 3);
-        ASSERT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("150"));
-        ASSERT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
+        ASSERT_TRUE(rowsShow(QStringLiteral("150"), QStringLiteral("25.1")));
         // The measurement query goes out; its answer is held.
-        sim->holdReplies(true);
-        for (int i = 0; i < 4 && (sim->oldestHeldReply() < 0 || sim->requests().value(sim->oldestHeldReply()) != "L01M?"); ++i) {
-            if (sim->oldestHeldReply() >= 0)
-                sim->releaseHeldBytes(-1);
-            runWindow(window, 500);
-            answered(*sim, *window);
-        }
-        ASSERT_EQ(sim->requests().value(sim->oldestHeldReply()), QByteArray("L01M?"));
+        ASSERT_NO_FATAL_FAILURE(holdTheMeasurementsAnswer());
         // The stray line and "L01M:" in one read, the digits a tick later.
         sim->send(stray);
         sim->releaseHeldBytes(5);
         ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= stray.size() + 5; }));
         QStringList wrong;
-        const auto own = [&] {
-            return window->stringgrid1->cells(1, 1) == QStringLiteral("150")
-                   && window->stringgrid1->cells(1, 2) == QStringLiteral("25.1");
-        };
+        const auto own = [&] { return rowsShow(QStringLiteral("150"), QStringLiteral("25.1")); };
         for (int i = 0; i < 24 && (i < 4 || !own()); ++i) {
             runWindow(window, 500);
             if (i == 1) {
@@ -171,8 +198,7 @@ TEST_F(AslBxxxWindowTest, AStrayLineAheadOfASplitAnswerLeavesEachRowItsOwnValue)
                 wrong << QStringLiteral("Setpoint shows 25.1 at %1").arg(i);
         }
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
-        EXPECT_TRUE(own()) << window->stringgrid1->cells(1, 1).toStdString() << " / "
-                           << window->stringgrid1->cells(1, 2).toStdString();
+        EXPECT_TRUE(own());
     }
 }
 
@@ -217,16 +243,8 @@ TEST_F(AslBxxxWindowTest, AMeasurementAnsweredAfterTheRestartIsNeverFiledAsTheSe
 {
     window->Button1Click();
     pollUntilRequests(3);
-    ASSERT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("150"));
-    ASSERT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
-    sim->holdReplies(true);
-    for (int i = 0; i < 4 && (sim->oldestHeldReply() < 0 || sim->requests().value(sim->oldestHeldReply()) != "L01M?"); ++i) {
-        if (sim->oldestHeldReply() >= 0)
-            sim->releaseHeldBytes(-1);
-        runWindow(window, 500);
-        answered(*sim, *window);
-    }
-    ASSERT_EQ(sim->requests().value(sim->oldestHeldReply()), QByteArray("L01M?"));
+    ASSERT_TRUE(rowsShow(QStringLiteral("150"), QStringLiteral("25.1")));
+    ASSERT_NO_FATAL_FAILURE(holdTheMeasurementsAnswer());
     const int before = sim->requestCount();
     Clock::advanceMs(5500);
     window->BlockTimerTimer();
@@ -235,9 +253,7 @@ TEST_F(AslBxxxWindowTest, AMeasurementAnsweredAfterTheRestartIsNeverFiledAsTheSe
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_EQ(sim->requests().last(), QByteArray("L01S?"));
     // The measurement's answer, then the setpoint's, in one read.
-    while (sim->oldestHeldReply() >= 0)
-        sim->releaseHeldBytes(-1);
-    sim->holdReplies(false);
+    releaseEverythingHeld();
     ASSERT_TRUE(answered(*sim, *window));
     QStringList wrong;
     for (int i = 0; i < 6 && window->stringgrid1->cells(1, 2) != QStringLiteral("25.1"); ++i) {
@@ -247,8 +263,7 @@ TEST_F(AslBxxxWindowTest, AMeasurementAnsweredAfterTheRestartIsNeverFiledAsTheSe
             wrong << window->stringgrid1->cells(1, 1);
     }
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
-    EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("150"));
-    EXPECT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
+    EXPECT_TRUE(rowsShow(QStringLiteral("150"), QStringLiteral("25.1")));
     EXPECT_EQ(restartLines(), 1);
 }
 
@@ -259,14 +274,7 @@ TEST_F(AslBxxxWindowTest, TheTailOfAnAnswerCutByAStartIsNoReading)
     window->Button1Click();
     pollUntilRequests(3);
     ASSERT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
-    sim->holdReplies(true);
-    for (int i = 0; i < 4 && (sim->oldestHeldReply() < 0 || sim->requests().value(sim->oldestHeldReply()) != "L01M?"); ++i) {
-        if (sim->oldestHeldReply() >= 0)
-            sim->releaseHeldBytes(-1);
-        runWindow(window, 500);
-        answered(*sim, *window);
-    }
-    ASSERT_EQ(sim->requests().value(sim->oldestHeldReply()), QByteArray("L01M?"));
+    ASSERT_NO_FATAL_FAILURE(holdTheMeasurementsAnswer());
     // "L01M:" is read, then Start.
     sim->releaseHeldBytes(5);
     ASSERT_TRUE(waitUntil([&] { return window->port().bytesWaiting() >= 5; }));
@@ -275,19 +283,9 @@ TEST_F(AslBxxxWindowTest, TheTailOfAnAnswerCutByAStartIsNoReading)
     window->Button1Click();
     ASSERT_TRUE(sim->waitForRequests(before + 1));
     EXPECT_EQ(sim->requests().last(), QByteArray("L01S?"));
-    while (sim->oldestHeldReply() >= 0)
-        sim->releaseHeldBytes(-1);
-    sim->holdReplies(false);
-    QStringList wrong;
-    for (int i = 0; i < 8; ++i) {
-        runWindow(window, 500);
-        answered(*sim, *window);
-        if (window->stringgrid1->cells(1, 1) == QStringLiteral("25.1"))
-            wrong << QStringLiteral("Setpoint shows 25.1 at %1").arg(i);
-    }
-    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
-    EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("150"));
-    EXPECT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("25.1"));
+    releaseEverythingHeld();
+    tickWatchingTheSetpointRow(8);
+    EXPECT_TRUE(rowsShow(QStringLiteral("150"), QStringLiteral("25.1")));
 }
 
 // Another block on the port, one that answers bare: its first two readings may be refused (the
@@ -307,8 +305,7 @@ TEST_F(AslBxxxWindowTest, ABlockAnsweringBareAfterOneThatNamedItsAnswersIsReadAg
         answered(*sim, *window);
         passLateAnswerWait();
     }
-    EXPECT_EQ(window->stringgrid1->cells(1, 1), QStringLiteral("160"));
-    EXPECT_EQ(window->stringgrid1->cells(1, 2), QStringLiteral("30.2"));
+    EXPECT_TRUE(rowsShow(QStringLiteral("160"), QStringLiteral("30.2")));
     EXPECT_LE(restartLines(), 2);
 }
 
