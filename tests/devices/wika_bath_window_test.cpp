@@ -49,6 +49,27 @@ protected:
         bath.setRegister(0x0200, 195);
         bath.setRegister(0x0201, 1);
     }
+    // Starts the window on a bath that leaves the paced copies unanswered. The paced copy is
+    // owed an answer until the bath is seen to leave it unanswered, time after time (once may
+    // be a reply lost on the line); from then on nothing is owed for it: each tick reads its
+    // register and asks the next, two rounds of them here.
+    void startUntilPacedCopiesAreOwedNothing(FrameTimingBath& bath, TWIKABathWindow*& w)
+    {
+        w = placeWindow<TWIKABathWindow>(QStringLiteral("WIKA Calibration Bath"), QStringLiteral("COM3"), &bath);
+        ASSERT_NE(w, nullptr);
+        w->Button9Click();
+        int holds = 0;
+        for (int i = 0; i < 12 && holds < 3; ++i) {
+            tick(w, 7);
+            if (w->session().holdingForLateAnswer()) {
+                ++holds;
+                Clock::advanceMs(w->session().lateAnswerHoldMs());
+            }
+        }
+        ASSERT_EQ(holds, 3);
+        for (int i = 0; i < 8; ++i)
+            tick(w, 7);
+    }
 };
 
 TEST_F(WIKABathTest, EveryRequestGoesOutTwiceAndTheActiveSetpointPicksItsRegister)
@@ -111,23 +132,8 @@ TEST_F(WIKABathTest, ABathThatAnswersOnlyTheSecondCopyIsReadAtEveryTick)
 {
     FrameTimingBath bath;
     fill(bath);
-    auto* w = placeWindow<TWIKABathWindow>(QStringLiteral("WIKA Calibration Bath"), QStringLiteral("COM3"), &bath);
-    ASSERT_NE(w, nullptr);
-    w->Button9Click();
-    // The paced copy is owed an answer until the bath is seen to leave it unanswered, time
-    // after time (once may be a reply lost on the line); from then on nothing is owed for it:
-    // each tick reads its register and asks the next.
-    int holds = 0;
-    for (int i = 0; i < 12 && holds < 3; ++i) {
-        tick(w, 7);
-        if (w->session().holdingForLateAnswer()) {
-            ++holds;
-            Clock::advanceMs(w->session().lateAnswerHoldMs());
-        }
-    }
-    ASSERT_EQ(holds, 3);
-    for (int i = 0; i < 8; ++i)
-        tick(w, 7);
+    TWIKABathWindow* w = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startUntilPacedCopiesAreOwedNothing(bath, w));
     EXPECT_EQ(row(w, 1), QStringLiteral("20.0|C"));
     EXPECT_EQ(row(w, 2), QStringLiteral("19.5|C"));
     EXPECT_EQ(row(w, 3), QStringLiteral("1|"));
@@ -182,20 +188,8 @@ TEST_F(WIKABathTest, ASecondAnswerThatComesAgainAfterCopiesWentUnansweredIsFiled
     FrameTimingBath bath;
     fill(bath);
     bath.setRegister(0x0201, 2);
-    auto* w = placeWindow<TWIKABathWindow>(QStringLiteral("WIKA Calibration Bath"), QStringLiteral("COM3"), &bath);
-    ASSERT_NE(w, nullptr);
-    w->Button9Click();
-    int holds = 0;
-    for (int i = 0; i < 12 && holds < 3; ++i) {
-        tick(w, 7);
-        if (w->session().holdingForLateAnswer()) {
-            ++holds;
-            Clock::advanceMs(w->session().lateAnswerHoldMs());
-        }
-    }
-    ASSERT_EQ(holds, 3);
-    for (int i = 0; i < 8; ++i)
-        tick(w, 7);
+    TWIKABathWindow* w = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startUntilPacedCopiesAreOwedNothing(bath, w));
     const std::string own = "20.0|C, 19.5|C, 2|, 1|";
     const auto rows = [&] { return QStringList{row(w, 1), row(w, 2), row(w, 3), row(w, 4)}.join(QStringLiteral(", ")).toStdString(); };
     ASSERT_EQ(rows(), own);
