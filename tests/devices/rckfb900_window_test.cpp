@@ -51,9 +51,26 @@ protected:
         Clock::advanceMs(w->session().lateAnswerHoldMs());
         w->ModbusTimer->onTimer();
     }
+    // Once both rows are read and the setpoint's read is out, its answer is read and the
+    // process value asked; replies are held from then on, that answer first.
+    void holdTheProcessValuesAnswer()
+    {
+        for (int i = 0; i < 30 && !(w->StringGrid1->cells(1, 1) == setpoint && w->StringGrid1->cells(1, 2) == QStringLiteral("21.50")
+                                    && w->pollStep() == 0 && w->awaitingReply());
+             ++i)
+            cycle(w, 1);
+        ASSERT_EQ(w->pollStep(), 0);
+        ASSERT_TRUE(answered(sim, *w));
+        sim.holdReplies(true);
+        cycle(w, 1);
+        ASSERT_EQ(w->pollStep(), 1);
+        ASSERT_TRUE(sim.waitUntilLineHeard());
+    }
     int lateAnswerMs() const { return w->session().settings().exchange.matching.lateAnswerMs; }
     QString coefficientFile() const { return besideExecutable(QStringLiteral("RCKCoeffs.txt")); }
 
+    // The setpoint register's 500 as the window shows it.
+    const QString setpoint = QStringLiteral("50.0000000");
     ModbusRtuSimulator sim;
     TRCKFB900Window* w = nullptr;
 };
@@ -173,21 +190,9 @@ TEST_F(RkcWindowTest, WhatAnswersNothingLeavesALateAnswerOwedAndOutOfTheNextRegi
         {"the read's echo", readProcessValue},
         {"a register write's late echo", clearRegister21},
     };
-    const QString setpoint = QStringLiteral("50.0000000");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // Both rows read, and the setpoint's read out.
-        for (int i = 0; i < 30 && !(w->StringGrid1->cells(1, 1) == setpoint && w->StringGrid1->cells(1, 2) == QStringLiteral("21.50")
-                                    && w->pollStep() == 0 && w->awaitingReply());
-             ++i)
-            cycle(w, 1);
-        ASSERT_EQ(w->pollStep(), 0);
-        ASSERT_TRUE(answered(sim, *w));
-        sim.holdReplies(true);
-        // The setpoint's answer is read and the process value asked; its answer is held.
-        cycle(w, 1);
-        ASSERT_EQ(w->pollStep(), 1);
-        ASSERT_TRUE(sim.waitUntilLineHeard());
+        ASSERT_NO_FATAL_FAILURE(holdTheProcessValuesAnswer());
         sim.send(c.ahead);
         cycle(w, 1);
         // A quiet tick: the window restarts, and the answer comes late.
@@ -210,18 +215,7 @@ TEST_F(RkcWindowTest, WhatAnswersNothingLeavesALateAnswerOwedAndOutOfTheNextRegi
 TEST_F(RkcWindowTest, AStartWhileAReadIsAwaitedOwesItsAnswerAsLongAsAQuietTickWould)
 {
     start();
-    const QString setpoint = QStringLiteral("50.0000000");
-    for (int i = 0; i < 30 && !(w->StringGrid1->cells(1, 1) == setpoint && w->StringGrid1->cells(1, 2) == QStringLiteral("21.50")
-                                && w->pollStep() == 0 && w->awaitingReply());
-         ++i)
-        cycle(w, 1);
-    ASSERT_EQ(w->pollStep(), 0);
-    ASSERT_TRUE(answered(sim, *w));
-    sim.holdReplies(true);
-    // The setpoint's answer is read and the process value asked; its answer is held.
-    cycle(w, 1);
-    ASSERT_EQ(w->pollStep(), 1);
-    ASSERT_TRUE(sim.waitUntilLineHeard());
+    ASSERT_NO_FATAL_FAILURE(holdTheProcessValuesAnswer());
     const int processValueAsked = sim.requestsInAll();
     const qint64 askedAt = Clock::monotonicMs();
     Clock::advanceMs(400);
